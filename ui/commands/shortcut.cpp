@@ -45,10 +45,6 @@ std::string lower(std::string_view text) {
     return result;
 }
 
-bool equals_ignoring_case(std::string_view name, std::string_view lowered) {
-    return lower(name) == lowered;
-}
-
 std::string_view trimmed(std::string_view part) {
     constexpr std::string_view blanks = " \t\n\r\f\v";
     const auto first = part.find_first_not_of(blanks);
@@ -95,7 +91,7 @@ int key_from_name(std::string_view part) {
     if (part.size() == 1 && is_self_named(to_upper(part[0]))) return to_upper(part[0]);
     const std::string name = lower(part);
     for (const auto& k : named_keys) {
-        if (equals_ignoring_case(k.name, name)) return k.key;
+        if (lower(k.name) == name) return k.key;
     }
     for (const auto& k : key_aliases) {
         if (k.name == name) return k.key;

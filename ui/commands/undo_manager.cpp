@@ -1,5 +1,6 @@
 #include "ui/commands/undo_manager.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "core/logger.hpp"
@@ -14,6 +15,19 @@ std::function<void()> run_in_order(std::vector<std::function<void()>> steps) {
             if (step) step();
         }
     };
+}
+
+// Moves the newest action of one stack onto the other (the caller holds the lock) and
+// returns a copy of the closure to run once the lock is released.
+template <typename From, typename To>
+std::function<void()> move_newest(From& from, To& to, std::function<void()> UndoAction::*closure,
+                                  std::string_view log_format) {
+    UndoAction action = std::move(from.back());
+    from.pop_back();
+    QUORVEL_LOG_TRACE("undo", log_format, action.description);
+    std::function<void()> copy = action.*closure;
+    to.push_back(std::move(action));
+    return copy;
 }
 
 }  // namespace
@@ -44,11 +58,7 @@ bool UndoManager::undo() {
     {
         std::lock_guard lock(mutex_);
         if (undo_stack_.empty()) return false;
-        UndoAction action = std::move(undo_stack_.back());
-        undo_stack_.pop_back();
-        QUORVEL_LOG_TRACE("undo", "Undo: {}", action.description);
-        revert = action.undo;
-        redo_stack_.push_back(std::move(action));
+        revert = move_newest(undo_stack_, redo_stack_, &UndoAction::undo, "Undo: {}");
     }
     if (revert) revert();
     return true;
@@ -59,11 +69,7 @@ bool UndoManager::redo() {
     {
         std::lock_guard lock(mutex_);
         if (redo_stack_.empty()) return false;
-        UndoAction action = std::move(redo_stack_.back());
-        redo_stack_.pop_back();
-        QUORVEL_LOG_TRACE("undo", "Redo: {}", action.description);
-        apply = action.redo;
-        undo_stack_.push_back(std::move(action));
+        apply = move_newest(redo_stack_, undo_stack_, &UndoAction::redo, "Redo: {}");
     }
     if (apply) apply();
     return true;
