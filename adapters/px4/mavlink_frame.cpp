@@ -20,67 +20,67 @@ constexpr std::uint8_t kIncompatSigned = 0x01;
 
 enum class WireType : std::uint8_t { U8, U16, U32, U64, I8, I16, I32, F32 };
 
-struct FieldSpec {
+struct FieldLayout {
     const char* name;
     std::uint8_t offset;
     WireType type;
     double scale = 1.0;
 };
 
-struct MessageSpec {
+struct MessageLayout {
     std::uint32_t id;
     const char* name;
     std::uint8_t min_length;  // payload bytes every listed field lies within
-    std::span<const FieldSpec> fields;
+    std::span<const FieldLayout> fields;
 };
 
 using enum WireType;
 
-constexpr FieldSpec kHeartbeat[] = {
+constexpr FieldLayout kHeartbeat[] = {
     {"custom_mode", 0, U32},   {"type", 4, U8},          {"autopilot", 5, U8},
     {"base_mode", 6, U8},      {"system_status", 7, U8}, {"mavlink_version", 8, U8},
 };
-constexpr FieldSpec kSysStatus[] = {
+constexpr FieldLayout kSysStatus[] = {
     {"voltage_battery", 14, U16, 0.001},  // millivolts to volts
     {"current_battery", 16, I16, 0.01},   // centiamperes to amperes
     {"battery_remaining", 30, I8},        // percent, -1 when unknown
     {"load", 12, U16},                    // tenths of a percent
 };
-constexpr FieldSpec kGpsRawInt[] = {
+constexpr FieldLayout kGpsRawInt[] = {
     {"time_usec", 0, U64},    {"lat", 8, I32, 1e-7},  {"lon", 12, I32, 1e-7},
     {"alt", 16, I32, 0.001},  {"eph", 20, U16},       {"epv", 22, U16},
     {"vel", 24, U16},         {"cog", 26, U16},       {"fix_type", 28, U8},
     {"satellites_visible", 29, U8},
 };
-constexpr FieldSpec kScaledImu[] = {
+constexpr FieldLayout kScaledImu[] = {
     {"time_boot_ms", 0, U32},
     {"xacc", 4, I16, 0.001},   {"yacc", 6, I16, 0.001},   {"zacc", 8, I16, 0.001},
     {"xgyro", 10, I16, 0.001}, {"ygyro", 12, I16, 0.001}, {"zgyro", 14, I16, 0.001},
     {"xmag", 16, I16, 0.001},  {"ymag", 18, I16, 0.001},  {"zmag", 20, I16, 0.001},
 };
-constexpr FieldSpec kAttitude[] = {
+constexpr FieldLayout kAttitude[] = {
     {"time_boot_ms", 0, U32}, {"roll", 4, F32},        {"pitch", 8, F32},
     {"yaw", 12, F32},         {"rollspeed", 16, F32},  {"pitchspeed", 20, F32},
     {"yawspeed", 24, F32},
 };
-constexpr FieldSpec kLocalPositionNed[] = {
+constexpr FieldLayout kLocalPositionNed[] = {
     {"time_boot_ms", 0, U32}, {"x", 4, F32},   {"y", 8, F32},   {"z", 12, F32},
     {"vx", 16, F32},          {"vy", 20, F32}, {"vz", 24, F32},
 };
-constexpr FieldSpec kGlobalPositionInt[] = {
+constexpr FieldLayout kGlobalPositionInt[] = {
     {"time_boot_ms", 0, U32},
     {"lat", 4, I32, 1e-7},           {"lon", 8, I32, 1e-7},
     {"alt", 12, I32, 0.001},         {"relative_alt", 16, I32, 0.001},
     {"vx", 20, I16, 0.01},           {"vy", 22, I16, 0.01},  {"vz", 24, I16, 0.01},
     {"hdg", 26, U16, 0.01},  // centidegrees to degrees
 };
-constexpr FieldSpec kServoOutputRaw[] = {
+constexpr FieldLayout kServoOutputRaw[] = {
     {"time_usec", 0, U32},    {"port", 20, U8},
     {"servo1_raw", 4, U16},   {"servo2_raw", 6, U16},  {"servo3_raw", 8, U16},
     {"servo4_raw", 10, U16},  {"servo5_raw", 12, U16}, {"servo6_raw", 14, U16},
     {"servo7_raw", 16, U16},  {"servo8_raw", 18, U16},
 };
-constexpr FieldSpec kRcChannels[] = {
+constexpr FieldLayout kRcChannels[] = {
     {"time_boot_ms", 0, U32}, {"chancount", 40, U8},
     {"chan1_raw", 4, U16},    {"chan2_raw", 6, U16},   {"chan3_raw", 8, U16},
     {"chan4_raw", 10, U16},   {"chan5_raw", 12, U16},  {"chan6_raw", 14, U16},
@@ -89,11 +89,11 @@ constexpr FieldSpec kRcChannels[] = {
     {"chan13_raw", 28, U16},  {"chan14_raw", 30, U16}, {"chan15_raw", 32, U16},
     {"chan16_raw", 34, U16},  {"chan17_raw", 36, U16}, {"chan18_raw", 38, U16},
 };
-constexpr FieldSpec kVfrHud[] = {
+constexpr FieldLayout kVfrHud[] = {
     {"airspeed", 0, F32}, {"groundspeed", 4, F32}, {"alt", 8, F32},
     {"climb", 12, F32},   {"heading", 16, I16},    {"throttle", 18, U16},
 };
-constexpr FieldSpec kHighresImu[] = {
+constexpr FieldLayout kHighresImu[] = {
     {"time_usec", 0, U64},
     {"xacc", 8, F32},           {"yacc", 12, F32},          {"zacc", 16, F32},
     {"xgyro", 20, F32},         {"ygyro", 24, F32},         {"zgyro", 28, F32},
@@ -102,7 +102,7 @@ constexpr FieldSpec kHighresImu[] = {
     {"temperature", 56, F32},
 };
 
-constexpr MessageSpec kMessages[] = {
+constexpr MessageLayout kMessages[] = {
     {0, "HEARTBEAT", 9, kHeartbeat},
     {1, "SYS_STATUS", 31, kSysStatus},
     {24, "GPS_RAW_INT", 30, kGpsRawInt},
@@ -116,9 +116,9 @@ constexpr MessageSpec kMessages[] = {
     {105, "HIGHRES_IMU", 62, kHighresImu},
 };
 
-const MessageSpec* find_message(std::uint32_t id) {
-    for (const MessageSpec& spec : kMessages) {
-        if (spec.id == id) return &spec;
+const MessageLayout* find_message(std::uint32_t id) {
+    for (const MessageLayout& layout : kMessages) {
+        if (layout.id == id) return &layout;
     }
     return nullptr;
 }
@@ -130,7 +130,7 @@ double read_as_double(const std::uint8_t* p) {
     return static_cast<double>(value);
 }
 
-double read_field(const std::uint8_t* payload, const FieldSpec& field) {
+double read_field(const std::uint8_t* payload, const FieldLayout& field) {
     const std::uint8_t* p = payload + field.offset;
     switch (field.type) {
         case U8: return read_as_double<std::uint8_t>(p);
@@ -174,23 +174,23 @@ bool decode_mavlink_frame(const std::uint8_t* data, std::size_t size, TelemetryM
 
     out.msg_id = id;
     out.timestamp = steady_microseconds();
-    const MessageSpec* spec = find_message(id);
-    if (spec == nullptr) {
+    const MessageLayout* layout = find_message(id);
+    if (layout == nullptr) {
         out.name = "MSG_" + std::to_string(id);
         return true;
     }
-    out.name = spec->name;
+    out.name = layout->name;
 
     // MAVLink 2 truncates trailing zero bytes; restore them before reading.
     std::uint8_t padded[256];
-    if (length < spec->min_length) {
+    if (length < layout->min_length) {
         if (!v2) return true;
         std::memcpy(padded, payload, length);
-        std::memset(padded + length, 0, spec->min_length - length);
+        std::memset(padded + length, 0, layout->min_length - length);
         payload = padded;
     }
-    out.fields.reserve(out.fields.size() + spec->fields.size());
-    for (const FieldSpec& field : spec->fields) {
+    out.fields.reserve(out.fields.size() + layout->fields.size());
+    for (const FieldLayout& field : layout->fields) {
         out.fields.push_back({field.name, read_field(payload, field) * field.scale});
     }
     return true;
