@@ -1,0 +1,242 @@
+#include "ui/theme/builtin_themes.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+Theme dark_theme() {
+    Theme theme;
+    ThemeColors& c = theme.colors;
+    c.bg_canvas         = rgba8(0x272727FF);
+    c.bg_primary        = rgba8(0x212121FF);
+    c.bg_secondary      = rgba8(0x2E2E2EFF);
+    c.bg_tertiary       = rgba8(0x363636FF);
+    c.bg_elevated       = rgba8(0x424242FF);
+    c.bg_overlay        = {0.0f, 0.0f, 0.0f, 0.5f};
+    c.text_primary      = rgba8(0xDCDCDCFF);
+    c.text_secondary    = rgba8(0x909090FF);
+    c.text_tertiary     = rgba8(0x5A5A5AFF);
+    c.text_inverse      = rgba8(0x181818FF);
+    c.border_default    = {0.3f, 0.3f, 0.3f, 0.65f};
+    c.border_subtle     = {0.24f, 0.24f, 0.24f, 0.45f};
+    c.border_strong     = {0.48f, 0.48f, 0.48f, 0.8f};
+    c.accent            = rgba8(0xE0E0E0FF);
+    c.accent_hover      = rgba8(0xFFFFFFFF);
+    c.accent_muted      = {0.88f, 0.88f, 0.88f, 0.2f};
+    c.accent_subtle     = {0.88f, 0.88f, 0.88f, 0.08f};
+    c.success           = rgba8(0x3FB950FF);
+    c.warning           = rgba8(0xD29922FF);
+    c.error             = rgba8(0xF85149FF);
+    c.info              = rgba8(0xA0A0A0FF);
+    c.grid_major        = {1.0f, 1.0f, 1.0f, 0.18f};
+    c.grid_minor        = {1.0f, 1.0f, 1.0f, 0.08f};
+    c.grid_line         = {1.0f, 1.0f, 1.0f, 0.18f};
+    c.axis_line         = {0.55f, 0.55f, 0.55f, 0.5f};
+    c.tick_label        = rgba8(0xA0A8B0FF);
+    c.crosshair         = {0.88f, 0.88f, 0.88f, 0.7f};
+    c.selection_fill    = {0.88f, 0.88f, 0.88f, 0.15f};
+    c.selection_border  = rgba8(0xE0E0E0FF);
+    c.tooltip_bg        = {0.22f, 0.22f, 0.22f, 0.94f};
+    c.tooltip_border    = {0.34f, 0.34f, 0.34f, 0.4f};
+    c.accent_glow       = rgba8(0x00000000);
+    c.glow_intensity    = 0.0f;
+    c.focus_ring        = rgba8(0xE0E0E0FF);
+    c.scrollbar_thumb   = rgba8(0xFFFFFF33);
+    c.scrollbar_track   = rgba8(0x00000000);
+    c.section_header_bg = {1.0f, 1.0f, 1.0f, 0.04f};
+    c.input_bg          = rgba8(0x363636FF);
+    c.hover_highlight   = {0.88f, 0.88f, 0.88f, 0.15f};
+    c.annotation_bg     = {0.22f, 0.22f, 0.22f, 0.88f};
+    c.roi_fill          = {0.88f, 0.88f, 0.88f, 0.1f};
+    c.roi_border        = {0.88f, 0.88f, 0.88f, 0.4f};
+    theme.opacity_panel = 0.95f;
+    theme.opacity_tooltip = 0.98f;
+    theme.shadow_intensity = 0.0f;
+    theme.border_width = 1.0f;
+    theme.use_blur = false;
+    theme.animation_speed = 1.0f;
+    theme.enable_animations = true;
+    return theme;
+}
+
+Theme night_theme() {
+    Theme theme;
+    ThemeColors& c = theme.colors;
+    c.bg_canvas         = rgba8(0x132032FF);
+    c.bg_primary        = rgba8(0x07090DFF);
+    c.bg_secondary      = rgba8(0x141A22FF);
+    c.bg_tertiary       = rgba8(0x1D2530FF);
+    c.bg_elevated       = rgba8(0x243041FF);
+    c.bg_overlay        = {0.0f, 0.02f, 0.04f, 0.6f};
+    c.text_primary      = rgba8(0xE8ECF4FF);
+    c.text_secondary    = rgba8(0x9AA6B7FF);
+    c.text_tertiary     = rgba8(0x677487FF);
+    c.text_inverse      = rgba8(0x080B10FF);
+    c.border_default    = {0.3f, 0.35f, 0.42f, 0.68f};
+    c.border_subtle     = {0.21f, 0.25f, 0.31f, 0.52f};
+    c.border_strong     = {0.46f, 0.52f, 0.62f, 0.88f};
+    c.accent            = rgba8(0x7C8FD6FF);
+    c.accent_hover      = rgba8(0x9EAFEEFF);
+    c.accent_muted      = {0.49f, 0.56f, 0.84f, 0.3f};
+    c.accent_subtle     = {0.49f, 0.56f, 0.84f, 0.12f};
+    c.success           = rgba8(0x3FB950FF);
+    c.warning           = rgba8(0xD29922FF);
+    c.error             = rgba8(0xF85149FF);
+    c.info              = rgba8(0x4D94E8FF);
+    c.grid_major        = {0.82f, 0.86f, 0.93f, 0.25f};
+    c.grid_minor        = {0.82f, 0.86f, 0.93f, 0.07f};
+    c.grid_line         = {0.82f, 0.86f, 0.93f, 0.25f};
+    c.axis_line         = {0.62f, 0.68f, 0.76f, 0.42f};
+    c.tick_label        = rgba8(0x7E8B9BFF);
+    c.crosshair         = {0.48f, 0.69f, 0.96f, 0.6f};
+    c.selection_fill    = {0.47f, 0.67f, 0.96f, 0.13f};
+    c.selection_border  = rgba8(0x76A2E5FF);
+    c.tooltip_bg        = {0.11f, 0.14f, 0.2f, 0.97f};
+    c.tooltip_border    = {0.3f, 0.38f, 0.48f, 0.45f};
+    c.accent_glow       = {0.51f, 0.6f, 0.92f, 0.28f};
+    c.glow_intensity    = 0.35f;
+    c.focus_ring        = rgba8(0x90A3E9FF);
+    c.scrollbar_thumb   = {0.64f, 0.72f, 0.84f, 0.28f};
+    c.scrollbar_track   = rgba8(0x00000000);
+    c.section_header_bg = {0.68f, 0.78f, 1.0f, 0.05f};
+    c.input_bg          = rgba8(0x1E2733FF);
+    c.hover_highlight   = {0.49f, 0.56f, 0.84f, 0.18f};
+    c.annotation_bg     = {0.1f, 0.13f, 0.18f, 0.92f};
+    c.roi_fill          = {0.47f, 0.67f, 0.96f, 0.12f};
+    c.roi_border        = {0.47f, 0.67f, 0.96f, 0.4f};
+    theme.opacity_panel = 0.95f;
+    theme.opacity_tooltip = 0.98f;
+    theme.shadow_intensity = 1.0f;
+    theme.border_width = 1.0f;
+    theme.use_blur = true;
+    theme.animation_speed = 1.0f;
+    theme.enable_animations = true;
+    return theme;
+}
+
+Theme light_theme() {
+    Theme theme;
+    ThemeColors& c = theme.colors;
+    c.bg_canvas         = rgba8(0xFFFFFFFF);
+    c.bg_primary        = rgba8(0xE8EEF6FF);
+    c.bg_secondary      = rgba8(0xDCE5F0FF);
+    c.bg_tertiary       = rgba8(0xCDD8E8FF);
+    c.bg_elevated       = rgba8(0xFFFFFFFF);
+    c.bg_overlay        = {0.0f, 0.0f, 0.0f, 0.3f};
+    c.text_primary      = rgba8(0x1A1A1AFF);
+    c.text_secondary    = rgba8(0x505050FF);
+    c.text_tertiary     = rgba8(0x808080FF);
+    c.text_inverse      = rgba8(0xFFFFFFFF);
+    c.border_default    = {0.7f, 0.76f, 0.84f, 0.55f};
+    c.border_subtle     = {0.78f, 0.83f, 0.9f, 0.4f};
+    c.border_strong     = {0.52f, 0.6f, 0.72f, 0.75f};
+    c.accent            = rgba8(0x0969DAFF);
+    c.accent_hover      = rgba8(0x0860CAFF);
+    c.accent_muted      = {0.04f, 0.41f, 0.85f, 0.15f};
+    c.accent_subtle     = {0.04f, 0.41f, 0.85f, 0.06f};
+    c.success           = rgba8(0x1A7F37FF);
+    c.warning           = rgba8(0x9A6700FF);
+    c.error             = rgba8(0xCF222EFF);
+    c.info              = rgba8(0x0969DAFF);
+    c.grid_major        = {0.0f, 0.0f, 0.0f, 0.28f};
+    c.grid_minor        = {0.0f, 0.0f, 0.0f, 0.14f};
+    c.grid_line         = {0.0f, 0.0f, 0.0f, 0.28f};
+    c.axis_line         = {0.15f, 0.15f, 0.15f, 0.8f};
+    c.tick_label        = rgba8(0x303030FF);
+    c.crosshair         = {0.04f, 0.41f, 0.85f, 0.7f};
+    c.selection_fill    = {0.04f, 0.41f, 0.85f, 0.12f};
+    c.selection_border  = rgba8(0x0969DAFF);
+    c.tooltip_bg        = rgba8(0xFFFFFFFF);
+    c.tooltip_border    = rgba8(0xB8C8DAFF);
+    c.accent_glow       = rgba8(0x00000000);
+    c.glow_intensity    = 0.0f;
+    c.focus_ring        = rgba8(0x0969DAFF);
+    c.scrollbar_thumb   = {0.0f, 0.0f, 0.0f, 0.22f};
+    c.scrollbar_track   = rgba8(0x00000000);
+    c.section_header_bg = {0.0f, 0.0f, 0.0f, 0.04f};
+    c.input_bg          = rgba8(0xEAF0F8FF);
+    c.hover_highlight   = {0.04f, 0.41f, 0.85f, 0.12f};
+    c.annotation_bg     = {1.0f, 1.0f, 1.0f, 0.92f};
+    c.roi_fill          = {0.04f, 0.41f, 0.85f, 0.08f};
+    c.roi_border        = {0.04f, 0.41f, 0.85f, 0.4f};
+    theme.opacity_panel = 0.95f;
+    theme.opacity_tooltip = 0.98f;
+    theme.shadow_intensity = 0.0f;
+    theme.border_width = 1.0f;
+    theme.use_blur = false;
+    theme.animation_speed = 1.0f;
+    theme.enable_animations = true;
+    return theme;
+}
+
+Theme high_contrast_theme() {
+    Theme theme;
+    ThemeColors& c = theme.colors;
+    c.bg_canvas         = rgba8(0x000000FF);
+    c.bg_primary        = rgba8(0x000000FF);
+    c.bg_secondary      = rgba8(0x1C1C1CFF);
+    c.bg_tertiary       = rgba8(0x2D2D2DFF);
+    c.bg_elevated       = rgba8(0x3D3D3DFF);
+    c.bg_overlay        = rgba8(0x000000CC);
+    c.text_primary      = rgba8(0xFFFFFFFF);
+    c.text_secondary    = rgba8(0xE0E0E0FF);
+    c.text_tertiary     = rgba8(0xB0B0B0FF);
+    c.text_inverse      = rgba8(0x000000FF);
+    c.border_default    = rgba8(0xFFFFFFFF);
+    c.border_subtle     = rgba8(0xCCCCCCFF);
+    c.border_strong     = rgba8(0xFFFFFFFF);
+    c.accent            = rgba8(0xFFD700FF);
+    c.accent_hover      = rgba8(0xFFED4EFF);
+    c.accent_muted      = rgba8(0xFFD7004D);
+    c.accent_subtle     = rgba8(0xFFD7001A);
+    c.success           = rgba8(0x00FF00FF);
+    c.warning           = rgba8(0xFFFF00FF);
+    c.error             = rgba8(0xFF0000FF);
+    c.info              = rgba8(0xFFD700FF);
+    c.grid_major        = rgba8(0x666666FF);
+    c.grid_minor        = rgba8(0x444444FF);
+    c.grid_line         = rgba8(0x666666FF);
+    c.axis_line         = rgba8(0xFFFFFFFF);
+    c.tick_label        = rgba8(0xFFFFFFFF);
+    c.crosshair         = rgba8(0xFFD700CC);
+    c.selection_fill    = rgba8(0xFFD7004D);
+    c.selection_border  = rgba8(0xFFD700FF);
+    c.tooltip_bg        = rgba8(0x1C1C1CFF);
+    c.tooltip_border    = rgba8(0xFFFFFFFF);
+    c.accent_glow       = rgba8(0x00000000);
+    c.glow_intensity    = 0.0f;
+    c.focus_ring        = rgba8(0xFFD700FF);
+    c.scrollbar_thumb   = {1.0f, 1.0f, 1.0f, 0.5f};
+    c.scrollbar_track   = rgba8(0x00000000);
+    c.section_header_bg = {1.0f, 1.0f, 1.0f, 0.08f};
+    c.input_bg          = rgba8(0x2D2D2DFF);
+    c.hover_highlight   = {1.0f, 0.84f, 0.0f, 0.3f};
+    c.annotation_bg     = {0.11f, 0.11f, 0.11f, 0.9f};
+    c.roi_fill          = {1.0f, 0.84f, 0.0f, 0.15f};
+    c.roi_border        = {1.0f, 0.84f, 0.0f, 0.6f};
+    theme.opacity_panel = 0.95f;
+    theme.opacity_tooltip = 0.98f;
+    theme.shadow_intensity = 1.0f;
+    theme.border_width = 1.0f;
+    theme.use_blur = true;
+    theme.animation_speed = 1.0f;
+    theme.enable_animations = true;
+    return theme;
+}
+
+}  // namespace
+
+std::vector<Theme> builtin_themes() {
+    std::vector<Theme> themes;
+    themes.reserve(4);
+    themes.push_back(dark_theme());
+    themes.push_back(night_theme());
+    themes.push_back(light_theme());
+    themes.push_back(high_contrast_theme());
+    themes[0].name = "dark";
+    themes[1].name = "night";
+    themes[2].name = "light";
+    themes[3].name = "high_contrast";
+    return themes;
+}
+
+}  // namespace quorvel::ui
