@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "theme_test_support.hpp"
 #include "ui/theme/builtin_palettes.hpp"
-#include "ui/theme/builtin_themes.hpp"
 #include "ui/theme/theme_file.hpp"
 
 namespace quorvel::ui {
 namespace {
+
+using testing::builtin_theme;
 
 constexpr std::string_view expected_night_with_ibm = R"({
   "name": "night",
@@ -272,16 +274,8 @@ constexpr std::string_view expected_high_contrast = R"({
 }
 )";
 
-Theme builtin(std::string_view name) {
-    for (Theme& theme : builtin_themes()) {
-        if (theme.name == name) return theme;
-    }
-    ADD_FAILURE() << "no built-in theme " << name;
-    return {};
-}
-
 TEST(ThemeFileGolden, NightWithPaletteIsWrittenByteForByte) {
-    Theme night = builtin("night");
+    Theme night = builtin_theme("night");
     for (DataPalette& palette : builtin_data_palettes()) {
         if (palette.name == "ibm") night.data_palette = palette;
     }
@@ -295,7 +289,7 @@ TEST(ThemeFileGolden, EveryBuiltinThemeIsWrittenByteForByte) {
         {"high_contrast", expected_high_contrast},
     };
     for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(format_theme_file(builtin(name)), expected) << name;
+        EXPECT_EQ(format_theme_file(builtin_theme(name)), expected) << name;
     }
 }
 

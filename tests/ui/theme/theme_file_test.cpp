@@ -20,15 +20,9 @@ namespace quorvel::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::builtin_theme;
 using testing::LogCapture;
 using testing::make_builtin_manager;
-
-Theme builtin(const std::string& name) {
-    for (Theme& theme : builtin_themes()) {
-        if (theme.name == name) return theme;
-    }
-    return {};
-}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -113,12 +107,12 @@ TEST_F(ThemeFileTest, EveryBuiltinThemeSurvivesAWriteAndRead) {
         ThemeManager reader;
         ASSERT_TRUE(reader.import_theme(file.string()));
         EXPECT_EQ(reader.current_theme_name(), name);  // the first theme becomes current
-        expect_same_theme_after_reading(reader.current(), builtin(name));
+        expect_same_theme_after_reading(reader.current(), builtin_theme(name));
     }
 }
 
 TEST_F(ThemeFileTest, ChangedSettingsSurviveAndLinearOutputIsNotStored) {
-    Theme theme = builtin("light");
+    Theme theme = builtin_theme("light");
     theme.opacity_panel = -1.0f;
     theme.opacity_tooltip = 0.00001f;
     theme.shadow_intensity = 2.5f;
@@ -167,7 +161,7 @@ TEST_F(ThemeFileTest, ExportFailsWithoutThemeOrWritableFile) {
 }
 
 TEST_F(ThemeFileTest, ImportRegistersWithoutSwitchingAwayFromTheCurrentTheme) {
-    Theme custom = builtin("light");
+    Theme custom = builtin_theme("light");
     custom.name = "custom";
     write_file(path("c.json"), format_theme_file(custom));
     auto manager = make_builtin_manager();
@@ -181,7 +175,7 @@ TEST_F(ThemeFileTest, ImportRegistersWithoutSwitchingAwayFromTheCurrentTheme) {
 // --- Files that cannot be used ---------------------------------------------------------
 
 TEST_F(ThemeFileTest, UnusableFilesLeaveEveryThemeAsItWasAndSayWhy) {
-    const std::string night = format_theme_file(builtin("night"));
+    const std::string night = format_theme_file(builtin_theme("night"));
     const std::size_t mid_colour = night.find("\"accent\": [") + 14;
     struct Case {
         const char* what;
@@ -213,8 +207,8 @@ TEST_F(ThemeFileTest, UnusableFilesLeaveEveryThemeAsItWasAndSayWhy) {
         LogCapture log(LogLevel::Warn);
         EXPECT_FALSE(manager->import_theme(file.string()));
         EXPECT_EQ(manager->current_theme_name(), "night");
-        EXPECT_EQ(manager->colors().bg_canvas, builtin("night").colors.bg_canvas);
-        EXPECT_EQ(manager->colors().accent, builtin("night").colors.accent);
+        EXPECT_EQ(manager->colors().bg_canvas, builtin_theme("night").colors.bg_canvas);
+        EXPECT_EQ(manager->colors().accent, builtin_theme("night").colors.accent);
         ASSERT_EQ(log.entries.size(), 1u);
         EXPECT_EQ(log.entries[0].category, "theme");
         EXPECT_NE(log.entries[0].message.find(file.string()), std::string::npos);
@@ -366,7 +360,7 @@ protected:
 TEST_F(DefaultThemeFileTest, SaveThenLoadUnderHome) {
     home_.set(dir_.string());
     auto writer = make_builtin_manager();
-    Theme mine = builtin("light");
+    Theme mine = builtin_theme("light");
     mine.colors.accent = rgba8(0x336699FF);
     writer->register_theme("mine", mine);
     writer->set_theme("mine");
@@ -411,14 +405,14 @@ TEST_F(DefaultThemeFileTest, NoFileOrABrokenFileKeepsTheCurrentTheme) {
     LogCapture log(LogLevel::Warn);
     manager->load_default();
     EXPECT_EQ(manager->current_theme_name(), "night");
-    EXPECT_EQ(manager->colors().bg_canvas, builtin("night").colors.bg_canvas);
+    EXPECT_EQ(manager->colors().bg_canvas, builtin_theme("night").colors.bg_canvas);
     EXPECT_EQ(log.entries.size(), 1u);
 }
 
 TEST_F(DefaultThemeFileTest, ThemeNamesNeverDecideWhereFilesGo) {
     home_.set(dir_.string());
     auto manager = make_builtin_manager();
-    manager->register_theme("../../escaped", builtin("dark"));
+    manager->register_theme("../../escaped", builtin_theme("dark"));
     manager->set_theme("../../escaped");
     ASSERT_TRUE(manager->save_current_as_default());
     auto reader = make_builtin_manager();

@@ -10,15 +10,9 @@
 namespace quorvel::ui {
 namespace {
 
+using testing::builtin_theme;
 using testing::LogCapture;
 using testing::make_builtin_manager;
-
-Theme builtin(const std::string& name) {
-    for (Theme& theme : builtin_themes()) {
-        if (theme.name == name) return theme;
-    }
-    return {};
-}
 
 void expect_colors_eq(const ThemeColors& got, const ThemeColors& want) {
     for (const ThemeColorField& field : theme_color_fields) {
@@ -74,7 +68,7 @@ TEST(BuiltinThemes, RegisteredUnderTheirNamesWithTheirSettings) {
             EXPECT_EQ(theme.colors.accent_glow.a, 0.0f);
         }
     }
-    EXPECT_EQ(builtin("dark").colors.bg_canvas,
+    EXPECT_EQ(builtin_theme("dark").colors.bg_canvas,
               (Color{39.0f / 255.0f, 39.0f / 255.0f, 39.0f / 255.0f, 1.0f}));
 }
 
@@ -118,7 +112,7 @@ TEST(ThemeManager, EmptyManagerHandsOutFallbacks) {
 
 TEST(ThemeManager, RegisteringOverTheCurrentThemeReplacesItInPlace) {
     auto manager = make_builtin_manager();
-    Theme replacement = builtin("light");
+    Theme replacement = builtin_theme("light");
     manager->register_theme("night", replacement);
     EXPECT_EQ(manager->current_theme_name(), "night");
     EXPECT_EQ(manager->current().name, "night");
@@ -163,8 +157,8 @@ TEST(ThemeManager, InterpolateColorsBlendsEveryFloat) {
 
 TEST(ThemeTransition, BlendsAtStartMiddleAndEnd) {
     auto manager = make_builtin_manager();
-    const ThemeColors night = builtin("night").colors;
-    const ThemeColors light = builtin("light").colors;
+    const ThemeColors night = builtin_theme("night").colors;
+    const ThemeColors light = builtin_theme("light").colors;
 
     manager->transition_to("light", 1.0f);
     EXPECT_TRUE(manager->is_transitioning());
@@ -192,8 +186,8 @@ TEST(ThemeTransition, BlendsAtStartMiddleAndEnd) {
 
 TEST(ThemeTransition, QuarterStepsFollowTheEasedCurve) {
     auto manager = make_builtin_manager();
-    const ThemeColors night = builtin("night").colors;
-    const ThemeColors light = builtin("light").colors;
+    const ThemeColors night = builtin_theme("night").colors;
+    const ThemeColors light = builtin_theme("light").colors;
     manager->transition_to("light", 1.0f);
     for (const float eased : {0.125f, 0.5f, 0.875f}) {
         manager->update(0.25f);
@@ -212,7 +206,7 @@ TEST(ThemeTransition, ZeroDurationSwitchesOnTheNextUpdateWhateverTheStep) {
         manager->update(dt);
         EXPECT_FALSE(manager->is_transitioning());
         EXPECT_EQ(manager->current_theme_name(), "dark");
-        expect_colors_eq(manager->colors(), builtin("dark").colors);
+        expect_colors_eq(manager->colors(), builtin_theme("dark").colors);
     }
 }
 
@@ -225,7 +219,7 @@ TEST(ThemeTransition, ARestartContinuesFromThePresentedBlend) {
     expect_colors_eq(manager->colors(), presented);
     manager->update(0.5f);
     expect_colors_eq(manager->colors(),
-                     manager->interpolate_colors(presented, builtin("dark").colors, 0.5f));
+                     manager->interpolate_colors(presented, builtin_theme("dark").colors, 0.5f));
     manager->update(0.5f);
     EXPECT_EQ(manager->current_theme_name(), "dark");
 }
@@ -237,7 +231,7 @@ TEST(ThemeTransition, SetThemeDuringATransitionKeepsTheBlendUntilItsEnd) {
     manager->set_theme("dark");
     EXPECT_EQ(manager->current_theme_name(), "dark");
     EXPECT_TRUE(manager->is_transitioning());
-    EXPECT_NE(manager->colors().bg_canvas, builtin("dark").colors.bg_canvas);
+    EXPECT_NE(manager->colors().bg_canvas, builtin_theme("dark").colors.bg_canvas);
     manager->update(1.0f);
     EXPECT_EQ(manager->current_theme_name(), "light");
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,15 @@ inline std::unique_ptr<ThemeManager> make_builtin_manager() {
     }
     manager->set_theme("night");
     return manager;
+}
+
+// A copy of the built-in theme of that name.
+inline Theme builtin_theme(std::string_view name) {
+    for (Theme& theme : builtin_themes()) {
+        if (theme.name == name) return theme;
+    }
+    ADD_FAILURE() << "no built-in theme " << name;
+    return {};
 }
 
 // Collects every log entry while it lives, at the given level and above.
