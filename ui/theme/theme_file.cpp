@@ -62,8 +62,6 @@ void append_bool_member(std::string& out, std::string_view key, bool value) {
 
 // --- Reading ----------------------------------------------------------------------------
 
-constexpr std::string_view npos_view{};
-
 std::string quoted_key(std::string_view key) {
     std::string text;
     text.reserve(key.size() + 2);
@@ -161,9 +159,9 @@ std::optional<std::string> read_name(std::string_view text) {
 // brace (or the end of the text when the braces never balance). Empty when absent.
 std::string_view colors_object(std::string_view text) {
     const std::size_t key = text.find(quoted_key("colors"));
-    if (key == std::string_view::npos) return npos_view;
+    if (key == std::string_view::npos) return {};
     const std::size_t open = text.find('{', key);
-    if (open == std::string_view::npos) return npos_view;
+    if (open == std::string_view::npos) return {};
     int depth = 0;
     for (std::size_t i = open; i < text.size(); ++i) {
         if (text[i] == '{') ++depth;

@@ -64,7 +64,7 @@ public:
     // Writes the presented theme into the style of the current ImGui context; does
     // nothing without a current theme or ImGui context.
     void apply_to_imgui();
-    // Kept for interface compatibility; the renderer reads colors() itself.
+    // Does nothing: the renderer reads colors() itself whenever it draws.
     void apply_to_renderer(Renderer& renderer);
 
     // --- Data palettes ----------------------------------------------------------------

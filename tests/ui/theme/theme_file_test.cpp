@@ -196,6 +196,7 @@ TEST_F(ThemeFileTest, UnusableFilesLeaveEveryThemeAsItWasAndSayWhy) {
         {"empty name", std::string("{\"name\": \"\"}")},
         {"name never closed", std::string("{\"name\": \"night}")},
         {"not JSON", std::string("\x7f" "ELF\x02\x01\x01", 7)},
+        {"far too large", night + std::string(std::size_t{2} << 20, ' ')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -406,6 +407,15 @@ TEST_F(DefaultThemeFileTest, NoFileOrABrokenFileKeepsTheCurrentTheme) {
     manager->load_default();
     EXPECT_EQ(manager->current_theme_name(), "night");
     EXPECT_EQ(manager->colors().bg_canvas, builtin_theme("night").colors.bg_canvas);
+    EXPECT_EQ(log.entries.size(), 1u);
+}
+
+TEST_F(DefaultThemeFileTest, AHomeThatCannotBeExaminedIsLoggedNotThrown) {
+    home_.set(dir_.string() + "/" + std::string(5000, 'a'));  // longer than any path may be
+    auto manager = make_builtin_manager();
+    LogCapture log(LogLevel::Warn);
+    EXPECT_NO_THROW(manager->load_default());
+    EXPECT_EQ(manager->current_theme_name(), "night");
     EXPECT_EQ(log.entries.size(), 1u);
 }
 
