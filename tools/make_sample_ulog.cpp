@@ -62,9 +62,10 @@ struct State {
     double x, y, z, vx, vy, vz, ax, ay, az, yaw;
 };
 
+// 0 before a, 1 after b, with continuous velocity and acceleration in between.
 double smoothstep(double a, double b, double t) {
     const double s = std::clamp((t - a) / (b - a), 0.0, 1.0);
-    return s * s * (3.0 - 2.0 * s);
+    return s * s * s * (s * (6.0 * s - 15.0) + 10.0);
 }
 
 State state_at(double t) {
@@ -83,7 +84,9 @@ State state_at(double t) {
     s.ax = (p2[0] - 2 * p1[0] + p0[0]) / (dt * dt);
     s.ay = (p2[1] - 2 * p1[1] + p0[1]) / (dt * dt);
     s.az = (p2[2] - 2 * p1[2] + p0[2]) / (dt * dt);
-    s.yaw = std::hypot(s.vx, s.vy) > 0.5 ? std::atan2(s.vy, s.vx) : 0.0;
+    // Nose along the circle: two turns between 14 s and 48 s, wrapped to [-pi, pi].
+    const double turns = 2.0 * (std::clamp(t, 14.0, 48.0) - 14.0) / 34.0;
+    s.yaw = std::remainder(2.0 * std::numbers::pi * turns, 2.0 * std::numbers::pi);
     return s;
 }
 
@@ -154,7 +157,7 @@ ULogBytes sample_of(Topic topic, double t, std::uint64_t timestamp) {
             b.put_zeros(4);
             break;
         case kAirspeed: {
-            const double ias = std::hypot(s.vx, s.vy) + 0.3 * std::sin(0.7 * t);
+            const double ias = std::max(0.0, std::hypot(s.vx, s.vy) + 0.3 * std::sin(0.7 * t));
             b.put(timestamp - 2000).put(float(ias)).put(float(ias * 1.02)).put(21.5f).put(1.0f);
             break;
         }
