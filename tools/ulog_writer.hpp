@@ -21,9 +21,9 @@ public:
         requires std::is_arithmetic_v<T>
     ULogBytes& put(T value) {
         static_assert(std::endian::native == std::endian::little);
-        const auto at = bytes_.size();
-        bytes_.resize(at + sizeof value);
-        std::memcpy(bytes_.data() + at, &value, sizeof value);
+        std::uint8_t raw[sizeof value];
+        std::memcpy(raw, &value, sizeof value);
+        for (const std::uint8_t byte : raw) bytes_.push_back(byte);
         return *this;
     }
     ULogBytes& put_text(std::string_view text);

@@ -10,10 +10,6 @@ namespace {
 using tools::ULogBytes;
 using tools::ULogWriter;
 
-ULogBytes sample(std::uint64_t timestamp, float x) {
-    return ULogBytes().put(timestamp).put(x);
-}
-
 ULogWriter small_log() {
     ULogWriter w(100);
     w.flag_bits();

@@ -11,10 +11,6 @@ namespace {
 using tools::ULogBytes;
 using tools::ULogWriter;
 
-ULogBytes sample(std::uint64_t timestamp, float x) {
-    return ULogBytes().put(timestamp).put(x);
-}
-
 // A log that uses every record type that the reader keeps.
 ULogWriter every_record_log() {
     ULogWriter w(1'000'000, 1);

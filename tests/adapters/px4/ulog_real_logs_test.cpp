@@ -9,6 +9,7 @@ namespace quorvel::adapters::px4::testing {
 namespace {
 
 struct RealLog {
+    const char* name;
     const char* file;
     std::size_t series_with_samples;
     std::size_t parameter_names;
@@ -19,9 +20,13 @@ struct RealLog {
 
 // The counts PX4's own log parser reports for these files.
 constexpr RealLog kRealLogs[] = {
-    {"sample_log_small.ulg", 70, 980, 3, 20'309'082, 1'194'367'328},
-    {"sample_logging_tagged_and_default_params.ulg", 96, 696, 7, 280'000, 11'052'000},
+    {"small", "sample_log_small.ulg", 70, 980, 3, 20'309'082, 1'194'367'328},
+    {"tagged", "sample_logging_tagged_and_default_params.ulg", 96, 696, 7, 280'000, 11'052'000},
 };
+
+void PrintTo(const RealLog& log, std::ostream* out) {
+    *out << log.file;
+}
 
 class ULogRealLogTest : public ::testing::TestWithParam<RealLog> {};
 
@@ -59,7 +64,7 @@ TEST_P(ULogRealLogTest, MatchesPx4Tools) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealLogs, ULogRealLogTest, ::testing::ValuesIn(kRealLogs),
-                         [](const auto& info) { return std::string(info.param.file).substr(0, 11); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ULogRealLogs, TaggedStringsAndPlausibleValues) {
     const std::string path = real_log("sample_logging_tagged_and_default_params.ulg");

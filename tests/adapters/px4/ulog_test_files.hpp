@@ -56,6 +56,11 @@ protected:
     ULogReader reader;
 };
 
+// A sample of the format "t:uint64_t timestamp;float x" that most fixtures use.
+inline tools::ULogBytes sample(std::uint64_t timestamp, float x) {
+    return tools::ULogBytes().put(timestamp).put(x);
+}
+
 inline std::string real_log(const std::string& name) {
     return std::string(QUORVEL_TESTDATA_DIR) + "/ulog/" + name;
 }
