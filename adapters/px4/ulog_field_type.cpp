@@ -60,8 +60,4 @@ std::size_t ulog_field_size(ULogFieldType type) {
     return index < kPrimitives.size() ? kPrimitives[index].size : 0;
 }
 
-bool ulog_field_is_numeric(ULogFieldType type) {
-    return type <= ULogFieldType::Bool;
-}
-
 }  // namespace quorvel::adapters::px4

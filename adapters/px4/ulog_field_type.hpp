@@ -33,7 +33,4 @@ ULogFieldType parse_ulog_type(const std::string& type_text, int& array_size);
 // values outside the enumeration.
 std::size_t ulog_field_size(ULogFieldType type);
 
-// True for the kinds whose elements read as numbers (the integers, floats and bool).
-bool ulog_field_is_numeric(ULogFieldType type);
-
 }  // namespace quorvel::adapters::px4
