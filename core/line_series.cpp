@@ -5,25 +5,7 @@
 namespace quorvel {
 
 LineSeries::LineSeries(std::span<const float> x_values, std::span<const float> y_values)
-    : x(x_values.begin(), x_values.end()), y(y_values.begin(), y_values.end()) {}
-
-LineSeries& LineSeries::set_x(std::span<const float> values) {
-    x.assign(values.begin(), values.end());
-    dirty = true;
-    return *this;
-}
-
-LineSeries& LineSeries::set_y(std::span<const float> values) {
-    y.assign(values.begin(), values.end());
-    dirty = true;
-    return *this;
-}
-
-void LineSeries::append(float x_value, float y_value) {
-    x.push_back(x_value);
-    y.push_back(y_value);
-    dirty = true;
-}
+    : PointArrays(x_values, y_values) {}
 
 std::size_t LineSeries::erase_before(float limit) {
     if (x.empty()) {
@@ -50,38 +32,10 @@ std::size_t LineSeries::erase_before(float limit) {
     return count;
 }
 
-LineSeries& LineSeries::format(std::string_view text) {
-    apply_format_string(text);
-    return *this;
-}
-
 void LineSeries::record_commands(Renderer&) {}
 
 ScatterSeries::ScatterSeries(std::span<const float> x_values, std::span<const float> y_values)
-    : x(x_values.begin(), x_values.end()), y(y_values.begin(), y_values.end()) {}
-
-ScatterSeries& ScatterSeries::set_x(std::span<const float> values) {
-    x.assign(values.begin(), values.end());
-    dirty = true;
-    return *this;
-}
-
-ScatterSeries& ScatterSeries::set_y(std::span<const float> values) {
-    y.assign(values.begin(), values.end());
-    dirty = true;
-    return *this;
-}
-
-void ScatterSeries::append(float x_value, float y_value) {
-    x.push_back(x_value);
-    y.push_back(y_value);
-    dirty = true;
-}
-
-ScatterSeries& ScatterSeries::format(std::string_view text) {
-    apply_format_string(text);
-    return *this;
-}
+    : PointArrays(x_values, y_values) {}
 
 void ScatterSeries::record_commands(Renderer&) {}
 
