@@ -231,7 +231,9 @@ TEST(MeshTest, IndicesPastTheVertexListAreDropped) {
     MeshSeries m(three_vertices, std::vector<unsigned>{0, 1, 2, 0, 1, 7, 2, 1, 0, 1});
     EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2, 2, 1, 0, 1}));
 
+    m.dirty = false;
     m.set_indices(std::vector<unsigned>{2, 1, 0, 3, 3, 3, 0xFFFFFFFFu, 0, 0});
+    EXPECT_TRUE(m.dirty);
     EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{2, 1, 0}));
 
     m.dirty = false;

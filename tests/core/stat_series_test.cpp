@@ -114,6 +114,11 @@ TEST(ViolinTest, DensityAgainstReference) {
 
 TEST(ViolinTest, GeometryCounts) {
     ViolinSeries violin;
+    violin.dirty = false;
+    EXPECT_EQ(&violin.add_violin(9.0f, std::vector<float>{}), &violin);
+    EXPECT_TRUE(violin.dirty);  // an empty violin still counts as a change
+    EXPECT_TRUE(violin.outline_x.empty());
+    violin.violins.clear();
     violin.add_violin(0.0f, std::vector<float>{1, 2, 3, 4, 5, kNaN});
     EXPECT_EQ(violin.violins[0].values.size(), 5u);
     EXPECT_EQ(violin.fill_vertices.size(), 3u * (12u * 49u + 6u));
