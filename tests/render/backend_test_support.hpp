@@ -17,6 +17,8 @@ class BackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         messages_before_ = vk::validation_message_count();
+        ASSERT_TRUE(vk::check_validation_layer_support())
+            << "the Khronos validation layer (vulkan-validationlayers) is not installed";
         backend.set_validation(true);
     }
 

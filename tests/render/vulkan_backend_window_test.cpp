@@ -60,9 +60,20 @@ protected:
         return false;
     }
 
+    // begin_frame skips a frame when a fence or the acquire takes over 100 ms, which a busy
+    // CI machine can cause; the runtime simply tries again next tick, and so do the tests.
+    bool begin_frame() {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (backend.begin_frame()) return true;
+            if (backend.active_window() == nullptr || backend.active_window()->swapchain_invalidated)
+                return false;
+        }
+        return false;
+    }
+
     // One frame that clears the active window to `clear`; false when it was skipped.
     bool clear_frame(const Color& clear) {
-        if (!backend.begin_frame()) return false;
+        if (!begin_frame()) return false;
         backend.begin_render_pass(clear);
         backend.end_render_pass();
         backend.end_frame();
@@ -107,7 +118,7 @@ TEST_F(WindowBackendTest, UniformRegionsOfFramesInFlightNeverOverlap) {
 
     std::set<std::uint64_t> regions;
     for (std::uint32_t i = 0; i < images; ++i) {
-        ASSERT_TRUE(backend.begin_frame());
+        ASSERT_TRUE(begin_frame());
         backend.begin_render_pass(Color{0, 0, 0, 1});
         draw_solid(fill, ubo, vb, 6, Color{1, 0, 0, 1}, 320, 240);
         regions.insert(backend.uniform_dynamic_offset() / region_bytes);
@@ -170,7 +181,7 @@ TEST_F(WindowBackendTest, SecondWindowContextRendersAndIsDestroyed) {
     const BufferHandle vb = vertices(test::left_half);
     for (WindowContext* wc : {first, second.get(), first, second.get()}) {
         backend.set_active_window(wc);
-        ASSERT_TRUE(backend.begin_frame());
+        ASSERT_TRUE(begin_frame());
         backend.begin_render_pass(Color{0, 0, 1, 1});
         draw_solid(fill, ubo, vb, 6, Color{1, 0, 0, 1}, static_cast<float>(backend.swapchain_width()),
                    static_cast<float>(backend.swapchain_height()));
@@ -248,7 +259,7 @@ TEST_F(WindowBackendTest, PerWindowImGuiContextLivesAndDiesWithTheWindow) {
     WindowContext* first = backend.active_window();
     backend.set_active_window(second.get());
     ImGui::SetCurrentContext(second->imgui_context);
-    ASSERT_TRUE(backend.begin_frame());
+    ASSERT_TRUE(begin_frame());
     backend.begin_render_pass(Color{0, 0, 0, 1});
     ImGui_ImplVulkan_NewFrame();
     ImGui_ImplGlfw_NewFrame();
