@@ -4,9 +4,9 @@
 // Axis arrows of 3D axes: lit like meshes with fixed material values and no
 // clipping to the data box.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
-#include "common/lighting.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
+#include "lighting.glsl"
 
 layout(location = 0) in vec3 v_world_pos;
 layout(location = 1) in vec3 v_normal;

@@ -3,8 +3,8 @@
 
 // Plain 2D lines and triangles: grids, borders, tick marks.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
 
 layout(location = 0) in vec2 in_position;
 

@@ -1,7 +1,7 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "common/series_pc.glsl"
+#include "series_pc.glsl"
 
 layout(location = 0) out vec4 out_color;
 

@@ -3,8 +3,8 @@
 
 // Plain 3D lines: box edges, grid planes, tick marks.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
 
 layout(location = 0) in vec3 in_position;
 

@@ -3,8 +3,8 @@
 
 // Textured quad placed in the 3D scene; positions carry no data offset.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
 
 layout(location = 0) in vec3 in_position;
 layout(location = 1) in vec2 in_uv;

@@ -1,9 +1,9 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "common/series_pc.glsl"
-#include "common/ramp.glsl"
-#include "common/line_coverage.glsl"
+#include "series_pc.glsl"
+#include "ramp.glsl"
+#include "line_coverage.glsl"
 
 layout(location = 0) in float v_distance_to_edge;
 layout(location = 1) in float v_line_length;

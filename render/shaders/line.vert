@@ -5,9 +5,9 @@
 // from the point storage buffer (no vertex input). Segment s is drawn by
 // vertices 6s .. 6s + 5.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
-#include "common/screen_quad.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
+#include "screen_quad.glsl"
 
 layout(std430, set = 1, binding = 0) readonly buffer VertexData {
     vec2 points[];

@@ -1,10 +1,10 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "common/series_pc.glsl"
-#include "common/ramp.glsl"
-#include "common/box_clip.glsl"
-#include "common/line_coverage.glsl"
+#include "series_pc.glsl"
+#include "ramp.glsl"
+#include "box_clip.glsl"
+#include "line_coverage.glsl"
 
 layout(location = 0) noperspective in float v_distance_to_edge;
 layout(location = 1) noperspective in float v_line_length;

@@ -3,9 +3,9 @@
 
 // Solid 3D marker geometry: key light only, no clipping to the data box.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
-#include "common/lighting.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
+#include "lighting.glsl"
 
 layout(location = 0) in vec3 v_world_pos;
 layout(location = 1) in vec3 v_normal;

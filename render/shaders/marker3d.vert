@@ -1,4 +1,4 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "common/lit_vertex.glsl"
+#include "lit_vertex.glsl"

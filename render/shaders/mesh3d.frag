@@ -3,10 +3,10 @@
 
 // Lit mesh: two-sided Blinn-Phong with a key and a fill light in one colour.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
-#include "common/box_clip.glsl"
-#include "common/lighting.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
+#include "box_clip.glsl"
+#include "lighting.glsl"
 
 layout(location = 0) in vec3 v_world_pos;
 layout(location = 1) in vec3 v_normal;

@@ -1,8 +1,8 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "common/series_pc.glsl"
-#include "common/ramp.glsl"
+#include "series_pc.glsl"
+#include "ramp.glsl"
 
 layout(location = 0) in vec4 v_color;
 

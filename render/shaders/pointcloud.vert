@@ -4,8 +4,8 @@
 // Point cloud drawn as a point list, one round point per stored point, with
 // either the series colour or a colour per point.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
 
 struct PointData {
     float x;

@@ -1,9 +1,9 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "common/series_pc.glsl"
-#include "common/ramp.glsl"
-#include "common/markers.glsl"
+#include "series_pc.glsl"
+#include "ramp.glsl"
+#include "markers.glsl"
 
 layout(location = 0) in vec2 v_uv;
 

@@ -4,9 +4,9 @@
 // 2D markers, instanced: one screen-space quad of six vertices per point,
 // the point taken from the instance index.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
-#include "common/screen_quad.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
+#include "screen_quad.glsl"
 
 layout(std430, set = 1, binding = 0) readonly buffer VertexData {
     vec2 points[];

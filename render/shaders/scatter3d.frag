@@ -1,10 +1,10 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "common/series_pc.glsl"
-#include "common/ramp.glsl"
-#include "common/box_clip.glsl"
-#include "common/markers.glsl"
+#include "series_pc.glsl"
+#include "ramp.glsl"
+#include "box_clip.glsl"
+#include "markers.glsl"
 
 layout(location = 0) in vec2 v_uv;
 layout(location = 1) in vec3 v_model_pos;

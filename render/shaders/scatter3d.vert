@@ -4,9 +4,9 @@
 // 3D markers, instanced: one screen-space quad per point at the depth of its
 // centre.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
-#include "common/screen_quad.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
+#include "screen_quad.glsl"
 
 layout(std430, set = 1, binding = 0) readonly buffer VertexData {
     vec4 points[]; // x, y, z; w unused

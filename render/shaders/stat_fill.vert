@@ -3,8 +3,8 @@
 
 // Filled areas of the statistical and shape series, with a per-vertex alpha.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
 
 layout(location = 0) in vec2 in_position;
 layout(location = 1) in float in_alpha;

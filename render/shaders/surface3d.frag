@@ -4,11 +4,11 @@
 // Lit surface: two-sided Blinn-Phong with a key and a fill light, coloured by
 // height through a colour map when one is set.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
-#include "common/box_clip.glsl"
-#include "common/lighting.glsl"
-#include "common/colormap.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
+#include "box_clip.glsl"
+#include "lighting.glsl"
+#include "colormap.glsl"
 
 layout(location = 0) in vec3 v_world_pos;
 layout(location = 1) in vec3 v_normal;

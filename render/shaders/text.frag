@@ -1,8 +1,8 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 
-#include "common/series_pc.glsl"
-#include "common/ramp.glsl"
+#include "series_pc.glsl"
+#include "ramp.glsl"
 
 // Glyph coverage is the atlas alpha.
 layout(set = 1, binding = 0) uniform sampler2D font_atlas;

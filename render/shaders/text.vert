@@ -4,8 +4,8 @@
 // Plot text: glyph quads in pixels from the top-left corner, with their own
 // depth, colour and atlas coordinates.
 
-#include "common/frame_ubo.glsl"
-#include "common/series_pc.glsl"
+#include "frame_ubo.glsl"
+#include "series_pc.glsl"
 
 layout(location = 0) in vec3 in_position;
 layout(location = 1) in vec2 in_uv;
