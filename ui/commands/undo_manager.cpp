@@ -1,0 +1,154 @@
+#include "ui/commands/undo_manager.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "core/logger.hpp"
+
+namespace quorvel {
+namespace {
+
+// Runs every non-empty closure in the given order.
+std::function<void()> run_in_order(std::vector<std::function<void()>> steps) {
+    return [steps = std::move(steps)] {
+        for (const auto& step : steps) {
+            if (step) step();
+        }
+    };
+}
+
+// Moves the newest action of one stack onto the other (the caller holds the lock) and
+// returns a copy of the closure to run once the lock is released.
+template <typename From, typename To>
+std::function<void()> move_newest(From& from, To& to, std::function<void()> UndoAction::*closure,
+                                  std::string_view log_format) {
+    UndoAction action = std::move(from.back());
+    from.pop_back();
+    QUORVEL_LOG_TRACE("undo", log_format, action.description);
+    std::function<void()> copy = action.*closure;
+    to.push_back(std::move(action));
+    return copy;
+}
+
+}  // namespace
+
+std::vector<UndoAction> UndoManager::record(UndoAction action) {
+    std::vector<UndoAction> dropped;
+    dropped.swap(redo_stack_);
+    undo_stack_.push_back(std::move(action));
+    if (undo_stack_.size() > max_undo) {
+        dropped.push_back(std::move(undo_stack_.front()));
+        undo_stack_.pop_front();
+    }
+    return dropped;
+}
+
+void UndoManager::push(UndoAction action) {
+    std::vector<UndoAction> dropped;  // released after unlocking
+    std::lock_guard lock(mutex_);
+    if (grouping_) {
+        group_.push_back(std::move(action));
+        return;
+    }
+    dropped = record(std::move(action));
+}
+
+bool UndoManager::undo() {
+    std::function<void()> revert;
+    {
+        std::lock_guard lock(mutex_);
+        if (undo_stack_.empty()) return false;
+        revert = move_newest(undo_stack_, redo_stack_, &UndoAction::undo, "Undo: {}");
+    }
+    if (revert) revert();
+    return true;
+}
+
+bool UndoManager::redo() {
+    std::function<void()> apply;
+    {
+        std::lock_guard lock(mutex_);
+        if (redo_stack_.empty()) return false;
+        apply = move_newest(redo_stack_, undo_stack_, &UndoAction::redo, "Redo: {}");
+    }
+    if (apply) apply();
+    return true;
+}
+
+bool UndoManager::can_undo() const {
+    std::lock_guard lock(mutex_);
+    return !undo_stack_.empty();
+}
+
+bool UndoManager::can_redo() const {
+    std::lock_guard lock(mutex_);
+    return !redo_stack_.empty();
+}
+
+std::string UndoManager::undo_description() const {
+    std::lock_guard lock(mutex_);
+    return undo_stack_.empty() ? std::string() : undo_stack_.back().description;
+}
+
+std::string UndoManager::redo_description() const {
+    std::lock_guard lock(mutex_);
+    return redo_stack_.empty() ? std::string() : redo_stack_.back().description;
+}
+
+std::size_t UndoManager::undo_count() const {
+    std::lock_guard lock(mutex_);
+    return undo_stack_.size();
+}
+
+std::size_t UndoManager::redo_count() const {
+    std::lock_guard lock(mutex_);
+    return redo_stack_.size();
+}
+
+void UndoManager::clear() {
+    // Released after unlocking.
+    std::deque<UndoAction> undone;
+    std::vector<UndoAction> redone;
+    std::vector<UndoAction> grouped;
+    std::lock_guard lock(mutex_);
+    undone.swap(undo_stack_);
+    redone.swap(redo_stack_);
+    grouped.swap(group_);
+    grouping_ = false;
+}
+
+void UndoManager::begin_group(const std::string& description) {
+    std::vector<UndoAction> grouped;  // released after unlocking
+    std::lock_guard lock(mutex_);
+    grouping_ = true;
+    group_description_ = description;
+    grouped.swap(group_);
+}
+
+void UndoManager::end_group() {
+    std::vector<UndoAction> dropped;  // released after unlocking
+    std::lock_guard lock(mutex_);
+    if (!grouping_) return;
+    grouping_ = false;
+    if (group_.empty()) return;
+
+    std::vector<std::function<void()>> undo_steps;
+    std::vector<std::function<void()>> redo_steps;
+    undo_steps.reserve(group_.size());
+    redo_steps.reserve(group_.size());
+    for (auto it = group_.rbegin(); it != group_.rend(); ++it) {
+        undo_steps.push_back(std::move(it->undo));
+    }
+    for (auto& action : group_) redo_steps.push_back(std::move(action.redo));
+    group_.clear();
+
+    dropped = record({group_description_, run_in_order(std::move(undo_steps)),
+                      run_in_order(std::move(redo_steps))});
+}
+
+bool UndoManager::in_group() const {
+    std::lock_guard lock(mutex_);
+    return grouping_;
+}
+
+}  // namespace quorvel
