@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Small value types shared by every part of the plotting library.
@@ -40,6 +42,18 @@ struct AxisLimits {
     double max = 0.0;
 
     constexpr bool operator==(const AxisLimits&) const = default;
+};
+
+// A 4 x 4 single-precision matrix in column-major order (column c, row r at index 4c + r),
+// the layout the shaders read. Default: zero.
+struct mat4 {
+    std::array<float, 16> m{};
+
+    float& operator[](std::size_t i) { return m[i]; }
+    float operator[](std::size_t i) const { return m[i]; }
+    const float* data() const { return m.data(); }
+
+    constexpr bool operator==(const mat4&) const = default;
 };
 
 // The size of a new figure in pixels.

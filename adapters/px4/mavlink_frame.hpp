@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "adapters/px4/telemetry_message.hpp"
+
+namespace quorvel::adapters::px4 {
+
+inline constexpr std::uint8_t kMavlinkV1Start = 0xFE;
+inline constexpr std::uint8_t kMavlinkV2Start = 0xFD;
+
+// Decodes the MAVLink frame (version 1 or 2) at the start of `data` into `out`, which the
+// caller passes default-constructed. Eleven messages of the common set are decoded into
+// named values; any other id gives the name "MSG_<id>" and no values. Checksums and
+// signatures are not checked. Returns false, leaving `out` untouched, when the bytes are
+// too few for the header or for the payload the length byte announces.
+//
+// Version 2 senders drop the trailing zero bytes of a payload, so a short version 2
+// payload is read as if zero-filled; a short version 1 payload gives the name only.
+bool decode_mavlink_frame(const std::uint8_t* data, std::size_t size, TelemetryMessage& out);
+
+// True for the ids decode_mavlink_frame decodes into named values.
+bool is_decoded_mavlink_id(std::uint32_t id);
+
+// The bytes the frame starting at `data[0]` occupies on the wire, counting the 13-byte
+// signature of a signed version 2 frame. Needs at least two bytes (three for version 2).
+std::size_t mavlink_frame_span(const std::uint8_t* data, std::size_t size);
+
+// Finds the frames of one datagram in order and hands every recognised message to
+// `on_message(TelemetryMessage&&)`. Bytes that are not frame starts are skipped; each
+// frame start, decoded or not, moves the scan past the whole frame, so a start byte
+// inside a payload is never taken for a frame, and a cut frame ends the scan.
+template <typename OnMessage>
+void scan_mavlink_datagram(const std::uint8_t* data, std::size_t size, OnMessage&& on_message) {
+    std::size_t pos = 0;
+    while (pos < size) {
+        const std::uint8_t byte = data[pos];
+        if (byte != kMavlinkV1Start && byte != kMavlinkV2Start) {
+            ++pos;
+            continue;
+        }
+        TelemetryMessage message;
+        if (decode_mavlink_frame(data + pos, size - pos, message)) {
+            on_message(std::move(message));
+        }
+        pos += mavlink_frame_span(data + pos, size - pos);
+    }
+}
+
+}  // namespace quorvel::adapters::px4

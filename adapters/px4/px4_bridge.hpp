@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "adapters/px4/telemetry_channel.hpp"
+#include "adapters/px4/telemetry_message.hpp"
+
+namespace quorvel::adapters::px4 {
+
+enum class BridgeState : std::int32_t {
+    Disconnected = 0,
+    Connecting = 1,
+    Connected = 2,
+    Receiving = 3,
+    ShuttingDown = 4,
+    Stopped = 5,
+};
+
+// "Disconnected" .. "Stopped"; "Unknown" for any other value.
+const char* bridge_state_name(BridgeState state);
+
+// Receives MAVLink telemetry on a UDP port and files every decoded message in the channel
+// of its name. The socket is bound to every local IPv4 address on the port, as ground
+// stations do: telemetry arrives from the network. One receive thread per connection
+// fills the channels; any thread may read state, counters and channel copies.
+//
+// Lock order: the bridge mutex, then a channel's mutex; the receive thread never holds both.
+class Px4Bridge {
+public:
+    static constexpr std::uint16_t kDefaultPort = 14540;
+    // Channels the network may create for ids outside the decoded message set; frames of
+    // further new ids are counted but not stored, so a sender cannot exhaust memory.
+    static constexpr std::size_t kMaxUnknownChannels = 256;
+
+    Px4Bridge();
+    ~Px4Bridge();
+    Px4Bridge(const Px4Bridge&) = delete;
+    Px4Bridge& operator=(const Px4Bridge&) = delete;
+
+    // Stores host (shown only) and port. Fails unless disconnected or stopped.
+    bool init(const std::string& host, std::uint16_t port);
+    // Binds the port and starts the receive thread. Fails unless disconnected or stopped.
+    bool start();
+    // Stops and joins the receive thread and closes the socket; channels are kept.
+    void shutdown();
+
+    std::vector<std::string> channel_names() const;  // ascending
+    std::vector<TelemetryMessage> channel_snapshot(const std::string& name) const;
+    std::optional<TelemetryMessage> channel_latest(const std::string& name) const;
+    // The channel of that name, created empty when missing; valid as long as the bridge.
+    TelemetryChannel* get_channel(const std::string& name);
+
+    BridgeState state() const { return state_.load(std::memory_order_acquire); }
+    std::uint64_t total_messages() const { return total_messages_.load(std::memory_order_acquire); }
+    double message_rate() const { return message_rate_.load(std::memory_order_acquire); }
+    const std::string& last_error() const { return last_error_; }
+    const std::string& host() const { return host_; }
+    std::uint16_t port() const { return port_; }
+
+    // Decodes the frame at the start of `data` (see decode_mavlink_frame).
+    static bool decode_mavlink_message(const std::uint8_t* data, std::size_t size,
+                                       TelemetryMessage& out);
+
+private:
+    void set_state(BridgeState state) { state_.store(state, std::memory_order_release); }
+    void receive_thread_func();
+    // The channel for a message arriving from the network, or null past the channel cap.
+    TelemetryChannel* channel_for_incoming(const TelemetryMessage& message);
+    void close_socket();
+
+    std::string host_ = "127.0.0.1";
+    std::uint16_t port_ = kDefaultPort;
+    int socket_fd_ = -1;
+    std::thread receive_thread_;
+    std::atomic<BridgeState> state_{BridgeState::Disconnected};
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::unique_ptr<TelemetryChannel>> channels_;
+    std::size_t unknown_channels_ = 0;
+    std::atomic<std::uint64_t> total_messages_{0};
+    std::atomic<double> message_rate_{0.0};
+    std::string last_error_;
+};
+
+}  // namespace quorvel::adapters::px4

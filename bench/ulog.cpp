@@ -1,0 +1,146 @@
+// ULog reading speed and memory: opening a real log, opening a synthetic log of about
+// 220 MB, and extracting one field of it. Run from a Release build.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "adapters/px4/ulog_reader.hpp"
+#include "tools/ulog_writer.hpp"
+
+namespace {
+
+using quorvel::adapters::px4::ULogReader;
+using quorvel::tools::ULogBytes;
+using quorvel::tools::ULogWriter;
+
+constexpr std::uint64_t kSyntheticBytes = 220ull << 20;
+
+// Resident-set figures of this process from /proc, in bytes.
+std::uint64_t proc_status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::stoull(line.substr(std::strlen(key))) * 1024;
+    }
+    return 0;
+}
+
+// Restarts the peak-RSS mark at the current RSS (Linux 4.0 and later).
+void reset_peak_rss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A log shaped like a PX4 flight log: topics of PX4's sizes at PX4's relative rates.
+class SyntheticLog {
+public:
+    SyntheticLog() {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quorvel-ulog-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        path_ = (folder_ / "synthetic.ulg").string();
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        ULogWriter log(1'000'000);
+        log.flag_bits();
+        struct Topic { const char* name; const char* fields; int every; };
+        const Topic topics[] = {
+            {"sensor_combined", "uint64_t timestamp;float[3] gyro_rad;float[3] accelerometer_m_s2;uint32_t[3] dt;uint8_t[4] _padding0", 1},
+            {"vehicle_attitude", "uint64_t timestamp;uint64_t timestamp_sample;float[4] q;float[4] delta_q_reset;uint8_t[8] _padding0", 2},
+            {"vehicle_local_position", "uint64_t timestamp;float[38] values", 4},
+            {"actuator_outputs", "uint64_t timestamp;uint32_t noutputs;float[16] output;uint8_t[4] _padding0", 4},
+            {"estimator_states", "uint64_t timestamp;float[49] states;uint8_t[4] _padding0", 8},
+            {"battery_status", "uint64_t timestamp;float voltage_v;float current_a;float[38] more", 40},
+        };
+        for (const Topic& topic : topics) log.format(std::string(topic.name) + ":" + topic.fields);
+        for (std::uint16_t id = 0; id < std::size(topics); ++id) log.subscribe(id, 0, topics[id].name);
+        const std::size_t sizes[] = {48, 56, 160, 80, 208, 168};
+        for (std::uint64_t tick = 0; log.position() < kSyntheticBytes; ++tick) {
+            for (std::uint16_t id = 0; id < std::size(topics); ++id) {
+                if (tick % topics[id].every != 0) continue;
+                ULogBytes sample;
+                sample.put(1'000'000 + tick * 1000);
+                while (sample.size() < sizes[id]) sample.put(static_cast<float>(tick % 1000) * 0.01f);
+                log.data(id, sample);
+            }
+            if (log.bytes().size() > (1u << 20)) log.flush(out);
+        }
+        log.flush(out);
+        size_ = log.position();
+    }
+    ~SyntheticLog() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::uint64_t size() const { return size_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string path_;
+    std::uint64_t size_ = 0;
+};
+
+SyntheticLog& synthetic_log() {
+    static SyntheticLog log;  // written once, removed at exit
+    return log;
+}
+
+void open_log(benchmark::State& state, const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        state.SkipWithError(("no such log: " + path).c_str());
+        return;
+    }
+    double peak_over_size = 0.0;
+    for (auto _ : state) {
+        const std::uint64_t before = proc_status_kib("VmRSS:");
+        reset_peak_rss();
+        ULogReader reader;
+        if (!reader.open(path)) {
+            state.SkipWithError(reader.last_error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(reader.metadata().message_count);
+        const std::uint64_t peak = proc_status_kib("VmHWM:");
+        peak_over_size = std::max(peak_over_size, static_cast<double>(peak - before) / size);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["peak_mem_over_file_size"] = peak_over_size;
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_OpenRealSmallLog(benchmark::State& state) {
+    open_log(state, std::string(QUORVEL_TESTDATA_DIR) + "/ulog/sample_log_small.ulg");
+}
+BENCHMARK(BM_OpenRealSmallLog)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSyntheticLog(benchmark::State& state) {
+    open_log(state, synthetic_log().path());
+}
+BENCHMARK(BM_OpenSyntheticLog)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ExtractOneField(benchmark::State& state) {
+    ULogReader reader;
+    if (!reader.open(synthetic_log().path())) {
+        state.SkipWithError(reader.last_error().c_str());
+        return;
+    }
+    const auto* series = reader.data_for("sensor_combined");
+    for (auto _ : state) {
+        auto columns = series->extract_array_element("accelerometer_m_s2", 2);
+        benchmark::DoNotOptimize(columns.second.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * series->samples.size()));
+    state.counters["samples"] = static_cast<double>(series->samples.size());
+}
+BENCHMARK(BM_ExtractOneField)->Unit(benchmark::kMillisecond);
+
+}  // namespace

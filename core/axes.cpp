@@ -1,0 +1,391 @@
+#include "core/axes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/bar_series.hpp"
+#include "core/line_series.hpp"
+#include "core/shape_series.hpp"
+#include "core/stat_series.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float kFloatMax = std::numeric_limits<float>::max();
+
+constexpr std::array<Color, 10> kSeriesColors = {{
+    {0.122f, 0.467f, 0.706f, 1.0f},
+    {1.0f, 0.498f, 0.055f, 1.0f},
+    {0.173f, 0.627f, 0.173f, 1.0f},
+    {0.839f, 0.153f, 0.157f, 1.0f},
+    {0.580f, 0.404f, 0.741f, 1.0f},
+    {0.549f, 0.337f, 0.294f, 1.0f},
+    {0.890f, 0.467f, 0.761f, 1.0f},
+    {0.498f, 0.498f, 0.498f, 1.0f},
+    {0.737f, 0.741f, 0.133f, 1.0f},
+    {0.090f, 0.745f, 0.812f, 1.0f},
+}};
+
+// The two arrays the axes read of a series (and a box plot's outliers for y). Shape series
+// are marked because the streaming window ignores them.
+struct SeriesData {
+    std::span<const float> x;
+    std::span<const float> y;
+    std::span<const float> extra_y;
+    bool is_shape = false;
+};
+
+std::optional<SeriesData> data_of(const Series* s) {
+    if (s == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
+        return SeriesData{line->x, line->y, {}, false};
+    }
+    if (const auto* scatter = dynamic_cast<const ScatterSeries*>(s)) {
+        return SeriesData{scatter->x, scatter->y, {}, false};
+    }
+    if (const auto* box = dynamic_cast<const BoxPlotSeries*>(s)) {
+        return SeriesData{box->outline_x, box->outline_y, box->outlier_y, false};
+    }
+    if (const auto* violin = dynamic_cast<const ViolinSeries*>(s)) {
+        return SeriesData{violin->outline_x, violin->outline_y, {}, false};
+    }
+    if (const auto* histogram = dynamic_cast<const HistogramSeries*>(s)) {
+        return SeriesData{histogram->outline_x, histogram->outline_y, {}, false};
+    }
+    if (const auto* bar = dynamic_cast<const BarSeries*>(s)) {
+        return SeriesData{bar->outline_x, bar->outline_y, {}, false};
+    }
+    if (const auto* shape = dynamic_cast<const ShapeSeries*>(s)) {
+        return SeriesData{shape->outline_x, shape->outline_y, {}, true};
+    }
+    return std::nullopt;
+}
+
+// Smallest and largest finite value seen; empty while lo > hi.
+struct Extent {
+    float lo = kFloatMax;
+    float hi = -kFloatMax;
+
+    bool empty() const { return lo > hi; }
+};
+
+// Smallest and largest value of a run in eight independent lanes, which the compiler keeps
+// in vector registers. `v < lo ? v : lo` is the vector minimum instruction's own rule, so a
+// NaN never replaces a number; infinities do and are dealt with by the caller.
+template <bool kFiniteOnly>
+void scan_lanes(std::span<const float> values, Extent& extent) {
+    constexpr std::size_t kLanes = 8;
+    std::array<float, kLanes> lo;
+    std::array<float, kLanes> hi;
+    lo.fill(extent.lo);
+    hi.fill(extent.hi);
+    const float* data = values.data();
+    const std::size_t n = values.size();
+    const auto update = [&](std::size_t lane, float v) {
+        if constexpr (kFiniteOnly) {
+            if (!(std::fabs(v) <= kFloatMax)) {
+                return;
+            }
+        }
+        lo[lane] = v < lo[lane] ? v : lo[lane];
+        hi[lane] = v > hi[lane] ? v : hi[lane];
+    };
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            update(k, data[i + k]);
+        }
+    }
+    for (; i < n; ++i) {
+        update(0, data[i]);
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        extent.lo = std::min(extent.lo, lo[k]);
+        extent.hi = std::max(extent.hi, hi[k]);
+    }
+}
+
+// Widens the extent by the finite values of a run. The common case, data without
+// infinities, costs one vectorised pass; only a run holding an infinity is read again with
+// the per-value test.
+void accumulate_finite(std::span<const float> values, Extent& extent) {
+    Extent fast = extent;
+    scan_lanes<false>(values, fast);
+    if (std::isfinite(fast.lo) && std::isfinite(fast.hi)) {
+        extent = fast;
+        return;
+    }
+    scan_lanes<true>(values, extent);
+}
+
+// [lo, hi] in double, recomputed in double when the single-precision arithmetic
+// overflowed (finite extremes near the float limit).
+AxisLimits finite_limits(float lo, float hi, double lo_exact, double hi_exact) {
+    if (std::isfinite(lo) && std::isfinite(hi)) {
+        return {lo, hi};
+    }
+    return {lo_exact, hi_exact};
+}
+
+// The visible range for an extent: Tight shows it as it is (a point widened by 0.5),
+// the other modes pad 5 % of its width (0.5 for a point). No data counts as [0, 1].
+AxisLimits range_of(Extent e, AutoscaleMode mode) {
+    if (e.empty()) {
+        e.lo = 0.0f;
+        e.hi = 1.0f;
+    }
+    if (mode == AutoscaleMode::Tight) {
+        if (e.lo == e.hi) {
+            return finite_limits(e.lo - 0.5f, e.hi + 0.5f, e.lo - 0.5, e.hi + 0.5);
+        }
+        return {e.lo, e.hi};
+    }
+    float pad = (e.hi - e.lo) * 0.05f;
+    if (pad == 0.0f) {
+        pad = 0.5f;
+    }
+    double exact_pad = (static_cast<double>(e.hi) - e.lo) * 0.05;
+    if (exact_pad == 0.0) {
+        exact_pad = 0.5;
+    }
+    return finite_limits(e.lo - pad, e.hi + pad, e.lo - exact_pad, e.hi + exact_pad);
+}
+
+}  // namespace
+
+Color default_series_color(std::size_t index) {
+    return kSeriesColors[index % kSeriesColors.size()];
+}
+
+template <typename Kind, typename... Args>
+Kind& Axes::add_series(Args&&... args) {
+    const std::size_t slot = series().size();
+    Kind& added = append_series<Kind>(std::forward<Args>(args)...);
+    added.color = default_series_color(slot);
+    added.dirty = true;
+    return added;
+}
+
+LineSeries& Axes::line(std::span<const float> x, std::span<const float> y) {
+    return add_series<LineSeries>(x, y);
+}
+LineSeries& Axes::line() {
+    return add_series<LineSeries>(std::span<const float>{}, std::span<const float>{});
+}
+ScatterSeries& Axes::scatter(std::span<const float> x, std::span<const float> y) {
+    return add_series<ScatterSeries>(x, y);
+}
+ScatterSeries& Axes::scatter() {
+    return add_series<ScatterSeries>(std::span<const float>{}, std::span<const float>{});
+}
+LineSeries& Axes::plot(std::span<const float> x, std::span<const float> y,
+                       std::string_view format) {
+    return line(x, y).format(format);
+}
+LineSeries& Axes::plot(std::span<const float> x, std::span<const float> y,
+                       const PlotStyle& style) {
+    LineSeries& added = line(x, y);
+    added.plot_style(style);
+    return added;
+}
+BoxPlotSeries& Axes::box_plot() { return add_series<BoxPlotSeries>(); }
+ViolinSeries& Axes::violin() { return add_series<ViolinSeries>(); }
+HistogramSeries& Axes::histogram(std::span<const float> values, int bins) {
+    return add_series<HistogramSeries>(values, bins);
+}
+BarSeries& Axes::bar(std::span<const float> positions, std::span<const float> heights) {
+    return add_series<BarSeries>(positions, heights);
+}
+ShapeSeries& Axes::shapes() { return add_series<ShapeSeries>(); }
+
+void Axes::xlim(double min, double max) {
+    if (!std::isfinite(min) || !std::isfinite(max)) {
+        return;
+    }
+    stored_xlim = AxisLimits{min, max};
+    follow = false;
+}
+
+void Axes::ylim(double min, double max) {
+    if (!std::isfinite(min) || !std::isfinite(max)) {
+        return;
+    }
+    stored_ylim = AxisLimits{min, max};
+}
+
+void Axes::clear_ylim() { stored_ylim.reset(); }
+
+void Axes::autoscale_mode(AutoscaleMode mode) {
+    if (mode != AutoscaleMode::Manual) {
+        stored_xlim.reset();
+        stored_ylim.reset();
+    } else if (mode_ != AutoscaleMode::Manual) {
+        if (!stored_xlim) {
+            stored_xlim = x_limits();
+        }
+        if (!stored_ylim) {
+            stored_ylim = y_limits();
+        }
+        follow = false;
+    }
+    mode_ = mode;
+}
+
+void Axes::presented_buffer(float width) {
+    if (width > 0.0f && std::isfinite(width)) {
+        presented_buffer_width = width;
+        follow = true;
+        stored_xlim.reset();
+        if (mode_ == AutoscaleMode::Manual) {
+            mode_ = AutoscaleMode::Padded;
+        }
+    } else {
+        presented_buffer_width.reset();
+        follow = false;
+        presented_buffer_right_edge.reset();
+    }
+}
+
+void Axes::resume_follow() {
+    if (presented_buffer_width) {
+        follow = true;
+        stored_xlim.reset();
+    }
+}
+
+void Axes::set_presented_buffer_right_edge(double t) {
+    if (std::isfinite(t)) {
+        presented_buffer_right_edge = t;
+    }
+}
+
+void Axes::auto_fit() {
+    stored_xlim.reset();
+    stored_ylim.reset();
+}
+
+std::optional<float> Axes::largest_finite_x() const {
+    Extent extent;
+    for (const auto& s : series()) {
+        const auto data = data_of(s.get());
+        if (data && !data->is_shape) {
+            accumulate_finite(data->x, extent);
+        }
+    }
+    if (extent.empty()) {
+        return std::nullopt;
+    }
+    return extent.hi;
+}
+
+// The x window while following: [edge - w, edge] from the reported edge, else from the
+// newest finite x.
+std::optional<AxisLimits> Axes::streaming_x_window() const {
+    if (!follow || !presented_buffer_width || !(*presented_buffer_width > 0.0f)) {
+        return std::nullopt;
+    }
+    const float w = *presented_buffer_width;
+    if (presented_buffer_right_edge) {
+        const double edge = *presented_buffer_right_edge;
+        return AxisLimits{edge - w, edge};
+    }
+    if (const auto newest = largest_finite_x()) {
+        return finite_limits(*newest - w, *newest, static_cast<double>(*newest) - w, *newest);
+    }
+    return std::nullopt;
+}
+
+AxisLimits Axes::x_limits() const {
+    if (const auto window = streaming_x_window()) {
+        return *window;
+    }
+    if (stored_xlim) {
+        return *stored_xlim;
+    }
+    if (mode_ == AutoscaleMode::Manual) {
+        return {0.0, 1.0};
+    }
+    Extent extent;
+    for (const auto& s : series()) {
+        if (const auto data = data_of(s.get())) {
+            accumulate_finite(data->x, extent);
+        }
+    }
+    return range_of(extent, mode_);
+}
+
+AxisLimits Axes::y_limits() const {
+    if (stored_ylim) {
+        return *stored_ylim;
+    }
+    if (mode_ == AutoscaleMode::Manual) {
+        return {0.0, 1.0};
+    }
+
+    // Inside a streaming window y fits only the points whose x is visible.
+    if (presented_buffer_width && *presented_buffer_width > 0.0f) {
+        const float w = *presented_buffer_width;
+        std::optional<AxisLimits> window;
+        if (follow) {
+            std::optional<float> hi;
+            if (presented_buffer_right_edge) {
+                hi = static_cast<float>(*presented_buffer_right_edge);
+            } else {
+                hi = largest_finite_x();
+            }
+            if (hi) {
+                window = AxisLimits{*hi - w, *hi};
+            }
+        } else if (stored_xlim) {
+            window = stored_xlim;
+        }
+        if (window) {
+            Extent extent;
+            for (const auto& s : series()) {
+                const auto data = data_of(s.get());
+                if (!data) {
+                    continue;
+                }
+                const std::size_t n = std::min(data->x.size(), data->y.size());
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float x = data->x[i];
+                    const float y = data->y[i];
+                    if (std::isfinite(x) && std::isfinite(y) && window->min <= x &&
+                        x <= window->max) {
+                        extent.lo = std::min(extent.lo, y);
+                        extent.hi = std::max(extent.hi, y);
+                    }
+                }
+            }
+            if (!extent.empty()) {
+                return range_of(extent, mode_);
+            }
+        }
+    }
+
+    Extent extent;
+    for (const auto& s : series()) {
+        if (const auto data = data_of(s.get())) {
+            accumulate_finite(data->y, extent);
+            accumulate_finite(data->extra_y, extent);
+        }
+    }
+    return range_of(extent, mode_);
+}
+
+TickResult Axes::compute_x_ticks() const {
+    const AxisLimits limits = x_limits();
+    return compute_ticks(limits.min, limits.max);
+}
+
+TickResult Axes::compute_y_ticks() const {
+    const AxisLimits limits = y_limits();
+    return compute_ticks(limits.min, limits.max);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/axes_base.hpp"
+#include "core/ticks.hpp"
+#include "core/types.hpp"
+
+namespace quorvel {
+
+class LineSeries;
+class ScatterSeries;
+class BoxPlotSeries;
+class ViolinSeries;
+class HistogramSeries;
+class BarSeries;
+class ShapeSeries;
+struct PlotStyle;
+
+// Fit and Padded pad the data range by 5 %, Tight does not, Manual keeps the limits.
+enum class AutoscaleMode : std::uint32_t {
+    Fit = 0,
+    Tight = 1,
+    Padded = 2,
+    Manual = 3,
+};
+
+// The 2D axes. Its limits are derived on every query, in this order of precedence: the
+// streaming window while following, stored limits, [0, 1] in Manual mode, the data bounds.
+// Non-finite samples never count, so the limits are always finite.
+class Axes : public AxesBase {
+public:
+    Axes() = default;
+
+    // Factories; each new series gets the default colour of its slot (count mod 10).
+    LineSeries& line(std::span<const float> x, std::span<const float> y);
+    LineSeries& line();
+    ScatterSeries& scatter(std::span<const float> x, std::span<const float> y);
+    ScatterSeries& scatter();
+    LineSeries& plot(std::span<const float> x, std::span<const float> y, std::string_view format);
+    LineSeries& plot(std::span<const float> x, std::span<const float> y, const PlotStyle& style);
+    BoxPlotSeries& box_plot();
+    ViolinSeries& violin();
+    HistogramSeries& histogram(std::span<const float> values, int bins);
+    BarSeries& bar(std::span<const float> positions, std::span<const float> heights);
+    ShapeSeries& shapes();
+
+    // Store fixed limits; `xlim` also stops following. Non-finite limits are ignored.
+    void xlim(double min, double max);
+    void ylim(double min, double max);
+    void clear_ylim();
+
+    const std::string& xlabel() const { return xlabel_; }
+    void xlabel(const std::string& text) { xlabel_ = text; }
+    const std::string& ylabel() const { return ylabel_; }
+    void ylabel(const std::string& text) { ylabel_ = text; }
+    void grid(bool visible) { grid_visible = visible; }
+    void show_border(bool visible) { border_visible = visible; }
+
+    AutoscaleMode autoscale_mode() const { return mode_; }
+    // Entering Manual freezes the limits shown now; any other mode forgets stored limits.
+    void autoscale_mode(AutoscaleMode mode);
+
+    AxisLimits x_limits() const;
+    AxisLimits y_limits() const;
+    TickResult compute_x_ticks() const;
+    TickResult compute_y_ticks() const;
+
+    // Streaming window: x follows the newest data over `width` units, y fits what is inside.
+    // A width that is not a positive finite number turns the window off.
+    void presented_buffer(float width);
+    void resume_follow();
+    // The newest x as the data source reports it; non-finite values are ignored.
+    void set_presented_buffer_right_edge(double t);
+
+    // Forgets stored limits so both ranges follow the data again.
+    void auto_fit() override;
+
+    std::optional<AxisLimits> stored_xlim;
+    std::optional<AxisLimits> stored_ylim;
+    std::optional<float> presented_buffer_width;
+    bool follow = false;
+    std::optional<double> presented_buffer_right_edge;
+
+private:
+    template <typename Kind, typename... Args>
+    Kind& add_series(Args&&... args);
+
+    std::optional<AxisLimits> streaming_x_window() const;
+    std::optional<float> largest_finite_x() const;
+
+    std::string xlabel_;
+    std::string ylabel_;
+    AutoscaleMode mode_ = AutoscaleMode::Padded;
+};
+
+// The fixed table of default series colours.
+Color default_series_color(std::size_t index);
+
+}  // namespace quorvel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/series.hpp"
+#include "core/types.hpp"
+
+namespace quorvel {
+
+// What 2D and 3D axes share: the owned series in drawing order, the title, grid and border
+// switches, the style block that figure files store, and the screen viewport.
+//
+// Lifetimes: a series leaves only through `remove_series` or `clear_series`, which first
+// tell `on_series_removed`, so whatever keeps a pointer to it (the renderer's GPU records)
+// can drop it. Destroying the axes destroys its series without the callback.
+class AxesBase {
+public:
+    AxesBase() = default;
+    virtual ~AxesBase() = default;
+    AxesBase(const AxesBase&) = delete;
+    AxesBase& operator=(const AxesBase&) = delete;
+
+    virtual void auto_fit() = 0;
+
+    void clear_series();
+    // False when `index` is out of range.
+    bool remove_series(std::size_t index);
+    // Moves one series to another drawing position; false when either index is out of range
+    // or they are equal. Nothing is marked dirty.
+    bool move_series(std::size_t from, std::size_t to);
+
+    // Entries may be null; every scan skips them. Series must leave through
+    // `remove_series`/`clear_series`, never by erasing from this list.
+    const std::vector<std::unique_ptr<Series>>& series() const { return series_; }
+    std::vector<std::unique_ptr<Series>>& series() { return series_; }
+
+    const std::string& title() const { return title_; }
+    void title(const std::string& text) { title_ = text; }
+
+    bool grid_visible = true;
+    bool border_visible = true;
+    // Style block written by figure files, in file order. A `grid_color` with alpha above 0
+    // replaces the theme's grid colour; the other colours and text sizes are carried only.
+    Color axis_line_color{0, 0, 0, 1};
+    Color axis_text_color{0, 0, 0, 1};
+    Color grid_color{0, 0, 0, 0};
+    float tick_length = 5.0f;       // pixels
+    float label_text_size = 14.0f;  // pixels
+    float title_text_size = 16.0f;  // pixels
+    float grid_width = 1.0f;        // pixels
+    Rect viewport;  // plot area in window pixels, y down; written by the figure layout
+    std::function<void(const Series*)> on_series_removed;
+
+protected:
+    template <typename Kind, typename... Args>
+    Kind& append_series(Args&&... args) {
+        auto owned = std::make_unique<Kind>(std::forward<Args>(args)...);
+        Kind& added = *owned;
+        series_.push_back(std::move(owned));
+        return added;
+    }
+
+private:
+    std::vector<std::unique_ptr<Series>> series_;
+    std::string title_;
+};
+
+}  // namespace quorvel

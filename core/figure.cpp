@@ -1,0 +1,177 @@
+#include "core/figure.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <utility>
+
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+
+namespace quorvel {
+namespace {
+
+// Grows the grid and the slot list for cell `index` of a rows x cols grid and returns the
+// slot; throws, changing nothing, when the cell does not exist.
+template <typename Slot>
+Slot& subplot_slot(std::vector<Slot>& slots, int& grid_rows, int& grid_cols, int rows, int cols,
+                   int index, const char* error) {
+    // The cell count is taken in 64 bits: rows x cols may not fit an int.
+    const auto cells = static_cast<std::int64_t>(rows) * static_cast<std::int64_t>(cols);
+    if (rows <= 0 || cols <= 0 || index <= 0 || index > cells) {
+        throw std::out_of_range(error);
+    }
+    grid_rows = std::max(grid_rows, rows);
+    grid_cols = std::max(grid_cols, cols);
+    const auto needed = static_cast<std::size_t>(index);
+    if (slots.size() < needed) {
+        slots.resize(needed);
+    }
+    return slots[needed - 1];
+}
+
+template <typename AxesList>
+void assign_viewports(AxesList& list, const std::vector<Rect>& cells) {
+    const std::size_t count = std::min(cells.size(), list.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (list[i]) {
+            list[i]->viewport = cells[i];
+        }
+    }
+}
+
+}  // namespace
+
+Figure::Figure(const FigureConfig& config) : width(config.width), height(config.height) {}
+
+Figure::~Figure() = default;
+
+Axes& Figure::subplot(int rows, int cols, int index) {
+    auto& slot = subplot_slot(axes, grid_rows, grid_cols, rows, cols, index,
+                              "subplot index out of range");
+    if (!slot) {
+        slot = std::make_unique<Axes>();
+    }
+    return *slot;
+}
+
+Axes3D& Figure::subplot3d(int rows, int cols, int index) {
+    auto& slot = subplot_slot(all_axes, grid_rows, grid_cols, rows, cols, index,
+                              "subplot3d index out of range");
+    if (!slot) {
+        slot = std::make_unique<Axes3D>();
+    }
+    // Only subplot3d fills this list, so every entry is an Axes3D.
+    return static_cast<Axes3D&>(*slot);
+}
+
+void Figure::show() {
+    compute_layout();
+}
+
+void Figure::compute_layout() {
+    const Margins margins{margin_left, margin_right, margin_bottom, margin_top};
+    const std::vector<Rect> cells =
+        compute_subplot_layout(static_cast<float>(width), static_cast<float>(height), grid_rows,
+                               grid_cols, margins, 0.0f, nullptr);
+    assign_viewports(axes, cells);
+    assign_viewports(all_axes, cells);
+}
+
+void Figure::save_png(const std::string& path) {
+    save_png(path, 0, 0);
+}
+
+void Figure::save_png(const std::string& path, std::uint32_t export_width,
+                      std::uint32_t export_height) {
+    png_path = path;
+    png_width = export_width;
+    png_height = export_height;
+    compute_layout();
+}
+
+void Figure::save_svg(const std::string& path) {
+    svg_path = path;
+    compute_layout();
+}
+
+AnimationBuilder Figure::animate() {
+    return AnimationBuilder(*this);
+}
+
+AnimationBuilder::AnimationBuilder(Figure& figure) : figure_(&figure) {}
+
+AnimationBuilder& AnimationBuilder::fps(float frames_per_second) {
+    fps_ = frames_per_second;
+    return *this;
+}
+
+AnimationBuilder& AnimationBuilder::duration(float seconds) {
+    duration_ = seconds;
+    return *this;
+}
+
+AnimationBuilder& AnimationBuilder::loop(bool enabled) {
+    loop_ = enabled;
+    return *this;
+}
+
+AnimationBuilder& AnimationBuilder::on_frame(FrameCallback callback) {
+    on_frame_ = std::move(callback);
+    return *this;
+}
+
+void AnimationBuilder::play() {
+    figure_->anim_fps = fps_;
+    figure_->anim_duration = duration_;
+    figure_->anim_loop = loop_;
+    figure_->on_frame = on_frame_;
+}
+
+void AnimationBuilder::record(const std::string& path) {
+    play();
+    figure_->anim_loop = false;
+    figure_->record_path = path;
+}
+
+std::vector<Rect> compute_subplot_layout(float canvas_width, float canvas_height, int rows,
+                                         int cols, const Margins& m, float origin_x,
+                                         float origin_y, float min_plot_height,
+                                         float* content_height) {
+    std::vector<Rect> cells;
+    if (rows < 1 || cols < 1) {
+        if (content_height != nullptr) {
+            *content_height = 0.0f;
+        }
+        return cells;
+    }
+    cells.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    float row_height = canvas_height / static_cast<float>(rows);
+    if (min_plot_height > 0.0f) {
+        row_height = std::max(row_height, m.top + min_plot_height + m.bottom);
+    }
+    if (content_height != nullptr) {
+        *content_height = row_height * static_cast<float>(rows);
+    }
+    const float cell_width = canvas_width / static_cast<float>(cols);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            Rect r;
+            r.x = cell_width * static_cast<float>(j) + origin_x + m.left;
+            r.y = row_height * static_cast<float>(i) + origin_y + m.top;
+            r.w = std::max(cell_width - m.left - m.right, 0.0f);
+            r.h = std::max(row_height - m.top - m.bottom, 0.0f);
+            cells.push_back(r);
+        }
+    }
+    return cells;
+}
+
+std::vector<Rect> compute_subplot_layout(float canvas_width, float canvas_height, int rows,
+                                         int cols, const Margins& margins,
+                                         float min_plot_height, float* content_height) {
+    return compute_subplot_layout(canvas_width, canvas_height, rows, cols, margins, 0.0f, 0.0f,
+                                  min_plot_height, content_height);
+}
+
+}  // namespace quorvel

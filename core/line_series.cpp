@@ -1,0 +1,42 @@
+#include "core/line_series.hpp"
+
+#include <algorithm>
+
+namespace quorvel {
+
+LineSeries::LineSeries(std::span<const float> x_values, std::span<const float> y_values)
+    : PointArrays(x_values, y_values) {}
+
+std::size_t LineSeries::erase_before(float limit) {
+    if (x.empty()) {
+        return 0;
+    }
+    // Lower bound by halving; a NaN compares as not below the limit.
+    std::size_t low = 0;
+    std::size_t high = x.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (x[middle] < limit) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    const std::size_t count = low;
+    if (count == 0) {
+        return 0;
+    }
+    x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count));
+    y.erase(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(std::min(count, y.size())));
+    dirty = true;
+    return count;
+}
+
+void LineSeries::record_commands(Renderer&) {}
+
+ScatterSeries::ScatterSeries(std::span<const float> x_values, std::span<const float> y_values)
+    : PointArrays(x_values, y_values) {}
+
+void ScatterSeries::record_commands(Renderer&) {}
+
+}  // namespace quorvel

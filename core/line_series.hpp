@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "core/point_arrays.hpp"
+
+namespace quorvel {
+
+// A 2D polyline through (x[i], y[i]). The arrays are copied as given; nothing forces them
+// to one length.
+class LineSeries : public PointArrays<LineSeries> {
+public:
+    LineSeries(std::span<const float> x_values, std::span<const float> y_values);
+
+    // Drops the leading points whose x is below `limit` (x is expected to ascend, as streamed
+    // data does); returns how many went.
+    std::size_t erase_before(float limit);
+
+    void record_commands(Renderer& renderer) override;
+
+    float line_width = 2.0f;
+};
+
+// 2D markers at (x[i], y[i]).
+class ScatterSeries : public PointArrays<ScatterSeries> {
+public:
+    ScatterSeries(std::span<const float> x_values, std::span<const float> y_values);
+
+    void record_commands(Renderer& renderer) override;
+
+    float point_size = 4.0f;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/plot_style.hpp"
+#include "core/types.hpp"
+
+namespace quorvel {
+
+class Renderer;
+
+// One data set drawn in an axes; the base of every series kind. Members are plain public
+// values that the renderer, the inspector and the file formats read and write directly.
+//
+// The dirty flag: set on creation and whenever data or a drawn attribute changes; only the
+// renderer clears it, after uploading the series. Writers that change members directly set
+// it themselves (a change of `label_text` or `visible` needs no upload).
+//
+// Kinds are told apart by run-time type tests, never by a kind field.
+class Series {
+public:
+    virtual ~Series() = default;
+
+    // Drawing hook of a kind. The renderer's own frame uploads series itself and does not
+    // call it.
+    virtual void record_commands(Renderer& renderer) = 0;
+
+    // Copies the whole style; a colour present in it also becomes the series colour.
+    Series& plot_style(const PlotStyle& new_style);
+    // Sets line style, marker and (when named) the colour from a short text such as "r--o";
+    // the style's colour, widths and opacity keep their values.
+    Series& apply_format_string(std::string_view format);
+    // Sets the legend text; needs no upload, so `dirty` is left alone.
+    Series& label(const std::string& text);
+
+    std::string label_text;
+    Color color{0.0f, 0.0f, 1.0f, 1.0f};
+    PlotStyle style;
+    bool visible = true;
+    bool dirty = true;
+
+protected:
+    Series() = default;
+    Series(const Series&) = default;
+    Series& operator=(const Series&) = default;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,236 @@
+#include "adapters/px4/px4_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loopback.hpp"
+#include "mavlink_messages.hpp"
+#include "mavlink_test_frames.hpp"
+
+namespace quorvel::adapters::px4 {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using std::chrono::milliseconds;
+
+Bytes v1(const char* message) { return mavlink_test::frame_v1(mavlink_test::message_case(message).def); }
+Bytes v2(const char* message, bool is_signed = false) {
+    return mavlink_test::frame_v2(mavlink_test::message_case(message).def, is_signed);
+}
+
+class Px4BridgeTest : public ::testing::Test {
+protected:
+    void TearDown() override { bridge.shutdown(); }
+
+    // Starts the bridge on a free port, trying again should another process take it first.
+    void start_bridge() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ASSERT_TRUE(bridge.init("127.0.0.1", loopback::free_port()));
+            if (bridge.start()) break;
+        }
+        ASSERT_NE(bridge.state(), BridgeState::Disconnected) << bridge.last_error();
+        ASSERT_TRUE(loopback::wait_until([&] { return bridge.state() == BridgeState::Receiving; }));
+    }
+
+    void send(const Bytes& datagram) { ASSERT_TRUE(sender.send(bridge.port(), datagram)); }
+
+    bool wait_for_total(std::uint64_t total) {
+        return loopback::wait_until([&] { return bridge.total_messages() >= total; });
+    }
+
+    Px4Bridge bridge;
+    loopback::Sender sender;
+};
+
+TEST(BridgeStateName, EveryStateAndBeyond) {
+    EXPECT_STREQ(bridge_state_name(BridgeState::Disconnected), "Disconnected");
+    EXPECT_STREQ(bridge_state_name(BridgeState::Connecting), "Connecting");
+    EXPECT_STREQ(bridge_state_name(BridgeState::Connected), "Connected");
+    EXPECT_STREQ(bridge_state_name(BridgeState::Receiving), "Receiving");
+    EXPECT_STREQ(bridge_state_name(BridgeState::ShuttingDown), "ShuttingDown");
+    EXPECT_STREQ(bridge_state_name(BridgeState::Stopped), "Stopped");
+    EXPECT_STREQ(bridge_state_name(static_cast<BridgeState>(6)), "Unknown");
+}
+
+TEST_F(Px4BridgeTest, FreshBridgeAndShutdownWithoutStart) {
+    EXPECT_EQ(bridge.host(), "127.0.0.1");
+    EXPECT_EQ(bridge.port(), 14540);
+    EXPECT_EQ(bridge.state(), BridgeState::Disconnected);
+    EXPECT_EQ(bridge.total_messages(), 0u);
+    EXPECT_EQ(bridge.message_rate(), 0.0);
+    EXPECT_TRUE(bridge.last_error().empty());
+    EXPECT_TRUE(bridge.channel_names().empty());
+    EXPECT_TRUE(bridge.channel_snapshot("ATTITUDE").empty());
+    EXPECT_FALSE(bridge.channel_latest("ATTITUDE").has_value());
+
+    bridge.shutdown();
+    EXPECT_EQ(bridge.state(), BridgeState::Disconnected);
+
+    ASSERT_TRUE(bridge.init("10.0.0.5", 14600));
+    EXPECT_EQ(bridge.host(), "10.0.0.5");
+    EXPECT_EQ(bridge.port(), 14600);
+}
+
+TEST_F(Px4BridgeTest, GetChannelCreatesEmptyChannelOnce) {
+    TelemetryChannel* channel = bridge.get_channel("VFR_HUD");
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->name, "VFR_HUD");
+    EXPECT_EQ(bridge.get_channel("VFR_HUD"), channel);
+    EXPECT_EQ(bridge.channel_names(), std::vector<std::string>{"VFR_HUD"});
+    EXPECT_FALSE(bridge.channel_latest("VFR_HUD").has_value());
+    EXPECT_TRUE(bridge.channel_snapshot("VFR_HUD").empty());
+}
+
+TEST_F(Px4BridgeTest, ReceivesFramesIntoNamedChannels) {
+    start_bridge();
+    send(mavlink_test::concat({v1("HEARTBEAT"), v2("ATTITUDE")}));
+    send(v2("ATTITUDE"));
+    // A signed frame with another behind it in the same datagram.
+    send(mavlink_test::concat({v2("SYS_STATUS", true), v1("GLOBAL_POSITION_INT")}));
+    ASSERT_TRUE(wait_for_total(5));
+    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(bridge.total_messages(), 5u);
+
+    const std::vector<std::string> expected_names = {"ATTITUDE", "GLOBAL_POSITION_INT", "HEARTBEAT",
+                                                     "SYS_STATUS"};
+    EXPECT_EQ(bridge.channel_names(), expected_names);
+    EXPECT_EQ(bridge.channel_snapshot("ATTITUDE").size(), 2u);
+
+    const auto latest = bridge.channel_latest("SYS_STATUS");
+    ASSERT_TRUE(latest.has_value());
+    ASSERT_EQ(latest->fields.size(), 4u);
+    EXPECT_EQ(latest->fields[0].name, "voltage_battery");
+    EXPECT_NEAR(latest->fields[0].value, 12.6, 1e-12);
+    EXPECT_FALSE(bridge.channel_latest("RC_CHANNELS").has_value());
+}
+
+TEST_F(Px4BridgeTest, OversizedEmptyAndJunkDatagramsDoNotStopReceiving) {
+    start_bridge();
+    Bytes oversized(4000, 0x00);  // the system cuts it to the 2048-byte buffer
+    const Bytes frame = v1("VFR_HUD");
+    std::copy(frame.begin(), frame.end(), oversized.begin() + 100);
+    std::copy(frame.begin(), frame.end(), oversized.begin() + 3000);
+    send(oversized);
+    send({});
+    send(Bytes(64, 0xAB));
+    send(Bytes{0xFD});
+    send(v2("HIGHRES_IMU"));
+    ASSERT_TRUE(wait_for_total(2));
+    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(bridge.total_messages(), 2u);
+    EXPECT_EQ(bridge.channel_names(), (std::vector<std::string>{"HIGHRES_IMU", "VFR_HUD"}));
+    EXPECT_EQ(bridge.state(), BridgeState::Receiving);
+}
+
+TEST_F(Px4BridgeTest, RateCountsMessagesPerSecond) {
+    start_bridge();
+    // About 40 messages a second for a little over one window.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < milliseconds(1150)) {
+        send(v1("ATTITUDE"));
+        std::this_thread::sleep_for(milliseconds(25));
+    }
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.message_rate() > 0.0; }, milliseconds(1000)));
+    EXPECT_GT(bridge.message_rate(), 15.0);
+    EXPECT_LT(bridge.message_rate(), 45.0);
+}
+
+TEST_F(Px4BridgeTest, SecondStartAndInitWhileReceivingFail) {
+    start_bridge();
+    const std::uint16_t port = bridge.port();
+    EXPECT_FALSE(bridge.start());
+    EXPECT_EQ(bridge.last_error(), "Px4Bridge: cannot start from state Receiving");
+    EXPECT_FALSE(bridge.init("192.168.1.2", 1234));
+    EXPECT_EQ(bridge.last_error(), "Px4Bridge: already initialised");
+    EXPECT_EQ(bridge.host(), "127.0.0.1");
+    EXPECT_EQ(bridge.port(), port);
+    EXPECT_EQ(bridge.state(), BridgeState::Receiving);
+
+    // The first connection still works.
+    send(v1("HEARTBEAT"));
+    EXPECT_TRUE(wait_for_total(1));
+}
+
+TEST_F(Px4BridgeTest, OccupiedPortFailsAndLeavesDisconnected) {
+    loopback::BoundSocket holder;
+    ASSERT_NE(holder.port(), 0);
+    ASSERT_TRUE(bridge.init("127.0.0.1", holder.port()));
+    EXPECT_FALSE(bridge.start());
+    EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + std::to_string(holder.port()));
+    EXPECT_EQ(bridge.state(), BridgeState::Disconnected);
+
+    // Once the port is free the same bridge starts; the old error stays.
+    holder.close();
+    EXPECT_TRUE(bridge.start());
+    EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + std::to_string(holder.port()));
+}
+
+TEST_F(Px4BridgeTest, ShutdownIsPromptAndRestartKeepsChannels) {
+    start_bridge();
+    send(v1("HEARTBEAT"));
+    ASSERT_TRUE(wait_for_total(1));
+
+    const auto before = std::chrono::steady_clock::now();
+    bridge.shutdown();
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_EQ(bridge.state(), BridgeState::Stopped);
+    EXPECT_LT(took, milliseconds(500));
+
+    bridge.shutdown();  // a second one does nothing
+    EXPECT_EQ(bridge.state(), BridgeState::Stopped);
+
+    // Sending to the closed port is harmless to both ends.
+    send(v1("ATTITUDE"));
+    send(v1("ATTITUDE"));
+    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(bridge.total_messages(), 1u);
+
+    // Restart on the same port: channels and counter carry over.
+    ASSERT_TRUE(bridge.start()) << bridge.last_error();
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.state() == BridgeState::Receiving; }));
+    send(v2("HEARTBEAT"));
+    ASSERT_TRUE(wait_for_total(2));
+    EXPECT_EQ(bridge.channel_snapshot("HEARTBEAT").size(), 2u);
+}
+
+TEST_F(Px4BridgeTest, DestructorStopsReceiving) {
+    auto owned = std::make_unique<Px4Bridge>();
+    ASSERT_TRUE(owned->init("127.0.0.1", loopback::free_port()));
+    ASSERT_TRUE(owned->start()) << owned->last_error();
+    owned.reset();  // joins the thread; the sanitizers see any leak or race
+}
+
+// Every new id would make a channel; the network may create only a bounded number.
+TEST_F(Px4BridgeTest, ChannelsFromUnknownIdsAreCapped) {
+    start_bridge();
+    const std::uint32_t unknown_ids = Px4Bridge::kMaxUnknownChannels + 44;
+    Bytes datagram;
+    for (std::uint32_t n = 0; n < unknown_ids; ++n) {
+        const Bytes frame = mavlink_test::frame_v2(1000 + n, Bytes{1}, 0);
+        if (datagram.size() + frame.size() > 2048) {
+            send(datagram);
+            datagram.clear();
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+        datagram.insert(datagram.end(), frame.begin(), frame.end());
+    }
+    send(datagram);
+    ASSERT_TRUE(wait_for_total(unknown_ids));
+
+    // Decoded messages still find their channels, and known unknown ids still fill theirs.
+    send(mavlink_test::concat({v1("ATTITUDE"), mavlink_test::frame_v2(1000, Bytes{1}, 0)}));
+    ASSERT_TRUE(wait_for_total(unknown_ids + 2));
+    const auto names = bridge.channel_names();
+    EXPECT_EQ(names.size(), Px4Bridge::kMaxUnknownChannels + 1);
+    EXPECT_EQ(bridge.channel_snapshot("MSG_1000").size(), 2u);
+    EXPECT_TRUE(bridge.channel_snapshot("MSG_" + std::to_string(1000 + unknown_ids - 1)).empty());
+    EXPECT_EQ(bridge.channel_snapshot("ATTITUDE").size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4

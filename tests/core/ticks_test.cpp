@@ -1,0 +1,142 @@
+#include "core/ticks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(TickLabelTest, Examples) {
+    struct Case {
+        double value;
+        double step;
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {0, 0.2, "0"},
+        {0.4, 0.2, "0.4"},
+        {1, 0.2, "1.0"},
+        {3, 1, "3"},
+        {20, 10, "20"},
+        {0.15, 0.05, "0.15"},
+        {2e9, 5e8, "2.000e+09"},
+        {0.0006, 0.0002, "6.000e-04"},
+        {-1e-9, 0.2, "0"},
+        {-2.5, 0.5, "-2.5"},
+        {-40, 20, "-40"},
+        {0.5, 1e-10, "5.00000000000e-01"},  // too many decimals: exponent form
+        {1e-5, 2e-6, "1.000e-05"},
+        {123456.0, 1000.0, "123456"},
+        {5, kInf, "0"},
+        {kInf, 1, "inf"},
+        {kNaN, kNaN, "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_tick_label(c.value, c.step), c.label)
+            << "value " << c.value << " step " << c.step;
+    }
+}
+
+struct TickCase {
+    double min;
+    double max;
+    std::vector<double> positions;
+    std::vector<std::string> labels;
+};
+
+void expect_ticks(const TickResult& r, const TickCase& c) {
+    ASSERT_EQ(r.positions.size(), c.positions.size()) << "[" << c.min << ", " << c.max << "]";
+    ASSERT_EQ(r.labels.size(), r.positions.size());
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        EXPECT_NEAR(r.positions[i], c.positions[i], 1e-9 * std::max(1.0, std::fabs(c.positions[i])))
+            << "[" << c.min << ", " << c.max << "] tick " << i;
+        if (!c.labels.empty()) {
+            EXPECT_EQ(r.labels[i], c.labels[i]) << "[" << c.min << ", " << c.max << "] tick " << i;
+        }
+    }
+}
+
+TEST(TicksTest, Ranges) {
+    const std::vector<TickCase> cases = {
+        {0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1.0}, {"0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+        {-0.05, 1.05, {0, 0.5, 1}, {"0", "0.5", "1.0"}},
+        {0, 100, {0, 20, 40, 60, 80, 100}, {"0", "20", "40", "60", "80", "100"}},
+        {-3, 7, {-2, 0, 2, 4, 6}, {"-2", "0", "2", "4", "6"}},
+        {90, 100, {90, 92, 94, 96, 98, 100}, {}},
+        {5, 5, {4.6, 4.8, 5.0, 5.2, 5.4}, {"4.6", "4.8", "5.0", "5.2", "5.4"}},
+        {0, 0, {0}, {"0"}},
+        {-5e6, -1e6, {-5e6, -4e6, -3e6, -2e6, -1e6}, {"-5000000", "-4000000", "-3000000", "-2000000", "-1000000"}},
+        {1e-7, 5e-7, {1e-7, 2e-7, 3e-7, 4e-7, 5e-7}, {"1.000e-07", "2.000e-07", "3.000e-07", "4.000e-07", "5.000e-07"}},
+        {0, 3e12, {0, 1e12, 2e12, 3e12}, {"0", "1.000e+12", "2.000e+12", "3.000e+12"}},
+        {-1e300, 1e300, {-1e300, -5e299, 0, 5e299, 1e300}, {}},
+        {7, 3, {7}, {"7"}},  // inverted: one tick at the minimum
+    };
+    for (const TickCase& c : cases) {
+        expect_ticks(compute_ticks(c.min, c.max), c);
+    }
+}
+
+TEST(TicksTest, AccumulatedPositionsAndSnappedZero) {
+    const TickResult r = compute_ticks(0, 1);
+    EXPECT_EQ(r.positions[3], 0.6000000000000001);
+    // Steps of 0.2 from -0.6 land near but not on zero; that tick is stored as exactly 0.
+    const TickResult around = compute_ticks(-0.5, 0.5);
+    bool has_exact_zero = false;
+    for (const double p : around.positions) {
+        has_exact_zero = has_exact_zero || p == 0.0;
+        EXPECT_FALSE(p != 0.0 && std::fabs(p) < 1e-12);
+    }
+    EXPECT_TRUE(has_exact_zero);
+}
+
+TEST(TicksTest, DegenerateAndNonFiniteRanges) {
+    const double next = std::nextafter(100000.0, 1e9);
+    const TickResult tiny = compute_ticks(100000.0, next);
+    ASSERT_EQ(tiny.positions.size(), 1u);
+    EXPECT_EQ(tiny.positions[0], (100000.0 + next) * 0.5);
+
+    const TickResult denormal = compute_ticks(0, 1e-310);
+    ASSERT_EQ(denormal.positions.size(), 1u);
+    EXPECT_EQ(denormal.positions[0], 0.5e-310);
+
+    const TickResult half_open = compute_ticks(2, kInf);
+    ASSERT_EQ(half_open.positions.size(), 1u);
+    EXPECT_EQ(half_open.positions[0], 2.0);
+    EXPECT_EQ(half_open.labels[0], "0");
+
+    const TickResult nan = compute_ticks(kNaN, 1);
+    ASSERT_EQ(nan.positions.size(), 1u);
+    EXPECT_EQ(nan.labels[0], "nan");
+
+    const TickResult both_infinite = compute_ticks(-kInf, kInf);
+    EXPECT_EQ(both_infinite.positions.size(), 1u);
+
+    const double big = std::numeric_limits<double>::max();
+    const TickResult widest = compute_ticks(-big, big);
+    EXPECT_EQ(widest.positions.size(), 1u);
+}
+
+TEST(TicksTest, NeverMoreThanTwentyOneAndAlwaysInsideTheRange) {
+    for (double span = 1e-6; span < 1e9; span *= 1.37) {
+        for (const double start : {-span * 3.3, -span * 0.5, 0.0, span * 7.1, 123.456}) {
+            const TickResult r = compute_ticks(start, start + span);
+            ASSERT_FALSE(r.positions.empty()) << start << " + " << span;
+            ASSERT_LE(r.positions.size(), 21u);
+            const double step = r.positions.size() > 1 ? r.positions[1] - r.positions[0] : span;
+            for (const double p : r.positions) {
+                EXPECT_GE(p, start - 0.011 * step);
+                EXPECT_LE(p, start + span + 0.011 * step);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
