@@ -1,5 +1,6 @@
 #include "render/svg_exporter.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +27,9 @@ struct Esc {
 };
 
 // Appends the UTF-8 of U+FFFD, which stands in for bytes that XML cannot hold.
-void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
+void append_replacement(std::string& out) {
+    out += "\xEF\xBF\xBD";
+}
 
 // Length of the UTF-8 sequence at `at` and whether it is a valid XML character; an invalid
 // sequence reports the length of its longest valid-looking prefix (at least 1), so that
@@ -123,7 +126,8 @@ public:
         // (width, opacity, size) must not make the attribute unreadable either.
         const double value = std::isfinite(number.value) ? number.value : 0.0;
         char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4);
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4);
         text_.append(buffer, result.ptr);
         return *this;
     }
@@ -133,8 +137,9 @@ public:
     }
     // "rgb(r,g,b)" of a colour, each channel c x 255 truncated; alpha is written apart.
     SvgText& operator<<(const Color& color) {
-        return *this << "rgb(" << std::to_string(channel(color.r)) << "," << std::to_string(channel(color.g))
-                     << "," << std::to_string(channel(color.b)) << ")";
+        return *this << "rgb(" << std::to_string(channel(color.r)) << ","
+                     << std::to_string(channel(color.g)) << "," << std::to_string(channel(color.b))
+                     << ")";
     }
 
     std::string take() { return std::move(text_); }
@@ -162,14 +167,17 @@ public:
           ymin_(y.min),
           dy_(y.max - y.min == 0.0 ? 1.0 : y.max - y.min) {}
 
-    float x(double v) const { return narrow(std::fma(double{viewport_.w}, (v - xmin_) / dx_, double{viewport_.x})); }
+    float x(double v) const {
+        return narrow(std::fma(double{viewport_.w}, (v - xmin_) / dx_, double{viewport_.x}));
+    }
     float y(double v) const {
         return narrow(std::fma(double{viewport_.h}, 1.0 - (v - ymin_) / dy_, double{viewport_.y}));
     }
 
 private:
     static float narrow(double v) {
-        if (!(std::abs(v) <= double{std::numeric_limits<float>::max()})) return std::numeric_limits<float>::quiet_NaN();
+        if (!(std::abs(v) <= double{std::numeric_limits<float>::max()}))
+            return std::numeric_limits<float>::quiet_NaN();
         return static_cast<float>(v);
     }
 
@@ -180,7 +188,9 @@ private:
     double dy_;
 };
 
-bool finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
+bool finite(float a, float b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
 
 // One polyline per run of drawable samples: a non-finite sample, or one that maps outside
 // the float range, ends the run. A run of a single sample draws nothing.
@@ -209,54 +219,57 @@ void write_line_series(SvgText& out, const LineSeries& line, const PlotMapping& 
 void write_scatter_series(SvgText& out, const ScatterSeries& scatter, const PlotMapping& map) {
     const std::size_t count = std::min(scatter.x.size(), scatter.y.size());
     if (count == 0) return;
-    out << "    <g fill=\"" << scatter.color << "\" fill-opacity=\"" << Num{scatter.color.a} << "\">\n";
+    out << "    <g fill=\"" << scatter.color << "\" fill-opacity=\"" << Num{scatter.color.a}
+        << "\">\n";
     for (std::size_t i = 0; i < count; ++i) {
         const float cx = map.x(scatter.x[i]);
         const float cy = map.y(scatter.y[i]);
         if (!finite(cx, cy)) continue;
-        out << "      <circle cx=\"" << Num{cx} << "\" cy=\"" << Num{cy} << "\" r=\"" << Num{scatter.point_size}
-            << "\"/>\n";
+        out << "      <circle cx=\"" << Num{cx} << "\" cy=\"" << Num{cy} << "\" r=\""
+            << Num{scatter.point_size} << "\"/>\n";
     }
     out << "    </g>\n";
 }
 
 void write_ticks(SvgText& out, const Rect& vp, const PlotMapping& map, const TickResult& x_ticks,
                  const TickResult& y_ticks) {
-    out << "    <g class=\"tick-labels\" font-family=\"sans-serif\" font-size=\"" << Num{10} << "\" fill=\"#333\">\n";
+    out << "    <g class=\"tick-labels\" font-family=\"sans-serif\" font-size=\"" << Num{10}
+        << "\" fill=\"#333\">\n";
     const float bottom = vp.y + vp.h;
     for (std::size_t i = 0; i < std::min(x_ticks.positions.size(), x_ticks.labels.size()); ++i) {
         const float x = map.x(x_ticks.positions[i]);
         if (!std::isfinite(x)) continue;
-        out << "      <line x1=\"" << Num{x} << "\" y1=\"" << Num{bottom} << "\" x2=\"" << Num{x} << "\" y2=\""
-            << Num{bottom + 5} << "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
-        out << "      <text x=\"" << Num{x} << "\" y=\"" << Num{bottom + 14} << "\" text-anchor=\"middle\">"
-            << Esc{x_ticks.labels[i]} << "</text>\n";
+        out << "      <line x1=\"" << Num{x} << "\" y1=\"" << Num{bottom} << "\" x2=\"" << Num{x}
+            << "\" y2=\"" << Num{bottom + 5} << "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+        out << "      <text x=\"" << Num{x} << "\" y=\"" << Num{bottom + 14}
+            << "\" text-anchor=\"middle\">" << Esc{x_ticks.labels[i]} << "</text>\n";
     }
     for (std::size_t i = 0; i < std::min(y_ticks.positions.size(), y_ticks.labels.size()); ++i) {
         const float y = map.y(y_ticks.positions[i]);
         if (!std::isfinite(y)) continue;
-        out << "      <line x1=\"" << Num{vp.x - 5} << "\" y1=\"" << Num{y} << "\" x2=\"" << Num{vp.x} << "\" y2=\""
-            << Num{y} << "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
-        out << "      <text x=\"" << Num{vp.x - 8} << "\" y=\"" << Num{y + 3.5f} << "\" text-anchor=\"end\">"
-            << Esc{y_ticks.labels[i]} << "</text>\n";
+        out << "      <line x1=\"" << Num{vp.x - 5} << "\" y1=\"" << Num{y} << "\" x2=\""
+            << Num{vp.x} << "\" y2=\"" << Num{y} << "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+        out << "      <text x=\"" << Num{vp.x - 8} << "\" y=\"" << Num{y + 3.5f}
+            << "\" text-anchor=\"end\">" << Esc{y_ticks.labels[i]} << "</text>\n";
     }
     out << "    </g>\n";
 }
 
 void write_grid(SvgText& out, const Rect& vp, const PlotMapping& map, const TickResult& x_ticks,
                 const TickResult& y_ticks) {
-    out << "    <g class=\"grid\" stroke=\"#d9d9d9\" stroke-width=\"1\" stroke-dasharray=\"4,2\">\n";
+    out << "    <g class=\"grid\" stroke=\"#d9d9d9\" stroke-width=\"1\" "
+           "stroke-dasharray=\"4,2\">\n";
     for (const double t : x_ticks.positions) {
         const float x = map.x(t);
         if (!std::isfinite(x)) continue;
-        out << "      <line x1=\"" << Num{x} << "\" y1=\"" << Num{vp.y} << "\" x2=\"" << Num{x} << "\" y2=\""
-            << Num{vp.y + vp.h} << "\"/>\n";
+        out << "      <line x1=\"" << Num{x} << "\" y1=\"" << Num{vp.y} << "\" x2=\"" << Num{x}
+            << "\" y2=\"" << Num{vp.y + vp.h} << "\"/>\n";
     }
     for (const double t : y_ticks.positions) {
         const float y = map.y(t);
         if (!std::isfinite(y)) continue;
-        out << "      <line x1=\"" << Num{vp.x} << "\" y1=\"" << Num{y} << "\" x2=\"" << Num{vp.x + vp.w} << "\" y2=\""
-            << Num{y} << "\"/>\n";
+        out << "      <line x1=\"" << Num{vp.x} << "\" y1=\"" << Num{y} << "\" x2=\""
+            << Num{vp.x + vp.w} << "\" y2=\"" << Num{y} << "\"/>\n";
     }
     out << "    </g>\n";
 }
@@ -272,29 +285,31 @@ void write_legend(SvgText& out, const Rect& vp, const Axes& axes) {
     std::vector<Entry> entries;
     for (const auto& series : axes.series()) {
         if (series && !series->label_text.empty()) {
-            entries.push_back({series->label_text, series->color, dynamic_cast<const LineSeries*>(series.get()) != nullptr});
+            entries.push_back({series->label_text, series->color,
+                               dynamic_cast<const LineSeries*>(series.get()) != nullptr});
         }
     }
     if (entries.empty()) return;
 
     const float width = 120.0f;
     const float lx = vp.x + vp.w - width - 10.0f;
-    out << "    <rect x=\"" << Num{lx} << "\" y=\"" << Num{vp.y + 10} << "\" width=\"" << Num{width} << "\" height=\""
-        << Num{18.0f * static_cast<float>(entries.size()) + 16.0f}
+    out << "    <rect x=\"" << Num{lx} << "\" y=\"" << Num{vp.y + 10} << "\" width=\"" << Num{width}
+        << "\" height=\"" << Num{18.0f * static_cast<float>(entries.size()) + 16.0f}
         << "\" fill=\"white\" fill-opacity=\"0.9\" stroke=\"#ccc\" stroke-width=\"1\" rx=\"3\"/>\n";
     out << "    <g font-family=\"sans-serif\" font-size=\"" << Num{10} << "\" fill=\"#333\">\n";
     for (std::size_t j = 0; j < entries.size(); ++j) {
         const Entry& entry = entries[j];
         const float ry = (vp.y + 10 + 8 + 18.0f * static_cast<float>(j)) + 9;
         if (entry.is_line) {
-            out << "      <line x1=\"" << Num{lx + 8} << "\" y1=\"" << Num{ry} << "\" x2=\"" << Num{lx + 8 + 20}
-                << "\" y2=\"" << Num{ry} << "\" stroke=\"" << entry.color << "\" stroke-width=\"2\"/>\n";
+            out << "      <line x1=\"" << Num{lx + 8} << "\" y1=\"" << Num{ry} << "\" x2=\""
+                << Num{lx + 8 + 20} << "\" y2=\"" << Num{ry} << "\" stroke=\"" << entry.color
+                << "\" stroke-width=\"2\"/>\n";
         } else {
-            out << "      <circle cx=\"" << Num{lx + 8 + 10} << "\" cy=\"" << Num{ry} << "\" r=\"4\" fill=\""
-                << entry.color << "\"/>\n";
+            out << "      <circle cx=\"" << Num{lx + 8 + 10} << "\" cy=\"" << Num{ry}
+                << "\" r=\"4\" fill=\"" << entry.color << "\"/>\n";
         }
-        out << "      <text x=\"" << Num{lx + 8 + 20 + 6} << "\" y=\"" << Num{ry + 3.5f} << "\">" << Esc{entry.label}
-            << "</text>\n";
+        out << "      <text x=\"" << Num{lx + 8 + 20 + 6} << "\" y=\"" << Num{ry + 3.5f} << "\">"
+            << Esc{entry.label} << "</text>\n";
     }
     out << "    </g>\n";
 }
@@ -305,16 +320,18 @@ void write_axes(SvgText& out, const Axes& axes) {
     const TickResult x_ticks = axes.compute_x_ticks();
     const TickResult y_ticks = axes.compute_y_ticks();
 
-    out << "  <g class=\"axes\">\n" << "    <defs>\n";
+    out << "  <g class=\"axes\">\n"
+        << "    <defs>\n";
     out << "      <clipPath id=\"clip-" << Num{vp.x} << "-" << Num{vp.y} << "\">\n";
-    out << "        <rect x=\"" << Num{vp.x} << "\" y=\"" << Num{vp.y} << "\" width=\"" << Num{vp.w} << "\" height=\""
-        << Num{vp.h} << "\"/>\n";
-    out << "      </clipPath>\n" << "    </defs>\n";
+    out << "        <rect x=\"" << Num{vp.x} << "\" y=\"" << Num{vp.y} << "\" width=\"" << Num{vp.w}
+        << "\" height=\"" << Num{vp.h} << "\"/>\n";
+    out << "      </clipPath>\n"
+        << "    </defs>\n";
 
     if (axes.grid_visible) write_grid(out, vp, map, x_ticks, y_ticks);
 
-    out << "    <rect x=\"" << Num{vp.x} << "\" y=\"" << Num{vp.y} << "\" width=\"" << Num{vp.w} << "\" height=\""
-        << Num{vp.h} << "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+    out << "    <rect x=\"" << Num{vp.x} << "\" y=\"" << Num{vp.y} << "\" width=\"" << Num{vp.w}
+        << "\" height=\"" << Num{vp.h} << "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
 
     out << "    <g clip-path=\"url(#clip-" << Num{vp.x} << "-" << Num{vp.y} << ")\">\n";
     for (const auto& series : axes.series()) {
@@ -335,16 +352,16 @@ void write_axes(SvgText& out, const Axes& axes) {
     }
     if (!axes.xlabel().empty()) {
         out << "    <text x=\"" << Num{vp.x + vp.w * 0.5f} << "\" y=\"" << Num{vp.y + vp.h + 35}
-            << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" << Num{12} << "\" fill=\"#333\">"
-            << Esc{axes.xlabel()} << "</text>\n";
+            << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" << Num{12}
+            << "\" fill=\"#333\">" << Esc{axes.xlabel()} << "</text>\n";
     }
     if (!axes.ylabel().empty()) {
         const float px = vp.x - 45;
         const float py = vp.y + vp.h * 0.5f;
         out << "    <text x=\"" << Num{px} << "\" y=\"" << Num{py}
             << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" << Num{12}
-            << "\" fill=\"#333\" transform=\"rotate(-90," << Num{px} << "," << Num{py} << ")\">" << Esc{axes.ylabel()}
-            << "</text>\n";
+            << "\" fill=\"#333\" transform=\"rotate(-90," << Num{px} << "," << Num{py} << ")\">"
+            << Esc{axes.ylabel()} << "</text>\n";
     }
 
     write_legend(out, vp, axes);

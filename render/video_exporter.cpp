@@ -47,16 +47,16 @@ std::string fps_text(float fps) {
 // ffmpeg reads raw RGBA from its standard input. The output goes through the "file:"
 // protocol so that a path such as "-y", "pipe:1" or "a:b.mp4" names a plain file.
 std::vector<std::string> ffmpeg_arguments(const VideoExporter::Config& config) {
-    return {"ffmpeg",   "-y",      "-hide_banner",
-            "-loglevel", "error",  "-nostats",
-            "-f",       "rawvideo", "-vcodec",
-            "rawvideo", "-pix_fmt", "rgba",
-            "-s",       std::to_string(config.width) + "x" + std::to_string(config.height),
-            "-r",       fps_text(config.fps),
-            "-i",       "-",
-            "-c:v",     config.codec,
+    // clang-format off
+    return {"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostats",
+            "-f", "rawvideo", "-vcodec", "rawvideo", "-pix_fmt", "rgba",
+            "-s", std::to_string(config.width) + "x" + std::to_string(config.height),
+            "-r", fps_text(config.fps),
+            "-i", "-",
+            "-c:v", config.codec,
             "-pix_fmt", config.pix_fmt,
             "file:" + config.path};
+    // clang-format on
 }
 
 // Starts ffmpeg from the search path with `read_fd` as its standard input and a clear
@@ -76,7 +76,8 @@ int spawn_ffmpeg(const std::vector<std::string>& arguments, int read_fd, pid_t& 
     posix_spawnattr_setsigmask(&attributes, &empty);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     int error = posix_spawn_file_actions_adddup2(&actions, read_fd, STDIN_FILENO);
-    if (error == 0) error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    if (error == 0)
+        error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
@@ -117,12 +118,16 @@ int write_all(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 std::string exit_text(int status) {
-    if (WIFEXITED(status)) return "ffmpeg exited with status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "ffmpeg exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
     return "ffmpeg ended abnormally";
 }
 
-bool exited_cleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool exited_cleanly(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace
 
@@ -148,7 +153,9 @@ VideoExporter::VideoExporter(const Config& config) : config_(config) {
     input_fd_ = fds[1];
 }
 
-VideoExporter::~VideoExporter() { finish(); }
+VideoExporter::~VideoExporter() {
+    finish();
+}
 
 bool VideoExporter::write_frame(const std::uint8_t* frame) {
     if (frame == nullptr || !is_open()) return false;
@@ -156,7 +163,8 @@ bool VideoExporter::write_frame(const std::uint8_t* frame) {
     const int error = write_all(input_fd_, frame, size);
     if (error == 0) return true;
     const int status = close_and_wait();
-    QUORVEL_LOG_ERROR(log_category, "Video export to '{}' failed: ffmpeg stopped taking frames ({}); {}",
+    QUORVEL_LOG_ERROR(log_category,
+                      "Video export to '{}' failed: ffmpeg stopped taking frames ({}); {}",
                       config_.path, error_text(error), exit_text(status));
     return false;
 }

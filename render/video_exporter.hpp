@@ -13,12 +13,12 @@ namespace quorvel {
 class VideoExporter {
 public:
     struct Config {
-        std::string path;                   // output file
-        std::uint32_t width = 1280;         // frame size in pixels
+        std::string path;            // output file
+        std::uint32_t width = 1280;  // frame size in pixels
         std::uint32_t height = 720;
         float fps = 60.0f;
-        std::string codec = "libx264";      // ffmpeg video codec
-        std::string pix_fmt = "yuv420p";    // ffmpeg output pixel format
+        std::string codec = "libx264";    // ffmpeg video codec
+        std::string pix_fmt = "yuv420p";  // ffmpeg output pixel format
     };
 
     // Creates the output directory with its missing ancestors (throws std::runtime_error

@@ -22,7 +22,8 @@ namespace quorvel::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempDir() {
@@ -40,8 +41,8 @@ private:
 };
 
 struct ProcessResult {
-    int exit_code = -1;   // -1 when the program could not be started or did not exit
-    std::string output;   // standard output and standard error together
+    int exit_code = -1;  // -1 when the program could not be started or did not exit
+    std::string output;  // standard output and standard error together
 };
 
 // Runs a program found on PATH with the given arguments (no shell) and collects its output.
@@ -67,7 +68,8 @@ inline ProcessResult run_program(const std::vector<std::string>& arguments) {
         ssize_t n;
         while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
         int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            result.exit_code = WEXITSTATUS(status);
     }
     ::close(fds[0]);
     return result;
@@ -99,8 +101,10 @@ public:
         ::setenv("PATH", value.c_str(), 1);
     }
     ~PathOverride() {
-        if (had_old_) ::setenv("PATH", old_.c_str(), 1);
-        else ::unsetenv("PATH");
+        if (had_old_)
+            ::setenv("PATH", old_.c_str(), 1);
+        else
+            ::unsetenv("PATH");
     }
     PathOverride(const PathOverride&) = delete;
     PathOverride& operator=(const PathOverride&) = delete;

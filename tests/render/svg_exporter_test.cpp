@@ -33,8 +33,12 @@ std::string xml_errors(const std::string& document) {
 
 std::size_t count(const std::string& text, const std::string& piece) {
     std::size_t n = 0;
-    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
     return n;
+}
+
+bool has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
 }
 
 class SvgExporterTest : public ::testing::Test {
@@ -145,7 +149,7 @@ TEST_F(SvgExporterTest, SmallFigureExactDocument) {
     axes.grid(false);
     const std::string without_grid = SvgExporter::to_string(figure);
     const auto grid_start = expected.find("    <g class=\"grid\"");
-    const auto grid_end = expected.find("    <rect x=\"70\" y=\"40\" width=\"310\" height=\"200\" fill=\"none\"");
+    const auto grid_end = expected.find("    </g>\n", grid_start) + 9;
     EXPECT_EQ(without_grid, expected.substr(0, grid_start) + expected.substr(grid_end));
 }
 
@@ -156,9 +160,9 @@ TEST_F(SvgExporterTest, LayoutNumbersColoursAndEmptySeries) {
         figure.subplot(1, 1, 1);
         figure.compute_layout();
         const std::string document = SvgExporter::to_string(figure);
-        EXPECT_NE(document.find("width=\"1400\" height=\"800\" viewBox=\"0 0 1400 800\""), std::string::npos);
-        EXPECT_NE(document.find("<clipPath id=\"clip-70-40\">"), std::string::npos);
-        EXPECT_NE(document.find("<rect x=\"70\" y=\"40\" width=\"1310\" height=\"700\"/>"), std::string::npos);
+        EXPECT_TRUE(has(document, "width=\"1400\" height=\"800\" viewBox=\"0 0 1400 800\""));
+        EXPECT_TRUE(has(document, "<clipPath id=\"clip-70-40\">"));
+        EXPECT_TRUE(has(document, "<rect x=\"70\" y=\"40\" width=\"1310\" height=\"700\"/>"));
         EXPECT_EQ(xml_errors(document), "");
     }
     {
@@ -166,8 +170,8 @@ TEST_F(SvgExporterTest, LayoutNumbersColoursAndEmptySeries) {
         Figure figure(FigureConfig{400, 300});
         figure.subplot(1, 1, 1).viewport = Rect{1380.25f, 27.25f, 0.00001f, 100.0f};
         const std::string document = SvgExporter::to_string(figure);
-        EXPECT_NE(document.find("<clipPath id=\"clip-1380-27.25\">"), std::string::npos) << document;
-        EXPECT_NE(document.find("<rect x=\"1380\" y=\"27.25\" width=\"1e-05\" height=\"100\"/>"), std::string::npos);
+        EXPECT_TRUE(has(document, "<clipPath id=\"clip-1380-27.25\">")) << document;
+        EXPECT_TRUE(has(document, "<rect x=\"1380\" y=\"27.25\" width=\"1e-05\" height=\"100\"/>"));
     }
     {
         // A zero x range divides by 1; a one-point line draws nothing but keeps its legend
@@ -183,9 +187,9 @@ TEST_F(SvgExporterTest, LayoutNumbersColoursAndEmptySeries) {
         figure.compute_layout();
         const std::string document = SvgExporter::to_string(figure);
         EXPECT_EQ(count(document, "<polyline"), 1u);
-        EXPECT_NE(document.find("points=\"225,240 225,40\""), std::string::npos) << document;
+        EXPECT_TRUE(has(document, "points=\"225,240 225,40\"")) << document;
         EXPECT_EQ(count(document, "<g fill="), 0u);
-        EXPECT_NE(document.find("<text x=\"284\" y=\"70.5\">single</text>"), std::string::npos);
+        EXPECT_TRUE(has(document, "<text x=\"284\" y=\"70.5\">single</text>"));
         EXPECT_EQ(count(document, "<line x1=\"258\" y1=\"67\" x2=\"278\" y2=\"67\""), 1u);
         EXPECT_EQ(xml_errors(document), "");
     }
@@ -197,10 +201,10 @@ TEST_F(SvgExporterTest, LayoutNumbersColoursAndEmptySeries) {
         for (const char* label : {"a", "b", "c"}) axes.line(x, x).label(label);
         figure.compute_layout();
         const std::string document = SvgExporter::to_string(figure);
-        EXPECT_NE(document.find("<rect x=\"250\" y=\"50\" width=\"120\" height=\"70\""), std::string::npos);
+        EXPECT_TRUE(has(document, "<rect x=\"250\" y=\"50\" width=\"120\" height=\"70\""));
         for (const char* row : {"y1=\"67\" x2=\"278\" y2=\"67\"", "y1=\"85\" x2=\"278\" y2=\"85\"",
                                 "y1=\"103\" x2=\"278\" y2=\"103\""}) {
-            EXPECT_NE(document.find(row), std::string::npos) << row;
+            EXPECT_TRUE(has(document, row)) << row;
         }
     }
 }
@@ -242,8 +246,8 @@ TEST_F(SvgExporterTest, NonFiniteSamplesSplitLinesAndNeverReachTheText) {
     const Rect vp = axes.viewport;
     ASSERT_EQ(vp, (Rect{70, 40, 110, 200}));
     EXPECT_EQ(count(document, "<polyline"), 2u) << document;
-    EXPECT_NE(document.find("points=\"70,240 81,220\""), std::string::npos) << document;
-    EXPECT_NE(document.find("points=\"103,180 114,160\""), std::string::npos) << document;
+    EXPECT_TRUE(has(document, "points=\"70,240 81,220\"")) << document;
+    EXPECT_TRUE(has(document, "points=\"103,180 114,160\"")) << document;
     // Drawable scatter points: indices 0, 1, 3, 4, 6 and 10, and (1, 1) of the second axes.
     EXPECT_EQ(count(document, "<circle cx="), 7u) << document;
 }
@@ -258,12 +262,14 @@ TEST_F(SvgExporterTest, HostileTextsStayWellFormed) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"markup", "<script>alert('x')</script>", "&lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;"},
+        {"markup", "<script>alert('x')</script>",
+         "&lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;"},
         {"entities and cdata end", "&amp; ]]> \"q\"", "&amp;amp; ]]&gt; &quot;q&quot;"},
         {"control characters", "a\x01" "b\x1b" "c\x7f", "a" + r + "b" + r + "c\x7f"},
         {"nul byte", std::string("a\0b", 3), "a" + r + "b"},
         {"whitespace kept", "a\tb\nc", "a\tb\nc"},
-        {"valid utf-8", "\xC2\xB5 \xE2\x9C\x93 \xF0\x9F\x98\x80", "\xC2\xB5 \xE2\x9C\x93 \xF0\x9F\x98\x80"},
+        {"valid utf-8", "\xC2\xB5 \xE2\x9C\x93 \xF0\x9F\x98\x80",
+         "\xC2\xB5 \xE2\x9C\x93 \xF0\x9F\x98\x80"},
         {"lone continuation", "x\x80y", "x" + r + "y"},
         {"invalid leads", "\xFF\xFE", r + r},
         {"truncated sequence", "a\xE2\x82", "a" + r},
@@ -278,7 +284,7 @@ TEST_F(SvgExporterTest, HostileTextsStayWellFormed) {
     Axes& axes = figure.subplot(1, 1, 1);
     axes.title("\x01<t>\xFF");
     axes.xlabel("]]>\x02");
-    axes.ylabel("\xC3");
+    axes.ylabel("y\xC3");
     const std::vector<float> x = {0, 1};
     for (const auto& c : cases) axes.line(x, x).label(c.label);
     figure.compute_layout();
@@ -286,11 +292,11 @@ TEST_F(SvgExporterTest, HostileTextsStayWellFormed) {
     const std::string document = SvgExporter::to_string(figure);
     EXPECT_EQ(xml_errors(document), "");
     for (const auto& c : cases) {
-        EXPECT_NE(document.find("\">" + c.expected + "</text>\n"), std::string::npos) << c.name;
+        EXPECT_TRUE(has(document, "\">" + c.expected + "</text>\n")) << c.name;
     }
-    EXPECT_NE(document.find("\">" + r + "&lt;t&gt;" + r + "</text>\n"), std::string::npos);
-    EXPECT_NE(document.find("\">]]&gt;" + r + "</text>\n"), std::string::npos);
-    EXPECT_NE(document.find("\">" + r + "</text>\n"), std::string::npos);
+    EXPECT_TRUE(has(document, "\">" + r + "&lt;t&gt;" + r + "</text>\n"));
+    EXPECT_TRUE(has(document, "\">]]&gt;" + r + "</text>\n"));
+    EXPECT_TRUE(has(document, "\">y" + r + "</text>\n"));
 }
 
 TEST_F(SvgExporterTest, WriteSvgWritesTheDocumentOrReportsFailure) {

@@ -45,7 +45,8 @@ protected:
 
     static std::vector<std::uint8_t> frame(std::uint32_t width, std::uint32_t height, int index) {
         std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + index * 31);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * 7 + index * 31);
         return pixels;
     }
 
@@ -55,9 +56,10 @@ protected:
 };
 
 std::map<std::string, std::string> probe_stream(const std::string& path) {
-    const auto result = test::run_program({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                           "-show_entries", "stream=codec_name,width,height,nb_read_frames",
-                                           "-of", "default=noprint_wrappers=1", path});
+    const auto result =
+        test::run_program({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                           "-show_entries", "stream=codec_name,width,height,nb_read_frames", "-of",
+                           "default=noprint_wrappers=1", path});
     EXPECT_EQ(result.exit_code, 0) << result.output;
     std::map<std::string, std::string> fields;
     std::istringstream lines(result.output);
@@ -72,7 +74,7 @@ TEST_F(VideoExporterTest, RealFfmpegWritesEveryFrame) {
     ASSERT_TRUE(test::program_on_path("ffmpeg") && test::program_on_path("ffprobe"))
         << "ffmpeg and ffprobe are needed: run scripts/setup";
     struct Case {
-        const char* file;   // relative to the scratch directory; the folders do not exist yet
+        const char* file;  // relative to the scratch directory; the folders do not exist yet
         const char* codec;
         const char* expected_codec;
     };
@@ -96,11 +98,11 @@ TEST_F(VideoExporterTest, RealFfmpegWritesEveryFrame) {
         EXPECT_FALSE(exporter.is_open());
 
         ASSERT_TRUE(std::filesystem::is_regular_file(config.path));
-        const auto fields = probe_stream(config.path);
-        EXPECT_EQ(fields.count("codec_name") ? fields.at("codec_name") : "", c.expected_codec);
-        EXPECT_EQ(fields.count("width") ? fields.at("width") : "", "64");
-        EXPECT_EQ(fields.count("height") ? fields.at("height") : "", "48");
-        EXPECT_EQ(fields.count("nb_read_frames") ? fields.at("nb_read_frames") : "", "12");
+        const std::map<std::string, std::string> expected = {{"codec_name", c.expected_codec},
+                                                             {"width", "64"},
+                                                             {"height", "48"},
+                                                             {"nb_read_frames", "12"}};
+        EXPECT_EQ(probe_stream(config.path), expected);
     }
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_EQ(errors, "");
@@ -109,11 +111,13 @@ TEST_F(VideoExporterTest, RealFfmpegWritesEveryFrame) {
 TEST_F(VideoExporterTest, FfmpegGetsSettingsAsSeparateArgumentsAndFramesUnchanged) {
     const std::string args_file = dir.file("args");
     const std::string input_file = dir.file("input");
-    test::PathOverride path(fake_ffmpeg("printf '%s\\n' \"$@\" > '" + args_file + "'\ncat > '" + input_file + "'\n"));
+    test::PathOverride path(
+        fake_ffmpeg("printf '%s\\n' \"$@\" > '" + args_file + "'\ncat > '" + input_file + "'\n"));
 
     // The arguments after the program name.
-    const std::vector<std::string> fixed = {"-y", "-hide_banner", "-loglevel", "error", "-nostats",
-                                            "-f", "rawvideo", "-vcodec", "rawvideo", "-pix_fmt", "rgba", "-s"};
+    const std::vector<std::string> fixed = {"-y",       "-hide_banner", "-loglevel", "error",
+                                            "-nostats", "-f",           "rawvideo",  "-vcodec",
+                                            "rawvideo", "-pix_fmt",     "rgba",      "-s"};
     struct Case {
         VideoExporter::Config config;
         std::vector<std::string> expected_tail;  // the arguments after "-s"
@@ -130,12 +134,15 @@ TEST_F(VideoExporterTest, FfmpegGetsSettingsAsSeparateArgumentsAndFramesUnchange
     VideoExporter::Config bare;
     bare.path = "bare-name.mkv";
     const Case cases[] = {
-        {defaults, {"1280x720", "-r", "60.000000", "-i", "-", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                    "file:" + dir.file("v.mp4")}},
-        {hostile, {"6x2", "-r", "29.969999", "-i", "-", "-c:v", "lib'x264' -f null", "-pix_fmt", "$(yuv420p)",
-                   "file:" + hostile.path}},
-        {bare, {"1280x720", "-r", "60.000000", "-i", "-", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                "file:bare-name.mkv"}},
+        {defaults,
+         {"1280x720", "-r", "60.000000", "-i", "-", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+          "file:" + dir.file("v.mp4")}},
+        {hostile,
+         {"6x2", "-r", "29.969999", "-i", "-", "-c:v", "lib'x264' -f null", "-pix_fmt",
+          "$(yuv420p)", "file:" + hostile.path}},
+        {bare,
+         {"1280x720", "-r", "60.000000", "-i", "-", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+          "file:bare-name.mkv"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config.path);
@@ -153,8 +160,8 @@ TEST_F(VideoExporterTest, FfmpegGetsSettingsAsSeparateArgumentsAndFramesUnchange
         std::string expected_text;
         for (const auto& a : expected) expected_text += a + "\n";
         EXPECT_EQ(test::read_file(args_file), expected_text);
-        EXPECT_EQ(test::read_file(input_file),
-                  std::string(first.begin(), first.end()) + std::string(second.begin(), second.end()));
+        EXPECT_EQ(test::read_file(input_file), std::string(first.begin(), first.end()) +
+                                                   std::string(second.begin(), second.end()));
     }
     EXPECT_FALSE(std::filesystem::exists("bare-name.mkv"));  // the fake never writes it
     EXPECT_EQ(errors, "");
@@ -240,7 +247,8 @@ TEST_F(VideoExporterTest, UncreatableOutputDirectoryThrows) {
         VideoExporter exporter(config);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Failed to create output directory: " + dir.file("plain-file/sub"));
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to create output directory: " + dir.file("plain-file/sub"));
     }
 }
 
