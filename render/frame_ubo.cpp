@@ -64,25 +64,31 @@ void projection_orthographic(float ortho_size, float aspect, float near_clip, fl
     at(m, 3, 3) = 1.0f;
 }
 
-FrameUBO frame_ubo_2d(float half_x, float half_y, float viewport_width, float viewport_height) {
+namespace {
+
+// The flat passes: identity view and model over a viewport of the given size.
+FrameUBO flat_block(float width, float height) {
     FrameUBO ubo;
-    projection_2d(half_x, half_y, ubo.projection);
     set_identity(ubo.view);
     set_identity(ubo.model);
-    ubo.viewport_size[0] = viewport_width;
-    ubo.viewport_size[1] = viewport_height;
+    ubo.viewport_size[0] = width;
+    ubo.viewport_size[1] = height;
+    return ubo;
+}
+
+}  // namespace
+
+FrameUBO frame_ubo_2d(float half_x, float half_y, float viewport_width, float viewport_height) {
+    FrameUBO ubo = flat_block(viewport_width, viewport_height);
+    projection_2d(half_x, half_y, ubo.projection);
     ubo.camera_pos[2] = 1.0f;
     ubo.light_dir[2] = 1.0f;
     return ubo;
 }
 
 FrameUBO frame_ubo_screen(float width, float height) {
-    FrameUBO ubo;
+    FrameUBO ubo = flat_block(width, height);
     projection_screen(width, height, ubo.projection);
-    set_identity(ubo.view);
-    set_identity(ubo.model);
-    ubo.viewport_size[0] = width;
-    ubo.viewport_size[1] = height;
     return ubo;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <vulkan/vulkan_core.h>
@@ -11,5 +12,10 @@ namespace quorvel::vk {
 // Meant for occasional synchronous work such as uploads and read-backs.
 void submit_one_time(VkDevice device, VkCommandPool pool, VkQueue queue,
                      const std::function<void(VkCommandBuffer)>& record);
+
+// One image memory barrier on colour mip level `level`, layer 0.
+void image_barrier(VkCommandBuffer cmd, VkImage image, std::uint32_t level, VkImageLayout from,
+                   VkImageLayout to, VkAccessFlags src_access, VkAccessFlags dst_access,
+                   VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage);
 
 }  // namespace quorvel::vk

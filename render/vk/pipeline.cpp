@@ -14,6 +14,8 @@ struct ScopedShaderModule {
     }
 };
 
+}  // namespace
+
 VkDescriptorSetLayout create_single_binding_layout(VkDevice device, VkDescriptorType type,
                                                    VkShaderStageFlags stages,
                                                    const char* failure) {
@@ -31,8 +33,6 @@ VkDescriptorSetLayout create_single_binding_layout(VkDevice device, VkDescriptor
         throw std::runtime_error(failure);
     return layout;
 }
-
-}  // namespace
 
 VkShaderModule create_shader_module(VkDevice device, const std::uint8_t* spirv, std::size_t size) {
     VkShaderModuleCreateInfo info{};

@@ -36,6 +36,9 @@ inline constexpr std::uint32_t push_constant_size = 96;
 VkShaderModule create_shader_module(VkDevice device, const std::uint8_t* spirv, std::size_t size);
 VkPipeline create_graphics_pipeline(VkDevice device, const PipelineConfig& config);
 
+// A layout of one descriptor at binding 0; raises `failure` when it cannot be created.
+VkDescriptorSetLayout create_single_binding_layout(VkDevice device, VkDescriptorType type,
+                                                   VkShaderStageFlags stages, const char* failure);
 // Set 0: the frame uniform block, a dynamic uniform buffer for vertex and fragment stages.
 VkDescriptorSetLayout create_frame_descriptor_layout(VkDevice device);
 // Set 1: one storage buffer of series data for the vertex stage.

@@ -1,0 +1,397 @@
+#include "render/svg_exporter.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+
+namespace quorvel {
+namespace {
+
+// A number as printf "%.4g" writes it in the C locale: four significant digits.
+struct Num {
+    double value;
+};
+
+// A text from the data, escaped for XML character data and attribute values.
+struct Esc {
+    std::string_view text;
+};
+
+// Appends the UTF-8 of U+FFFD, which stands in for bytes that XML cannot hold.
+void append_replacement(std::string& out) {
+    out += "\xEF\xBF\xBD";
+}
+
+// Length of the UTF-8 sequence at `at` and whether it is a valid XML character; an invalid
+// sequence reports the length of its longest valid-looking prefix (at least 1), so that
+// each broken sequence becomes one replacement character.
+struct Utf8Sequence {
+    std::size_t length;
+    bool valid;
+};
+
+Utf8Sequence utf8_sequence(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t expected = 0;
+    unsigned char second_min = 0x80;
+    unsigned char second_max = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        expected = 2;
+    } else if (lead == 0xE0) {
+        expected = 3;
+        second_min = 0xA0;  // no overlong forms
+    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+        expected = 3;
+    } else if (lead == 0xED) {
+        expected = 3;
+        second_max = 0x9F;  // no surrogates
+    } else if (lead == 0xF0) {
+        expected = 4;
+        second_min = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+        expected = 4;
+    } else if (lead == 0xF4) {
+        expected = 4;
+        second_max = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return {1, false};
+    }
+    for (std::size_t n = 1; n < expected; ++n) {
+        if (at + n >= text.size()) return {n, false};
+        const auto byte = static_cast<unsigned char>(text[at + n]);
+        const unsigned char min = n == 1 ? second_min : 0x80;
+        const unsigned char max = n == 1 ? second_max : 0xBF;
+        if (byte < min || byte > max) return {n, false};
+    }
+    // U+FFFE and U+FFFF are not XML characters.
+    if (lead == 0xEF && static_cast<unsigned char>(text[at + 1]) == 0xBF &&
+        static_cast<unsigned char>(text[at + 2]) >= 0xBE) {
+        return {3, false};
+    }
+    return {expected, true};
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80) {
+            const auto sequence = utf8_sequence(text, at);
+            if (sequence.valid) {
+                out.append(text.substr(at, sequence.length));
+            } else {
+                append_replacement(out);
+            }
+            at += sequence.length;
+            continue;
+        }
+        switch (byte) {
+            case '"': out += "&quot;"; break;
+            case '&': out += "&amp;"; break;
+            case '\'': out += "&apos;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\t':
+            case '\n':
+            case '\r': out += static_cast<char>(byte); break;
+            default:
+                if (byte < 0x20) {
+                    append_replacement(out);  // control characters are not allowed in XML 1.0
+                } else {
+                    out += static_cast<char>(byte);
+                }
+        }
+        ++at;
+    }
+}
+
+// Builds the document text; every number goes through one formatting call.
+class SvgText {
+public:
+    SvgText& operator<<(std::string_view piece) {
+        text_.append(piece);
+        return *this;
+    }
+    SvgText& operator<<(Num number) {
+        // Only coordinates known to be finite reach here, but a non-finite style value
+        // (width, opacity, size) must not make the attribute unreadable either.
+        const double value = std::isfinite(number.value) ? number.value : 0.0;
+        char buffer[32];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4);
+        text_.append(buffer, result.ptr);
+        return *this;
+    }
+    SvgText& operator<<(Esc escaped) {
+        append_escaped(text_, escaped.text);
+        return *this;
+    }
+    // "rgb(r,g,b)" of a colour, each channel c x 255 truncated; alpha is written apart.
+    SvgText& operator<<(const Color& color) {
+        return *this << "rgb(" << std::to_string(channel(color.r)) << ","
+                     << std::to_string(channel(color.g)) << "," << std::to_string(channel(color.b))
+                     << ")";
+    }
+
+    std::string take() { return std::move(text_); }
+
+private:
+    // Kept within 0..255 so that an out-of-range or NaN channel cannot overflow the integer.
+    static int channel(float c) {
+        const float scaled = c * 255.0f;
+        if (!(scaled > 0.0f)) return 0;
+        if (scaled >= 255.0f) return 255;
+        return static_cast<int>(scaled);
+    }
+
+    std::string text_;
+};
+
+// Maps data values into the axes' viewport; y grows downwards, so ymax is the top edge.
+// A result that is not a finite float is NaN: such a point is not drawn.
+class PlotMapping {
+public:
+    PlotMapping(const Rect& viewport, const AxisLimits& x, const AxisLimits& y)
+        : viewport_(viewport),
+          xmin_(x.min),
+          dx_(x.max - x.min == 0.0 ? 1.0 : x.max - x.min),
+          ymin_(y.min),
+          dy_(y.max - y.min == 0.0 ? 1.0 : y.max - y.min) {}
+
+    float x(double v) const {
+        return narrow(std::fma(double{viewport_.w}, (v - xmin_) / dx_, double{viewport_.x}));
+    }
+    float y(double v) const {
+        return narrow(std::fma(double{viewport_.h}, 1.0 - (v - ymin_) / dy_, double{viewport_.y}));
+    }
+
+private:
+    static float narrow(double v) {
+        if (!(std::abs(v) <= double{std::numeric_limits<float>::max()}))
+            return std::numeric_limits<float>::quiet_NaN();
+        return static_cast<float>(v);
+    }
+
+    Rect viewport_;
+    double xmin_;
+    double dx_;
+    double ymin_;
+    double dy_;
+};
+
+bool finite(float a, float b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+// One polyline per run of drawable samples: a non-finite sample, or one that maps outside
+// the float range, ends the run. A run of a single sample draws nothing.
+void write_line_series(SvgText& out, const LineSeries& line, const PlotMapping& map) {
+    const std::size_t count = std::min(line.x.size(), line.y.size());
+    if (count < 2) return;
+    std::size_t at = 0;
+    while (at < count) {
+        while (at < count && !finite(map.x(line.x[at]), map.y(line.y[at]))) ++at;
+        std::size_t end = at;
+        while (end < count && finite(map.x(line.x[end]), map.y(line.y[end]))) ++end;
+        if (end - at >= 2) {
+            out << "    <polyline fill=\"none\" stroke=\"" << line.color << "\" stroke-width=\""
+                << Num{line.line_width} << "\" stroke-opacity=\"" << Num{line.color.a}
+                << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"";
+            for (std::size_t i = at; i < end; ++i) {
+                if (i > at) out << " ";
+                out << Num{map.x(line.x[i])} << "," << Num{map.y(line.y[i])};
+            }
+            out << "\"/>\n";
+        }
+        at = end;
+    }
+}
+
+void write_scatter_series(SvgText& out, const ScatterSeries& scatter, const PlotMapping& map) {
+    const std::size_t count = std::min(scatter.x.size(), scatter.y.size());
+    if (count == 0) return;
+    out << "    <g fill=\"" << scatter.color << "\" fill-opacity=\"" << Num{scatter.color.a}
+        << "\">\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        const float cx = map.x(scatter.x[i]);
+        const float cy = map.y(scatter.y[i]);
+        if (!finite(cx, cy)) continue;
+        out << "      <circle cx=\"" << Num{cx} << "\" cy=\"" << Num{cy} << "\" r=\""
+            << Num{scatter.point_size} << "\"/>\n";
+    }
+    out << "    </g>\n";
+}
+
+void write_ticks(SvgText& out, const Rect& vp, const PlotMapping& map, const TickResult& x_ticks,
+                 const TickResult& y_ticks) {
+    out << "    <g class=\"tick-labels\" font-family=\"sans-serif\" font-size=\"" << Num{10}
+        << "\" fill=\"#333\">\n";
+    const float bottom = vp.y + vp.h;
+    for (std::size_t i = 0; i < std::min(x_ticks.positions.size(), x_ticks.labels.size()); ++i) {
+        const float x = map.x(x_ticks.positions[i]);
+        if (!std::isfinite(x)) continue;
+        out << "      <line x1=\"" << Num{x} << "\" y1=\"" << Num{bottom} << "\" x2=\"" << Num{x}
+            << "\" y2=\"" << Num{bottom + 5} << "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+        out << "      <text x=\"" << Num{x} << "\" y=\"" << Num{bottom + 14}
+            << "\" text-anchor=\"middle\">" << Esc{x_ticks.labels[i]} << "</text>\n";
+    }
+    for (std::size_t i = 0; i < std::min(y_ticks.positions.size(), y_ticks.labels.size()); ++i) {
+        const float y = map.y(y_ticks.positions[i]);
+        if (!std::isfinite(y)) continue;
+        out << "      <line x1=\"" << Num{vp.x - 5} << "\" y1=\"" << Num{y} << "\" x2=\""
+            << Num{vp.x} << "\" y2=\"" << Num{y} << "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+        out << "      <text x=\"" << Num{vp.x - 8} << "\" y=\"" << Num{y + 3.5f}
+            << "\" text-anchor=\"end\">" << Esc{y_ticks.labels[i]} << "</text>\n";
+    }
+    out << "    </g>\n";
+}
+
+void write_grid(SvgText& out, const Rect& vp, const PlotMapping& map, const TickResult& x_ticks,
+                const TickResult& y_ticks) {
+    out << "    <g class=\"grid\" stroke=\"#d9d9d9\" stroke-width=\"1\" "
+           "stroke-dasharray=\"4,2\">\n";
+    for (const double t : x_ticks.positions) {
+        const float x = map.x(t);
+        if (!std::isfinite(x)) continue;
+        out << "      <line x1=\"" << Num{x} << "\" y1=\"" << Num{vp.y} << "\" x2=\"" << Num{x}
+            << "\" y2=\"" << Num{vp.y + vp.h} << "\"/>\n";
+    }
+    for (const double t : y_ticks.positions) {
+        const float y = map.y(t);
+        if (!std::isfinite(y)) continue;
+        out << "      <line x1=\"" << Num{vp.x} << "\" y1=\"" << Num{y} << "\" x2=\""
+            << Num{vp.x + vp.w} << "\" y2=\"" << Num{y} << "\"/>\n";
+    }
+    out << "    </g>\n";
+}
+
+// Every labelled series gets an entry, drawn or not: a line swatch for line series, a dot
+// for the rest.
+void write_legend(SvgText& out, const Rect& vp, const Axes& axes) {
+    struct Entry {
+        std::string_view label;
+        Color color;
+        bool is_line;
+    };
+    std::vector<Entry> entries;
+    for (const auto& series : axes.series()) {
+        if (series && !series->label_text.empty()) {
+            entries.push_back({series->label_text, series->color,
+                               dynamic_cast<const LineSeries*>(series.get()) != nullptr});
+        }
+    }
+    if (entries.empty()) return;
+
+    const float width = 120.0f;
+    const float lx = vp.x + vp.w - width - 10.0f;
+    out << "    <rect x=\"" << Num{lx} << "\" y=\"" << Num{vp.y + 10} << "\" width=\"" << Num{width}
+        << "\" height=\"" << Num{18.0f * static_cast<float>(entries.size()) + 16.0f}
+        << "\" fill=\"white\" fill-opacity=\"0.9\" stroke=\"#ccc\" stroke-width=\"1\" rx=\"3\"/>\n";
+    out << "    <g font-family=\"sans-serif\" font-size=\"" << Num{10} << "\" fill=\"#333\">\n";
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        const Entry& entry = entries[j];
+        const float ry = (vp.y + 10 + 8 + 18.0f * static_cast<float>(j)) + 9;
+        if (entry.is_line) {
+            out << "      <line x1=\"" << Num{lx + 8} << "\" y1=\"" << Num{ry} << "\" x2=\""
+                << Num{lx + 8 + 20} << "\" y2=\"" << Num{ry} << "\" stroke=\"" << entry.color
+                << "\" stroke-width=\"2\"/>\n";
+        } else {
+            out << "      <circle cx=\"" << Num{lx + 8 + 10} << "\" cy=\"" << Num{ry}
+                << "\" r=\"4\" fill=\"" << entry.color << "\"/>\n";
+        }
+        out << "      <text x=\"" << Num{lx + 8 + 20 + 6} << "\" y=\"" << Num{ry + 3.5f} << "\">"
+            << Esc{entry.label} << "</text>\n";
+    }
+    out << "    </g>\n";
+}
+
+void write_axes(SvgText& out, const Axes& axes) {
+    const Rect vp = axes.viewport;
+    const PlotMapping map(vp, axes.x_limits(), axes.y_limits());
+    const TickResult x_ticks = axes.compute_x_ticks();
+    const TickResult y_ticks = axes.compute_y_ticks();
+
+    out << "  <g class=\"axes\">\n"
+        << "    <defs>\n";
+    out << "      <clipPath id=\"clip-" << Num{vp.x} << "-" << Num{vp.y} << "\">\n";
+    out << "        <rect x=\"" << Num{vp.x} << "\" y=\"" << Num{vp.y} << "\" width=\"" << Num{vp.w}
+        << "\" height=\"" << Num{vp.h} << "\"/>\n";
+    out << "      </clipPath>\n"
+        << "    </defs>\n";
+
+    if (axes.grid_visible) write_grid(out, vp, map, x_ticks, y_ticks);
+
+    out << "    <rect x=\"" << Num{vp.x} << "\" y=\"" << Num{vp.y} << "\" width=\"" << Num{vp.w}
+        << "\" height=\"" << Num{vp.h} << "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+
+    out << "    <g clip-path=\"url(#clip-" << Num{vp.x} << "-" << Num{vp.y} << ")\">\n";
+    for (const auto& series : axes.series()) {
+        if (const auto* line = dynamic_cast<const LineSeries*>(series.get())) {
+            write_line_series(out, *line, map);
+        } else if (const auto* scatter = dynamic_cast<const ScatterSeries*>(series.get())) {
+            write_scatter_series(out, *scatter, map);
+        }
+    }
+    out << "    </g>\n";
+
+    write_ticks(out, vp, map, x_ticks, y_ticks);
+
+    if (!axes.title().empty()) {
+        out << "    <text x=\"" << Num{vp.x + vp.w * 0.5f} << "\" y=\"" << Num{vp.y - 10}
+            << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" << Num{14}
+            << "\" font-weight=\"bold\" fill=\"#000\">" << Esc{axes.title()} << "</text>\n";
+    }
+    if (!axes.xlabel().empty()) {
+        out << "    <text x=\"" << Num{vp.x + vp.w * 0.5f} << "\" y=\"" << Num{vp.y + vp.h + 35}
+            << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" << Num{12}
+            << "\" fill=\"#333\">" << Esc{axes.xlabel()} << "</text>\n";
+    }
+    if (!axes.ylabel().empty()) {
+        const float px = vp.x - 45;
+        const float py = vp.y + vp.h * 0.5f;
+        out << "    <text x=\"" << Num{px} << "\" y=\"" << Num{py}
+            << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" << Num{12}
+            << "\" fill=\"#333\" transform=\"rotate(-90," << Num{px} << "," << Num{py} << ")\">"
+            << Esc{axes.ylabel()} << "</text>\n";
+    }
+
+    write_legend(out, vp, axes);
+    out << "  </g>\n";
+}
+
+}  // namespace
+
+std::string SvgExporter::to_string(const Figure& figure) {
+    SvgText out;
+    const std::string width = std::to_string(figure.width);
+    const std::string height = std::to_string(figure.height);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << " " << height << "\">\n";
+    out << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    for (const auto& axes : figure.axes) {
+        if (axes) write_axes(out, *axes);
+    }
+    out << "</svg>\n";
+    return out.take();
+}
+
+bool SvgExporter::write_svg(const std::string& path, const Figure& figure) {
+    const std::string text = to_string(figure);
+    std::ofstream file(path, std::ios::out | std::ios::trunc);
+    if (!file) return false;
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();  // a full disk may show only when the buffer is flushed
+    return !file.fail();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+class Figure;
+
+// Writes the 2D axes of a figure as a standalone SVG document, straight from the plot
+// model: per axes a clip region, the optional dashed grid, the frame, line and scatter
+// series, ticks with labels, title, axis labels and a legend. Colours and fonts are fixed
+// (the theme is not consulted); 3D axes and other series kinds are not drawn.
+//
+// The document is always well-formed XML: texts are escaped and any byte sequence that
+// XML cannot hold (invalid UTF-8, control characters) becomes U+FFFD; non-finite samples
+// are left out, a polyline being split where they occur.
+class SvgExporter {
+public:
+    static std::string to_string(const Figure& figure);
+
+    // Builds the document, then creates or truncates the file. False when the file cannot
+    // be opened or written.
+    static bool write_svg(const std::string& path, const Figure& figure);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,320 @@
+#include "render/svg_exporter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "tests/render/process_support.hpp"
+
+namespace quorvel {
+namespace {
+
+using test::TempDir;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+// Parses the document with a real XML parser; returns its complaints, empty when well-formed.
+std::string xml_errors(const std::string& document) {
+    TempDir dir;
+    const std::string path = dir.file("figure.svg");
+    test::write_file(path, document);
+    const auto result = test::run_program({"xmllint", "--noout", path});
+    if (result.exit_code == 0) return {};
+    return result.output.empty() ? "xmllint failed to run" : result.output;
+}
+
+std::size_t count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+bool has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+class SvgExporterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::program_on_path("xmllint")) << "xmllint is needed: run scripts/setup";
+    }
+};
+
+// A small figure holding every element the exporter draws, against its full text.
+TEST_F(SvgExporterTest, SmallFigureExactDocument) {
+    Figure figure(FigureConfig{400, 300});
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.xlim(0, 10);
+    axes.ylim(0, 10);
+    axes.title("Speed <&'\"> test");
+    axes.xlabel("time");
+    axes.ylabel("m/s");
+    const std::vector<float> lx = {0, 5, 10}, ly = {0, 10, 5};
+    auto& line = axes.line(lx, ly);
+    line.label("speed");
+    line.color = Color{1.0f, 0.5f, 0.0f, 0.25f};
+    const std::vector<float> sx = {2}, sy = {2};
+    auto& scatter = axes.scatter(sx, sy);
+    scatter.label("pts");
+    scatter.color = Color{0, 0, 1, 1};
+    figure.compute_layout();
+
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">\n"
+        "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        "  <g class=\"axes\">\n"
+        "    <defs>\n"
+        "      <clipPath id=\"clip-70-40\">\n"
+        "        <rect x=\"70\" y=\"40\" width=\"310\" height=\"200\"/>\n"
+        "      </clipPath>\n"
+        "    </defs>\n"
+        "    <g class=\"grid\" stroke=\"#d9d9d9\" stroke-width=\"1\" stroke-dasharray=\"4,2\">\n"
+        "      <line x1=\"70\" y1=\"40\" x2=\"70\" y2=\"240\"/>\n"
+        "      <line x1=\"132\" y1=\"40\" x2=\"132\" y2=\"240\"/>\n"
+        "      <line x1=\"194\" y1=\"40\" x2=\"194\" y2=\"240\"/>\n"
+        "      <line x1=\"256\" y1=\"40\" x2=\"256\" y2=\"240\"/>\n"
+        "      <line x1=\"318\" y1=\"40\" x2=\"318\" y2=\"240\"/>\n"
+        "      <line x1=\"380\" y1=\"40\" x2=\"380\" y2=\"240\"/>\n"
+        "      <line x1=\"70\" y1=\"240\" x2=\"380\" y2=\"240\"/>\n"
+        "      <line x1=\"70\" y1=\"200\" x2=\"380\" y2=\"200\"/>\n"
+        "      <line x1=\"70\" y1=\"160\" x2=\"380\" y2=\"160\"/>\n"
+        "      <line x1=\"70\" y1=\"120\" x2=\"380\" y2=\"120\"/>\n"
+        "      <line x1=\"70\" y1=\"80\" x2=\"380\" y2=\"80\"/>\n"
+        "      <line x1=\"70\" y1=\"40\" x2=\"380\" y2=\"40\"/>\n"
+        "    </g>\n"
+        "    <rect x=\"70\" y=\"40\" width=\"310\" height=\"200\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "    <g clip-path=\"url(#clip-70-40)\">\n"
+        "    <polyline fill=\"none\" stroke=\"rgb(255,127,0)\" stroke-width=\"2\" stroke-opacity=\"0.25\" "
+        "stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"70,240 225,40 380,140\"/>\n"
+        "    <g fill=\"rgb(0,0,255)\" fill-opacity=\"1\">\n"
+        "      <circle cx=\"132\" cy=\"200\" r=\"4\"/>\n"
+        "    </g>\n"
+        "    </g>\n"
+        "    <g class=\"tick-labels\" font-family=\"sans-serif\" font-size=\"10\" fill=\"#333\">\n"
+        "      <line x1=\"70\" y1=\"240\" x2=\"70\" y2=\"245\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"70\" y=\"254\" text-anchor=\"middle\">0</text>\n"
+        "      <line x1=\"132\" y1=\"240\" x2=\"132\" y2=\"245\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"132\" y=\"254\" text-anchor=\"middle\">2</text>\n"
+        "      <line x1=\"194\" y1=\"240\" x2=\"194\" y2=\"245\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"194\" y=\"254\" text-anchor=\"middle\">4</text>\n"
+        "      <line x1=\"256\" y1=\"240\" x2=\"256\" y2=\"245\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"256\" y=\"254\" text-anchor=\"middle\">6</text>\n"
+        "      <line x1=\"318\" y1=\"240\" x2=\"318\" y2=\"245\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"318\" y=\"254\" text-anchor=\"middle\">8</text>\n"
+        "      <line x1=\"380\" y1=\"240\" x2=\"380\" y2=\"245\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"380\" y=\"254\" text-anchor=\"middle\">10</text>\n"
+        "      <line x1=\"65\" y1=\"240\" x2=\"70\" y2=\"240\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"62\" y=\"243.5\" text-anchor=\"end\">0</text>\n"
+        "      <line x1=\"65\" y1=\"200\" x2=\"70\" y2=\"200\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"62\" y=\"203.5\" text-anchor=\"end\">2</text>\n"
+        "      <line x1=\"65\" y1=\"160\" x2=\"70\" y2=\"160\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"62\" y=\"163.5\" text-anchor=\"end\">4</text>\n"
+        "      <line x1=\"65\" y1=\"120\" x2=\"70\" y2=\"120\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"62\" y=\"123.5\" text-anchor=\"end\">6</text>\n"
+        "      <line x1=\"65\" y1=\"80\" x2=\"70\" y2=\"80\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"62\" y=\"83.5\" text-anchor=\"end\">8</text>\n"
+        "      <line x1=\"65\" y1=\"40\" x2=\"70\" y2=\"40\" stroke=\"#000\" stroke-width=\"1\"/>\n"
+        "      <text x=\"62\" y=\"43.5\" text-anchor=\"end\">10</text>\n"
+        "    </g>\n"
+        "    <text x=\"225\" y=\"30\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"14\" "
+        "font-weight=\"bold\" fill=\"#000\">Speed &lt;&amp;&apos;&quot;&gt; test</text>\n"
+        "    <text x=\"225\" y=\"275\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"12\" "
+        "fill=\"#333\">time</text>\n"
+        "    <text x=\"25\" y=\"140\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"12\" "
+        "fill=\"#333\" transform=\"rotate(-90,25,140)\">m/s</text>\n"
+        "    <rect x=\"250\" y=\"50\" width=\"120\" height=\"52\" fill=\"white\" fill-opacity=\"0.9\" "
+        "stroke=\"#ccc\" stroke-width=\"1\" rx=\"3\"/>\n"
+        "    <g font-family=\"sans-serif\" font-size=\"10\" fill=\"#333\">\n"
+        "      <line x1=\"258\" y1=\"67\" x2=\"278\" y2=\"67\" stroke=\"rgb(255,127,0)\" stroke-width=\"2\"/>\n"
+        "      <text x=\"284\" y=\"70.5\">speed</text>\n"
+        "      <circle cx=\"268\" cy=\"85\" r=\"4\" fill=\"rgb(0,0,255)\"/>\n"
+        "      <text x=\"284\" y=\"88.5\">pts</text>\n"
+        "    </g>\n"
+        "  </g>\n"
+        "</svg>\n";
+    const std::string document = SvgExporter::to_string(figure);
+    EXPECT_EQ(document, expected);
+    EXPECT_EQ(xml_errors(document), "");
+
+    // Without the grid, only the grid group goes.
+    axes.grid(false);
+    const std::string without_grid = SvgExporter::to_string(figure);
+    const auto grid_start = expected.find("    <g class=\"grid\"");
+    const auto grid_end = expected.find("    </g>\n", grid_start) + 9;
+    EXPECT_EQ(without_grid, expected.substr(0, grid_start) + expected.substr(grid_end));
+}
+
+// The figure-level cases the exporter promises, each checked on the parts it names.
+TEST_F(SvgExporterTest, LayoutNumbersColoursAndEmptySeries) {
+    {
+        Figure figure(FigureConfig{1400, 800});
+        figure.subplot(1, 1, 1);
+        figure.compute_layout();
+        const std::string document = SvgExporter::to_string(figure);
+        EXPECT_TRUE(has(document, "width=\"1400\" height=\"800\" viewBox=\"0 0 1400 800\""));
+        EXPECT_TRUE(has(document, "<clipPath id=\"clip-70-40\">"));
+        EXPECT_TRUE(has(document, "<rect x=\"70\" y=\"40\" width=\"1310\" height=\"700\"/>"));
+        EXPECT_EQ(xml_errors(document), "");
+    }
+    {
+        // Four significant digits, exponent form for small magnitudes.
+        Figure figure(FigureConfig{400, 300});
+        figure.subplot(1, 1, 1).viewport = Rect{1380.25f, 27.25f, 0.00001f, 100.0f};
+        const std::string document = SvgExporter::to_string(figure);
+        EXPECT_TRUE(has(document, "<clipPath id=\"clip-1380-27.25\">")) << document;
+        EXPECT_TRUE(has(document, "<rect x=\"1380\" y=\"27.25\" width=\"1e-05\" height=\"100\"/>"));
+    }
+    {
+        // A zero x range divides by 1; a one-point line draws nothing but keeps its legend
+        // entry; an empty scatter draws nothing.
+        Figure figure(FigureConfig{400, 300});
+        Axes& axes = figure.subplot(1, 1, 1);
+        axes.xlim(0, 0);
+        axes.ylim(0, 10);
+        const std::vector<float> x = {0.5f, 0.5f}, y = {0, 10}, one = {3};
+        axes.line(x, y);
+        axes.line(one, one).label("single");
+        axes.scatter();
+        figure.compute_layout();
+        const std::string document = SvgExporter::to_string(figure);
+        EXPECT_EQ(count(document, "<polyline"), 1u);
+        EXPECT_TRUE(has(document, "points=\"225,240 225,40\"")) << document;
+        EXPECT_EQ(count(document, "<g fill="), 0u);
+        EXPECT_TRUE(has(document, "<text x=\"284\" y=\"70.5\">single</text>"));
+        EXPECT_EQ(count(document, "<line x1=\"258\" y1=\"67\" x2=\"278\" y2=\"67\""), 1u);
+        EXPECT_EQ(xml_errors(document), "");
+    }
+    {
+        // Three labelled series: a box 70 high with rows at vy + 27, + 45 and + 63.
+        Figure figure(FigureConfig{400, 300});
+        Axes& axes = figure.subplot(1, 1, 1);
+        const std::vector<float> x = {0, 1};
+        for (const char* label : {"a", "b", "c"}) axes.line(x, x).label(label);
+        figure.compute_layout();
+        const std::string document = SvgExporter::to_string(figure);
+        EXPECT_TRUE(has(document, "<rect x=\"250\" y=\"50\" width=\"120\" height=\"70\""));
+        for (const char* row : {"y1=\"67\" x2=\"278\" y2=\"67\"", "y1=\"85\" x2=\"278\" y2=\"85\"",
+                                "y1=\"103\" x2=\"278\" y2=\"103\""}) {
+            EXPECT_TRUE(has(document, row)) << row;
+        }
+    }
+}
+
+TEST_F(SvgExporterTest, FigureWithoutTwoDimensionalAxes) {
+    Figure figure(FigureConfig{640, 480});
+    figure.subplot3d(1, 1, 1);
+    figure.compute_layout();
+    EXPECT_EQ(SvgExporter::to_string(figure),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\" viewBox=\"0 0 640 480\">\n"
+              "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+              "</svg>\n");
+}
+
+TEST_F(SvgExporterTest, NonFiniteSamplesSplitLinesAndNeverReachTheText) {
+    Figure figure(FigureConfig{400, 300});
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.xlim(0, 10);
+    axes.ylim(0, 10);
+    const std::vector<float> x = {0, 1, 2, 3, 4, 5, 6, nan, 8, 9, 10};
+    // 1e38 is finite but maps beyond the float range.
+    const std::vector<float> y = {0, 1, nan, 3, 4, inf, 6, 7, 1e38f, -inf, 5};
+    axes.line(x, y);
+    axes.scatter(x, y);
+    // Limits derived from data that are mostly not finite.
+    Axes& derived = figure.subplot(1, 2, 2);
+    const std::vector<float> wild = {1, inf, -inf, nan};
+    derived.line(wild, wild);
+    derived.scatter(wild, wild);
+    figure.compute_layout();
+
+    const std::string document = SvgExporter::to_string(figure);
+    EXPECT_EQ(xml_errors(document), "");
+    for (const char* word : {"nan", "inf", "NaN", "INF", "Inf"}) {
+        EXPECT_EQ(document.find(word), std::string::npos) << word << " in\n" << document;
+    }
+    // Runs 0-1 and 3-4 are drawn; the lone samples at 6 and 10 are not.
+    const Rect vp = axes.viewport;
+    ASSERT_EQ(vp, (Rect{70, 40, 110, 200}));
+    EXPECT_EQ(count(document, "<polyline"), 2u) << document;
+    EXPECT_TRUE(has(document, "points=\"70,240 81,220\"")) << document;
+    EXPECT_TRUE(has(document, "points=\"103,180 114,160\"")) << document;
+    // Drawable scatter points: indices 0, 1, 3, 4, 6 and 10, and (1, 1) of the second axes.
+    EXPECT_EQ(count(document, "<circle cx="), 7u) << document;
+}
+
+// Texts from data, whatever bytes they hold, are escaped or replaced so the document stays
+// well-formed; valid UTF-8 passes unchanged.
+TEST_F(SvgExporterTest, HostileTextsStayWellFormed) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        const char* name;
+        std::string label;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"markup", "<script>alert('x')</script>",
+         "&lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;"},
+        {"entities and cdata end", "&amp; ]]> \"q\"", "&amp;amp; ]]&gt; &quot;q&quot;"},
+        {"control characters", "a\x01" "b\x1b" "c\x7f", "a" + r + "b" + r + "c\x7f"},
+        {"nul byte", std::string("a\0b", 3), "a" + r + "b"},
+        {"whitespace kept", "a\tb\nc", "a\tb\nc"},
+        {"valid utf-8", "\xC2\xB5 \xE2\x9C\x93 \xF0\x9F\x98\x80",
+         "\xC2\xB5 \xE2\x9C\x93 \xF0\x9F\x98\x80"},
+        {"lone continuation", "x\x80y", "x" + r + "y"},
+        {"invalid leads", "\xFF\xFE", r + r},
+        {"truncated sequence", "a\xE2\x82", "a" + r},
+        {"truncated before ascii", "\xE2\x82z", r + "z"},
+        {"overlong", "\xC0\xAF", r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"not a character", "\xEF\xBF\xBF", r},
+        {"above the last code point", "\xF4\x90\x80\x80", r + r + r + r},
+    };
+
+    Figure figure(FigureConfig{800, 2000});
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.title("\x01<t>\xFF");
+    axes.xlabel("]]>\x02");
+    axes.ylabel("y\xC3");
+    const std::vector<float> x = {0, 1};
+    for (const auto& c : cases) axes.line(x, x).label(c.label);
+    figure.compute_layout();
+
+    const std::string document = SvgExporter::to_string(figure);
+    EXPECT_EQ(xml_errors(document), "");
+    for (const auto& c : cases) {
+        EXPECT_TRUE(has(document, "\">" + c.expected + "</text>\n")) << c.name;
+    }
+    EXPECT_TRUE(has(document, "\">" + r + "&lt;t&gt;" + r + "</text>\n"));
+    EXPECT_TRUE(has(document, "\">]]&gt;" + r + "</text>\n"));
+    EXPECT_TRUE(has(document, "\">y" + r + "</text>\n"));
+}
+
+TEST_F(SvgExporterTest, WriteSvgWritesTheDocumentOrReportsFailure) {
+    TempDir dir;
+    Figure figure(FigureConfig{300, 200});
+    const std::vector<float> x = {0, 1, 2};
+    figure.subplot(1, 1, 1).line(x, x).label("a");
+    figure.compute_layout();
+
+    const std::string path = dir.file("out.svg");
+    test::write_file(path, std::string(100000, 'x'));  // an older, longer file is truncated
+    ASSERT_TRUE(SvgExporter::write_svg(path, figure));
+    EXPECT_EQ(test::read_file(path), SvgExporter::to_string(figure));
+
+    EXPECT_FALSE(SvgExporter::write_svg(dir.file("missing/out.svg"), figure));
+    EXPECT_FALSE(SvgExporter::write_svg(dir.path().string(), figure));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+}  // namespace
+}  // namespace quorvel
