@@ -291,7 +291,7 @@ TEST_F(RendererGpuTest, Series3DAppearAtTheCentreOfTheirAxes) {
             }
         }
         EXPECT_GT(centre, 5) << c.name;
-        for (const auto [x, y] : {std::pair{2, 2}, std::pair{197, 2}, std::pair{2, 147},
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{197, 2}, std::pair{2, 147},
                                   std::pair{197, 147}}) {
             EXPECT_EQ(at(image, x, y), canvas) << c.name;
         }
