@@ -297,15 +297,6 @@ void Renderer::render_axes_2d(AxesBase& axes, AxesGpuData& axes_record, const Re
     render_selection_highlight(axes, viewport);
 }
 
-namespace {
-
-struct DepthEntry {
-    Series* series;
-    float distance;
-};
-
-}  // namespace
-
 void Renderer::render_axes_3d(Axes3D& axes, const Rect& viewport) {
     const float aspect = viewport.w / std::max(viewport.h, 1.0f);
     const Camera& camera = *axes.camera;
@@ -341,8 +332,10 @@ void Renderer::render_axes_3d(Axes3D& axes, const Rect& viewport) {
     render_arrows(axes, viewport);
     render_grid(axes, viewport);
 
-    std::vector<DepthEntry> opaque;
-    std::vector<DepthEntry> transparent;
+    std::vector<DepthEntry>& opaque = opaque_scratch_;
+    std::vector<DepthEntry>& transparent = transparent_scratch_;
+    opaque.clear();
+    transparent.clear();
     for (const auto& series : axes.series()) {
         if (!series || !series->visible) continue;
         SeriesGpuData& record = record_for(*series);

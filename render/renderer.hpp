@@ -202,6 +202,11 @@ public:
 
 private:
     struct AxesWatch;
+    // A 3D series and its distance from the camera, for the drawing order.
+    struct DepthEntry {
+        Series* series = nullptr;
+        float distance = 0.0f;
+    };
 
     // The series' record, replacing one left behind by a destroyed series of another kind
     // at the same address.
@@ -246,6 +251,8 @@ private:
     std::vector<float> grid_scratch_;
     std::vector<float> minor_grid_scratch_;
     std::vector<double> minor_positions_scratch_;
+    std::vector<DepthEntry> opaque_scratch_;
+    std::vector<DepthEntry> transparent_scratch_;
     std::unordered_map<const Figure*, FigureLineBuffers> figure_line_buffers_;
     std::vector<float> axis_line_scratch_;
     std::array<std::vector<SeriesGpuData>, 4> pending_deletions_;
