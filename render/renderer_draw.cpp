@@ -54,6 +54,36 @@ void append_grid_plane(std::vector<float>& out, const float (&min)[3], const flo
     for (const float t : second) line(a, b, t);
 }
 
+// How the fill and outline of a statistical or shape kind are drawn.
+struct StatLook {
+    float fill_factor;  // multiplies the fill's alpha
+    float outline_width;
+};
+
+StatLook stat_look(Renderer::SeriesKind kind) {
+    using Kind = Renderer::SeriesKind;
+    switch (kind) {
+    case Kind::BoxPlot: return {0.45f, 1.5f};
+    case Kind::Violin: return {0.4f, 1.5f};
+    case Kind::Histogram: return {0.65f, 1.0f};
+    case Kind::Bar: return {0.75f, 1.5f};
+    default: return {0.5f, 1.5f};
+    }
+}
+
+// Points of the outline of a statistical or shape kind.
+std::size_t outline_point_count(const Series& series, Renderer::SeriesKind kind) {
+    using Kind = Renderer::SeriesKind;
+    switch (kind) {
+    case Kind::BoxPlot: return static_cast<const BoxPlotSeries&>(series).outline_x.size();
+    case Kind::Violin: return static_cast<const ViolinSeries&>(series).outline_x.size();
+    case Kind::Histogram: return static_cast<const HistogramSeries&>(series).outline_x.size();
+    case Kind::Bar: return static_cast<const BarSeries&>(series).outline_x.size();
+    case Kind::Shape: return static_cast<const ShapeSeries&>(series).outline_x.size();
+    default: return 0;
+    }
+}
+
 float luminance(const ui::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
 }  // namespace
@@ -481,29 +511,14 @@ void Renderer::render_series(Series& series, const Rect&, const VisibleRange* ra
                      shapes.ambient, shapes.specular, shapes.shininess, record.index_count);
         break;
     }
-    case SeriesKind::BoxPlot: {
-        auto& box = static_cast<BoxPlotSeries&>(series);
-        render_stat_series(record, pc, points(box.outline_x.size()), 0.45f, 1.5f);
-        break;
-    }
-    case SeriesKind::Violin: {
-        auto& violin = static_cast<ViolinSeries&>(series);
-        render_stat_series(record, pc, points(violin.outline_x.size()), 0.4f, 1.5f);
-        break;
-    }
-    case SeriesKind::Histogram: {
-        auto& histogram = static_cast<HistogramSeries&>(series);
-        render_stat_series(record, pc, points(histogram.outline_x.size()), 0.65f, 1.0f);
-        break;
-    }
-    case SeriesKind::Bar: {
-        auto& bar = static_cast<BarSeries&>(series);
-        render_stat_series(record, pc, points(bar.outline_x.size()), 0.75f, 1.5f);
-        break;
-    }
+    case SeriesKind::BoxPlot:
+    case SeriesKind::Violin:
+    case SeriesKind::Histogram:
+    case SeriesKind::Bar:
     case SeriesKind::Shape: {
-        auto& shapes = static_cast<ShapeSeries&>(series);
-        render_stat_series(record, pc, points(shapes.outline_x.size()), 0.5f, 1.5f);
+        const StatLook look = stat_look(record.kind);
+        render_stat_series(record, pc, points(outline_point_count(series, record.kind)),
+                           look.fill_factor, look.outline_width);
         break;
     }
     case SeriesKind::None:
