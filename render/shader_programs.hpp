@@ -15,7 +15,7 @@ struct ShaderProgram {
     std::size_t frag_size = 0;
 };
 
-// The program a pipeline type draws with; null for Reserved and for programs not embedded.
+// The program a pipeline type draws with; null for Reserved and values outside the enumeration.
 const ShaderProgram* shader_program_for(PipelineType type);
 
 }  // namespace quorvel

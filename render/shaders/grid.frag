@@ -1,10 +1,9 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// The pushed colour unchanged (grid ignores opacity).
-#include "blocks.glsl"
+
+#include "series_pc.glsl"
 
 layout(location = 0) out vec4 out_color;
 
-void main() {
-    out_color = pc.color;
-}
+// The colour is taken as pushed; grids carry no separate opacity.
+void main() { out_color = pc.color; }
