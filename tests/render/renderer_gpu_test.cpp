@@ -25,7 +25,6 @@
 #include "core/surface_series.hpp"
 #include "render/image_exporter.hpp"
 #include "render/renderer.hpp"
-#include "render/shader_programs.hpp"
 #include "ui/theme/theme_manager.hpp"
 
 namespace quorvel {
@@ -104,19 +103,12 @@ protected:
         return count;
     }
 
-    // Series are drawn by the line, marker, fill and lit-surface programs.
-    static bool series_programs_built_in() {
-        return shader_program_for(PipelineType::Line) != nullptr &&
-               shader_program_for(PipelineType::Mesh3D) != nullptr;
-    }
-
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<Figure> figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
     Rgba canvas{};
 };
 
 TEST_F(RendererGpuTest, HorizontalLineColoursTheRowsOfItsValue) {
-    if (!series_programs_built_in()) GTEST_SKIP() << "series shader programs not built in";
     Axes& axes = bare_axes();
     const std::vector<float> x{0.0f, 1.0f}, y{0.75f, 0.75f};
     LineSeries& line = axes.line(x, y);
@@ -174,7 +166,6 @@ TEST_F(RendererGpuTest, BorderAndTickMarksOfAnInsetAxes) {
 
 // Each 2D kind, placed in the upper left quarter of the data, paints there and nowhere else.
 TEST_F(RendererGpuTest, EachSeriesKindAppearsWhereItsDataSays) {
-    if (!series_programs_built_in()) GTEST_SKIP() << "series shader programs not built in";
     struct Case {
         const char* name;
         void (*build)(Axes&);
@@ -242,7 +233,6 @@ TEST_F(RendererGpuTest, EachSeriesKindAppearsWhereItsDataSays) {
 // 3D kinds at the centre of their axes paint near the centre of the image and change nothing
 // at the corners beyond the grid planes.
 TEST_F(RendererGpuTest, Series3DAppearAtTheCentreOfTheirAxes) {
-    if (!series_programs_built_in()) GTEST_SKIP() << "series shader programs not built in";
     struct Case {
         const char* name;
         void (*build)(Axes3D&);
@@ -299,7 +289,6 @@ TEST_F(RendererGpuTest, Series3DAppearAtTheCentreOfTheirAxes) {
 }
 
 TEST_F(RendererGpuTest, PngDecodesToTheReadBackPixels) {
-    if (!series_programs_built_in()) GTEST_SKIP() << "series shader programs not built in";
     Axes& axes = figure->subplot(1, 1, 1);
     figure->compute_layout();
     std::vector<float> x(50), y(50);
