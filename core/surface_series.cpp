@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/logger.hpp"
+#include "render/renderer.hpp"
 
 namespace quorvel {
 namespace {
@@ -202,9 +203,8 @@ void SurfaceSeries::get_bounds(vec3& min, vec3& max) const {
     max = {*x_hi, *y_hi, *z_hi};
 }
 
-// The mesh the `wireframe` flag selects is brought up to date here; the upload through the
-// renderer joins once the renderer exists.
-void SurfaceSeries::record_commands(Renderer&) {
+// Brings the mesh the `wireframe` flag selects up to date and uploads it.
+void SurfaceSeries::record_commands(Renderer& renderer) {
     if (!visible) {
         return;
     }
@@ -213,6 +213,9 @@ void SurfaceSeries::record_commands(Renderer&) {
     }
     if (!wireframe && !mesh_valid) {
         generate_mesh();
+    }
+    if (mesh_valid || wireframe_valid) {
+        renderer.upload_series_data(*this);
     }
 }
 
@@ -290,7 +293,10 @@ void MeshSeries::get_bounds(vec3& min, vec3& max) const {
     }
 }
 
-// The upload through the renderer joins here once the renderer exists.
-void MeshSeries::record_commands(Renderer&) {}
+void MeshSeries::record_commands(Renderer& renderer) {
+    if (visible) {
+        renderer.upload_series_data(*this);
+    }
+}
 
 }  // namespace quorvel

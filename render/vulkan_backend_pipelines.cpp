@@ -122,6 +122,11 @@ VkPipeline VulkanBackend::create_pipeline_for_type(PipelineType type, VkRenderPa
         const ShaderProgram* program = shader_program_for(type);
         if (program == nullptr)
             throw std::runtime_error("no shader program for pipeline type " + std::to_string(index));
+        // The point-cloud program reads its points at set 0, binding 1, which neither
+        // pipeline layout provides: a pipeline built anyway would be invalid to draw with.
+        if (type == PipelineType::PointCloud || type == PipelineType::PointCloudTransparent)
+            throw std::runtime_error("no pipeline layout holds the point buffer of pipeline type " +
+                                     std::to_string(index));
         const TypeConfig& row = type_configs[index];
         vk::PipelineConfig config;
         config.render_pass = render_pass;

@@ -2,109 +2,111 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <map>
 #include <vector>
 
 #include "render/backend.hpp"
 
 namespace quorvel::test {
 
-// A Backend without a device: it hands out handles, keeps what was uploaded and records
-// every call, so that tests can check what a drawing part asks of the GPU.
+// A Backend that draws nothing and records what the renderer asks of it: buffers with their
+// last uploaded bytes, destroyed handles, and every draw with the state bound at the time.
 class RecordingBackend : public Backend {
 public:
-    struct Call {
-        std::string name;
-        std::uint64_t handle = 0;   // the buffer, pipeline or texture the call names
-        std::uint64_t a = 0, b = 0, c = 0, d = 0;  // sizes, counts or bindings, by call
-        std::vector<std::uint8_t> bytes;  // uploads only
-        SeriesPushConstants pc{};         // push_constants only
+    struct Buffer {
+        BufferUsage usage = BufferUsage::Vertex;
+        std::size_t size = 0;
+        std::vector<std::uint8_t> bytes;  // of the last upload
+        std::size_t uploaded = 0;         // bytes of the last upload
+        int uploads = 0;
     };
-
-    std::vector<Call> calls;
-    bool fail_textures = false;
-    bool fail_pipelines = false;
-    bool fail_buffers = false;
-
-    std::vector<const Call*> named(const std::string& name) const {
-        std::vector<const Call*> out;
-        for (const Call& c : calls)
-            if (c.name == name) out.push_back(&c);
-        return out;
-    }
-    std::size_t count(const std::string& name) const { return named(name).size(); }
+    enum class DrawKind { Plain, Instanced, Indexed };
+    struct Draw {
+        DrawKind kind = DrawKind::Plain;
+        PipelineType pipeline = PipelineType::Reserved;
+        std::uint64_t buffer = 0;  // bound at binding 0
+        std::uint64_t index_buffer = 0;
+        SeriesPushConstants pc;
+        std::uint32_t count = 0;     // vertices or indices
+        std::uint32_t instances = 0;
+        std::uint32_t first = 0;     // first vertex or index
+        std::uint32_t first_instance = 0;
+        float line_width = 0.0f;
+        std::int32_t scissor[4] = {};
+    };
+    struct Viewport {
+        float x, y, w, h;
+    };
 
     bool init(bool) override { return true; }
     void shutdown() override {}
-    void wait_idle() override { record("wait_idle"); }
-    bool create_surface(void*) override { return false; }
-    bool create_swapchain(std::uint32_t, std::uint32_t) override { return false; }
-    bool recreate_swapchain(std::uint32_t, std::uint32_t) override { return false; }
+    void wait_idle() override {}
+    bool create_surface(void*) override { return true; }
+    bool create_swapchain(std::uint32_t, std::uint32_t) override { return true; }
+    bool recreate_swapchain(std::uint32_t, std::uint32_t) override { return true; }
     bool create_offscreen_framebuffer(std::uint32_t, std::uint32_t) override { return true; }
 
     PipelineHandle create_pipeline(PipelineType type) override {
-        const std::uint64_t id = fail_pipelines ? 0 : next_id_++;
-        record("create_pipeline", id, static_cast<std::uint64_t>(type));
-        return PipelineHandle{id};
+        const PipelineHandle handle{++next_pipeline_};
+        pipelines[handle.id] = type;
+        return handle;
     }
     BufferHandle create_buffer(BufferUsage usage, std::size_t size) override {
-        const std::uint64_t id = fail_buffers ? 0 : next_id_++;
-        record("create_buffer", id, static_cast<std::uint64_t>(usage), size);
-        return BufferHandle{id};
+        const BufferHandle handle{++next_buffer_};
+        buffers[handle.id] = Buffer{usage, size, {}, 0, 0};
+        created.push_back(handle.id);
+        return handle;
     }
-    void destroy_buffer(BufferHandle h) override { record("destroy_buffer", h.id); }
-    void upload_buffer(BufferHandle h, const void* data, std::size_t size,
+    void destroy_buffer(BufferHandle handle) override {
+        destroyed.push_back(handle.id);
+        buffers.erase(handle.id);
+    }
+    void upload_buffer(BufferHandle handle, const void* data, std::size_t size,
                        std::size_t offset) override {
-        Call& c = record("upload_buffer", h.id, size, offset);
-        c.bytes.resize(size);
-        if (size != 0) std::memcpy(c.bytes.data(), data, size);
+        auto it = buffers.find(handle.id);
+        if (it == buffers.end()) return;
+        if (it->second.usage == BufferUsage::Uniform) ++uniform_uploads;
+        it->second.bytes.resize(size);
+        std::memcpy(it->second.bytes.data(), data, size);
+        it->second.uploaded = size;
+        ++it->second.uploads;
+        (void)offset;
     }
-    TextureHandle create_texture(std::uint32_t w, std::uint32_t h,
-                                 const std::uint8_t* rgba) override {
-        const std::uint64_t id = fail_textures ? 0 : next_id_++;
-        Call& c = record("create_texture", id, w, h);
-        if (rgba != nullptr) c.bytes.assign(rgba, rgba + std::size_t{w} * h * 4);
-        return TextureHandle{id};
+    TextureHandle create_texture(std::uint32_t, std::uint32_t, const std::uint8_t*) override {
+        return {};
     }
-    void destroy_texture(TextureHandle h) override { record("destroy_texture", h.id); }
-
+    void destroy_texture(TextureHandle) override {}
     bool begin_frame(FrameProfiler*) override { return true; }
     void end_frame(FrameProfiler*) override {}
-    void begin_render_pass(const Color&) override { record("begin_render_pass"); }
-    void end_render_pass() override { record("end_render_pass"); }
-
-    void bind_pipeline(PipelineHandle h) override { record("bind_pipeline", h.id); }
-    void bind_buffer(BufferHandle h, std::uint32_t binding) override {
-        record("bind_buffer", h.id, binding);
+    void begin_render_pass(const Color& clear) override { clear_color = clear; }
+    void end_render_pass() override {}
+    void bind_pipeline(PipelineHandle handle) override { pipeline_ = pipelines[handle.id]; }
+    void bind_buffer(BufferHandle handle, std::uint32_t binding) override {
+        if (binding == 0) buffer_ = handle.id;
     }
-    void bind_index_buffer(BufferHandle h) override { record("bind_index_buffer", h.id); }
-    void bind_texture(TextureHandle h, std::uint32_t binding) override {
-        record("bind_texture", h.id, binding);
-    }
-    void push_constants(const SeriesPushConstants& pc) override {
-        record("push_constants").pc = pc;
-    }
+    void bind_index_buffer(BufferHandle handle) override { index_buffer_ = handle.id; }
+    void bind_texture(TextureHandle, std::uint32_t) override {}
+    void push_constants(const SeriesPushConstants& pc) override { pc_ = pc; }
     void set_viewport(float x, float y, float w, float h) override {
-        Call& c = record("set_viewport");
-        c.bytes.resize(4 * sizeof(float));
-        const float v[4] = {x, y, w, h};
-        std::memcpy(c.bytes.data(), v, sizeof v);
+        viewports.push_back({x, y, w, h});
     }
-    void set_scissor(std::int32_t x, std::int32_t y, std::uint32_t w,
-                     std::uint32_t h) override {
-        record("set_scissor", static_cast<std::uint64_t>(x) << 32 | static_cast<std::uint32_t>(y),
-               w, h);
+    void set_scissor(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) override {
+        scissor_[0] = x;
+        scissor_[1] = y;
+        scissor_[2] = static_cast<std::int32_t>(w);
+        scissor_[3] = static_cast<std::int32_t>(h);
+        scissors.push_back({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
     }
-    void set_line_width(float) override { record("set_line_width"); }
-    void draw(std::uint32_t count, std::uint32_t first) override { record("draw", 0, count, first); }
+    void set_line_width(float width) override { line_width_ = width; }
+    void draw(std::uint32_t count, std::uint32_t first) override {
+        record(DrawKind::Plain, count, 0, first, 0);
+    }
     void draw_instanced(std::uint32_t count, std::uint32_t instances, std::uint32_t first,
                         std::uint32_t first_instance) override {
-        Call& c = record("draw_instanced", 0, count, instances);
-        c.c = first;
-        c.d = first_instance;
+        record(DrawKind::Instanced, count, instances, first, first_instance);
     }
     void draw_indexed(std::uint32_t count, std::uint32_t first, std::int32_t) override {
-        record("draw_indexed", 0, count, first);
+        record(DrawKind::Indexed, count, 0, first, 0);
     }
     bool readback_framebuffer(std::uint8_t*, std::uint32_t, std::uint32_t) override {
         return false;
@@ -113,17 +115,70 @@ public:
     std::uint32_t msaa_samples() const override { return 1; }
     std::uint32_t swapchain_width() const override { return 800; }
     std::uint32_t swapchain_height() const override { return 600; }
-    std::uint32_t current_flight_frame() const override { return 0; }
+    std::uint32_t current_flight_frame() const override { return flight_frame; }
     std::uint32_t max_frames_in_flight() const override { return 2; }
 
-private:
-    Call& record(const char* name, std::uint64_t handle = 0, std::uint64_t a = 0,
-                 std::uint64_t b = 0) {
-        calls.push_back({name, handle, a, b, 0, 0, {}, {}});
-        return calls.back();
+    // Draws made with `type`.
+    std::vector<Draw> draws_with(PipelineType type) const {
+        std::vector<Draw> out;
+        for (const Draw& d : draws) {
+            if (d.pipeline == type) out.push_back(d);
+        }
+        return out;
+    }
+    // The floats last uploaded into buffer `id`.
+    std::vector<float> floats(std::uint64_t id) const {
+        const Buffer& b = buffers.at(id);
+        std::vector<float> out(b.bytes.size() / sizeof(float));
+        std::memcpy(out.data(), b.bytes.data(), out.size() * sizeof(float));
+        return out;
+    }
+    void clear_log() {
+        draws.clear();
+        viewports.clear();
+        scissors.clear();
+        created.clear();
+        destroyed.clear();
+        uniform_uploads = 0;
     }
 
-    std::uint64_t next_id_ = 1;
+    std::map<std::uint64_t, PipelineType> pipelines;
+    std::map<std::uint64_t, Buffer> buffers;  // live buffers
+    std::vector<std::uint64_t> created;
+    std::vector<std::uint64_t> destroyed;
+    std::vector<Draw> draws;
+    std::vector<Viewport> viewports;
+    std::vector<std::vector<std::int32_t>> scissors;
+    int uniform_uploads = 0;
+    Color clear_color;
+    std::uint32_t flight_frame = 0;
+
+private:
+    void record(DrawKind kind, std::uint32_t count, std::uint32_t instances, std::uint32_t first,
+                std::uint32_t first_instance) {
+        Draw d;
+        d.kind = kind;
+        d.pipeline = pipeline_;
+        d.buffer = buffer_;
+        d.index_buffer = index_buffer_;
+        d.pc = pc_;
+        d.count = count;
+        d.instances = instances;
+        d.first = first;
+        d.first_instance = first_instance;
+        d.line_width = line_width_;
+        std::memcpy(d.scissor, scissor_, sizeof scissor_);
+        draws.push_back(d);
+    }
+
+    std::uint64_t next_pipeline_ = 0;
+    std::uint64_t next_buffer_ = 0;
+    PipelineType pipeline_ = PipelineType::Reserved;
+    std::uint64_t buffer_ = 0;
+    std::uint64_t index_buffer_ = 0;
+    SeriesPushConstants pc_;
+    float line_width_ = 0.0f;
+    std::int32_t scissor_[4] = {};
 };
 
 }  // namespace quorvel::test

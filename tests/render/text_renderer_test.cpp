@@ -14,12 +14,12 @@
 #include "render/frame_ubo.hpp"
 #include "render/plot_font.hpp"
 #include "render/text_renderer.hpp"
-#include "recording_backend.hpp"
+#include "call_log_backend.hpp"
 
 namespace quorvel {
 namespace {
 
-using test::RecordingBackend;
+using test::CallLogBackend;
 
 std::vector<std::uint8_t> font_bytes() {
     const std::span<const std::uint8_t> font = embedded_plot_font();
@@ -57,14 +57,14 @@ TEST(TextRendererInit, RefusesBuffersWithoutAFontSignature) {
     std::memcpy(cases[1].bytes.data(), "true", 4);
     std::memcpy(cases[2].bytes.data(), "typ1", 4);
     for (const Case& c : cases) {
-        RecordingBackend backend;
+        CallLogBackend backend;
         TextRenderer text;
         EXPECT_FALSE(text.init(backend, c.bytes.data(), c.bytes.size())) << c.name;
         EXPECT_FALSE(text.initialized()) << c.name;
         EXPECT_EQ(text.atlas_width(), 0u) << c.name;
         EXPECT_TRUE(backend.calls.empty()) << c.name;
     }
-    RecordingBackend backend;
+    CallLogBackend backend;
     TextRenderer text;
     EXPECT_FALSE(text.init(backend, nullptr, 1000));
 }
@@ -77,7 +77,7 @@ TEST(TextRendererInit, AcceptsTrueTypeCollectionAndCffSignatures) {
     std::memcpy(truetype_tag.data(), tag, 4);
     const std::vector<std::uint8_t> cases[] = {otf, truetype_tag, as_collection(otf)};
     for (const auto& bytes : cases) {
-        RecordingBackend backend;
+        CallLogBackend backend;
         TextRenderer text;
         EXPECT_TRUE(text.init(backend, bytes.data(), bytes.size()));
         EXPECT_EQ(text.size_table(FontSize::Medium).glyphs.size(), 95u);
@@ -88,7 +88,7 @@ TEST(TextRendererInit, AcceptsTrueTypeCollectionAndCffSignatures) {
 TEST(TextRendererInit, StopsAtTheFirstGpuObjectThatFails) {
     const std::vector<std::uint8_t> font = font_bytes();
     for (int step = 0; step < 3; ++step) {
-        RecordingBackend backend;
+        CallLogBackend backend;
         backend.fail_textures = step == 0;
         backend.fail_pipelines = step == 1;
         backend.fail_buffers = step == 2;
@@ -117,7 +117,7 @@ TEST(TextRendererInit, ReadsTheFontFromAFile) {
                    static_cast<std::streamsize>(font.size()));
         std::ofstream(dir / "empty.otf", std::ios::binary);
     }
-    RecordingBackend backend;
+    CallLogBackend backend;
     TextRenderer text;
     EXPECT_FALSE(text.init_from_file(backend, (dir / "missing.otf").string()));
     EXPECT_FALSE(text.init_from_file(backend, (dir / "empty.otf").string()));
@@ -132,7 +132,7 @@ TEST(TextRendererInit, ReadsTheFontFromAFile) {
 class TextLayout : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        backend_ = new RecordingBackend;
+        backend_ = new CallLogBackend;
         text_ = new TextRenderer;
         const std::span<const std::uint8_t> font = embedded_plot_font();
         ASSERT_TRUE(text_->init(*backend_, font.data(), font.size()));
@@ -157,10 +157,10 @@ protected:
         return {v.x - glyph(c, size).x_offset, v.y - glyph(c, size).y_offset};
     }
 
-    static RecordingBackend* backend_;
+    static CallLogBackend* backend_;
     static TextRenderer* text_;
 };
-RecordingBackend* TextLayout::backend_ = nullptr;
+CallLogBackend* TextLayout::backend_ = nullptr;
 TextRenderer* TextLayout::text_ = nullptr;
 
 TEST_F(TextLayout, BuildsThreeSizesOfPrintableAscii) {
@@ -192,7 +192,7 @@ TEST_F(TextLayout, BuildsThreeSizesOfPrintableAscii) {
 }
 
 TEST_F(TextLayout, AtlasIsWhiteWithCoverageInAlpha) {
-    RecordingBackend backend;
+    CallLogBackend backend;
     TextRenderer text;
     const std::span<const std::uint8_t> font = embedded_plot_font();
     ASSERT_TRUE(text.init(backend, font.data(), font.size()));
@@ -401,7 +401,7 @@ TEST_F(TextLayout, FlushDrawsTheListWithOneCall) {
 }
 
 TEST(TextRendererFlush, RingOfSixteenBuffersThatOnlyGrow) {
-    RecordingBackend backend;
+    CallLogBackend backend;
     TextRenderer text;
     const std::span<const std::uint8_t> font = embedded_plot_font();
     ASSERT_TRUE(text.init(backend, font.data(), font.size()));
@@ -454,7 +454,7 @@ TEST(TextRendererFlush, RingOfSixteenBuffersThatOnlyGrow) {
 }
 
 TEST(TextRendererFlush, UninitialisedRendererQueuesAndDrawsNothing) {
-    RecordingBackend backend;
+    CallLogBackend backend;
     TextRenderer text;
     text.draw_text("abc", 0, 0, FontSize::Small, 0xffffffff);
     text.draw_text_depth("abc", 0, 0, 0.5f, FontSize::Small, 0xffffffff);
@@ -478,7 +478,7 @@ TEST(PackRgba8, RedInTheLowByteTruncatedAndClamped) {
 }
 
 TEST(PlotFont, EmbeddedFontInitialisesAndFallbacksStayInTheProgramFolders) {
-    RecordingBackend backend;
+    CallLogBackend backend;
     TextRenderer text;
     EXPECT_TRUE(init_plot_text(text, backend));
     EXPECT_TRUE(text.initialized());

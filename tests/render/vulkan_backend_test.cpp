@@ -204,14 +204,14 @@ TEST_F(HeadlessBackendTest, UnbuiltPipelinesBindNothingAndTheirDrawsAreSkipped) 
     const PipelineHandle reserved = backend.create_pipeline(PipelineType::Reserved);
     EXPECT_NE(reserved.id, 0u);
     EXPECT_EQ(backend.pipeline(reserved), VK_NULL_HANDLE);
-    // A type whose build fails still gets a handle, and the failure is reported.
+    // A type whose build fails (the point-cloud program needs a layout the backend does not
+    // have) still gets a handle, and the failure is reported.
     ::testing::internal::CaptureStderr();
-    const PipelineHandle text = backend.create_pipeline(PipelineType::Text);
+    const PipelineHandle failed = backend.create_pipeline(PipelineType::PointCloud);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(text.id, 0u);
-    if (backend.pipeline(text) == VK_NULL_HANDLE) {
-        EXPECT_NE(err.find("[Quorvel] Pipeline creation failed: "), std::string::npos) << err;
-    }
+    EXPECT_NE(failed.id, 0u);
+    EXPECT_EQ(backend.pipeline(failed), VK_NULL_HANDLE);
+    EXPECT_NE(err.find("[Quorvel] Pipeline creation failed: "), std::string::npos) << err;
 
     const BufferHandle ubo = uniform_buffer();
     const BufferHandle left = vertices(test::left_half);
@@ -220,6 +220,7 @@ TEST_F(HeadlessBackendTest, UnbuiltPipelinesBindNothingAndTheirDrawsAreSkipped) 
     draw_solid(fill, ubo, left, 6, Color{1.0f, 0.0f, 0.0f, 1.0f}, 16, 16);
     // Binding the reserved pipeline binds nothing; drawing now would reuse GridFill.
     draw_solid(reserved, ubo, left, 6, Color{0.0f, 1.0f, 0.0f, 1.0f}, 16, 16);
+    draw_solid(failed, ubo, left, 6, Color{0.0f, 1.0f, 0.0f, 1.0f}, 16, 16);
     draw_solid(PipelineHandle{999}, ubo, left, 6, Color{0.0f, 1.0f, 0.0f, 1.0f}, 16, 16);
     backend.end_render_pass();
     backend.end_frame();

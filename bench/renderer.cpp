@@ -1,0 +1,107 @@
+// Frames per second of a figure of 1, 4 and 16 line series of 100 000 points each, drawn off
+// screen by the renderer on the Vulkan device (the CPU device on machines without a GPU), and
+// the time of writing one PNG file of such a frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "render/image_exporter.hpp"
+#include "render/renderer.hpp"
+#include "render/vulkan_backend.hpp"
+
+namespace {
+
+constexpr std::uint32_t kWidth = 1280;
+constexpr std::uint32_t kHeight = 720;
+constexpr std::size_t kPoints = 100'000;
+
+// A headless backend, a renderer and one figure with `series` lines in one axes.
+struct Scene {
+    explicit Scene(int series) {
+        ready = backend.init(true) && backend.create_offscreen_framebuffer(kWidth, kHeight);
+        if (!ready) return;
+        renderer = std::make_unique<quorvel::Renderer>(backend);
+        renderer->init();
+        figure = std::make_unique<quorvel::Figure>(quorvel::FigureConfig{kWidth, kHeight});
+        quorvel::Axes& axes = figure->subplot(1, 1, 1);
+        std::vector<float> x(kPoints), y(kPoints);
+        for (int s = 0; s < series; ++s) {
+            for (std::size_t i = 0; i < kPoints; ++i) {
+                x[i] = static_cast<float>(i) * 0.001f;
+                y[i] = std::sin(x[i] * (1.0f + 0.1f * static_cast<float>(s))) +
+                       0.1f * static_cast<float>(s);
+            }
+            axes.line(x, y);
+        }
+        figure->compute_layout();
+    }
+    ~Scene() {
+        figure.reset();
+        renderer.reset();
+        backend.shutdown();
+    }
+
+    // One complete frame; the backend's headless end_frame waits for the GPU.
+    bool frame() {
+        if (!backend.begin_frame()) return false;
+        renderer->flush_pending_deletions();
+        renderer->render_figure(*figure);
+        backend.end_frame();
+        backend.advance_deferred_deletion();
+        return true;
+    }
+
+    quorvel::VulkanBackend backend;
+    std::unique_ptr<quorvel::Renderer> renderer;
+    std::unique_ptr<quorvel::Figure> figure;
+    bool ready = false;
+};
+
+void BM_RenderLineSeries(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)));
+    if (!scene.ready) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    scene.frame();  // the first frame uploads the series
+    for (auto _ : state) {
+        if (!scene.frame()) {
+            state.SkipWithError("frame skipped");
+            return;
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+    state.counters["points"] = static_cast<double>(state.range(0) * kPoints);
+}
+BENCHMARK(BM_RenderLineSeries)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WritePng(benchmark::State& state) {
+    Scene scene(4);
+    if (!scene.ready || !scene.frame()) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
+    if (!scene.backend.readback_framebuffer(pixels.data(), kWidth, kHeight)) {
+        state.SkipWithError("read-back failed");
+        return;
+    }
+    const auto path = std::filesystem::temp_directory_path() / "quorvel_bench_renderer.png";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            quorvel::ImageExporter::write_png(path.string(), pixels.data(), kWidth, kHeight));
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,265 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/plot_style.hpp"
+#include "core/types.hpp"
+#include "render/backend.hpp"
+
+namespace quorvel {
+
+class AxesBase;
+class Axes3D;
+class Figure;
+class Series;
+
+// Turns the plot model into draw commands of a Backend, inside a render pass its caller has
+// opened. One renderer serves every window of the process; main thread only.
+//
+// Per-frame geometry (2D grids, borders, tick marks, 3D grid planes) is kept once per frame
+// slot of the backend, so a frame never rewrites a buffer an earlier frame still reads.
+// Removed series keep their GPU buffers for four more flushes before they are released.
+class Renderer {
+public:
+    enum class SeriesKind : std::uint8_t {
+        None = 0,
+        Line = 1,
+        Scatter = 2,
+        Line3D = 3,
+        Scatter3D = 4,
+        Surface = 5,
+        Mesh = 6,
+        BoxPlot = 7,
+        Violin = 8,
+        Histogram = 9,
+        Bar = 10,
+        Shape = 11,
+        Shape3D = 12,
+    };
+
+    // GPU data of one series. Counts are of the last upload; a buffer is replaced when the
+    // next upload holds more elements than that.
+    struct SeriesGpuData {
+        BufferHandle data_buffer;   // points (Storage) or mesh vertices (Vertex)
+        std::size_t data_count = 0;
+        BufferHandle index_buffer;  // 32-bit mesh indices
+        std::size_t index_count = 0;
+        BufferHandle fill_buffer;   // (x, y, alpha factor) triangles of the 2D statistical kinds
+        std::size_t fill_count = 0;
+        BufferHandle marker_buffer;  // box-plot outliers
+        std::size_t marker_count = 0;
+        SeriesKind kind = SeriesKind::None;  // fixed by the first upload
+        double origin_x = 0.0;  // subtracted from the 2D data at the last upload
+        double origin_y = 0.0;
+        const AxesBase* owner = nullptr;  // the axes the series was last drawn in
+    };
+
+    struct LimitsCache {
+        double x_min = 0, x_max = 0, y_min = 0, y_max = 0, z_min = 0, z_max = 0;
+        bool valid = false;
+    };
+
+    // A buffer that is grown, never shrunk; capacity in bytes.
+    struct GrowBuffer {
+        BufferHandle handle;
+        std::size_t capacity = 0;
+    };
+
+    // What one frame slot keeps of an axes' per-frame geometry.
+    struct AxesFrameSlot {
+        GrowBuffer grid;        // 2D major grid lines, or the 3D grid planes
+        GrowBuffer minor_grid;  // 2D minor grid lines
+        std::uint32_t grid_vertex_count = 0;  // of the 3D grid planes
+        LimitsCache grid_cache;               // limits the 3D grid planes were built for
+        int grid_planes_cache = 0;
+    };
+
+    struct AxesGpuData {
+        std::vector<AxesFrameSlot> slots;  // by frame slot, grown on use
+        GrowBuffer border;                 // data-space axis border
+        GrowBuffer bbox;                   // 3D bounding box
+        std::uint32_t bbox_vertex_count = 0;
+        GrowBuffer tick;                   // 3D tick marks
+        std::uint32_t tick_vertex_count = 0;
+        GrowBuffer arrow;                  // 3D axis arrows
+        std::uint32_t arrow_vertex_count = 0;
+        LimitsCache bbox_cache;
+        LimitsCache tick_cache;
+        double origin_x = 0.0;  // centre of the 2D view of the current frame
+        double origin_y = 0.0;
+        double x_min = 0.0, x_max = 1.0, y_min = 0.0, y_max = 1.0;
+    };
+
+    // Screen-space borders and tick marks of one figure, by frame slot.
+    struct FigureLineBuffers {
+        std::vector<GrowBuffer> slots;
+    };
+
+    struct VisibleRange {
+        double x_min = 0.0;
+        double x_max = 0.0;
+    };
+
+    struct DashPattern {
+        float pattern[8] = {};
+        std::int32_t count = 0;
+        float total = 0.0f;
+    };
+
+    // The part of a 2D line drawn for a visible x range: segments [first, first + segments)
+    // and markers [first, first + points).
+    struct LineSpan {
+        std::size_t first = 0;
+        std::size_t segments = 0;
+        std::size_t points = 0;
+    };
+
+    explicit Renderer(Backend& backend);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Requests the pipelines and the frame uniform buffer. Always true.
+    bool init();
+
+    void begin_render_pass();  // cleared to the theme's canvas colour
+    void begin_render_pass(const Color& clear);
+    void end_render_pass();
+
+    // Draws one figure into the open render pass: every 2D axes, every 3D axes, then the
+    // grids, borders and tick marks over the data.
+    void render_figure_content(Figure& figure);
+    // A whole-figure pass: begin, content, text, end.
+    void render_figure(Figure& figure);
+    // Draws the plot text queued by the figure passes.
+    void render_text(float width, float height);
+
+    // Per-axes step: frame block, upload of dirty or drifted series, drawing.
+    void render_axes(AxesBase& axes, const Rect& viewport, std::uint32_t width,
+                     std::uint32_t height);
+
+    // --- Deferred release ---
+    // Once per frame, before drawing: releases the records removed four flushes ago.
+    void flush_pending_deletions();
+    void notify_series_removed(const Series* series);
+    // An axes is going away with its series: their records are parked like removed series
+    // and the axes' own buffers released. Called by the removal callback that
+    // render_figure_content installs when that callback is destroyed with its axes; owners
+    // that install their own callback call it themselves.
+    void notify_axes_removed(const AxesBase* axes);
+    void destroy_series_buffers(SeriesGpuData& record);
+    void destroy_axes_buffers(AxesGpuData& record);
+
+    void set_selected_series(const std::vector<const Series*>& list);
+    void clear_selected_series() { selected_series_.clear(); }
+
+    // --- Series upload ---
+    void upload_series_data(Series& series) { upload_series_data(series, 0.0, 0.0); }
+    // 2D data are stored relative to (origin_x, origin_y); 3D data as they are.
+    void upload_series_data(Series& series, double origin_x, double origin_y);
+
+    // --- Drawing passes ---
+    // Grids, borders and tick marks of the figure's 2D axes, in pixels.
+    void render_plot_geometry(Figure& figure);
+    // The grid planes of a 3D axes.
+    void render_grid(AxesBase& axes, const Rect& viewport);
+    void render_series(Series& series, const Rect& viewport, const VisibleRange* range,
+                       double view_x, double view_y);
+
+    // Hooks of the passes drawn by the plot text and 3D decoration code; they draw nothing
+    // yet.
+    void render_plot_text(Figure& figure);
+    void render_bounding_box(Axes3D& axes, const Rect& viewport);
+    void render_tick_marks(Axes3D& axes, const Rect& viewport);
+    void render_arrows(Axes3D& axes, const Rect& viewport);
+    void render_selection_highlight(AxesBase& axes, const Rect& viewport);
+
+    static DashPattern dash_pattern_for_style(LineStyle style, float width);
+    // The part of a line of n points (x values `x`) inside `range`: one point before and
+    // one after the range are kept. Unsorted data (judged by five samples) are drawn whole.
+    static LineSpan visible_line_span(const float* x, std::size_t n, const VisibleRange* range);
+    static SeriesKind kind_of(const Series& series);
+    // Appends the minor grid positions of sorted major `ticks` within [lo, hi]: four between
+    // neighbouring ticks, then stepping outward from the first and the last tick by a fifth
+    // of the neighbouring spacing. Coinciding ticks add nothing.
+    static void minor_grid_positions(const std::vector<double>& ticks, double lo, double hi,
+                                     std::vector<double>& out);
+    // Column-major orthographic matrices with `top` at the upper edge of the target.
+    static void build_ortho_projection(double left, double right, double bottom, double top,
+                                       float* out);
+    static void build_ortho_projection_3d(float left, float right, float bottom, float top,
+                                          float near, float far, float* out);
+
+    // --- Inspection (tests and tools) ---
+    const SeriesGpuData* series_record(const Series* series) const;
+    const AxesGpuData* axes_record(const AxesBase* axes) const;
+    std::size_t pending_deletion_count() const;
+
+private:
+    struct AxesWatch;
+    // A 3D series and its distance from the camera, for the drawing order.
+    struct DepthEntry {
+        Series* series = nullptr;
+        float distance = 0.0f;
+    };
+
+    // The series' record, replacing one left behind by a destroyed series of another kind
+    // at the same address.
+    SeriesGpuData& record_for(const Series& series);
+    AxesGpuData& axes_record_for(const AxesBase& axes);
+    AxesFrameSlot& frame_slot(AxesGpuData& record);
+    void park(SeriesGpuData record);
+    void install_removal_callback(AxesBase& axes);
+    // The grow rule of per-frame geometry: keep when large enough, else twice the need;
+    // then upload.
+    void upload_grown(GrowBuffer& buffer, const std::vector<float>& data);
+    void render_axes_2d(AxesBase& axes, AxesGpuData& record, const Rect& viewport);
+    void render_axes_3d(Axes3D& axes, const Rect& viewport);
+    void render_stat_series(const SeriesGpuData& record, SeriesPushConstants pc,
+                            std::size_t n, float fill_factor, float outline_width);
+    bool need_upload(const Series& series, const SeriesGpuData& record) const;
+
+    Backend& backend_;
+    PipelineHandle line_pipeline_;
+    PipelineHandle scatter_pipeline_;
+    PipelineHandle grid_pipeline_;
+    PipelineHandle grid_fill_pipeline_;
+    PipelineHandle stat_fill_pipeline_;
+    PipelineHandle arrow3d_pipeline_;
+    PipelineHandle line3d_pipeline_;
+    PipelineHandle scatter3d_pipeline_;
+    PipelineHandle mesh3d_pipeline_;
+    PipelineHandle surface3d_pipeline_;
+    PipelineHandle grid3d_pipeline_;
+    PipelineHandle grid3d_no_depth_pipeline_;
+    PipelineHandle surface_wireframe3d_pipeline_;
+    PipelineHandle surface_wireframe3d_transparent_pipeline_;
+    PipelineHandle line3d_transparent_pipeline_;
+    PipelineHandle scatter3d_transparent_pipeline_;
+    PipelineHandle mesh3d_transparent_pipeline_;
+    PipelineHandle surface3d_transparent_pipeline_;
+    BufferHandle frame_ubo_;
+    std::unordered_map<const AxesBase*, AxesGpuData> axes_gpu_data_;
+    std::unordered_map<const Series*, SeriesGpuData> series_gpu_data_;
+    std::vector<const Series*> selected_series_;
+    std::vector<float> upload_scratch_;
+    std::vector<float> grid_scratch_;
+    std::vector<float> minor_grid_scratch_;
+    std::vector<double> minor_positions_scratch_;
+    std::vector<DepthEntry> opaque_scratch_;
+    std::vector<DepthEntry> transparent_scratch_;
+    std::unordered_map<const Figure*, FigureLineBuffers> figure_line_buffers_;
+    std::vector<float> axis_line_scratch_;
+    std::array<std::vector<SeriesGpuData>, 4> pending_deletions_;
+    std::uint32_t deletion_slot_ = 0;
+    // Removal callbacks reach the renderer through this, so that one outliving the renderer
+    // does nothing.
+    std::shared_ptr<Renderer*> self_;
+};
+
+}  // namespace quorvel

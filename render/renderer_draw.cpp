@@ -1,0 +1,556 @@
+#include <algorithm>
+#include <cmath>
+
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/bar_series.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/series_3d.hpp"
+#include "core/shape_series.hpp"
+#include "core/shape_series_3d.hpp"
+#include "core/stat_series.hpp"
+#include "core/surface_series.hpp"
+#include "render/frame_ubo.hpp"
+#include "render/renderer.hpp"
+#include "render/scissor.hpp"
+#include "render/theme_colors.hpp"
+#include "ui/theme/theme_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+void push_vertex(std::vector<float>& out, double x, double y) {
+    out.push_back(static_cast<float>(x));
+    out.push_back(static_cast<float>(y));
+}
+
+void push_vertex(std::vector<float>& out, float x, float y, float z) {
+    out.push_back(x);
+    out.push_back(y);
+    out.push_back(z);
+}
+
+std::vector<float> as_floats(const std::vector<double>& values) {
+    return {values.begin(), values.end()};
+}
+
+// Lines of one 3D grid plane, a line list: along the first axis at each first tick, then
+// along the second axis at each second tick. `a` and `b` pick the plane's two axes (0 x,
+// 1 y, 2 z), `c` the fixed one at `plane`.
+void append_grid_plane(std::vector<float>& out, const float (&min)[3], const float (&max)[3],
+                       int a, int b, int c, float plane, const std::vector<float>& first,
+                       const std::vector<float>& second) {
+    const auto line = [&](int along, int across, float t) {
+        for (const float end : {min[along], max[along]}) {
+            float p[3];
+            p[c] = plane;
+            p[across] = t;
+            p[along] = end;
+            push_vertex(out, p[0], p[1], p[2]);
+        }
+    };
+    for (const float t : first) line(b, a, t);
+    for (const float t : second) line(a, b, t);
+}
+
+// How the fill and outline of a statistical or shape kind are drawn.
+struct StatLook {
+    float fill_factor;  // multiplies the fill's alpha
+    float outline_width;
+};
+
+StatLook stat_look(Renderer::SeriesKind kind) {
+    using Kind = Renderer::SeriesKind;
+    switch (kind) {
+    case Kind::BoxPlot: return {0.45f, 1.5f};
+    case Kind::Violin: return {0.4f, 1.5f};
+    case Kind::Histogram: return {0.65f, 1.0f};
+    case Kind::Bar: return {0.75f, 1.5f};
+    default: return {0.5f, 1.5f};
+    }
+}
+
+// Points of the outline of a statistical or shape kind.
+std::size_t outline_point_count(const Series& series, Renderer::SeriesKind kind) {
+    using Kind = Renderer::SeriesKind;
+    switch (kind) {
+    case Kind::BoxPlot: return static_cast<const BoxPlotSeries&>(series).outline_x.size();
+    case Kind::Violin: return static_cast<const ViolinSeries&>(series).outline_x.size();
+    case Kind::Histogram: return static_cast<const HistogramSeries&>(series).outline_x.size();
+    case Kind::Bar: return static_cast<const BarSeries&>(series).outline_x.size();
+    case Kind::Shape: return static_cast<const ShapeSeries&>(series).outline_x.size();
+    default: return 0;
+    }
+}
+
+float luminance(const ui::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+}  // namespace
+
+// --- Per-frame buffers ---
+
+void Renderer::upload_grown(GrowBuffer& buffer, const std::vector<float>& data) {
+    const std::size_t bytes = data.size() * sizeof(float);
+    if (!buffer.handle || buffer.capacity < bytes) {
+        if (buffer.handle) backend_.destroy_buffer(buffer.handle);
+        buffer.handle = backend_.create_buffer(BufferUsage::Vertex, 2 * bytes);
+        buffer.capacity = 2 * bytes;
+    }
+    backend_.upload_buffer(buffer.handle, data.data(), bytes, 0);
+}
+
+// --- Screen-space pass ---
+
+void Renderer::minor_grid_positions(const std::vector<double>& ticks, double lo, double hi,
+                                    std::vector<double>& out) {
+    const std::size_t count = ticks.size();
+    if (count < 2) return;
+    for (std::size_t i = 1; i < count; ++i) {
+        const double a = ticks[i - 1];
+        const double d = (ticks[i] - a) / 5.0;
+        if (d == 0.0) continue;  // coinciding ticks have nothing between them
+        for (int k = 1; k <= 4; ++k) out.push_back(std::fma(d, static_cast<double>(k), a));
+    }
+    // A zero spacing (two coinciding ticks) would never leave the range: no lines then.
+    const double first = ticks[0];
+    const double below = (ticks[1] - first) / -5.0;
+    if (below < 0.0 && std::isfinite(below)) {
+        for (double v = first + below, k = 2.0; v >= lo; v = std::fma(below, k, first), k += 1.0) {
+            out.push_back(v);
+        }
+    }
+    const double last = ticks[count - 1];
+    const double above = (last - ticks[count - 2]) / 5.0;
+    if (above > 0.0 && std::isfinite(above)) {
+        for (double v = last + above, k = 2.0; v <= hi; v = std::fma(above, k, last), k += 1.0) {
+            out.push_back(v);
+        }
+    }
+}
+
+void Renderer::render_plot_geometry(Figure& figure) {
+    const double W = figure.width;
+    const double H = figure.height;
+    const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
+
+    axis_line_scratch_.clear();
+    for (const auto& axes : figure.axes) {
+        if (!axes) continue;
+        const Rect& vp = axes->viewport;
+        if (static_cast<double>(vp.y) + vp.h < 0.0 || vp.y > H) continue;
+        const double x0 = vp.x, x1 = static_cast<double>(vp.x) + vp.w;
+        const double y0 = vp.y, y1 = static_cast<double>(vp.y) + vp.h;
+        if (axes->border_visible) {
+            push_vertex(axis_line_scratch_, x0, y1);
+            push_vertex(axis_line_scratch_, x1, y1);
+            push_vertex(axis_line_scratch_, x0, y0);
+            push_vertex(axis_line_scratch_, x1, y0);
+            push_vertex(axis_line_scratch_, x0, y0);
+            push_vertex(axis_line_scratch_, x0, y1);
+            push_vertex(axis_line_scratch_, x1, y0);
+            push_vertex(axis_line_scratch_, x1, y1);
+        }
+        if (axes->tick_length <= 0.0f) continue;
+        const AxisLimits xl = axes->x_limits();
+        const AxisLimits yl = axes->y_limits();
+        const double xr = xl.max - xl.min == 0.0 ? 1.0 : xl.max - xl.min;
+        const double yr = yl.max - yl.min == 0.0 ? 1.0 : yl.max - yl.min;
+        for (const double t : axes->compute_x_ticks().positions) {
+            const double sx = x0 + (t - xl.min) / xr * vp.w;
+            push_vertex(axis_line_scratch_, sx, y1);
+            push_vertex(axis_line_scratch_, sx, y1 + axes->tick_length);
+        }
+        for (const double t : axes->compute_y_ticks().positions) {
+            const double sy = y0 + (1.0 - (t - yl.min) / yr) * vp.h;
+            push_vertex(axis_line_scratch_, x0, sy);
+            push_vertex(axis_line_scratch_, x0 - axes->tick_length, sy);
+        }
+    }
+
+    const float w = static_cast<float>(W);
+    const float h = static_cast<float>(H);
+    backend_.set_viewport(0.0f, 0.0f, w, h);
+    backend_.set_scissor(0, 0, figure.width, figure.height);
+    const FrameUBO block = frame_ubo_screen(w, h);
+    backend_.upload_buffer(frame_ubo_, &block, sizeof block, 0);
+    backend_.bind_buffer(frame_ubo_, 0);
+
+    for (const auto& axes : figure.axes) {
+        if (!axes || !axes->grid_visible) continue;
+        const AxisLimits xl = axes->x_limits();
+        const AxisLimits yl = axes->y_limits();
+        const double xr = xl.max - xl.min == 0.0 ? 1.0 : xl.max - xl.min;
+        const double yr = yl.max - yl.min == 0.0 ? 1.0 : yl.max - yl.min;
+        const std::vector<double> xt = axes->compute_x_ticks().positions;
+        const std::vector<double> yt = axes->compute_y_ticks().positions;
+        if (xt.empty() && yt.empty()) continue;
+        const Rect& vp = axes->viewport;
+        const double x0 = vp.x, x1 = static_cast<double>(vp.x) + vp.w;
+        const double y0 = vp.y, y1 = static_cast<double>(vp.y) + vp.h;
+        const auto sx = [&](double t) { return x0 + (t - xl.min) / xr * vp.w; };
+        const auto sy = [&](double t) { return y0 + (1.0 - (t - yl.min) / yr) * vp.h; };
+        const auto vertical = [&](std::vector<float>& out, double t) {
+            push_vertex(out, sx(t), y0);
+            push_vertex(out, sx(t), y1);
+        };
+        const auto horizontal = [&](std::vector<float>& out, double t) {
+            push_vertex(out, x0, sy(t));
+            push_vertex(out, x1, sy(t));
+        };
+
+        grid_scratch_.clear();
+        for (const double t : xt) vertical(grid_scratch_, t);
+        for (const double t : yt) horizontal(grid_scratch_, t);
+        const std::size_t n = grid_scratch_.size() / 2;
+        if (n == 0) continue;
+        const Scissor scissor = clamped_scissor(vp, W, H);
+        if (scissor.w == 0 || scissor.h == 0) continue;  // the pane lies outside the target
+
+        AxesFrameSlot& slot = frame_slot(axes_record_for(*axes));
+        upload_grown(slot.grid, grid_scratch_);
+        backend_.set_scissor(scissor.x, scissor.y, scissor.w, scissor.h);
+        backend_.bind_pipeline(grid_pipeline_);
+        SeriesPushConstants major;
+        major.color = axes->grid_color.a > 0.0f ? axes->grid_color : to_color(colors.grid_major);
+        major.line_width = axes->grid_width;
+        backend_.push_constants(major);
+        backend_.set_line_width(std::max(axes->grid_width, 1.0f));
+        backend_.bind_buffer(slot.grid.handle, 0);
+        backend_.draw(static_cast<std::uint32_t>(n), 0);
+        backend_.set_line_width(1.0f);
+
+        minor_grid_scratch_.clear();
+        minor_positions_scratch_.clear();
+        minor_grid_positions(xt, xl.min, xl.max, minor_positions_scratch_);
+        for (const double t : minor_positions_scratch_) vertical(minor_grid_scratch_, t);
+        minor_positions_scratch_.clear();
+        minor_grid_positions(yt, yl.min, yl.max, minor_positions_scratch_);
+        for (const double t : minor_positions_scratch_) horizontal(minor_grid_scratch_, t);
+        const std::size_t minor_n = minor_grid_scratch_.size() / 2;
+        if (minor_n == 0) continue;
+        upload_grown(slot.minor_grid, minor_grid_scratch_);
+        SeriesPushConstants minor;
+        minor.color = to_color(colors.grid_minor);
+        minor.line_width = std::max(0.5f * axes->grid_width, 1.0f);
+        backend_.push_constants(minor);
+        backend_.set_line_width(minor.line_width);
+        backend_.bind_buffer(slot.minor_grid.handle, 0);
+        backend_.draw(static_cast<std::uint32_t>(minor_n), 0);
+        backend_.set_line_width(1.0f);
+    }
+
+    backend_.set_scissor(0, 0, figure.width, figure.height);
+    const std::size_t n = axis_line_scratch_.size() / 2;
+    if (n == 0) return;
+    FigureLineBuffers& lines = figure_line_buffers_[&figure];
+    const std::size_t slot = backend_.current_flight_frame();
+    if (lines.slots.size() <= slot) lines.slots.resize(slot + 1);
+    upload_grown(lines.slots[slot], axis_line_scratch_);
+    backend_.bind_pipeline(grid_pipeline_);
+    SeriesPushConstants pc;
+    pc.color = gpu_theme_color(colors.axis_line);
+    pc.line_width = 1.0f;
+    backend_.push_constants(pc);
+    backend_.bind_buffer(lines.slots[slot].handle, 0);
+    backend_.draw(static_cast<std::uint32_t>(n), 0);
+}
+
+// --- 3D grid planes ---
+
+void Renderer::render_grid(AxesBase& base, const Rect&) {
+    auto* axes = dynamic_cast<Axes3D*>(&base);
+    if (axes == nullptr || !axes->grid_visible) return;
+    const AxisLimits xl = axes->x_limits();
+    const AxisLimits yl = axes->y_limits();
+    const AxisLimits zl = axes->z_limits();
+    AxesFrameSlot& slot = frame_slot(axes_record_for(*axes));
+    const LimitsCache& cache = slot.grid_cache;
+    const bool cached = cache.valid && cache.x_min == xl.min && cache.x_max == xl.max &&
+                        cache.y_min == yl.min && cache.y_max == yl.max &&
+                        cache.z_min == zl.min && cache.z_max == zl.max &&
+                        slot.grid_planes_cache == axes->grid_planes;
+    if (!cached) {
+        const std::vector<float> xt = as_floats(axes->compute_x_ticks().positions);
+        const std::vector<float> yt = as_floats(axes->compute_y_ticks().positions);
+        const std::vector<float> zt = as_floats(axes->compute_z_ticks().positions);
+        const float min[3] = {static_cast<float>(xl.min), static_cast<float>(yl.min),
+                              static_cast<float>(zl.min)};
+        const float max[3] = {static_cast<float>(xl.max), static_cast<float>(yl.max),
+                              static_cast<float>(zl.max)};
+        grid_scratch_.clear();
+        if (axes->grid_planes & 1) append_grid_plane(grid_scratch_, min, max, 0, 1, 2, min[2], xt, yt);
+        if (axes->grid_planes & 2) append_grid_plane(grid_scratch_, min, max, 0, 2, 1, min[1], xt, zt);
+        if (axes->grid_planes & 4) append_grid_plane(grid_scratch_, min, max, 1, 2, 0, min[0], yt, zt);
+        if (grid_scratch_.empty()) return;
+        upload_grown(slot.grid, grid_scratch_);
+        slot.grid_vertex_count = static_cast<std::uint32_t>(grid_scratch_.size() / 3);
+        slot.grid_cache = {xl.min, xl.max, yl.min, yl.max, zl.min, zl.max, true};
+        slot.grid_planes_cache = axes->grid_planes;
+    }
+    if (!slot.grid.handle || slot.grid_vertex_count == 0) return;
+    const ui::Color major = ui::ThemeManager::instance().colors().grid_major;
+    SeriesPushConstants pc;
+    pc.color = gpu_theme_color({0.3f + 0.7f * major.r, 0.3f + 0.7f * major.g,
+                                0.3f + 0.7f * major.b, 0.35f});
+    pc.line_width = 1.0f;
+    backend_.bind_pipeline(grid3d_no_depth_pipeline_);
+    backend_.push_constants(pc);
+    backend_.bind_buffer(slot.grid.handle, 0);
+    backend_.draw(slot.grid_vertex_count, 0);
+}
+
+// --- Series ---
+
+Renderer::DashPattern Renderer::dash_pattern_for_style(LineStyle style, float w) {
+    DashPattern d;
+    const auto set = [&](std::initializer_list<float> multiples) {
+        for (const float m : multiples) {
+            d.pattern[d.count++] = m * w;
+            d.total += m * w;
+        }
+    };
+    switch (style) {
+    case LineStyle::Dashed: set({8.0f, 4.0f}); break;
+    case LineStyle::Dotted: set({2.0f, 4.0f}); break;
+    case LineStyle::DashDot: set({8.0f, 3.5f, 2.0f, 3.5f}); break;
+    case LineStyle::DashDotDot: set({8.0f, 3.0f, 2.0f, 3.0f, 2.0f, 3.0f}); break;
+    default: break;
+    }
+    return d;
+}
+
+Renderer::LineSpan Renderer::visible_line_span(const float* x, std::size_t n,
+                                               const VisibleRange* range) {
+    LineSpan span{0, n > 1 ? n - 1 : 0, n};
+    if (range == nullptr || n < 3) return span;
+    const bool sorted = x[0] <= x[n / 4] && x[n / 4] <= x[n / 2] && x[n / 2] <= x[3 * n / 4] &&
+                        x[3 * n / 4] <= x[n - 1];
+    if (!sorted) return span;
+    const float* end = x + n;
+    const std::size_t lo = static_cast<std::size_t>(
+        std::lower_bound(x, end, range->x_min,
+                         [](float v, double limit) { return static_cast<double>(v) < limit; }) -
+        x);
+    const std::size_t hi = static_cast<std::size_t>(
+        std::upper_bound(x, end, range->x_max,
+                         [](double limit, float v) { return limit < static_cast<double>(v); }) -
+        x);
+    const std::size_t first = lo == 0 ? 0 : lo - 1;
+    const std::size_t last = hi < n ? hi + 1 : n;
+    if (first < last && last <= n) {
+        span.first = first;
+        span.points = last - first;
+        span.segments = last - 1 > first ? last - 1 - first : 0;
+    }
+    return span;
+}
+
+void Renderer::render_stat_series(const SeriesGpuData& record, SeriesPushConstants pc,
+                                  std::size_t n, float fill_factor, float outline_width) {
+    if (record.fill_buffer && record.fill_count != 0) {
+        backend_.bind_pipeline(stat_fill_pipeline_);
+        SeriesPushConstants fill = pc;
+        fill.color.a *= fill_factor;
+        backend_.push_constants(fill);
+        backend_.bind_buffer(record.fill_buffer, 0);
+        backend_.draw(static_cast<std::uint32_t>(record.fill_count), 0);
+    }
+    if (n >= 2) {
+        backend_.bind_pipeline(line_pipeline_);
+        pc.line_width = outline_width;
+        backend_.push_constants(pc);
+        backend_.bind_buffer(record.data_buffer, 0);
+        backend_.draw(static_cast<std::uint32_t>(6 * (n - 1)), 0);
+    }
+    if (record.kind == SeriesKind::BoxPlot && record.marker_buffer && record.marker_count != 0) {
+        backend_.bind_pipeline(scatter_pipeline_);
+        pc.point_size = 5.0f;
+        pc.marker_type = static_cast<std::uint32_t>(MarkerStyle::Circle);
+        backend_.push_constants(pc);
+        backend_.bind_buffer(record.marker_buffer, 0);
+        backend_.draw_instanced(6, static_cast<std::uint32_t>(record.marker_count), 0, 0);
+    }
+}
+
+void Renderer::render_series(Series& series, const Rect&, const VisibleRange* range,
+                             double view_x, double view_y) {
+    const auto it = series_gpu_data_.find(&series);
+    if (it == series_gpu_data_.end() || !it->second.data_buffer) return;
+    const SeriesGpuData& record = it->second;
+    if (record.kind != kind_of(series)) return;  // a record left behind at this address
+
+    SeriesPushConstants pc;
+    pc.color = series.color;
+    pc.color.a *= series.style.opacity;
+    pc.data_offset_x = static_cast<float>(record.origin_x - view_x);
+    pc.data_offset_y = static_cast<float>(record.origin_y - view_y);
+    pc.line_style = static_cast<std::uint32_t>(series.style.line_style);
+    pc.marker_type = static_cast<std::uint32_t>(series.style.marker_style);
+    pc.marker_size = series.style.marker_size;
+    pc.opacity = series.style.opacity;
+    const bool translucent = pc.color.a * series.style.opacity < 0.99f;
+    // Never more points than the buffer holds, whatever the arrays hold now.
+    const auto points = [&](std::size_t length) { return std::min(length, record.data_count); };
+    const auto draw_points = [&](PipelineHandle pipeline, const SeriesPushConstants& block,
+                                 std::size_t count, std::size_t first) {
+        backend_.bind_pipeline(pipeline);
+        backend_.push_constants(block);
+        backend_.bind_buffer(record.data_buffer, 0);
+        backend_.draw_instanced(6, static_cast<std::uint32_t>(count), 0,
+                                static_cast<std::uint32_t>(first));
+    };
+    const auto draw_indexed = [&](PipelineHandle pipeline, SeriesPushConstants block,
+                                  float ambient, float specular, float shininess,
+                                  std::size_t index_count) {
+        block._pad2[0] = ambient;
+        block._pad2[1] = specular;
+        if (shininess > 0.0f) {
+            block.marker_size = shininess;
+            block.marker_type = 0;
+        }
+        backend_.bind_pipeline(pipeline);
+        backend_.push_constants(block);
+        backend_.bind_buffer(record.data_buffer, 0);
+        backend_.bind_index_buffer(record.index_buffer);
+        backend_.draw_indexed(static_cast<std::uint32_t>(std::min(index_count, record.index_count)),
+                              0, 0);
+    };
+
+    switch (record.kind) {
+    case SeriesKind::Line: {
+        auto& line = static_cast<LineSeries&>(series);
+        const std::size_t n = points(std::min(line.x.size(), line.y.size()));
+        if (series.style.line_style >= LineStyle::Dashed) {
+            const DashPattern d = dash_pattern_for_style(series.style.line_style, line.line_width);
+            if (d.count >= 1) {
+                std::copy(d.pattern, d.pattern + std::min(d.count, 8), pc.dash_pattern);
+                pc.dash_total = d.total;
+                pc.dash_count = d.count;
+            }
+        }
+        const LineSpan span = visible_line_span(line.x.data(), n, range);
+        if (series.style.line_style != LineStyle::None && span.segments > 0) {
+            SeriesPushConstants block = pc;
+            block.line_width = line.line_width;
+            backend_.bind_pipeline(line_pipeline_);
+            backend_.push_constants(block);
+            backend_.bind_buffer(record.data_buffer, 0);
+            backend_.draw(static_cast<std::uint32_t>(6 * span.segments),
+                          static_cast<std::uint32_t>(6 * span.first));
+        }
+        if (series.style.marker_style != MarkerStyle::None && span.points > 0) {
+            SeriesPushConstants block = pc;
+            block.point_size = series.style.marker_size;
+            draw_points(scatter_pipeline_, block, span.points, span.first);
+        }
+        break;
+    }
+    case SeriesKind::Scatter: {
+        auto& scatter = static_cast<ScatterSeries&>(series);
+        pc.point_size = scatter.point_size;
+        if (series.style.marker_style == MarkerStyle::None) {
+            const bool light = luminance(ui::ThemeManager::instance().colors().bg_canvas) > 0.8f;
+            pc.marker_type = static_cast<std::uint32_t>(light ? MarkerStyle::FilledCircle
+                                                              : MarkerStyle::Circle);
+        }
+        draw_points(scatter_pipeline_, pc, points(std::min(scatter.x.size(), scatter.y.size())),
+                    0);
+        break;
+    }
+    case SeriesKind::Line3D: {
+        auto& line = static_cast<LineSeries3D&>(series);
+        const std::size_t n = points(line.x.size());
+        if (n < 2) break;
+        pc.line_width = line.line_width;
+        backend_.bind_pipeline(translucent ? line3d_transparent_pipeline_ : line3d_pipeline_);
+        backend_.push_constants(pc);
+        backend_.bind_buffer(record.data_buffer, 0);
+        backend_.draw(static_cast<std::uint32_t>(6 * (n - 1)), 0);
+        break;
+    }
+    case SeriesKind::Scatter3D: {
+        auto& scatter = static_cast<ScatterSeries3D&>(series);
+        pc.point_size = scatter.point_size;
+        pc.marker_type = static_cast<std::uint32_t>(MarkerStyle::Circle);
+        draw_points(translucent ? scatter3d_transparent_pipeline_ : scatter3d_pipeline_, pc,
+                    points(scatter.x.size()), 0);
+        break;
+    }
+    case SeriesKind::Surface: {
+        auto& surface = static_cast<SurfaceSeries&>(series);
+        if (!record.index_buffer) break;
+        if (!surface.wireframe && surface.mesh_valid) {
+            if (surface.colormap_type != ColormapType::None) {
+                pc.dash_count = static_cast<std::int32_t>(surface.colormap_type);
+                pc.dash_pattern[0] = -3.0f;
+                pc.dash_pattern[1] = 3.0f;
+            }
+            draw_indexed(translucent ? surface3d_transparent_pipeline_ : surface3d_pipeline_, pc,
+                         surface.ambient, surface.specular, surface.shininess,
+                         surface.mesh.indices.size());
+        } else if (surface.wireframe && surface.wireframe_valid) {
+            draw_indexed(translucent ? surface_wireframe3d_transparent_pipeline_
+                                     : surface_wireframe3d_pipeline_,
+                         pc, surface.ambient, surface.specular, surface.shininess,
+                         surface.wireframe_mesh.indices.size());
+        }
+        break;
+    }
+    case SeriesKind::Mesh: {
+        auto& mesh = static_cast<MeshSeries&>(series);
+        if (!record.index_buffer) break;
+        draw_indexed(translucent ? mesh3d_transparent_pipeline_ : mesh3d_pipeline_, pc,
+                     mesh.ambient, mesh.specular, mesh.shininess, mesh.indices.size());
+        break;
+    }
+    case SeriesKind::Shape3D: {
+        auto& shapes = static_cast<ShapeSeries3D&>(series);
+        if (!record.index_buffer) break;
+        draw_indexed(translucent ? mesh3d_transparent_pipeline_ : mesh3d_pipeline_, pc,
+                     shapes.ambient, shapes.specular, shapes.shininess, record.index_count);
+        break;
+    }
+    case SeriesKind::BoxPlot:
+    case SeriesKind::Violin:
+    case SeriesKind::Histogram:
+    case SeriesKind::Bar:
+    case SeriesKind::Shape: {
+        const StatLook look = stat_look(record.kind);
+        render_stat_series(record, pc, points(outline_point_count(series, record.kind)),
+                           look.fill_factor, look.outline_width);
+        break;
+    }
+    case SeriesKind::None:
+        break;
+    }
+}
+
+// --- Matrices ---
+
+void Renderer::build_ortho_projection(double left, double right, double bottom, double top,
+                                      float* out) {
+    const auto nz = [](double v) { return v == 0.0 ? 1.0 : v; };
+    std::fill(out, out + 16, 0.0f);
+    out[0] = static_cast<float>(2.0 / nz(right - left));
+    out[5] = static_cast<float>(-2.0 / nz(top - bottom));
+    out[10] = -1.0f;
+    out[12] = static_cast<float>(-(left + right) / nz(right - left));
+    out[13] = static_cast<float>((bottom + top) / nz(top - bottom));
+    out[15] = 1.0f;
+}
+
+void Renderer::build_ortho_projection_3d(float left, float right, float bottom, float top,
+                                         float near, float far, float* out) {
+    const auto nz = [](float v) { return v == 0.0f ? 1.0f : v; };
+    std::fill(out, out + 16, 0.0f);
+    out[0] = 2.0f / nz(right - left);
+    out[5] = -2.0f / nz(top - bottom);
+    out[10] = -1.0f / nz(far - near);
+    out[12] = -(left + right) / nz(right - left);
+    out[13] = (bottom + top) / nz(top - bottom);
+    out[14] = -near / nz(far - near);
+    out[15] = 1.0f;
+}
+
+}  // namespace quorvel
