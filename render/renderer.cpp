@@ -8,6 +8,7 @@
 #include "core/figure.hpp"
 #include "core/series.hpp"
 #include "render/frame_ubo.hpp"
+#include "render/plot_font.hpp"
 #include "render/scissor.hpp"
 #include "render/series_kind.hpp"
 #include "render/theme_colors.hpp"
@@ -55,6 +56,8 @@ bool Renderer::init() {
     mesh3d_transparent_pipeline_ = request(PipelineType::Mesh3DTransparent);
     surface3d_transparent_pipeline_ = request(PipelineType::Surface3DTransparent);
     frame_ubo_ = backend_.create_buffer(BufferUsage::Uniform, sizeof(FrameUBO));
+    // Without a font the figures are drawn without text (the outcome is logged).
+    init_plot_text(text_renderer_, backend_);
     return true;
 }
 
@@ -62,6 +65,7 @@ Renderer::~Renderer() {
     // Removal callbacks still held by axes must no longer reach this renderer.
     self_.reset();
     backend_.wait_idle();
+    text_renderer_.shutdown(backend_);
     for (auto& slot : pending_deletions_) {
         for (auto& record : slot) destroy_series_buffers(record);
         slot.clear();
@@ -297,7 +301,7 @@ void Renderer::render_axes_2d(AxesBase& axes, AxesGpuData& axes_record, const Re
     render_selection_highlight(axes, viewport);
 }
 
-void Renderer::render_axes_3d(Axes3D& axes, const Rect& viewport) {
+FrameUBO Renderer::frame_block_3d(const Axes3D& axes, const Rect& viewport) {
     const float aspect = viewport.w / std::max(viewport.h, 1.0f);
     const Camera& camera = *axes.camera;
     FrameUBO block;
@@ -324,6 +328,13 @@ void Renderer::render_axes_3d(Axes3D& axes, const Rect& viewport) {
         block.light_dir[1] = static_cast<float>(axes.light_dir.y);
         block.light_dir[2] = static_cast<float>(axes.light_dir.z);
     }
+    return block;
+}
+
+void Renderer::render_axes_3d(Axes3D& axes, const Rect& viewport) {
+    const Camera& camera = *axes.camera;
+    const mat4 model = axes.data_to_normalized_matrix();
+    const FrameUBO block = frame_block_3d(axes, viewport);
     backend_.upload_buffer(frame_ubo_, &block, sizeof block, 0);
     backend_.bind_buffer(frame_ubo_, 0);
 

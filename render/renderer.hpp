@@ -10,6 +10,8 @@
 #include "core/plot_style.hpp"
 #include "core/types.hpp"
 #include "render/backend.hpp"
+#include "render/frame_ubo.hpp"
+#include "render/text_renderer.hpp"
 
 namespace quorvel {
 
@@ -171,13 +173,23 @@ public:
     void render_series(Series& series, const Rect& viewport, const VisibleRange* range,
                        double view_x, double view_y);
 
-    // Hooks of the passes drawn by the plot text and 3D decoration code; they draw nothing
-    // yet.
+    // Queues the titles, axis labels, tick labels and shape texts of the figure's plots;
+    // render_text draws them.
     void render_plot_text(Figure& figure);
+    // The decorations of a 3D axes, drawn before its grid planes and series: the box of the
+    // limits, tick marks along three of its edges, and shaded arrows along +x, +y and +z.
+    // The rectangle is not read.
     void render_bounding_box(Axes3D& axes, const Rect& viewport);
     void render_tick_marks(Axes3D& axes, const Rect& viewport);
     void render_arrows(Axes3D& axes, const Rect& viewport);
+    // Draws the selected series of `axes` once more on top in the theme's accent colour:
+    // lines with filled markers on every point, markers larger. Only 2D and 3D lines and
+    // scatters are highlighted.
     void render_selection_highlight(AxesBase& axes, const Rect& viewport);
+    // A rectangle just inside the data limits of a 2D axes, in data space; it must be drawn
+    // while that axes' frame block is bound. The rectangle and size are not read.
+    void render_axis_border(AxesBase& axes, const Rect& viewport, std::uint32_t width,
+                            std::uint32_t height);
 
     static DashPattern dash_pattern_for_style(LineStyle style, float width);
     // The part of a line of n points (x values `x`) inside `range`: one point before and
@@ -199,6 +211,7 @@ public:
     const SeriesGpuData* series_record(const Series* series) const;
     const AxesGpuData* axes_record(const AxesBase* axes) const;
     std::size_t pending_deletion_count() const;
+    const TextRenderer& text_renderer() const { return text_renderer_; }
 
 private:
     struct AxesWatch;
@@ -218,6 +231,9 @@ private:
     // The grow rule of per-frame geometry: keep when large enough, else twice the need;
     // then upload.
     void upload_grown(GrowBuffer& buffer, const std::vector<float>& data);
+    // The frame block of a 3D axes drawn in `viewport`: camera projection and view, the
+    // data-to-box matrix as model, light and clip planes.
+    static FrameUBO frame_block_3d(const Axes3D& axes, const Rect& viewport);
     void render_axes_2d(AxesBase& axes, AxesGpuData& record, const Rect& viewport);
     void render_axes_3d(Axes3D& axes, const Rect& viewport);
     void render_stat_series(const SeriesGpuData& record, SeriesPushConstants pc,
@@ -225,6 +241,7 @@ private:
     bool need_upload(const Series& series, const SeriesGpuData& record) const;
 
     Backend& backend_;
+    TextRenderer text_renderer_;
     PipelineHandle line_pipeline_;
     PipelineHandle scatter_pipeline_;
     PipelineHandle grid_pipeline_;
@@ -250,6 +267,9 @@ private:
     std::vector<float> upload_scratch_;
     std::vector<float> grid_scratch_;
     std::vector<float> minor_grid_scratch_;
+    std::vector<float> bbox_scratch_;
+    std::vector<float> tick_scratch_;
+    std::vector<float> arrow_scratch_;
     std::vector<double> minor_positions_scratch_;
     std::vector<DepthEntry> opaque_scratch_;
     std::vector<DepthEntry> transparent_scratch_;

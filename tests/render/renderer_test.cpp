@@ -322,7 +322,10 @@ TEST_F(RendererTest, Series3DAreSortedOpaqueNearFirstThenTranslucentFarFirst) {
     std::vector<std::uint64_t> order;
     std::vector<PipelineType> pipelines;
     for (const auto& d : backend.draws) {
-        if (d.pipeline == PipelineType::Grid3DNoDepth) continue;  // the grid planes come first
+        // The box, tick marks, arrows and grid planes come first.
+        if (d.pipeline == PipelineType::Grid3DNoDepth || d.pipeline == PipelineType::Grid3D ||
+            d.pipeline == PipelineType::Arrow3D)
+            continue;
         order.push_back(d.buffer);
         pipelines.push_back(d.pipeline);
     }
