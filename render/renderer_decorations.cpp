@@ -14,7 +14,7 @@ namespace {
 
 constexpr float box_line_width = 1.5f;
 constexpr float tick_line_width = 1.5f;
-constexpr float tick_length_factor = 0.02f;  // of the range of the axis a mark points along
+constexpr double tick_length_factor = 0.02;  // of the range of the axis a mark points along
 constexpr float tick_color_factor = 0.8f;    // on the theme's major grid colour
 constexpr std::array<Color, 3> arrow_colors = {
     Color{0.902f, 0.275f, 0.275f, 1.0f},
