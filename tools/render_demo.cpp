@@ -1,7 +1,8 @@
 // quorvel-render-demo: builds a figure of four subplots with line and scatter series, grids
-// and tick marks, renders it off screen (no window) and writes it as a PNG file.
+// and tick marks (or, with --3d, a lit surface in a 3D axes with its box, grid planes and
+// axis arrows), renders it off screen (no window) and writes it as a PNG file.
 //
-//   quorvel-render-demo [OUTPUT.png] [--width PIXELS] [--height PIXELS] [--theme NAME]
+//   quorvel-render-demo [OUTPUT.png] [--width PIXELS] [--height PIXELS] [--theme NAME] [--3d]
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "core/axes.hpp"
+#include "core/axes_3d.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/surface_series.hpp"
 #include "render/image_exporter.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
@@ -25,11 +28,12 @@ struct Options {
     std::uint32_t width = 1280;
     std::uint32_t height = 800;
     std::string theme = "light";
+    bool three_d = false;
 };
 
 constexpr const char* kUsage =
     "usage: quorvel-render-demo [OUTPUT.png] [--width PIXELS] [--height PIXELS] "
-    "[--theme dark|night|light|high_contrast]\n";
+    "[--theme dark|night|light|high_contrast] [--3d]\n";
 
 bool parse_size(const char* text, std::uint32_t& out) {
     char* end = nullptr;
@@ -60,6 +64,8 @@ bool parse(int argc, char** argv, Options& options, bool& help) {
                 return false;
             }
             options.theme = argv[++i];
+        } else if (arg == "--3d") {
+            options.three_d = true;
         } else if (!arg.empty() && arg[0] != '-') {
             options.output = arg;
         } else {
@@ -127,6 +133,32 @@ void build_figure(quorvel::Figure& figure) {
     figure.compute_layout();
 }
 
+// A damped ripple z = cos(r / 1.5) e^(-r/4) over a 40 x 40 grid, coloured by height.
+void build_figure_3d(quorvel::Figure& figure) {
+    using namespace quorvel;
+    constexpr std::size_t n = 40;
+    const std::vector<float> grid = sampled(n, -6.0, 6.0, [](double v) { return v; });
+    std::vector<float> z(n * n);
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = std::hypot(grid[i], grid[j]);
+            z[j * n + i] = static_cast<float>(std::cos(r / 1.5) * std::exp(-r / 4.0));
+        }
+    }
+    Axes3D& axes = figure.subplot3d(1, 1, 1);
+    axes.title("Damped ripple");
+    axes.xlabel("East");
+    axes.ylabel("North");
+    axes.zlabel("Height");
+    axes.surface(grid, grid, z).colormap("viridis");
+    axes.auto_fit();
+    axes.camera->up_axis = UpAxis::Z;  // height upwards
+    axes.camera->azimuth = 225.0f;     // facing the edges that carry the tick labels
+    axes.camera->distance *= 1.15f;
+    axes.camera->update_position_from_orbit();
+    figure.compute_layout();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +185,11 @@ int main(int argc, char** argv) {
         quorvel::Renderer renderer(backend);
         renderer.init();
         quorvel::Figure figure({options.width, options.height});
-        build_figure(figure);
+        if (options.three_d) {
+            build_figure_3d(figure);
+        } else {
+            build_figure(figure);
+        }
         if (backend.begin_frame()) {
             renderer.render_figure(figure);
             backend.end_frame();
