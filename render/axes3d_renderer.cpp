@@ -23,6 +23,27 @@ std::vector<float> divisions(double min, double max, int n) {
     return out;
 }
 
+double& component(vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// The lines of one plane spanned by axes `a` and `b` (0 x, 1 y, 2 z), the third axis fixed at
+// `plane`: at each first tick a line across the whole b range, then at each second tick a
+// line across the whole a range.
+void append_plane(std::vector<vec3>& out, vec3 min, vec3 max, int a, int b, float plane,
+                  const std::vector<float>& first, const std::vector<float>& second) {
+    const int fixed = 3 - a - b;
+    auto line = [&](int along, int across, float t) {
+        for (const double end : {component(min, along), component(max, along)}) {
+            vec3 p;
+            component(p, fixed) = plane;
+            component(p, across) = t;
+            component(p, along) = end;
+            out.push_back(p);
+        }
+    };
+    for (const float t : first) line(b, a, t);
+    for (const float t : second) line(a, b, t);
+}
+
 void fill_ticks(Axes3DRenderer::TickMarkData& data, const TickResult& ticks, auto&& anchor) {
     data.positions.clear();
     data.labels.clear();
@@ -73,40 +94,28 @@ void Axes3DRenderer::BoundingBoxData::generate(vec3 min, vec3 max) {
 void Axes3DRenderer::GridPlaneData::generate_xy_plane(vec3 min, vec3 max, float plane,
                                                       const std::vector<float>& first_ticks,
                                                       const std::vector<float>& second_ticks) {
-    for (const float t : first_ticks) {
-        vertices.push_back({t, min.y, plane});
-        vertices.push_back({t, max.y, plane});
-    }
-    for (const float t : second_ticks) {
-        vertices.push_back({min.x, t, plane});
-        vertices.push_back({max.x, t, plane});
-    }
+    append_plane(vertices, min, max, 0, 1, plane, first_ticks, second_ticks);
 }
 
 void Axes3DRenderer::GridPlaneData::generate_xz_plane(vec3 min, vec3 max, float plane,
                                                       const std::vector<float>& first_ticks,
                                                       const std::vector<float>& second_ticks) {
-    for (const float t : first_ticks) {
-        vertices.push_back({t, plane, min.z});
-        vertices.push_back({t, plane, max.z});
-    }
-    for (const float t : second_ticks) {
-        vertices.push_back({min.x, plane, t});
-        vertices.push_back({max.x, plane, t});
-    }
+    append_plane(vertices, min, max, 0, 2, plane, first_ticks, second_ticks);
 }
 
 void Axes3DRenderer::GridPlaneData::generate_yz_plane(vec3 min, vec3 max, float plane,
                                                       const std::vector<float>& first_ticks,
                                                       const std::vector<float>& second_ticks) {
-    for (const float t : first_ticks) {
-        vertices.push_back({plane, t, min.z});
-        vertices.push_back({plane, t, max.z});
-    }
-    for (const float t : second_ticks) {
-        vertices.push_back({plane, min.y, t});
-        vertices.push_back({plane, max.y, t});
-    }
+    append_plane(vertices, min, max, 1, 2, plane, first_ticks, second_ticks);
+}
+
+void Axes3DRenderer::GridPlaneData::generate_planes(const Axes3D& axes, vec3 min, vec3 max) {
+    const std::vector<float> xs = as_floats(axes.compute_x_ticks().positions);
+    const std::vector<float> ys = as_floats(axes.compute_y_ticks().positions);
+    const std::vector<float> zs = as_floats(axes.compute_z_ticks().positions);
+    if (axes.grid_planes & 1) generate_xy_plane(min, max, static_cast<float>(min.z), xs, ys);
+    if (axes.grid_planes & 2) generate_xz_plane(min, max, static_cast<float>(min.y), xs, zs);
+    if (axes.grid_planes & 4) generate_yz_plane(min, max, static_cast<float>(min.x), ys, zs);
 }
 
 void Axes3DRenderer::GridPlaneData::generate_xy_plane(vec3 min, vec3 max, float plane, int n) {
@@ -139,12 +148,7 @@ void Axes3DRenderer::rebuild(const Axes3D& axes) {
     if (axes.show_bounding_box) bounding_box.generate(min, max);
     if (axes.grid_visible) {
         grid.vertices.clear();
-        const std::vector<float> xs = as_floats(axes.compute_x_ticks().positions);
-        const std::vector<float> ys = as_floats(axes.compute_y_ticks().positions);
-        const std::vector<float> zs = as_floats(axes.compute_z_ticks().positions);
-        if (axes.grid_planes & 1) grid.generate_xy_plane(min, max, float(min.z), xs, ys);
-        if (axes.grid_planes & 2) grid.generate_xz_plane(min, max, float(min.y), xs, zs);
-        if (axes.grid_planes & 4) grid.generate_yz_plane(min, max, float(min.x), ys, zs);
+        grid.generate_planes(axes, min, max);
     }
     x_ticks.generate_x_ticks(axes, min, max);
     y_ticks.generate_y_ticks(axes, min, max);

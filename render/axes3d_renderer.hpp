@@ -37,6 +37,9 @@ public:
         void generate_yz_plane(vec3 min, vec3 max, float plane,
                                const std::vector<float>& first_ticks,
                                const std::vector<float>& second_ticks);
+        // The planes of `axes.grid_planes` at the axes' ticks: XY at min.z, XZ at min.y, YZ
+        // at min.x.
+        void generate_planes(const Axes3D& axes, vec3 min, vec3 max);
     };
 
     // One anchor on a box edge per tick, with its label; each generator replaces both.

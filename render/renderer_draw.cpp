@@ -11,6 +11,7 @@
 #include "core/shape_series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
+#include "render/axes3d_renderer.hpp"
 #include "render/frame_ubo.hpp"
 #include "render/renderer.hpp"
 #include "render/scissor.hpp"
@@ -29,29 +30,6 @@ void push_vertex(std::vector<float>& out, float x, float y, float z) {
     out.push_back(x);
     out.push_back(y);
     out.push_back(z);
-}
-
-std::vector<float> as_floats(const std::vector<double>& values) {
-    return {values.begin(), values.end()};
-}
-
-// Lines of one 3D grid plane, a line list: along the first axis at each first tick, then
-// along the second axis at each second tick. `a` and `b` pick the plane's two axes (0 x,
-// 1 y, 2 z), `c` the fixed one at `plane`.
-void append_grid_plane(std::vector<float>& out, const float (&min)[3], const float (&max)[3],
-                       int a, int b, int c, float plane, const std::vector<float>& first,
-                       const std::vector<float>& second) {
-    const auto line = [&](int along, int across, float t) {
-        for (const float end : {min[along], max[along]}) {
-            float p[3];
-            p[c] = plane;
-            p[across] = t;
-            p[along] = end;
-            push_vertex(out, p[0], p[1], p[2]);
-        }
-    };
-    for (const float t : first) line(b, a, t);
-    for (const float t : second) line(a, b, t);
 }
 
 // How the fill and outline of a statistical or shape kind are drawn.
@@ -271,17 +249,15 @@ void Renderer::render_grid(AxesBase& base, const Rect&) {
                         cache.z_min == zl.min && cache.z_max == zl.max &&
                         slot.grid_planes_cache == axes->grid_planes;
     if (!cached) {
-        const std::vector<float> xt = as_floats(axes->compute_x_ticks().positions);
-        const std::vector<float> yt = as_floats(axes->compute_y_ticks().positions);
-        const std::vector<float> zt = as_floats(axes->compute_z_ticks().positions);
-        const float min[3] = {static_cast<float>(xl.min), static_cast<float>(yl.min),
-                              static_cast<float>(zl.min)};
-        const float max[3] = {static_cast<float>(xl.max), static_cast<float>(yl.max),
-                              static_cast<float>(zl.max)};
+        vec3 min, max;
+        axes3d_box(*axes, min, max);
+        Axes3DRenderer::GridPlaneData planes;
+        planes.generate_planes(*axes, min, max);
         grid_scratch_.clear();
-        if (axes->grid_planes & 1) append_grid_plane(grid_scratch_, min, max, 0, 1, 2, min[2], xt, yt);
-        if (axes->grid_planes & 2) append_grid_plane(grid_scratch_, min, max, 0, 2, 1, min[1], xt, zt);
-        if (axes->grid_planes & 4) append_grid_plane(grid_scratch_, min, max, 1, 2, 0, min[0], yt, zt);
+        for (const vec3& v : planes.vertices) {
+            push_vertex(grid_scratch_, static_cast<float>(v.x), static_cast<float>(v.y),
+                        static_cast<float>(v.z));
+        }
         if (grid_scratch_.empty()) return;
         upload_grown(slot.grid, grid_scratch_);
         slot.grid_vertex_count = static_cast<std::uint32_t>(grid_scratch_.size() / 3);
