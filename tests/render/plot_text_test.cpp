@@ -15,7 +15,7 @@
 #include "render/plot_font.hpp"
 #include "render/plot_text.hpp"
 #include "render/text_renderer.hpp"
-#include "call_log_backend.hpp"
+#include "recording_backend.hpp"
 #include "ui/theme/theme_manager.hpp"
 
 namespace quorvel {
@@ -290,7 +290,8 @@ TEST(PlotTextRenderer, UninitialisedTextRendererQueuesNothing) {
     queue_plot_text(text, figure);
     EXPECT_TRUE(text.screen_vertices().empty());
 
-    test::CallLogBackend backend;
+    test::RecordingBackend backend;
+    backend.textures_work = true;
     const std::span<const std::uint8_t> font = embedded_plot_font();
     ASSERT_TRUE(text.init(backend, font.data(), font.size()));
     queue_plot_text(text, figure);

@@ -3,14 +3,16 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "render/backend.hpp"
 
 namespace quorvel::test {
 
-// A Backend that draws nothing and records what the renderer asks of it: buffers with their
-// last uploaded bytes, destroyed handles, and every draw with the state bound at the time.
+// A Backend that draws nothing and records what the renderer asks of it: buffers and
+// textures with their last uploaded bytes, destroyed handles, every draw with the state
+// bound at the time, and the name of every call in order. Creation can be made to fail.
 class RecordingBackend : public Backend {
 public:
     struct Buffer {
@@ -26,6 +28,7 @@ public:
         PipelineType pipeline = PipelineType::Reserved;
         std::uint64_t buffer = 0;  // bound at binding 0
         std::uint64_t index_buffer = 0;
+        std::uint64_t texture = 0;  // bound at binding 0
         SeriesPushConstants pc;
         std::uint32_t count = 0;     // vertices or indices
         std::uint32_t instances = 0;
@@ -37,6 +40,10 @@ public:
     struct Viewport {
         float x, y, w, h;
     };
+    struct Texture {
+        std::uint32_t width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+    };
 
     bool init(bool) override { return true; }
     void shutdown() override {}
@@ -47,22 +54,28 @@ public:
     bool create_offscreen_framebuffer(std::uint32_t, std::uint32_t) override { return true; }
 
     PipelineHandle create_pipeline(PipelineType type) override {
+        log.push_back("create_pipeline");
+        if (fail_pipelines) return {};
         const PipelineHandle handle{++next_pipeline_};
         pipelines[handle.id] = type;
         return handle;
     }
     BufferHandle create_buffer(BufferUsage usage, std::size_t size) override {
+        log.push_back("create_buffer");
+        if (fail_buffers) return {};
         const BufferHandle handle{++next_buffer_};
         buffers[handle.id] = Buffer{usage, size, {}, 0, 0};
         created.push_back(handle.id);
         return handle;
     }
     void destroy_buffer(BufferHandle handle) override {
+        log.push_back("destroy_buffer");
         destroyed.push_back(handle.id);
         buffers.erase(handle.id);
     }
     void upload_buffer(BufferHandle handle, const void* data, std::size_t size,
                        std::size_t offset) override {
+        log.push_back("upload_buffer");
         auto it = buffers.find(handle.id);
         if (it == buffers.end()) return;
         if (it->second.usage == BufferUsage::Uniform) ++uniform_uploads;
@@ -72,25 +85,49 @@ public:
         ++it->second.uploads;
         (void)offset;
     }
-    TextureHandle create_texture(std::uint32_t, std::uint32_t, const std::uint8_t*) override {
-        return {};
+    TextureHandle create_texture(std::uint32_t width, std::uint32_t height,
+                                 const std::uint8_t* rgba) override {
+        log.push_back("create_texture");
+        if (!textures_work) return {};
+        const TextureHandle handle{++next_texture_};
+        Texture& texture = textures[handle.id];
+        texture.width = width;
+        texture.height = height;
+        if (rgba != nullptr) texture.rgba.assign(rgba, rgba + std::size_t{width} * height * 4);
+        return handle;
     }
-    void destroy_texture(TextureHandle) override {}
+    void destroy_texture(TextureHandle handle) override {
+        log.push_back("destroy_texture");
+        destroyed_textures.push_back(handle.id);
+        textures.erase(handle.id);
+    }
     bool begin_frame(FrameProfiler*) override { return true; }
     void end_frame(FrameProfiler*) override {}
     void begin_render_pass(const Color& clear) override { clear_color = clear; }
     void end_render_pass() override {}
-    void bind_pipeline(PipelineHandle handle) override { pipeline_ = pipelines[handle.id]; }
+    void bind_pipeline(PipelineHandle handle) override {
+        log.push_back("bind_pipeline");
+        pipeline_ = pipelines[handle.id];
+    }
     void bind_buffer(BufferHandle handle, std::uint32_t binding) override {
+        log.push_back("bind_buffer");
         if (binding == 0) buffer_ = handle.id;
     }
     void bind_index_buffer(BufferHandle handle) override { index_buffer_ = handle.id; }
-    void bind_texture(TextureHandle, std::uint32_t) override {}
-    void push_constants(const SeriesPushConstants& pc) override { pc_ = pc; }
+    void bind_texture(TextureHandle handle, std::uint32_t binding) override {
+        log.push_back("bind_texture");
+        if (binding == 0) texture_ = handle.id;
+    }
+    void push_constants(const SeriesPushConstants& pc) override {
+        log.push_back("push_constants");
+        pc_ = pc;
+    }
     void set_viewport(float x, float y, float w, float h) override {
+        log.push_back("set_viewport");
         viewports.push_back({x, y, w, h});
     }
     void set_scissor(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) override {
+        log.push_back("set_scissor");
         scissor_[0] = x;
         scissor_[1] = y;
         scissor_[2] = static_cast<std::int32_t>(w);
@@ -140,6 +177,12 @@ public:
         created.clear();
         destroyed.clear();
         uniform_uploads = 0;
+        log.clear();
+    }
+    std::size_t logged(const std::string& name) const {
+        std::size_t n = 0;
+        for (const std::string& entry : log) n += entry == name;
+        return n;
     }
 
     std::map<std::uint64_t, PipelineType> pipelines;
@@ -152,15 +195,24 @@ public:
     int uniform_uploads = 0;
     Color clear_color;
     std::uint32_t flight_frame = 0;
+    std::map<std::uint64_t, Texture> textures;  // live textures
+    std::vector<std::uint64_t> destroyed_textures;
+    std::vector<std::string> log;
+    // Plot text needs its atlas; the renderer tests run without it unless they ask.
+    bool textures_work = false;
+    bool fail_pipelines = false;
+    bool fail_buffers = false;
 
 private:
     void record(DrawKind kind, std::uint32_t count, std::uint32_t instances, std::uint32_t first,
                 std::uint32_t first_instance) {
+        log.push_back("draw");
         Draw d;
         d.kind = kind;
         d.pipeline = pipeline_;
         d.buffer = buffer_;
         d.index_buffer = index_buffer_;
+        d.texture = texture_;
         d.pc = pc_;
         d.count = count;
         d.instances = instances;
@@ -173,9 +225,11 @@ private:
 
     std::uint64_t next_pipeline_ = 0;
     std::uint64_t next_buffer_ = 0;
+    std::uint64_t next_texture_ = 0;
     PipelineType pipeline_ = PipelineType::Reserved;
     std::uint64_t buffer_ = 0;
     std::uint64_t index_buffer_ = 0;
+    std::uint64_t texture_ = 0;
     SeriesPushConstants pc_;
     float line_width_ = 0.0f;
     std::int32_t scissor_[4] = {};

@@ -14,12 +14,17 @@
 #include "render/frame_ubo.hpp"
 #include "render/plot_font.hpp"
 #include "render/text_renderer.hpp"
-#include "call_log_backend.hpp"
+#include "recording_backend.hpp"
 
 namespace quorvel {
 namespace {
 
-using test::CallLogBackend;
+using test::RecordingBackend;
+
+// A recording backend that builds textures, as the text renderer needs its atlas.
+struct TextBackend : RecordingBackend {
+    TextBackend() { textures_work = true; }
+};
 
 std::vector<std::uint8_t> font_bytes() {
     const std::span<const std::uint8_t> font = embedded_plot_font();
@@ -57,14 +62,14 @@ TEST(TextRendererInit, RefusesBuffersWithoutAFontSignature) {
     std::memcpy(cases[1].bytes.data(), "true", 4);
     std::memcpy(cases[2].bytes.data(), "typ1", 4);
     for (const Case& c : cases) {
-        CallLogBackend backend;
+        TextBackend backend;
         TextRenderer text;
         EXPECT_FALSE(text.init(backend, c.bytes.data(), c.bytes.size())) << c.name;
         EXPECT_FALSE(text.initialized()) << c.name;
         EXPECT_EQ(text.atlas_width(), 0u) << c.name;
-        EXPECT_TRUE(backend.calls.empty()) << c.name;
+        EXPECT_TRUE(backend.log.empty()) << c.name;
     }
-    CallLogBackend backend;
+    TextBackend backend;
     TextRenderer text;
     EXPECT_FALSE(text.init(backend, nullptr, 1000));
 }
@@ -77,7 +82,7 @@ TEST(TextRendererInit, AcceptsTrueTypeCollectionAndCffSignatures) {
     std::memcpy(truetype_tag.data(), tag, 4);
     const std::vector<std::uint8_t> cases[] = {otf, truetype_tag, as_collection(otf)};
     for (const auto& bytes : cases) {
-        CallLogBackend backend;
+        TextBackend backend;
         TextRenderer text;
         EXPECT_TRUE(text.init(backend, bytes.data(), bytes.size()));
         EXPECT_EQ(text.size_table(FontSize::Medium).glyphs.size(), 95u);
@@ -88,8 +93,8 @@ TEST(TextRendererInit, AcceptsTrueTypeCollectionAndCffSignatures) {
 TEST(TextRendererInit, StopsAtTheFirstGpuObjectThatFails) {
     const std::vector<std::uint8_t> font = font_bytes();
     for (int step = 0; step < 3; ++step) {
-        CallLogBackend backend;
-        backend.fail_textures = step == 0;
+        TextBackend backend;
+        backend.textures_work = step != 0;
         backend.fail_pipelines = step == 1;
         backend.fail_buffers = step == 2;
         TextRenderer text;
@@ -97,10 +102,10 @@ TEST(TextRendererInit, StopsAtTheFirstGpuObjectThatFails) {
         EXPECT_FALSE(text.initialized()) << step;
         EXPECT_EQ(text.atlas_width(), 1024u) << step;
         EXPECT_EQ(text.atlas_height(), 1024u) << step;
-        EXPECT_EQ(backend.count("create_pipeline"), step == 0 ? 0u : step == 1 ? 1u : 2u);
+        EXPECT_EQ(backend.logged("create_pipeline"), step == 0 ? 0u : step == 1 ? 1u : 2u);
         // What was made before the failure is released by shutdown.
         text.shutdown(backend);
-        EXPECT_EQ(backend.count("destroy_texture"), step == 0 ? 0u : 1u) << step;
+        EXPECT_EQ(backend.logged("destroy_texture"), step == 0 ? 0u : 1u) << step;
         text.draw_text("x", 0, 0, FontSize::Small, 0xffffffff);
         EXPECT_TRUE(text.screen_vertices().empty());
     }
@@ -117,7 +122,7 @@ TEST(TextRendererInit, ReadsTheFontFromAFile) {
                    static_cast<std::streamsize>(font.size()));
         std::ofstream(dir / "empty.otf", std::ios::binary);
     }
-    CallLogBackend backend;
+    TextBackend backend;
     TextRenderer text;
     EXPECT_FALSE(text.init_from_file(backend, (dir / "missing.otf").string()));
     EXPECT_FALSE(text.init_from_file(backend, (dir / "empty.otf").string()));
@@ -132,7 +137,7 @@ TEST(TextRendererInit, ReadsTheFontFromAFile) {
 class TextLayout : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        backend_ = new CallLogBackend;
+        backend_ = new TextBackend;
         text_ = new TextRenderer;
         const std::span<const std::uint8_t> font = embedded_plot_font();
         ASSERT_TRUE(text_->init(*backend_, font.data(), font.size()));
@@ -146,7 +151,7 @@ protected:
         ASSERT_TRUE(text_->initialized());
         text_->flush(*backend_, 800, 600);
         text_->flush_depth(*backend_, 800, 600);
-        backend_->calls.clear();
+        backend_->clear_log();
     }
 
     static const GlyphInfo& glyph(char c, FontSize size = FontSize::Medium) {
@@ -157,10 +162,10 @@ protected:
         return {v.x - glyph(c, size).x_offset, v.y - glyph(c, size).y_offset};
     }
 
-    static CallLogBackend* backend_;
+    static TextBackend* backend_;
     static TextRenderer* text_;
 };
-CallLogBackend* TextLayout::backend_ = nullptr;
+TextBackend* TextLayout::backend_ = nullptr;
 TextRenderer* TextLayout::text_ = nullptr;
 
 TEST_F(TextLayout, BuildsThreeSizesOfPrintableAscii) {
@@ -192,15 +197,15 @@ TEST_F(TextLayout, BuildsThreeSizesOfPrintableAscii) {
 }
 
 TEST_F(TextLayout, AtlasIsWhiteWithCoverageInAlpha) {
-    CallLogBackend backend;
+    TextBackend backend;
     TextRenderer text;
     const std::span<const std::uint8_t> font = embedded_plot_font();
     ASSERT_TRUE(text.init(backend, font.data(), font.size()));
-    const auto textures = backend.named("create_texture");
-    ASSERT_EQ(textures.size(), 1u);
-    EXPECT_EQ(textures[0]->a, 1024u);
-    EXPECT_EQ(textures[0]->b, 1024u);
-    const std::vector<std::uint8_t>& rgba = textures[0]->bytes;
+    ASSERT_EQ(backend.textures.size(), 1u);
+    const RecordingBackend::Texture& atlas = backend.textures.begin()->second;
+    EXPECT_EQ(atlas.width, 1024u);
+    EXPECT_EQ(atlas.height, 1024u);
+    const std::vector<std::uint8_t>& rgba = atlas.rgba;
     ASSERT_EQ(rgba.size(), 1024u * 1024u * 4u);
     std::size_t covered = 0;
     bool white = true;
@@ -212,14 +217,13 @@ TEST_F(TextLayout, AtlasIsWhiteWithCoverageInAlpha) {
     EXPECT_GT(covered, 10000u);
 
     // The GPU objects, in order: atlas, screen pipeline, depth pipeline, 240-byte block.
-    const auto pipelines = backend.named("create_pipeline");
-    ASSERT_EQ(pipelines.size(), 2u);
-    EXPECT_EQ(pipelines[0]->a, static_cast<std::uint64_t>(PipelineType::Text));
-    EXPECT_EQ(pipelines[1]->a, static_cast<std::uint64_t>(PipelineType::TextDepth));
-    const auto buffers = backend.named("create_buffer");
-    ASSERT_EQ(buffers.size(), 1u);
-    EXPECT_EQ(buffers[0]->a, static_cast<std::uint64_t>(BufferUsage::Uniform));
-    EXPECT_EQ(buffers[0]->b, 240u);
+    EXPECT_EQ(backend.log, (std::vector<std::string>{"create_texture", "create_pipeline",
+                                                     "create_pipeline", "create_buffer"}));
+    EXPECT_EQ(backend.pipelines.at(text.text_pipeline().id), PipelineType::Text);
+    EXPECT_EQ(backend.pipelines.at(text.depth_text_pipeline().id), PipelineType::TextDepth);
+    const RecordingBackend::Buffer& block = backend.buffers.at(text.uniform_buffer().id);
+    EXPECT_EQ(block.usage, BufferUsage::Uniform);
+    EXPECT_EQ(block.size, 240u);
     text.shutdown(backend);
 }
 
@@ -352,8 +356,6 @@ TEST_F(TextLayout, FlushDrawsTheListWithOneCall) {
     text_->flush(*backend_, 640, 480);
     EXPECT_TRUE(text_->screen_vertices().empty());
 
-    std::vector<std::string> names;
-    for (const auto& c : backend_->calls) names.push_back(c.name);
     const bool fresh = old_buffer == 0 || old_capacity < 24 * n;
     std::vector<std::string> expected = {"upload_buffer"};
     if (old_buffer != 0 && fresh) expected.push_back("destroy_buffer");
@@ -362,13 +364,12 @@ TEST_F(TextLayout, FlushDrawsTheListWithOneCall) {
                              "bind_buffer", "bind_texture", "push_constants", "bind_buffer",
                              "draw"})
         expected.push_back(name);
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(backend_->log, expected);
 
-    const auto uploads = backend_->named("upload_buffer");
-    EXPECT_EQ(uploads[0]->handle, text_->uniform_buffer().id);
-    ASSERT_EQ(uploads[0]->bytes.size(), sizeof(FrameUBO));
+    const std::vector<std::uint8_t>& uploaded = backend_->buffers.at(text_->uniform_buffer().id).bytes;
+    ASSERT_EQ(uploaded.size(), sizeof(FrameUBO));
     FrameUBO block;
-    std::memcpy(&block, uploads[0]->bytes.data(), sizeof block);
+    std::memcpy(&block, uploaded.data(), sizeof block);
     const float projection[16] = {2.0f / 640, 0, 0, 0, 0, 2.0f / 480, 0, 0,
                                   0, 0, 1, 0, -1, -1, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(block.projection[i], projection[i]) << i;
@@ -378,83 +379,89 @@ TEST_F(TextLayout, FlushDrawsTheListWithOneCall) {
     EXPECT_EQ(block.viewport_size[1], 480.0f);
     EXPECT_EQ(block.near_plane, 0.01f);
     EXPECT_EQ(block.far_plane, 1000.0f);
-    EXPECT_EQ(uploads[1]->bytes.size(), 24 * n);
 
-    EXPECT_EQ(backend_->named("bind_pipeline")[0]->handle, text_->text_pipeline().id);
-    EXPECT_EQ(backend_->named("bind_texture")[0]->handle, text_->atlas_texture().id);
-    const auto scissor = backend_->named("set_scissor")[0];
-    EXPECT_EQ(scissor->a, 640u);
-    EXPECT_EQ(scissor->b, 480u);
-    const SeriesPushConstants& pc = backend_->named("push_constants")[0]->pc;
-    EXPECT_EQ(pc.color, (Color{1, 1, 1, 1}));
-    EXPECT_EQ(pc.line_width, 2.0f);
-    const auto draw = backend_->named("draw")[0];
-    EXPECT_EQ(draw->a, n);
-    EXPECT_EQ(draw->b, 0u);
+    ASSERT_EQ(backend_->draws.size(), 1u);
+    const RecordingBackend::Draw& draw = backend_->draws[0];
+    EXPECT_EQ(draw.pipeline, PipelineType::Text);
+    EXPECT_EQ(draw.texture, text_->atlas_texture().id);
+    EXPECT_EQ(draw.buffer, text_->screen_ring()[slot].buffer.id);
+    EXPECT_EQ(backend_->buffers.at(draw.buffer).bytes.size(), 24 * n);
+    EXPECT_EQ(draw.count, n);
+    EXPECT_EQ(draw.first, 0u);
+    EXPECT_EQ(draw.pc.color, (Color{1, 1, 1, 1}));
+    EXPECT_EQ(draw.pc.line_width, 2.0f);
+    EXPECT_EQ(backend_->scissors.back(), (std::vector<std::int32_t>{0, 0, 640, 480}));
+    ASSERT_EQ(backend_->viewports.size(), 1u);
+    EXPECT_EQ(backend_->viewports[0].w, 640.0f);
 
     // The depth list draws with the depth-tested pipeline.
-    backend_->calls.clear();
+    backend_->clear_log();
     text_->draw_text_depth("z", 1, 1, 0.5f, FontSize::Small, 0xffffffff);
     text_->flush_depth(*backend_, 640, 480);
-    EXPECT_EQ(backend_->named("bind_pipeline")[0]->handle, text_->depth_text_pipeline().id);
+    ASSERT_EQ(backend_->draws.size(), 1u);
+    EXPECT_EQ(backend_->draws[0].pipeline, PipelineType::TextDepth);
     EXPECT_TRUE(text_->depth_vertices().empty());
 }
 
 TEST(TextRendererFlush, RingOfSixteenBuffersThatOnlyGrow) {
-    CallLogBackend backend;
+    TextBackend backend;
     TextRenderer text;
     const std::span<const std::uint8_t> font = embedded_plot_font();
     ASSERT_TRUE(text.init(backend, font.data(), font.size()));
-    backend.calls.clear();
+    backend.clear_log();
 
     // An empty list draws nothing but takes its slot.
     text.flush(backend, 100, 100);
-    EXPECT_TRUE(backend.calls.empty());
+    EXPECT_TRUE(backend.log.empty());
     EXPECT_EQ(text.screen_ring_index(), 1u);
 
     text.draw_text("ab", 0, 0, FontSize::Small, 0xffffffff);  // n = 12 vertices
     text.flush(backend, 100, 100);
-    const auto created = backend.named("create_buffer");
-    ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0]->a, static_cast<std::uint64_t>(BufferUsage::Vertex));
-    EXPECT_EQ(created[0]->b, 2u * 24u * 12u);
-    EXPECT_EQ(text.screen_ring()[1].capacity, 2u * 24u * 12u);
+    ASSERT_EQ(backend.created.size(), 1u);
     const BufferHandle slot1 = text.screen_ring()[1].buffer;
+    EXPECT_EQ(backend.created[0], slot1.id);
+    EXPECT_EQ(backend.buffers.at(slot1.id).usage, BufferUsage::Vertex);
+    EXPECT_EQ(backend.buffers.at(slot1.id).size, 2u * 24u * 12u);
+    EXPECT_EQ(text.screen_ring()[1].capacity, 2u * 24u * 12u);
 
     for (int i = 0; i < 15; ++i) text.flush(backend, 100, 100);  // around to slot 1 again
     EXPECT_EQ(text.screen_ring_index(), 1u);
-    backend.calls.clear();
+    backend.clear_log();
     text.draw_text("abcd", 0, 0, FontSize::Small, 0xffffffff);  // 2n vertices still fit
     text.flush(backend, 100, 100);
-    EXPECT_EQ(backend.count("create_buffer"), 0u);
-    EXPECT_EQ(backend.named("bind_buffer").back()->handle, slot1.id);
+    EXPECT_TRUE(backend.created.empty());
+    ASSERT_EQ(backend.draws.size(), 1u);
+    EXPECT_EQ(backend.draws[0].buffer, slot1.id);
 
     for (int i = 0; i < 15; ++i) text.flush(backend, 100, 100);
-    backend.calls.clear();
+    backend.clear_log();
     text.draw_text("abcde", 0, 0, FontSize::Small, 0xffffffff);  // too big: replaced
     text.flush(backend, 100, 100);
-    ASSERT_EQ(backend.count("destroy_buffer"), 1u);
-    EXPECT_EQ(backend.named("destroy_buffer")[0]->handle, slot1.id);
-    EXPECT_EQ(backend.named("create_buffer")[0]->b, 2u * 24u * 30u);
+    EXPECT_EQ(backend.destroyed, (std::vector<std::uint64_t>{slot1.id}));
+    ASSERT_EQ(backend.created.size(), 1u);
+    EXPECT_EQ(backend.buffers.at(backend.created[0]).size, 2u * 24u * 30u);
 
     // Shutdown releases every ring buffer, the atlas and the block; the tables stay.
-    backend.calls.clear();
+    const std::uint64_t replaced = backend.created[0];
+    const std::uint64_t block = text.uniform_buffer().id;
+    backend.clear_log();
     text.shutdown(backend);
-    EXPECT_EQ(backend.count("destroy_buffer"), 2u);  // slot 1 and the uniform block
-    EXPECT_EQ(backend.count("destroy_texture"), 1u);
+    EXPECT_EQ(backend.destroyed, (std::vector<std::uint64_t>{replaced, block}));
+    EXPECT_FALSE(text.uniform_buffer());
+    EXPECT_EQ(backend.logged("destroy_texture"), 1u);
     EXPECT_FALSE(text.initialized());
     EXPECT_EQ(text.screen_ring()[1].capacity, 0u);
     EXPECT_EQ(text.size_table(FontSize::Small).glyphs.size(), 95u);
     EXPECT_GT(text.measure_text("a", FontSize::Small).width, 0.0f);
-    backend.calls.clear();
+    backend.clear_log();
     text.draw_text("a", 0, 0, FontSize::Small, 0xffffffff);
     text.flush(backend, 100, 100);
     EXPECT_TRUE(text.screen_vertices().empty());
-    EXPECT_TRUE(backend.calls.empty());
+    EXPECT_TRUE(backend.log.empty());
 }
 
 TEST(TextRendererFlush, UninitialisedRendererQueuesAndDrawsNothing) {
-    CallLogBackend backend;
+    TextBackend backend;
     TextRenderer text;
     text.draw_text("abc", 0, 0, FontSize::Small, 0xffffffff);
     text.draw_text_depth("abc", 0, 0, 0.5f, FontSize::Small, 0xffffffff);
@@ -466,7 +473,7 @@ TEST(TextRendererFlush, UninitialisedRendererQueuesAndDrawsNothing) {
     EXPECT_EQ(e.height, 0.0f);
     text.flush(backend, 10, 10);
     text.flush_depth(backend, 10, 10);
-    EXPECT_TRUE(backend.calls.empty());
+    EXPECT_TRUE(backend.log.empty());
     EXPECT_EQ(text.screen_ring_index(), 0u);
 }
 
@@ -478,7 +485,7 @@ TEST(PackRgba8, RedInTheLowByteTruncatedAndClamped) {
 }
 
 TEST(PlotFont, EmbeddedFontInitialisesAndFallbacksStayInTheProgramFolders) {
-    CallLogBackend backend;
+    TextBackend backend;
     TextRenderer text;
     EXPECT_TRUE(init_plot_text(text, backend));
     EXPECT_TRUE(text.initialized());
