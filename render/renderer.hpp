@@ -11,6 +11,7 @@
 #include "core/types.hpp"
 #include "render/backend.hpp"
 #include "render/frame_ubo.hpp"
+#include "render/grow_buffer.hpp"
 #include "render/text_renderer.hpp"
 
 namespace quorvel {
@@ -66,11 +67,7 @@ public:
         bool valid = false;
     };
 
-    // A buffer that is grown, never shrunk; capacity in bytes.
-    struct GrowBuffer {
-        BufferHandle handle;
-        std::size_t capacity = 0;
-    };
+    using GrowBuffer = quorvel::GrowBuffer;
 
     // What one frame slot keeps of an axes' per-frame geometry.
     struct AxesFrameSlot {

@@ -69,13 +69,7 @@ float luminance(const ui::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0
 // --- Per-frame buffers ---
 
 void Renderer::upload_grown(GrowBuffer& buffer, const std::vector<float>& data) {
-    const std::size_t bytes = data.size() * sizeof(float);
-    if (!buffer.handle || buffer.capacity < bytes) {
-        if (buffer.handle) backend_.destroy_buffer(buffer.handle);
-        buffer.handle = backend_.create_buffer(BufferUsage::Vertex, 2 * bytes);
-        buffer.capacity = 2 * bytes;
-    }
-    backend_.upload_buffer(buffer.handle, data.data(), bytes, 0);
+    quorvel::upload_grown(backend_, buffer, data.data(), data.size() * sizeof(float));
 }
 
 // --- Screen-space pass ---

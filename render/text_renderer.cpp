@@ -151,7 +151,7 @@ bool TextRenderer::init_from_file(Backend& backend, const std::string& path) {
 void TextRenderer::shutdown(Backend& backend) {
     for (auto* ring : {&screen_ring_, &depth_ring_}) {
         for (RingSlot& slot : *ring) {
-            if (slot.buffer) backend.destroy_buffer(slot.buffer);
+            if (slot.handle) backend.destroy_buffer(slot.handle);
             slot = {};
         }
     }
@@ -267,13 +267,7 @@ void TextRenderer::flush_batch(Backend& backend, std::vector<TextVertex>& vertic
     block.projection[10] = 1.0f;
     backend.upload_buffer(uniform_buffer_, &block, sizeof block, 0);
 
-    const std::size_t bytes = vertices.size() * sizeof(TextVertex);
-    if (!slot.buffer || slot.capacity < bytes) {
-        if (slot.buffer) backend.destroy_buffer(slot.buffer);
-        slot.buffer = backend.create_buffer(BufferUsage::Vertex, 2 * bytes);
-        slot.capacity = 2 * bytes;
-    }
-    backend.upload_buffer(slot.buffer, vertices.data(), bytes, 0);
+    upload_grown(backend, slot, vertices.data(), vertices.size() * sizeof(TextVertex));
 
     backend.bind_pipeline(pipeline);
     backend.set_viewport(0, 0, width, height);
@@ -284,7 +278,7 @@ void TextRenderer::flush_batch(Backend& backend, std::vector<TextVertex>& vertic
     SeriesPushConstants pc;  // not read by the text shaders
     pc.color = {1.0f, 1.0f, 1.0f, 1.0f};
     backend.push_constants(pc);
-    backend.bind_buffer(slot.buffer, 0);
+    backend.bind_buffer(slot.handle, 0);
     backend.draw(static_cast<std::uint32_t>(vertices.size()), 0);
     vertices.clear();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/backend.hpp"
+#include "render/grow_buffer.hpp"
 
 namespace quorvel {
 
@@ -65,10 +66,7 @@ public:
     };
 
     // A vertex buffer of a flush ring; it only grows.
-    struct RingSlot {
-        BufferHandle buffer;
-        std::size_t capacity = 0;  // bytes
-    };
+    using RingSlot = GrowBuffer;
 
     TextRenderer() = default;
     // Frees memory only; GPU objects go with shutdown(), while the backend lives.

@@ -351,7 +351,7 @@ TEST_F(TextLayout, FlushDrawsTheListWithOneCall) {
     const std::size_t n = text_->screen_vertices().size();
     ASSERT_EQ(n, 30u);
     const std::uint32_t slot = text_->screen_ring_index();
-    const std::uint64_t old_buffer = text_->screen_ring()[slot].buffer.id;
+    const std::uint64_t old_buffer = text_->screen_ring()[slot].handle.id;
     const std::size_t old_capacity = text_->screen_ring()[slot].capacity;
     text_->flush(*backend_, 640, 480);
     EXPECT_TRUE(text_->screen_vertices().empty());
@@ -384,7 +384,7 @@ TEST_F(TextLayout, FlushDrawsTheListWithOneCall) {
     const RecordingBackend::Draw& draw = backend_->draws[0];
     EXPECT_EQ(draw.pipeline, PipelineType::Text);
     EXPECT_EQ(draw.texture, text_->atlas_texture().id);
-    EXPECT_EQ(draw.buffer, text_->screen_ring()[slot].buffer.id);
+    EXPECT_EQ(draw.buffer, text_->screen_ring()[slot].handle.id);
     EXPECT_EQ(backend_->buffers.at(draw.buffer).bytes.size(), 24 * n);
     EXPECT_EQ(draw.count, n);
     EXPECT_EQ(draw.first, 0u);
@@ -418,7 +418,7 @@ TEST(TextRendererFlush, RingOfSixteenBuffersThatOnlyGrow) {
     text.draw_text("ab", 0, 0, FontSize::Small, 0xffffffff);  // n = 12 vertices
     text.flush(backend, 100, 100);
     ASSERT_EQ(backend.created.size(), 1u);
-    const BufferHandle slot1 = text.screen_ring()[1].buffer;
+    const BufferHandle slot1 = text.screen_ring()[1].handle;
     EXPECT_EQ(backend.created[0], slot1.id);
     EXPECT_EQ(backend.buffers.at(slot1.id).usage, BufferUsage::Vertex);
     EXPECT_EQ(backend.buffers.at(slot1.id).size, 2u * 24u * 12u);

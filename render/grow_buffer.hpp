@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+#include "render/backend.hpp"
+
+namespace quorvel {
+
+// A vertex buffer rewritten with data of changing size: kept while large enough, otherwise
+// replaced by one of twice the size needed, so that growing data rarely reallocates.
+struct GrowBuffer {
+    BufferHandle handle;
+    std::size_t capacity = 0;  // bytes
+};
+
+inline void upload_grown(Backend& backend, GrowBuffer& buffer, const void* data,
+                         std::size_t bytes) {
+    if (!buffer.handle || buffer.capacity < bytes) {
+        if (buffer.handle) backend.destroy_buffer(buffer.handle);
+        buffer.handle = backend.create_buffer(BufferUsage::Vertex, 2 * bytes);
+        buffer.capacity = 2 * bytes;
+    }
+    backend.upload_buffer(buffer.handle, data, bytes, 0);
+}
+
+}  // namespace quorvel
