@@ -12,7 +12,7 @@
 
 #include <stb/stb_image.h>
 
-#include "backend_test_support.hpp"
+#include "renderer_gpu_support.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/bar_series.hpp"
@@ -32,61 +32,10 @@ namespace {
 
 using test::Rgba;
 
-constexpr std::uint32_t kWidth = 200;
-constexpr std::uint32_t kHeight = 150;
-
-class RendererGpuTest : public test::BackendTest {
+class RendererGpuTest : public test::RendererGpuFixture<200, 150> {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        ui::ThemeManager::instance().set_theme("dark");
-        canvas = to_rgba8(ui::ThemeManager::instance().colors().bg_canvas);
-        ASSERT_TRUE(backend.init(true));
-        ASSERT_TRUE(backend.create_offscreen_framebuffer(kWidth, kHeight));
-        renderer = std::make_unique<Renderer>(backend);
-        renderer->init();
-    }
-    void TearDown() override {
-        figure.reset();
-        renderer.reset();
-        ui::ThemeManager::instance().set_theme("night");
-        BackendTest::TearDown();
-    }
+    RendererGpuTest() : RendererGpuFixture("dark") {}
 
-    static Rgba to_rgba8(const ui::Color& c) {
-        const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255.0f)); };
-        return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-    }
-
-    // One 2D axes over the whole target, limits [0, 1] x [0, 1], with nothing but its data
-    // (no grid, border or tick marks) unless a test turns them on.
-    Axes& bare_axes() {
-        Axes& axes = figure->subplot(1, 1, 1);
-        axes.viewport = {0, 0, kWidth, kHeight};
-        axes.xlim(0, 1);
-        axes.ylim(0, 1);
-        axes.grid(false);
-        axes.show_border(false);
-        axes.tick_length = 0.0f;
-        return axes;
-    }
-
-    std::vector<Rgba> render() {
-        bool began = false;
-        for (int attempt = 0; attempt < 5 && !began; ++attempt) began = backend.begin_frame();
-        EXPECT_TRUE(began);
-        if (!began) return {};
-        renderer->flush_pending_deletions();
-        renderer->render_figure(*figure);
-        backend.end_frame();
-        std::vector<Rgba> pixels(std::size_t{kWidth} * kHeight);
-        EXPECT_TRUE(backend.readback_framebuffer(pixels[0].data(), kWidth, kHeight));
-        return pixels;
-    }
-
-    Rgba at(const std::vector<Rgba>& image, int x, int y) const {
-        return image[static_cast<std::size_t>(y) * kWidth + x];
-    }
     // Pixels of the data rectangle [x0, x1] x [y0, y1] (data units of bare_axes) that are
     // not the canvas colour.
     int painted(const std::vector<Rgba>& image, double x0, double x1, double y0,
@@ -102,10 +51,6 @@ protected:
         }
         return count;
     }
-
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<Figure> figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
-    Rgba canvas{};
 };
 
 TEST_F(RendererGpuTest, HorizontalLineColoursTheRowsOfItsValue) {

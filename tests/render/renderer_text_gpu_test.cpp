@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "backend_test_support.hpp"
+#include "renderer_gpu_support.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
@@ -24,60 +24,27 @@ namespace {
 
 using test::Rgba;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
 struct Box {
     int x0, y0, x1, y1;  // inclusive pixel bounds
     bool contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
 };
 
-class PlotTextGpuTest : public test::BackendTest {
+class PlotTextGpuTest : public test::RendererGpuFixture<320, 240> {
 protected:
+    static constexpr int W = 320, H = 240;
+
+    PlotTextGpuTest() : RendererGpuFixture("light") {}
     void SetUp() override {
-        BackendTest::SetUp();
-        ui::ThemeManager::instance().set_theme("light");
-        canvas = to_rgba8(ui::ThemeManager::instance().colors().bg_canvas);
-        ASSERT_TRUE(backend.init(true));
-        ASSERT_TRUE(backend.create_offscreen_framebuffer(kWidth, kHeight));
-        renderer = std::make_unique<Renderer>(backend);
-        renderer->init();
+        RendererGpuFixture::SetUp();
         ASSERT_TRUE(renderer->text_renderer().initialized());
     }
-    void TearDown() override {
-        figure.reset();
-        renderer.reset();
-        ui::ThemeManager::instance().set_theme("night");
-        BackendTest::TearDown();
-    }
 
-    static Rgba to_rgba8(const ui::Color& c) {
-        const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255.0f)); };
-        return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-    }
-
-    std::vector<Rgba> render() {
-        bool began = false;
-        for (int attempt = 0; attempt < 5 && !began; ++attempt) began = backend.begin_frame();
-        EXPECT_TRUE(began);
-        if (!began) return {};
-        renderer->flush_pending_deletions();
-        renderer->render_figure(*figure);
-        backend.end_frame();
-        std::vector<Rgba> pixels(std::size_t{kWidth} * kHeight);
-        EXPECT_TRUE(backend.readback_framebuffer(pixels[0].data(), kWidth, kHeight));
-        return pixels;
-    }
-
-    Rgba at(const std::vector<Rgba>& image, int x, int y) const {
-        return image[static_cast<std::size_t>(y) * kWidth + x];
-    }
     // Pixels of `box` for which `test` holds.
     int count(const std::vector<Rgba>& image, Box box,
               const std::function<bool(Rgba)>& test) const {
         int n = 0;
-        for (int y = std::max(box.y0, 0); y <= std::min(box.y1, kHeight - 1); ++y)
-            for (int x = std::max(box.x0, 0); x <= std::min(box.x1, kWidth - 1); ++x)
+        for (int y = std::max(box.y0, 0); y <= std::min(box.y1, H - 1); ++y)
+            for (int x = std::max(box.x0, 0); x <= std::min(box.x1, W - 1); ++x)
                 n += test(at(image, x, y));
         return n;
     }
@@ -103,10 +70,6 @@ protected:
             if (std::abs(p[i] - want[i]) > tolerance) return false;
         return true;
     }
-
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<Figure> figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
-    Rgba canvas{};
 };
 
 TEST_F(PlotTextGpuTest, TwoDimensionalTextLandsAroundThePlot) {
@@ -147,11 +110,13 @@ TEST_F(PlotTextGpuTest, TwoDimensionalTextLandsAroundThePlot) {
         EXPECT_TRUE(near(strongest(image, r.box), r.color, 48)) << r.name;
     }
     // Nothing anywhere else: not inside the plot, not in the corners.
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
             bool expected = false;
             for (const Region& r : regions) expected = expected || r.box.contains(x, y);
-            if (!expected) ASSERT_EQ(at(image, x, y), canvas) << x << "," << y;
+            if (!expected) {
+                ASSERT_EQ(at(image, x, y), canvas) << x << "," << y;
+            }
         }
     // The rotated label is a tall narrow column; the x label a wide short row.
     int label_columns = 0;
@@ -166,7 +131,7 @@ protected:
     void SetUp() override {
         PlotTextGpuTest::SetUp();
         axes = &figure->subplot3d(1, 1, 1);
-        axes->viewport = {0, 0, kWidth, kHeight};
+        axes->viewport = {0, 0, W, H};
         axes->xlim(-1, 1);
         axes->ylim(-1, 1);
         axes->zlim(-1, 1);
@@ -179,7 +144,7 @@ protected:
         axes->surface(g, g, z).color = {0.9f, 0.6f, 0.1f, 1.0f};
     }
     mat4 clip() const {
-        return multiply(multiply(axes->camera->projection_matrix(float(kWidth) / kHeight),
+        return multiply(multiply(axes->camera->projection_matrix(float(W) / H),
                                  axes->camera->view_matrix()),
                         axes->data_to_normalized_matrix());
     }
@@ -195,13 +160,13 @@ protected:
     // Pixels that differ between two pictures, inside `box`.
     int changed(const std::vector<Rgba>& a, const std::vector<Rgba>& b, Box box) const {
         int n = 0;
-        for (int y = std::max(box.y0, 0); y <= std::min(box.y1, kHeight - 1); ++y)
-            for (int x = std::max(box.x0, 0); x <= std::min(box.x1, kWidth - 1); ++x)
+        for (int y = std::max(box.y0, 0); y <= std::min(box.y1, H - 1); ++y)
+            for (int x = std::max(box.x0, 0); x <= std::min(box.x1, W - 1); ++x)
                 n += at(a, x, y) != at(b, x, y);
         return n;
     }
     int changed(const std::vector<Rgba>& a, const std::vector<Rgba>& b) const {
-        return changed(a, b, {0, 0, kWidth - 1, kHeight - 1});
+        return changed(a, b, {0, 0, W - 1, H - 1});
     }
 
     Axes3D* axes = nullptr;
@@ -251,7 +216,7 @@ TEST_F(Decorations3DGpuTest, BoxGridPlanesTickMarksArrowsAndLabelsShow) {
     const Box beyond_tip{static_cast<int>(x_tip.x) - 4, static_cast<int>(x_tip.y) - 14,
                          static_cast<int>(x_tip.x) + 60, static_cast<int>(x_tip.y) + 14};
     EXPECT_GT(changed(full, named, beyond_tip), 20) << "x arrow label";
-    EXPECT_EQ(changed(full, named, {0, 0, kWidth - 1, static_cast<int>(x_tip.y) - 20}), 0);
+    EXPECT_EQ(changed(full, named, {0, 0, W - 1, static_cast<int>(x_tip.y) - 20}), 0);
     const ScreenPoint label = project({p, -1 - 0.04 * 2, -1});
     const Box under{static_cast<int>(label.x) - 12, static_cast<int>(label.y),
                     static_cast<int>(label.x) + 12, static_cast<int>(label.y) + 12};
@@ -266,13 +231,7 @@ TEST_F(Decorations3DGpuTest, BoxGridPlanesTickMarksArrowsAndLabelsShow) {
 class SelectionGpuTest : public PlotTextGpuTest {};
 
 TEST_F(SelectionGpuTest, HighlightChangesOnlyTheSelectedSeriesPixels) {
-    Axes& axes = figure->subplot(1, 1, 1);
-    axes.viewport = {0, 0, kWidth, kHeight};
-    axes.xlim(0, 1);
-    axes.ylim(0, 1);
-    axes.grid(false);
-    axes.show_border(false);
-    axes.tick_length = 0.0f;
+    Axes& axes = bare_axes();
     const std::vector<float> x{0.1f, 0.5f, 0.9f};
     LineSeries& low = axes.line(x, std::vector<float>{0.25f, 0.25f, 0.25f});
     LineSeries& high = axes.line(x, std::vector<float>{0.75f, 0.75f, 0.75f});
@@ -284,20 +243,20 @@ TEST_F(SelectionGpuTest, HighlightChangesOnlyTheSelectedSeriesPixels) {
     ASSERT_FALSE(plain.empty());
     ASSERT_FALSE(selected.empty());
 
-    const int low_row = static_cast<int>(0.75 * kHeight), high_row = static_cast<int>(0.25 * kHeight);
+    const int low_row = static_cast<int>(0.75 * H), high_row = static_cast<int>(0.25 * H);
     int changed_near_low = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
             if (at(plain, x, y) == at(selected, x, y)) continue;
             ASSERT_LE(std::abs(y - low_row), 8) << x << "," << y;  // the selected line only
             ++changed_near_low;
         }
     EXPECT_GT(changed_near_low, 100);
     // The accent colour shows on the selected line; the other line is untouched.
-    const Rgba mid = at(selected, kWidth / 2, low_row);
+    const Rgba mid = at(selected, W / 2, low_row);
     EXPECT_GT(mid[2], mid[0]) << "accent blue over the red line";
-    EXPECT_NE(mid, at(plain, kWidth / 2, low_row));
-    EXPECT_EQ(at(selected, kWidth / 2, high_row), at(plain, kWidth / 2, high_row));
+    EXPECT_NE(mid, at(plain, W / 2, low_row));
+    EXPECT_EQ(at(selected, W / 2, high_row), at(plain, W / 2, high_row));
 }
 
 }  // namespace
