@@ -280,6 +280,11 @@ TEST_F(ULogFileTest, CloseEmptiesEverything) {
     EXPECT_EQ(reader.metadata().message_count, 0u);
     EXPECT_EQ(copy.samples.size(), 3u);
     EXPECT_EQ(copy.samples.back().timestamp, 2'000'000u);
+    // Its format goes with it, so it still extracts, also once the reader reads another log.
+    ASSERT_TRUE(open(ULogWriter(5)));
+    ASSERT_NE(copy.format, nullptr);
+    EXPECT_EQ(copy.format->name, "pos");
+    EXPECT_EQ(copy.extract_field("x").second, (std::vector<float>{1.0f, 2.0f, 3.0f}));
 }
 
 }  // namespace
