@@ -10,7 +10,7 @@
 #include <new>
 #include <string_view>
 
-#include "adapters/px4/ulog_bytes.hpp"
+#include "adapters/px4/little_endian.hpp"
 
 namespace quorvel::adapters::px4 {
 
