@@ -111,7 +111,7 @@ bool read_all(int fd, std::uint8_t* buffer, std::size_t size) {
 
 }  // namespace
 
-bool ULogReader::open(const std::string& path) {
+bool ULogReader::open(std::string path) {
     close();
     const auto fail = [this](std::string reason) {
         close();

@@ -28,7 +28,7 @@ public:
     ULogReader(const ULogReader&) = delete;
     ULogReader& operator=(const ULogReader&) = delete;
 
-    bool open(const std::string& path);
+    bool open(std::string path);  // by value: the argument may be metadata().path
     void close();
     bool is_open() const { return open_; }
 

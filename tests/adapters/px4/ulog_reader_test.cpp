@@ -267,6 +267,14 @@ TEST_F(ULogFileTest, FailuresLeaveTheReaderClosedWithAReason) {
     EXPECT_TRUE(reader.last_error().empty());
 }
 
+TEST_F(ULogFileTest, ReopensFromItsOwnPath) {
+    // The path argument may be the reader's own record of it, which opening clears.
+    ASSERT_TRUE(open(every_record_log()));
+    ASSERT_TRUE(reader.open(reader.metadata().path)) << reader.last_error();
+    EXPECT_EQ(reader.metadata().path, folder.file("log.ulg"));
+    EXPECT_EQ(reader.topic_names(), (std::vector<std::string>{"pos", "pos[1]"}));
+}
+
 TEST_F(ULogFileTest, CloseEmptiesEverything) {
     ASSERT_TRUE(open(every_record_log()));
     // The samples of a copied series stay readable after the reader lets the file go.
