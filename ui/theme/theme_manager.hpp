@@ -121,8 +121,7 @@ private:
     ThemeColors transition_from;
     ThemeColors transition_to_colors;
     std::string transition_target;
-    ThemeColors blended_colors;
-    bool blend_active = false;
+    ThemeColors blended_colors;  // presented while transition_active
 
     bool palette_transition_active = false;
     float palette_elapsed = 0.0f;
@@ -130,8 +129,7 @@ private:
     std::vector<Color> palette_from;
     std::vector<Color> palette_to;
     std::string palette_target;
-    DataPalette blended_palette;
-    bool blended_palette_active = false;
+    DataPalette blended_palette;  // presented while palette_transition_active
 
     std::string default_theme_path;
 };
