@@ -339,6 +339,40 @@ TEST(ThemeFileReader, EscapedNamesRoundTrip) {
     EXPECT_NE(format_theme_file(quoted).find("\"name\": \"a\\\"b\","), std::string::npos);
 }
 
+// The name is the first value of the file, so a name that spells a key (or holds one in
+// quotes) must not be taken for that key: every setting after it still reads back.
+TEST(ThemeFileReader, ANameThatSpellsAKeyIsNoKey) {
+    Theme theme = builtin_theme("light");
+    theme.opacity_panel = 0.5f;
+    theme.opacity_tooltip = 0.25f;
+    theme.shadow_intensity = 2.0f;
+    theme.border_width = 3.0f;
+    theme.animation_speed = 4.0f;
+    theme.enable_animations = false;
+    theme.use_blur = true;
+    theme.colors.glow_intensity = 0.75f;
+    for (const std::string name :
+         {"opacity_panel", "opacity_tooltip", "shadow_intensity", "border_width",
+          "animation_speed", "use_blur", "enable_animations", "colors", "version",
+          "glow_intensity", "a\"use_blur", "x\"border_width\"", "name"}) {
+        SCOPED_TRACE(name);
+        theme.name = name;
+        const ThemeFileReadResult read = parse_theme_file(format_theme_file(theme));
+        ASSERT_TRUE(read.theme);
+        EXPECT_TRUE(read.notes.empty());
+        EXPECT_EQ(read.theme->name, name);
+        EXPECT_EQ(read.theme->opacity_panel, 0.5f);
+        EXPECT_EQ(read.theme->opacity_tooltip, 0.25f);
+        EXPECT_EQ(read.theme->shadow_intensity, 2.0f);
+        EXPECT_EQ(read.theme->border_width, 3.0f);
+        EXPECT_EQ(read.theme->animation_speed, 4.0f);
+        EXPECT_FALSE(read.theme->enable_animations);
+        EXPECT_TRUE(read.theme->use_blur);
+        EXPECT_EQ(read.theme->colors.glow_intensity, 0.75f);
+        EXPECT_NEAR(read.theme->colors.accent.r, theme.colors.accent.r, 5.1e-7);
+    }
+}
+
 TEST(ThemeFileReader, VersionsUpToOneAreRead) {
     for (const char* version : {"1", "1.0", "0"}) {
         EXPECT_TRUE(parse_theme_file(std::string("{\"name\": \"t\", \"version\": ") + version + "}")
