@@ -83,8 +83,12 @@ void ThemeManager::set_theme(const std::string& name) {
 void ThemeManager::register_theme(const std::string& name, Theme theme) {
     const std::string key = name;  // `name` may refer into the theme being replaced
     theme.name = key;
-    themes[key] = std::move(theme);
-    if (current_theme == nullptr) set_theme(key);
+    const auto it = themes.insert_or_assign(key, std::move(theme)).first;
+    if (current_theme == nullptr) {
+        set_theme(key);
+    } else if (current_theme == &it->second) {
+        apply_to_imgui();  // the current theme changed in place: the style follows it
+    }
 }
 
 const Theme& ThemeManager::current() const {

@@ -37,7 +37,8 @@ public:
     // nothing. A running transition keeps presenting its blend and ends on its own target.
     void set_theme(const std::string& name);
     // Stores the theme under `name` (its name becomes `name`), replacing one of that name
-    // in place. Makes it current only when no theme is current.
+    // in place (and restyling ImGui when that is the current theme). Makes it current only
+    // when no theme is current.
     void register_theme(const std::string& name, Theme theme);
 
     // The current theme, or a default Theme while none is current.
