@@ -360,16 +360,7 @@ TEST(ThemeFileReader, ANameThatSpellsAKeyIsNoKey) {
         const ThemeFileReadResult read = parse_theme_file(format_theme_file(theme));
         ASSERT_TRUE(read.theme);
         EXPECT_TRUE(read.notes.empty());
-        EXPECT_EQ(read.theme->name, name);
-        EXPECT_EQ(read.theme->opacity_panel, 0.5f);
-        EXPECT_EQ(read.theme->opacity_tooltip, 0.25f);
-        EXPECT_EQ(read.theme->shadow_intensity, 2.0f);
-        EXPECT_EQ(read.theme->border_width, 3.0f);
-        EXPECT_EQ(read.theme->animation_speed, 4.0f);
-        EXPECT_FALSE(read.theme->enable_animations);
-        EXPECT_TRUE(read.theme->use_blur);
-        EXPECT_EQ(read.theme->colors.glow_intensity, 0.75f);
-        EXPECT_NEAR(read.theme->colors.accent.r, theme.colors.accent.r, 5.1e-7);
+        expect_same_theme_after_reading(*read.theme, theme);
     }
 }
 
