@@ -158,6 +158,14 @@ TEST_F(ThemeFileTest, ExportFailsWithoutThemeOrWritableFile) {
     auto manager = make_builtin_manager();
     EXPECT_FALSE(manager->export_theme(path("no/such/folder/t.json").string()));
     EXPECT_FALSE(manager->export_theme(dir_.string()));
+
+    // A file that opens but takes no bytes: the failed write is reported, not hidden.
+    if (fs::exists("/dev/full")) {
+        LogCapture log(LogLevel::Warn);
+        EXPECT_FALSE(manager->export_theme("/dev/full"));
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_NE(log.entries[0].message.find("/dev/full"), std::string::npos);
+    }
 }
 
 TEST_F(ThemeFileTest, ImportRegistersWithoutSwitchingAwayFromTheCurrentTheme) {
