@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "core/outline_geometry.hpp"
 
@@ -51,14 +52,20 @@ void HistogramSeries::rebuild_geometry() {
     const float hi = *max_it;
     const float bin_count = static_cast<float>(bins);
     // The span is taken in double so that finite extremes cannot overflow it.
+    const double exact_width =
+        hi == lo ? 1.0 / bins : (static_cast<double>(hi) - static_cast<double>(lo)) / bins;
+    // Only a single bin over a range wider than the largest float has a width beyond it;
+    // its edges are then placed in double, since the float width would be infinite.
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    const bool width_fits = exact_width <= kFloatMax;
     const float width =
-        hi == lo ? 1.0f / bin_count
-                 : static_cast<float>((static_cast<double>(hi) - static_cast<double>(lo)) / bins);
+        hi == lo ? 1.0f / bin_count : static_cast<float>(std::min(exact_width, kFloatMax));
 
     const std::size_t n_bins = static_cast<std::size_t>(bins);
     bin_edges.resize(n_bins + 1);
     for (std::size_t i = 0; i <= n_bins; ++i) {
-        bin_edges[i] = std::fma(static_cast<float>(i), width, lo);
+        bin_edges[i] = width_fits ? std::fma(static_cast<float>(i), width, lo)
+                                  : static_cast<float>(lo + static_cast<double>(i) * exact_width);
     }
 
     counts.assign(n_bins, 0.0f);

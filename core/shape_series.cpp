@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <utility>
+
+#include "core/outline_geometry.hpp"
 
 namespace quorvel {
 namespace {
@@ -146,21 +147,19 @@ void ShapeSeries::rotate_point(float& x, float& y, float cx, float cy, float ang
 }
 
 void ShapeSeries::push_nan_break() {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    outline_x.push_back(nan);
-    outline_y.push_back(nan);
+    outline::push_break(outline_x, outline_y);
 }
 
 void ShapeSeries::push_fill_tri(float x1, float y1, float a1, float x2, float y2, float a2,
                                 float x3, float y3, float a3) {
-    fill_vertices.insert(fill_vertices.end(), {x1, y1, a1, x2, y2, a2, x3, y3, a3});
+    outline::push_vertex(fill_vertices, x1, y1, a1);
+    outline::push_vertex(fill_vertices, x2, y2, a2);
+    outline::push_vertex(fill_vertices, x3, y3, a3);
 }
 
 void ShapeSeries::push_outline_seg(float x1, float y1, float x2, float y2) {
-    outline_x.push_back(x1);
-    outline_y.push_back(y1);
-    outline_x.push_back(x2);
-    outline_y.push_back(y2);
+    outline::push_point(outline_x, outline_y, x1, y1);
+    outline::push_point(outline_x, outline_y, x2, y2);
 }
 
 void ShapeSeries::begin_outline() {

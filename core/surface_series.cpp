@@ -196,11 +196,20 @@ void SurfaceSeries::get_bounds(vec3& min, vec3& max) const {
         max = {};
         return;
     }
-    const auto [x_lo, x_hi] = std::minmax_element(x.begin(), x.end());
-    const auto [y_lo, y_hi] = std::minmax_element(y.begin(), y.end());
-    const auto [z_lo, z_hi] = std::minmax_element(z.begin(), z.end());
-    min = {*x_lo, *y_lo, *z_lo};
-    max = {*x_hi, *y_hi, *z_hi};
+    // fmin/fmax ignore NaN: a hole in the height field must not decide the range, which a
+    // less-than search lets it do (a NaN first stays the minimum, a NaN later resets the
+    // maximum to whatever follows it).
+    const auto range = [](const std::vector<float>& v, double& lo, double& hi) {
+        lo = v.front();
+        hi = v.front();
+        for (const float value : v) {
+            lo = std::fmin(lo, value);
+            hi = std::fmax(hi, value);
+        }
+    };
+    range(x, min.x, max.x);
+    range(y, min.y, max.y);
+    range(z, min.z, max.z);
 }
 
 // Brings the mesh the `wireframe` flag selects up to date and uploads it.

@@ -50,6 +50,7 @@ public:
     static Color sample_colormap(ColormapType type, float t);
 
     vec3 compute_centroid() const;
+    // Smallest and largest x, y and z, NaN skipped; (0, 0, 0) twice when an array is empty.
     void get_bounds(vec3& min, vec3& max) const;
 
     void record_commands(Renderer& renderer) override;

@@ -173,7 +173,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    quorvel::ui::ThemeManager::instance().set_theme(options.theme);
+    auto& themes = quorvel::ui::ThemeManager::instance();
+    themes.set_theme(options.theme);
+    if (themes.current_theme_name() != options.theme) {  // an unknown name changes nothing
+        std::fprintf(stderr, "[quorvel] unknown theme: %s\n", options.theme.c_str());
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     quorvel::VulkanBackend backend;
     if (!backend.init(true) || !backend.create_offscreen_framebuffer(options.width, options.height)) {
         std::fprintf(stderr, "[quorvel] no Vulkan device for off-screen rendering\n");

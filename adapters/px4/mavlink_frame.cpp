@@ -1,16 +1,14 @@
 #include "adapters/px4/mavlink_frame.hpp"
 
-#include <bit>
 #include <chrono>
 #include <cstring>
 #include <span>
 #include <string>
 
+#include "adapters/px4/little_endian.hpp"
+
 namespace quorvel::adapters::px4 {
 namespace {
-
-// Fields are copied straight from the little-endian wire.
-static_assert(std::endian::native == std::endian::little);
 
 constexpr std::size_t kV1HeaderSize = 6;
 constexpr std::size_t kV2HeaderSize = 10;
@@ -125,9 +123,7 @@ const MessageLayout* find_message(std::uint32_t id) {
 
 template <typename T>
 double read_as_double(const std::uint8_t* p) {
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return static_cast<double>(value);
+    return static_cast<double>(load_le<T>(p));
 }
 
 double read_field(const std::uint8_t* payload, const FieldLayout& field) {

@@ -10,7 +10,7 @@
 #include <new>
 #include <string_view>
 
-#include "adapters/px4/ulog_bytes.hpp"
+#include "adapters/px4/little_endian.hpp"
 
 namespace quorvel::adapters::px4 {
 
@@ -111,7 +111,7 @@ bool read_all(int fd, std::uint8_t* buffer, std::size_t size) {
 
 }  // namespace
 
-bool ULogReader::open(const std::string& path) {
+bool ULogReader::open(std::string path) {
     close();
     const auto fail = [this](std::string reason) {
         close();
@@ -144,7 +144,11 @@ bool ULogReader::open(const std::string& path) {
     if (!read_all(file.get(), buffer.get(), size)) {
         return fail("ULogReader: failed to read file: " + path);
     }
-    image_ = std::move(buffer);
+    // The handle the series share keeps the format table alive with the bytes.
+    const auto file_parts = std::make_shared<
+        std::pair<std::shared_ptr<const std::uint8_t[]>, std::shared_ptr<const FormatTable>>>(
+        std::move(buffer), formats_);
+    image_ = std::shared_ptr<const std::uint8_t[]>(file_parts, file_parts->first.get());
     const std::uint8_t* data = image_.get();
 
     metadata_.path = path;
@@ -159,11 +163,11 @@ bool ULogReader::open(const std::string& path) {
     // Nested formats are laid out before the formats that embed them; a fixed order
     // keeps the outcome for crafted cycles the same on every run.
     std::vector<std::string> names;
-    names.reserve(formats_.size());
-    for (const auto& entry : formats_) names.push_back(entry.first);
+    names.reserve(formats_->size());
+    for (const auto& entry : *formats_) names.push_back(entry.first);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        resolve_field_offsets(formats_.at(name));
+        resolve_field_offsets(formats_->at(name));
     }
 
     routes_.assign(std::size_t{1} << 16, nullptr);
@@ -182,7 +186,8 @@ bool ULogReader::open(const std::string& path) {
 
 void ULogReader::close() {
     metadata_ = {};
-    formats_.clear();
+    // A new table: series copied out of the reader may still point into the old one.
+    formats_ = std::make_shared<FormatTable>();
     subscriptions_.clear();
     routes_ = {};
     series_.clear();
@@ -200,8 +205,8 @@ void ULogReader::close() {
 }
 
 const ULogMessageFormat* ULogReader::format(const std::string& name) const {
-    const auto it = formats_.find(name);
-    return it == formats_.end() ? nullptr : &it->second;
+    const auto it = formats_->find(name);
+    return it == formats_->end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> ULogReader::topic_names() const {
@@ -309,8 +314,8 @@ void ULogReader::resolve_field_offsets(ULogMessageFormat& root) {
         const ULogField& field = (*frame.layout)[frame.next_field];
         std::size_t element_size = ulog_field_size(field.type);
         if (field.type == ULogFieldType::Nested) {
-            const auto nested = formats_.find(field.nested_type);
-            if (nested != formats_.end()) {
+            const auto nested = formats_->find(field.nested_type);
+            if (nested != formats_->end()) {
                 const LayoutState state = layout_state_[&nested->second];
                 if (state == LayoutState::Pending) {
                     stack.push_back(frame_for(nested->second));  // `frame` is stale now
@@ -418,7 +423,7 @@ bool ULogReader::parse_format_message(const std::uint8_t* payload, std::uint16_t
     }
     layouts_[format.name] = std::move(layout);
     // Assigning in place keeps pointers to the entry valid.
-    formats_[format.name] = std::move(format);
+    (*formats_)[format.name] = std::move(format);
     return true;
 }
 
@@ -488,7 +493,7 @@ bool ULogReader::parse_subscription_message(const std::uint8_t* payload, std::ui
         series_[make_data_key(subscription.message_name, subscription.multi_id)];
     series.message_name = subscription.message_name;
     series.multi_id = subscription.multi_id;
-    if (const auto it = formats_.find(subscription.message_name); it != formats_.end()) {
+    if (const auto it = formats_->find(subscription.message_name); it != formats_->end()) {
         series.format = &it->second;
     }
     series.samples.set_image(image_);

@@ -28,12 +28,12 @@ public:
     ULogReader(const ULogReader&) = delete;
     ULogReader& operator=(const ULogReader&) = delete;
 
-    bool open(const std::string& path);
+    bool open(std::string path);  // by value: the argument may be metadata().path
     void close();
     bool is_open() const { return open_; }
 
     const ULogMetadata& metadata() const { return metadata_; }
-    const FormatTable& message_formats() const { return formats_; }
+    const FormatTable& message_formats() const { return *formats_; }
     const ULogMessageFormat* format(const std::string& name) const;
     const std::vector<ULogSubscription>& subscriptions() const { return subscriptions_; }
 
@@ -84,7 +84,9 @@ private:
     void fill_metadata();
 
     ULogMetadata metadata_;
-    FormatTable formats_;
+    // Shared with the series' image handle: a series copied out of the reader keeps the
+    // format it points to, as it keeps its samples.
+    std::shared_ptr<FormatTable> formats_ = std::make_shared<FormatTable>();
     std::vector<ULogSubscription> subscriptions_;
     // Message id -> series its samples go to; null when not subscribed. Only while opening.
     std::vector<ULogTimeSeries*> routes_;

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "adapters/px4/ulog_bytes.hpp"
+#include "adapters/px4/little_endian.hpp"
 
 namespace quorvel::adapters::px4 {
 

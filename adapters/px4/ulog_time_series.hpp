@@ -78,7 +78,7 @@ struct ULogTimeSeries {
 
     std::string message_name;
     std::uint8_t multi_id = 0;
-    const ULogMessageFormat* format = nullptr;
+    const ULogMessageFormat* format = nullptr;  // the reader's; the samples' image keeps it
     ULogSampleList samples;
     std::uint64_t start_time = 0;  // microseconds of the log's clock
 

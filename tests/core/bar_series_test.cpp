@@ -90,6 +90,15 @@ TEST(HistogramTest, ExtremeFiniteRangeStaysInBins) {
     ASSERT_EQ(h.counts.size(), 3u);
     EXPECT_FLOAT_EQ(h.counts[0] + h.counts[1] + h.counts[2], 3.0f);
     EXPECT_EQ(h.counts[2], 1.0f);
+
+    // One bin over that range is wider than the largest float: its edges are still the
+    // extremes, not NaN.
+    HistogramSeries one_bin(std::vector<float>{-big, 0.0f, big}, 1);
+    expect_floats(one_bin.bin_edges, {-big, big});
+    expect_floats(one_bin.counts, {3});
+    for (const float x : one_bin.outline_x) {
+        EXPECT_TRUE(std::isfinite(x));
+    }
 }
 
 TEST(HistogramTest, SetDataReplacesAndMarksDirty) {

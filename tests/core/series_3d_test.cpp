@@ -205,6 +205,22 @@ TEST(SurfaceTest, CentroidAndBounds) {
     expect_vec(max, {0, 0, 0}, 0);
 }
 
+// NaN marks a hole in a height field; wherever it sits it must not decide the bounds.
+TEST(SurfaceTest, BoundsSkipHoles) {
+    const std::vector<float> x{0, 1};
+    const std::vector<float> y{0, 1};
+    const std::vector<std::vector<float>> heights = {
+        {kNaN, 5, 10, 1}, {5, 10, kNaN, 1}, {5, 1, 10, kNaN}};
+    for (const auto& z : heights) {
+        SurfaceSeries s(x, y, z);
+        vec3 min;
+        vec3 max;
+        s.get_bounds(min, max);
+        expect_vec(min, {0, 0, 1}, 0);
+        expect_vec(max, {1, 1, 10}, 0);
+    }
+}
+
 TEST(MeshTest, CentroidAndBounds) {
     MeshSeries m(std::vector<float>{1, 2, 3, 0, 0, 1, -1, 5, kNaN, 0, 0, 1}, std::vector<unsigned>{});
     vec3 min;

@@ -62,17 +62,40 @@ void append_bool_member(std::string& out, std::string_view key, bool value) {
 
 // --- Reading ----------------------------------------------------------------------------
 
-std::string quoted_key(std::string_view key) {
-    std::string text;
-    text.reserve(key.size() + 2);
-    text += '"';
-    text += key;
-    text += '"';
-    return text;
-}
-
 bool is_space(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// The double quote that closes the string opened at `open`, escapes stepped over; npos
+// when the string never closes.
+std::size_t string_end(std::string_view text, std::size_t open) {
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The opening quote of the first string that spells `key` and stands as a key: strings are
+// skipped whole, and one right after a colon is a value. So a theme named "use_blur", or
+// holding "use_blur" in quotes, is never taken for that key. npos when there is none.
+std::size_t find_key(std::string_view text, std::string_view key) {
+    char before = '\0';  // the last non-blank character before the current one
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            if (!is_space(text[i])) before = text[i];
+            continue;
+        }
+        const std::size_t close = string_end(text, i);
+        if (close == std::string_view::npos) break;
+        if (before != ':' && text.substr(i + 1, close - i - 1) == key) return i;
+        i = close;
+        before = '"';
+    }
+    return std::string_view::npos;
 }
 
 // Reads a finite float at `pos` the way strtof would in the "C" locale (leading white
@@ -90,10 +113,10 @@ std::optional<float> read_float(std::string_view text, std::size_t& pos) {
     return value;
 }
 
-// The float after the first colon that follows the first occurrence of the quoted key.
+// The float after the first colon that follows the key.
 // `found` tells whether the key occurs at all.
 std::optional<float> read_keyed_float(std::string_view text, std::string_view key, bool& found) {
-    const std::size_t at = text.find(quoted_key(key));
+    const std::size_t at = find_key(text, key);
     found = at != std::string_view::npos;
     if (!found) return std::nullopt;
     std::size_t colon = text.find(':', at);
@@ -106,22 +129,12 @@ std::optional<float> read_keyed_float(std::string_view text, std::string_view ke
 // Braces inside strings do not count; text without any brace has nothing to close.
 bool outer_object_closes(std::string_view text) {
     int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
     bool opened = false;
-    for (const char ch : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                in_string = false;
-            }
-            continue;
-        }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         if (ch == '"') {
-            in_string = true;
+            i = string_end(text, i);
+            if (i == std::string_view::npos) break;
         } else if (ch == '{') {
             ++depth;
             opened = true;
@@ -136,10 +149,9 @@ bool outer_object_closes(std::string_view text) {
 // closing one, with the escapes the writer produces decoded. nullopt when a quote is
 // missing.
 std::optional<std::string> read_name(std::string_view text) {
-    const std::string key = quoted_key("name");
-    const std::size_t at = text.find(key);
+    const std::size_t at = find_key(text, "name");
     if (at == std::string_view::npos) return std::nullopt;
-    const std::size_t open = text.find('"', at + key.size());
+    const std::size_t open = text.find('"', at + std::string_view("\"name\"").size());
     if (open == std::string_view::npos) return std::nullopt;
     std::string name;
     for (std::size_t i = open + 1; i < text.size(); ++i) {
@@ -158,7 +170,7 @@ std::optional<std::string> read_name(std::string_view text) {
 // The text of the "colors" object: from the first brace after the key to its matching
 // brace (or the end of the text when the braces never balance). Empty when absent.
 std::string_view colors_object(std::string_view text) {
-    const std::size_t key = text.find(quoted_key("colors"));
+    const std::size_t key = find_key(text, "colors");
     if (key == std::string_view::npos) return {};
     const std::size_t open = text.find('{', key);
     if (open == std::string_view::npos) return {};
@@ -202,7 +214,7 @@ void read_colors(std::string_view text, Theme& theme, std::vector<std::string>& 
     const std::string_view object = colors_object(text);
     std::string missing;
     for (const ThemeColorField& field : theme_color_fields) {
-        const std::size_t at = object.find(quoted_key(field.name));
+        const std::size_t at = find_key(object, field.name);
         if (at == std::string_view::npos) {
             missing += missing.empty() ? "" : ", ";
             missing += field.name;
@@ -331,7 +343,7 @@ ThemeFileReadResult parse_theme_file(std::string_view text) {
         {"use_blur", &Theme::use_blur},
     };
     for (const auto& [key, member] : flags) {
-        const std::size_t at = text.find(quoted_key(key));
+        const std::size_t at = find_key(text, key);
         if (at != std::string_view::npos) theme.*member = read_bool_after(text, at);
     }
 

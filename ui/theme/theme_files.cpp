@@ -65,7 +65,7 @@ bool ThemeManager::export_theme(const std::string& path) const {
         return false;
     }
     out << format_theme_file(*current_theme);
-    out.flush();
+    out.close();  // a write or close that fails sets the stream's failbit
     if (!out) {
         QUORVEL_LOG_WARN("theme", "Writing theme file '{}' failed", path);
         return false;

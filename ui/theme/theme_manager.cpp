@@ -19,12 +19,7 @@ const Theme& fallback_theme() {
     return theme;
 }
 
-const DataPalette& fallback_current_palette() {
-    static const DataPalette palette;
-    return palette;
-}
-
-const DataPalette& fallback_unknown_palette() {
+const DataPalette& empty_palette() {
     static const DataPalette palette;
     return palette;
 }
@@ -34,11 +29,10 @@ float ease_in_out(float t) {
     return t < 0.5f ? 2.0f * t * t : (4.0f - 2.0f * t) * t - 1.0f;
 }
 
-// Fraction of a transition done, at most 1. A duration of 0 or less is over at once
-// (and never divides by zero).
-float progress(float elapsed, float duration) {
-    if (!(duration > 0.0f)) return 1.0f;
-    return std::min(elapsed / duration, 1.0f);
+// True once `elapsed` reaches `duration`; a duration of 0 or less (or NaN) is over at
+// once, so the fraction elapsed / duration is only taken while it is below 1.
+bool finished(float elapsed, float duration) {
+    return elapsed >= duration || !(duration > 0.0f);
 }
 
 // The colours that get_color answers for; the rest are reached through colors().
@@ -89,8 +83,12 @@ void ThemeManager::set_theme(const std::string& name) {
 void ThemeManager::register_theme(const std::string& name, Theme theme) {
     const std::string key = name;  // `name` may refer into the theme being replaced
     theme.name = key;
-    themes[key] = std::move(theme);
-    if (current_theme == nullptr) set_theme(key);
+    const auto it = themes.insert_or_assign(key, std::move(theme)).first;
+    if (current_theme == nullptr) {
+        set_theme(key);
+    } else if (current_theme == &it->second) {
+        apply_to_imgui();  // the current theme changed in place: the style follows it
+    }
 }
 
 const Theme& ThemeManager::current() const {
@@ -98,7 +96,7 @@ const Theme& ThemeManager::current() const {
 }
 
 const ThemeColors& ThemeManager::colors() const {
-    return blend_active ? blended_colors : current().colors;
+    return transition_active ? blended_colors : current().colors;
 }
 
 const std::string& ThemeManager::current_theme_name() const { return current_theme_name_; }
@@ -106,15 +104,14 @@ const std::string& ThemeManager::current_theme_name() const { return current_the
 void ThemeManager::transition_to(const std::string& name, float duration) {
     const auto it = themes.find(name);
     if (it == themes.end() || current_theme == nullptr) return;
-    transition_active = true;
     transition_elapsed = 0.0f;
     transition_duration = duration;
     // A transition started during another continues from the blend shown right now.
-    transition_from = blend_active ? blended_colors : current_theme->colors;
+    transition_from = transition_active ? blended_colors : current_theme->colors;
     transition_to_colors = it->second.colors;
     transition_target = it->first;
     blended_colors = transition_from;
-    blend_active = true;
+    transition_active = true;
 }
 
 bool ThemeManager::is_transitioning() const { return transition_active; }
@@ -126,15 +123,14 @@ void ThemeManager::update(float dt) {
 
 void ThemeManager::step_theme_transition(float dt) {
     transition_elapsed += dt;
-    const float eased = ease_in_out(progress(transition_elapsed, transition_duration));
-    blended_colors = interpolate_colors(transition_from, transition_to_colors, eased);
-    blend_active = true;
-    apply_to_imgui();
-    if (transition_elapsed >= transition_duration || !(transition_duration > 0.0f)) {
+    if (finished(transition_elapsed, transition_duration)) {
         transition_active = false;
-        blend_active = false;
-        set_theme(transition_target);
+        set_theme(transition_target);  // restyles ImGui with the target's own colours
+        return;
     }
+    const float eased = ease_in_out(transition_elapsed / transition_duration);
+    blended_colors = interpolate_colors(transition_from, transition_to_colors, eased);
+    apply_to_imgui();
 }
 
 ThemeColors ThemeManager::interpolate_colors(const ThemeColors& a, const ThemeColors& b,
@@ -171,7 +167,6 @@ void ThemeManager::set_data_palette(const std::string& name) {
     if (it == data_palettes.end()) return;
     if (current_theme != nullptr) current_theme->data_palette = it->second;
     palette_transition_active = false;
-    blended_palette_active = false;
 }
 
 void ThemeManager::register_data_palette(const std::string& name, DataPalette palette) {
@@ -182,13 +177,13 @@ void ThemeManager::register_data_palette(const std::string& name, DataPalette pa
 }
 
 const DataPalette& ThemeManager::current_data_palette() const {
-    if (blended_palette_active) return blended_palette;
-    return current_theme != nullptr ? current_theme->data_palette : fallback_current_palette();
+    if (palette_transition_active) return blended_palette;
+    return current_theme != nullptr ? current_theme->data_palette : empty_palette();
 }
 
 const DataPalette& ThemeManager::get_data_palette(const std::string& name) const {
     const auto it = data_palettes.find(name);
-    return it != data_palettes.end() ? it->second : fallback_unknown_palette();
+    return it != data_palettes.end() ? it->second : empty_palette();
 }
 
 const std::vector<std::string>& ThemeManager::available_data_palettes() const {
@@ -209,7 +204,7 @@ void ThemeManager::transition_palette(const std::string& name, float duration) {
         return;
     }
     std::vector<Color> presented;
-    if (blended_palette_active) {
+    if (palette_transition_active) {
         presented = blended_palette.colors;
     } else if (current_theme != nullptr) {
         presented = current_theme->data_palette.colors;
@@ -223,14 +218,18 @@ void ThemeManager::transition_palette(const std::string& name, float duration) {
 
     blended_palette = it->second;
     blended_palette.colors = palette_from;
-    blended_palette_active = true;
 }
 
 bool ThemeManager::is_palette_transitioning() const { return palette_transition_active; }
 
 void ThemeManager::step_palette_transition(float dt) {
     palette_elapsed += dt;
-    const float eased = ease_in_out(progress(palette_elapsed, palette_duration));
+    if (finished(palette_elapsed, palette_duration)) {
+        palette_transition_active = false;
+        set_data_palette(palette_target);
+        return;
+    }
+    const float eased = ease_in_out(palette_elapsed / palette_duration);
     const std::size_t n_from = palette_from.size();
     const std::size_t n_to = palette_to.size();
     std::vector<Color>& out = blended_palette.colors;
@@ -243,13 +242,6 @@ void ThemeManager::step_palette_transition(float dt) {
         out[i] = {palette_to[i].r, palette_to[i].g, palette_to[i].b, eased};
     }
     for (std::size_t i = n_to; i < n_from; ++i) out[i] = palette_from[i];
-    blended_palette_active = true;
-
-    if (palette_elapsed >= palette_duration) {
-        palette_transition_active = false;
-        blended_palette_active = false;
-        set_data_palette(palette_target);
-    }
 }
 
 }  // namespace quorvel::ui

@@ -37,7 +37,8 @@ public:
     // nothing. A running transition keeps presenting its blend and ends on its own target.
     void set_theme(const std::string& name);
     // Stores the theme under `name` (its name becomes `name`), replacing one of that name
-    // in place. Makes it current only when no theme is current.
+    // in place (and restyling ImGui when that is the current theme). Makes it current only
+    // when no theme is current.
     void register_theme(const std::string& name, Theme theme);
 
     // The current theme, or a default Theme while none is current.
@@ -121,8 +122,7 @@ private:
     ThemeColors transition_from;
     ThemeColors transition_to_colors;
     std::string transition_target;
-    ThemeColors blended_colors;
-    bool blend_active = false;
+    ThemeColors blended_colors;  // presented while transition_active
 
     bool palette_transition_active = false;
     float palette_elapsed = 0.0f;
@@ -130,8 +130,7 @@ private:
     std::vector<Color> palette_from;
     std::vector<Color> palette_to;
     std::string palette_target;
-    DataPalette blended_palette;
-    bool blended_palette_active = false;
+    DataPalette blended_palette;  // presented while palette_transition_active
 
     std::string default_theme_path;
 };

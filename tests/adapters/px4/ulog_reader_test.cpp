@@ -267,6 +267,14 @@ TEST_F(ULogFileTest, FailuresLeaveTheReaderClosedWithAReason) {
     EXPECT_TRUE(reader.last_error().empty());
 }
 
+TEST_F(ULogFileTest, ReopensFromItsOwnPath) {
+    // The path argument may be the reader's own record of it, which opening clears.
+    ASSERT_TRUE(open(every_record_log()));
+    ASSERT_TRUE(reader.open(reader.metadata().path)) << reader.last_error();
+    EXPECT_EQ(reader.metadata().path, folder.file("log.ulg"));
+    EXPECT_EQ(reader.topic_names(), (std::vector<std::string>{"pos", "pos[1]"}));
+}
+
 TEST_F(ULogFileTest, CloseEmptiesEverything) {
     ASSERT_TRUE(open(every_record_log()));
     // The samples of a copied series stay readable after the reader lets the file go.
@@ -280,6 +288,11 @@ TEST_F(ULogFileTest, CloseEmptiesEverything) {
     EXPECT_EQ(reader.metadata().message_count, 0u);
     EXPECT_EQ(copy.samples.size(), 3u);
     EXPECT_EQ(copy.samples.back().timestamp, 2'000'000u);
+    // Its format goes with it, so it still extracts, also once the reader reads another log.
+    ASSERT_TRUE(open(ULogWriter(5)));
+    ASSERT_NE(copy.format, nullptr);
+    EXPECT_EQ(copy.format->name, "pos");
+    EXPECT_EQ(copy.extract_field("x").second, (std::vector<float>{1.0f, 2.0f, 3.0f}));
 }
 
 }  // namespace

@@ -163,6 +163,17 @@ TEST_F(ImGuiStyleTest, TransitionStepsRestyleWithTheBlend) {
     expect_rgba(style().Colors[ImGuiCol_Text], rgba8(0x1A1A1AFF), 1.0f);
 }
 
+// Replacing the current theme (registering or importing one of its name) changes what
+// colors() presents at once; the ImGui style follows, so interface and plots agree.
+TEST_F(ImGuiStyleTest, ReplacingTheCurrentThemeRestylesAtOnce) {
+    manager_->register_theme("night", builtin_themes()[2]);  // "light" under the name "night"
+    expect_rgba(style().Colors[ImGuiCol_Text], rgba8(0x1A1A1AFF), 1.0f);
+
+    fill_with_sentinel();
+    manager_->register_theme("dark", builtin_themes()[0]);  // not current: nothing to do
+    EXPECT_EQ(written_slots(), 0);
+}
+
 TEST_F(ImGuiStyleTest, NothingChangesWithoutATheme) {
     fill_with_sentinel();
     ThemeManager empty;

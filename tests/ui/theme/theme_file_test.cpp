@@ -158,6 +158,14 @@ TEST_F(ThemeFileTest, ExportFailsWithoutThemeOrWritableFile) {
     auto manager = make_builtin_manager();
     EXPECT_FALSE(manager->export_theme(path("no/such/folder/t.json").string()));
     EXPECT_FALSE(manager->export_theme(dir_.string()));
+
+    // A file that opens but takes no bytes: the failed write is reported, not hidden.
+    if (fs::exists("/dev/full")) {
+        LogCapture log(LogLevel::Warn);
+        EXPECT_FALSE(manager->export_theme("/dev/full"));
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_NE(log.entries[0].message.find("/dev/full"), std::string::npos);
+    }
 }
 
 TEST_F(ThemeFileTest, ImportRegistersWithoutSwitchingAwayFromTheCurrentTheme) {
@@ -337,6 +345,31 @@ TEST(ThemeFileReader, EscapedNamesRoundTrip) {
     Theme quoted;
     quoted.name = "a\"b";
     EXPECT_NE(format_theme_file(quoted).find("\"name\": \"a\\\"b\","), std::string::npos);
+}
+
+// The name is the first value of the file, so a name that spells a key (or holds one in
+// quotes) must not be taken for that key: every setting after it still reads back.
+TEST(ThemeFileReader, ANameThatSpellsAKeyIsNoKey) {
+    Theme theme = builtin_theme("light");
+    theme.opacity_panel = 0.5f;
+    theme.opacity_tooltip = 0.25f;
+    theme.shadow_intensity = 2.0f;
+    theme.border_width = 3.0f;
+    theme.animation_speed = 4.0f;
+    theme.enable_animations = false;
+    theme.use_blur = true;
+    theme.colors.glow_intensity = 0.75f;
+    for (const std::string name :
+         {"opacity_panel", "opacity_tooltip", "shadow_intensity", "border_width",
+          "animation_speed", "use_blur", "enable_animations", "colors", "version",
+          "glow_intensity", "a\"use_blur", "x\"border_width\"", "name"}) {
+        SCOPED_TRACE(name);
+        theme.name = name;
+        const ThemeFileReadResult read = parse_theme_file(format_theme_file(theme));
+        ASSERT_TRUE(read.theme);
+        EXPECT_TRUE(read.notes.empty());
+        expect_same_theme_after_reading(*read.theme, theme);
+    }
 }
 
 TEST(ThemeFileReader, VersionsUpToOneAreRead) {

@@ -6,8 +6,9 @@
 
 namespace quorvel::adapters::px4 {
 
+// ULog files and MAVLink frames are little-endian; values are copied out in place.
 static_assert(std::endian::native == std::endian::little,
-              "ULog data are little-endian and read in place");
+              "little-endian data are read in place");
 
 // Reads a value stored little-endian at any byte position.
 template <typename T>
