@@ -155,6 +155,18 @@ void Axes3DRenderer::rebuild(const Axes3D& axes) {
     z_ticks.generate_z_ticks(axes, min, max);
 }
 
+std::array<axis_arrow::Span, 3> axis_arrow::spans(const Axes3D& axes) {
+    const AxisLimits x = axes.x_limits(), y = axes.y_limits(), z = axes.z_limits();
+    auto beyond = [](const AxisLimits& l) {
+        return static_cast<double>(static_cast<float>(l.max + length_factor * (l.max - l.min)));
+    };
+    return {{
+        {{x.max, y.min, z.min}, {beyond(x), y.min, z.min}},
+        {{x.min, y.max, z.min}, {x.min, beyond(y), z.min}},
+        {{x.min, y.min, z.max}, {x.min, y.min, beyond(z)}},
+    }};
+}
+
 void axis_arrow::append(std::vector<float>& out, vec3 base_in, vec3 tip_in, float rs,
                         float rh) {
     const float3 b = to_float3(base_in);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,14 @@ inline constexpr float head_fraction = 0.25f;  // of the arrow length
 inline constexpr int segments = 16;
 inline constexpr int vertices_per_arrow = 240;
 inline constexpr int floats_per_vertex = 6;  // position, normal
+
+// Base and tip of the x, y and z arrows of `axes` in data units: each starts at the end of a
+// box edge and reaches 0.18 of its axis range beyond it (the tip rounded through float).
+struct Span {
+    vec3 base;
+    vec3 tip;
+};
+std::array<Span, 3> spans(const Axes3D& axes);
 
 // Appends one arrow from `base` to `tip` as a triangle list of (position, normal) floats:
 // shaft, base cap, cone and the cone's base cap, 240 vertices. An arrow shorter than 1e-6

@@ -120,10 +120,10 @@ void queue_axes_2d(TextSink& text, const Axes& axes, const Colors& colors) {
 
 void queue_arrow_label(TextSink& text, const mat4& clip, const Rect& vp,
                        std::uint32_t color, const char* letter, const std::string& label,
-                       vec3 base, vec3 tip) {
+                       const axis_arrow::Span& arrow) {
     ScreenPoint b, t;
-    if (!project_to_screen(clip, vp, base.x, base.y, base.z, b)) return;
-    if (!project_to_screen(clip, vp, tip.x, tip.y, tip.z, t)) return;
+    if (!project_to_screen(clip, vp, arrow.base.x, arrow.base.y, arrow.base.z, b)) return;
+    if (!project_to_screen(clip, vp, arrow.tip.x, arrow.tip.y, arrow.tip.z, t)) return;
     const float dx = t.x - b.x, dy = t.y - b.y;
     const float length = std::sqrt(dx * dx + dy * dy);
     float x = t.x + arrow_label_offset, y = t.y;
@@ -145,7 +145,7 @@ void queue_axes_3d(TextSink& text, const Axes3D& axes, const Colors& colors) {
                           camera.view_matrix()),
                  axes.data_to_normalized_matrix());
     const AxisLimits xl = axes.x_limits(), yl = axes.y_limits(), zl = axes.z_limits();
-    const double xr = xl.max - xl.min, yr = yl.max - yl.min, zr = zl.max - zl.min;
+    const double xr = xl.max - xl.min, yr = yl.max - yl.min;
     const vec3 view = vec3_math::normalized(vec3_math::sub(camera.target, camera.position));
 
     // One axis' labels, each kept only clear of the last one drawn of that axis.
@@ -178,16 +178,10 @@ void queue_axes_3d(TextSink& text, const Axes3D& axes, const Colors& colors) {
                     -5.0f, TextAlign::Right, TextVAlign::Middle);
 
     // Arrow labels in fixed colours, beyond the tips of the arrows the renderer draws.
-    const double f = axis_arrow::length_factor;
-    auto tip = [](double edge, double range, double factor) {
-        return static_cast<double>(static_cast<float>(edge + factor * range));
-    };
-    queue_arrow_label(text, clip, vp, x_arrow_color, "X", axes.xlabel(), {xl.max, yl.min, zl.min},
-                      {tip(xl.max, xr, f), yl.min, zl.min});
-    queue_arrow_label(text, clip, vp, y_arrow_color, "Y", axes.ylabel(), {xl.min, yl.max, zl.min},
-                      {xl.min, tip(yl.max, yr, f), zl.min});
-    queue_arrow_label(text, clip, vp, z_arrow_color, "Z", axes.zlabel(), {xl.min, yl.min, zl.max},
-                      {xl.min, yl.min, tip(zl.max, zr, f)});
+    const std::array<axis_arrow::Span, 3> arrows = axis_arrow::spans(axes);
+    queue_arrow_label(text, clip, vp, x_arrow_color, "X", axes.xlabel(), arrows[0]);
+    queue_arrow_label(text, clip, vp, y_arrow_color, "Y", axes.ylabel(), arrows[1]);
+    queue_arrow_label(text, clip, vp, z_arrow_color, "Z", axes.zlabel(), arrows[2]);
 
     if (!axes.title().empty()) {
         const float h = text.measure_text(axes.title(), FontSize::Large).height;

@@ -26,7 +26,9 @@ struct Limits {
     AxisLimits x, y, z;
 };
 
-Limits limits_of(const Axes3D& axes) { return {axes.x_limits(), axes.y_limits(), axes.z_limits()}; }
+Limits limits_of(const Axes3D& axes) {
+    return {axes.x_limits(), axes.y_limits(), axes.z_limits()};
+}
 
 bool matches(const Renderer::LimitsCache& cache, const Limits& l) {
     return cache.valid && cache.x_min == l.x.min && cache.x_max == l.x.max &&
@@ -132,21 +134,12 @@ void Renderer::render_tick_marks(Axes3D& axes, const Rect&) {
 }
 
 void Renderer::render_arrows(Axes3D& axes, const Rect&) {
-    const Limits l = limits_of(axes);
     const mat4 to_box = axes.data_to_normalized_matrix();
-    const double f = axis_arrow::length_factor;
-    auto tip = [f](double edge, double range) {
-        return static_cast<double>(static_cast<float>(edge + f * range));
-    };
-    const std::array<std::array<vec3, 2>, 3> arrows = {{
-        {vec3{l.x.max, l.y.min, l.z.min}, vec3{tip(l.x.max, l.x.max - l.x.min), l.y.min, l.z.min}},
-        {vec3{l.x.min, l.y.max, l.z.min}, vec3{l.x.min, tip(l.y.max, l.y.max - l.y.min), l.z.min}},
-        {vec3{l.x.min, l.y.min, l.z.max}, vec3{l.x.min, l.y.min, tip(l.z.max, l.z.max - l.z.min)}},
-    }};
     arrow_scratch_.clear();
-    for (const auto& [base, end] : arrows)
-        axis_arrow::append(arrow_scratch_, transform(to_box, base), transform(to_box, end),
-                           axis_arrow::shaft_radius, axis_arrow::head_radius);
+    for (const axis_arrow::Span& arrow : axis_arrow::spans(axes))
+        axis_arrow::append(arrow_scratch_, transform(to_box, arrow.base),
+                           transform(to_box, arrow.tip), axis_arrow::shaft_radius,
+                           axis_arrow::head_radius);
     if (arrow_scratch_.size() < axis_arrow::floats_per_vertex) return;
     AxesGpuData& record = axes_record_for(axes);
     upload_grown(record.arrow, arrow_scratch_);

@@ -55,7 +55,8 @@ public:
     }
     void draw_text_rotated(std::string_view text, float x, float y, float angle, FontSize size,
                            std::uint32_t color, TextAlign align, TextVAlign valign) override {
-        lines.push_back({Kind::Rotated, std::string(text), x, y, angle, size, color, align, valign});
+        lines.push_back(
+            {Kind::Rotated, std::string(text), x, y, angle, size, color, align, valign});
     }
 
     std::vector<Line> with(FontSize size, Kind kind = Kind::Screen) const {

@@ -276,13 +276,13 @@ TEST_F(RendererExtras, OnlyTheOwningAxesDrawsAHighlight) {
 
 TEST_F(RendererExtras, Selected3DSeriesUseTheOpaquePipelines) {
     Axes3D& axes = cube_axes();
-    const std::vector<float> v{0, 5, 10};
-    LineSeries3D& line = axes.line3d(v, std::vector<float>{0, 0, 0}, std::vector<float>{150, 150, 150});
-    ScatterSeries3D& points = axes.scatter3d(v, std::vector<float>{0, 0, 0}, std::vector<float>{1, 1, 1});
+    const std::vector<float> v{0, 5, 10}, zero{0, 0, 0}, z{150, 150, 150};
+    LineSeries3D& line = axes.line3d(v, zero, z);
+    ScatterSeries3D& points = axes.scatter3d(v, zero, z);
     points.point_size = 6.0f;
     line.color.a = 0.5f;  // translucent, yet highlighted with the opaque variant
-    SurfaceSeries& surface =
-        axes.surface(std::vector<float>{0, 1}, std::vector<float>{0, 1}, std::vector<float>{0, 0, 0, 0});
+    const std::vector<float> grid{0, 1}, heights{0, 0, 0, 0};
+    SurfaceSeries& surface = axes.surface(grid, grid, heights);
     renderer.set_selected_series({&line, &points, &surface});
     frame();
     const auto drawn = highlight_draws();
