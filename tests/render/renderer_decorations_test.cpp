@@ -14,7 +14,7 @@
 #include "core/series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
-#include "recording_backend.hpp"
+#include "renderer_test_support.hpp"
 #include "render/frame_ubo.hpp"
 #include "render/renderer.hpp"
 #include "render/theme_colors.hpp"
@@ -26,25 +26,10 @@ namespace {
 using test::RecordingBackend;
 using Draw = RecordingBackend::Draw;
 
-std::vector<float> iota_floats(std::size_t n, float start = 0.0f) {
-    std::vector<float> v(n);
-    std::iota(v.begin(), v.end(), start);
-    return v;
-}
+using test::iota_floats;
 
-class RendererExtras : public ::testing::Test {
+class RendererExtras : public test::RendererTest {
 protected:
-    void SetUp() override {
-        ui::ThemeManager::instance().set_theme("dark");
-        renderer.init();
-    }
-    void TearDown() override { ui::ThemeManager::instance().set_theme("night"); }
-
-    void frame() {
-        backend.clear_log();
-        renderer.flush_pending_deletions();
-        renderer.render_figure_content(*figure);
-    }
     Axes3D& cube_axes() {
         Axes3D& axes = figure->subplot3d(1, 1, 1);
         axes.viewport = {0, 0, 800, 600};
@@ -73,10 +58,6 @@ protected:
         }
         return block;
     }
-
-    RecordingBackend backend;
-    Renderer renderer{backend};
-    std::unique_ptr<Figure> figure = std::make_unique<Figure>(FigureConfig{800, 600});
 };
 
 // --- 3D decorations ---

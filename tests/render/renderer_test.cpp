@@ -17,7 +17,7 @@
 #include "core/shape_series.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
-#include "recording_backend.hpp"
+#include "renderer_test_support.hpp"
 #include "render/renderer.hpp"
 #include "ui/theme/theme_manager.hpp"
 
@@ -28,41 +28,8 @@ using test::RecordingBackend;
 using Kind = Renderer::SeriesKind;
 using DrawKind = RecordingBackend::DrawKind;
 
-std::vector<float> iota_floats(std::size_t n, float start = 0.0f) {
-    std::vector<float> v(n);
-    std::iota(v.begin(), v.end(), start);
-    return v;
-}
-
-class RendererTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ui::ThemeManager::instance().set_theme("dark");
-        renderer.init();
-    }
-    void TearDown() override { ui::ThemeManager::instance().set_theme("night"); }
-
-    // One 2D axes filling a 800 x 600 figure's cell.
-    Axes& single_axes() {
-        Axes& axes = figure->subplot(1, 1, 1);
-        figure->compute_layout();
-        return axes;
-    }
-    void frame() {
-        backend.clear_log();
-        renderer.flush_pending_deletions();
-        renderer.render_figure_content(*figure);
-    }
-    const Renderer::SeriesGpuData& record(const Series& s) {
-        const Renderer::SeriesGpuData* r = renderer.series_record(&s);
-        EXPECT_NE(r, nullptr);
-        return *r;
-    }
-
-    RecordingBackend backend;
-    Renderer renderer{backend};
-    std::unique_ptr<Figure> figure = std::make_unique<Figure>(FigureConfig{800, 600});
-};
+using test::iota_floats;
+using test::RendererTest;
 
 // --- Culling of long 2D lines ---
 
