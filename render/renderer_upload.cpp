@@ -27,6 +27,9 @@ struct PointSource {
     }
 };
 
+// Position and normal of one mesh, surface or 3D shape vertex.
+constexpr std::size_t mesh_vertex_floats = 6;
+
 struct StatGeometry {
     PointSource outline;
     const std::vector<float>* fill = nullptr;
@@ -64,9 +67,11 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
         if (handle) backend_.destroy_buffer(handle);
         handle = backend_.create_buffer(usage, bytes);
     };
+    // Whole vertices only: stray floats after the last vertex are not uploaded, so a reused
+    // buffer (sized by its vertex count) is never overrun.
     const auto upload_mesh = [&](const std::vector<float>& vertices, std::size_t vertex_count,
                                  const std::vector<std::uint32_t>& indices) {
-        const std::size_t vertex_bytes = vertices.size() * sizeof(float);
+        const std::size_t vertex_bytes = vertex_count * mesh_vertex_floats * sizeof(float);
         replace_if_short(record.data_buffer, record.data_count, vertex_count, BufferUsage::Vertex,
                          vertex_bytes);
         backend_.upload_buffer(record.data_buffer, vertices.data(), vertex_bytes, 0);
@@ -191,14 +196,15 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
     case SeriesKind::Mesh: {
         auto& mesh = static_cast<MeshSeries&>(series);
         if (mesh.vertices.empty() || mesh.indices.empty()) return;
-        upload_mesh(mesh.vertices, mesh.vertices.size() / 6, mesh.indices);
+        upload_mesh(mesh.vertices, mesh.vertices.size() / mesh_vertex_floats, mesh.indices);
         break;
     }
     case SeriesKind::Shape3D: {
         auto& shapes = static_cast<ShapeSeries3D&>(series);
         shapes.rebuild_geometry();
         if (shapes.vertices.empty() || shapes.indices.empty()) return;
-        upload_mesh(shapes.vertices, shapes.vertices.size() / 6, shapes.indices);
+        upload_mesh(shapes.vertices, shapes.vertices.size() / mesh_vertex_floats,
+                    shapes.indices);
         break;
     }
     case SeriesKind::None:

@@ -79,6 +79,11 @@ public:
         auto it = buffers.find(handle.id);
         if (it == buffers.end()) return;
         if (it->second.usage == BufferUsage::Uniform) ++uniform_uploads;
+        // Like the device backend, an upload past the buffer's end is refused.
+        if (offset + size > it->second.size) {
+            ++oversized_uploads;
+            return;
+        }
         it->second.bytes.resize(size);
         std::memcpy(it->second.bytes.data(), data, size);
         it->second.uploaded = size;
@@ -193,6 +198,7 @@ public:
     std::vector<Viewport> viewports;
     std::vector<std::vector<std::int32_t>> scissors;
     int uniform_uploads = 0;
+    int oversized_uploads = 0;  // over the whole life, not cleared with the log
     Color clear_color;
     std::uint32_t flight_frame = 0;
     std::map<std::uint64_t, Texture> textures;  // live textures

@@ -151,6 +151,28 @@ TEST_F(RendererTest, UploadFormatsByKind) {
     EXPECT_EQ(rm.index_count, 3u);
 }
 
+TEST_F(RendererTest, MeshWithAPartialTrailingVertexUploadsWholeVerticesOnly) {
+    Axes3D& axes3d = figure->subplot3d(1, 1, 1);
+    const std::vector<unsigned> indices{0, 1, 2};
+    std::vector<float> vertices{0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1};
+    MeshSeries& mesh = axes3d.mesh(vertices, indices);
+    renderer.upload_series_data(mesh);
+    const std::uint64_t first_buffer = record(mesh).data_buffer.id;
+
+    // The same three vertices moved, and two stray floats that make no vertex: the buffer
+    // of three vertices is kept and must receive the new vertices, not be overrun.
+    for (float& v : vertices) v += 2.0f;
+    std::vector<float> ragged = vertices;
+    ragged.insert(ragged.end(), {7.0f, 7.0f});
+    mesh.set_vertices(ragged);
+    renderer.upload_series_data(mesh);
+    EXPECT_EQ(backend.oversized_uploads, 0);
+    EXPECT_EQ(record(mesh).data_buffer.id, first_buffer);
+    EXPECT_EQ(record(mesh).data_count, 3u);
+    EXPECT_EQ(backend.floats(first_buffer), vertices);
+    EXPECT_FALSE(mesh.dirty);
+}
+
 TEST_F(RendererTest, EmptyDataUploadsNothingAndStaysDirty) {
     Axes& axes = single_axes();
     LineSeries& line = axes.line();

@@ -27,7 +27,10 @@ protected:
         ui::ThemeManager::instance().set_theme("dark");
         renderer.init();
     }
-    void TearDown() override { ui::ThemeManager::instance().set_theme("night"); }
+    void TearDown() override {
+        EXPECT_EQ(backend.oversized_uploads, 0) << "an upload ran past its buffer";
+        ui::ThemeManager::instance().set_theme("night");
+    }
 
     // One 2D axes filling a 800 x 600 figure's cell.
     Axes& single_axes() {
