@@ -213,17 +213,9 @@ void SurfaceSeries::get_bounds(vec3& min, vec3& max) const {
 }
 
 // Brings the mesh the `wireframe` flag selects up to date and uploads it.
+// The upload regenerates the stale mesh it needs.
 void SurfaceSeries::record_commands(Renderer& renderer) {
-    if (!visible) {
-        return;
-    }
-    if (wireframe && !wireframe_valid) {
-        generate_wireframe_mesh();
-    }
-    if (!wireframe && !mesh_valid) {
-        generate_mesh();
-    }
-    if (mesh_valid || wireframe_valid) {
+    if (visible) {
         renderer.upload_series_data(*this);
     }
 }
