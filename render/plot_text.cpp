@@ -9,6 +9,7 @@
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
 #include "core/shape_series.hpp"
+#include "core/ticks.hpp"
 #include "core/vec3_math.hpp"
 #include "render/axes3d_renderer.hpp"
 #include "render/text_renderer.hpp"
@@ -65,8 +66,9 @@ void queue_axes_2d(TextSink& text, const Axes& axes, const Colors& colors) {
         return static_cast<float>(vp.y + (1.0 - (y - yl.min) / y_range) * vp.h);
     };
 
-    // X tick labels, left to right, each kept only clear of the last one drawn.
-    const TickResult x_ticks = axes.compute_x_ticks();
+    // X tick labels, left to right, each kept only clear of the last one drawn. The ticks
+    // come from the limits above: under auto-fit each limits query scans the data.
+    const TickResult x_ticks = compute_ticks(xl.min, xl.max);
     const float x_label_y = vp.y + vp.h + axes.tick_length + tick_label_gap;
     bool any = false;
     float last_end = 0;
@@ -79,7 +81,7 @@ void queue_axes_2d(TextSink& text, const Axes& axes, const Colors& colors) {
     }
 
     // Y tick labels from the top down, so that the top-most one always shows.
-    const TickResult y_ticks = axes.compute_y_ticks();
+    const TickResult y_ticks = compute_ticks(yl.min, yl.max);
     const float y_label_x = vp.x - axes.tick_length - tick_label_gap;
     any = false;
     const std::size_t y_count = std::min(y_ticks.positions.size(), y_ticks.labels.size());

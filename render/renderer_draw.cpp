@@ -11,6 +11,7 @@
 #include "core/shape_series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
+#include "core/ticks.hpp"
 #include "render/axes3d_renderer.hpp"
 #include "render/frame_ubo.hpp"
 #include "render/renderer.hpp"
@@ -106,40 +107,6 @@ void Renderer::render_plot_geometry(Figure& figure) {
     const double H = figure.height;
     const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
 
-    axis_line_scratch_.clear();
-    for (const auto& axes : figure.axes) {
-        if (!axes) continue;
-        const Rect& vp = axes->viewport;
-        if (static_cast<double>(vp.y) + vp.h < 0.0 || vp.y > H) continue;
-        const double x0 = vp.x, x1 = static_cast<double>(vp.x) + vp.w;
-        const double y0 = vp.y, y1 = static_cast<double>(vp.y) + vp.h;
-        if (axes->border_visible) {
-            push_vertex(axis_line_scratch_, x0, y1);
-            push_vertex(axis_line_scratch_, x1, y1);
-            push_vertex(axis_line_scratch_, x0, y0);
-            push_vertex(axis_line_scratch_, x1, y0);
-            push_vertex(axis_line_scratch_, x0, y0);
-            push_vertex(axis_line_scratch_, x0, y1);
-            push_vertex(axis_line_scratch_, x1, y0);
-            push_vertex(axis_line_scratch_, x1, y1);
-        }
-        if (axes->tick_length <= 0.0f) continue;
-        const AxisLimits xl = axes->x_limits();
-        const AxisLimits yl = axes->y_limits();
-        const double xr = xl.max - xl.min == 0.0 ? 1.0 : xl.max - xl.min;
-        const double yr = yl.max - yl.min == 0.0 ? 1.0 : yl.max - yl.min;
-        for (const double t : axes->compute_x_ticks().positions) {
-            const double sx = x0 + (t - xl.min) / xr * vp.w;
-            push_vertex(axis_line_scratch_, sx, y1);
-            push_vertex(axis_line_scratch_, sx, y1 + axes->tick_length);
-        }
-        for (const double t : axes->compute_y_ticks().positions) {
-            const double sy = y0 + (1.0 - (t - yl.min) / yr) * vp.h;
-            push_vertex(axis_line_scratch_, x0, sy);
-            push_vertex(axis_line_scratch_, x0 - axes->tick_length, sy);
-        }
-    }
-
     const float w = static_cast<float>(W);
     const float h = static_cast<float>(H);
     backend_.set_viewport(0.0f, 0.0f, w, h);
@@ -148,20 +115,50 @@ void Renderer::render_plot_geometry(Figure& figure) {
     backend_.upload_buffer(frame_ubo_, &block, sizeof block, 0);
     backend_.bind_buffer(frame_ubo_, 0);
 
+    // Each axes' grid is drawn as it comes; its border and tick marks are collected and
+    // drawn over every grid at the end.
+    axis_line_scratch_.clear();
     for (const auto& axes : figure.axes) {
-        if (!axes || !axes->grid_visible) continue;
-        const AxisLimits xl = axes->x_limits();
-        const AxisLimits yl = axes->y_limits();
-        const double xr = xl.max - xl.min == 0.0 ? 1.0 : xl.max - xl.min;
-        const double yr = yl.max - yl.min == 0.0 ? 1.0 : yl.max - yl.min;
-        const std::vector<double> xt = axes->compute_x_ticks().positions;
-        const std::vector<double> yt = axes->compute_y_ticks().positions;
-        if (xt.empty() && yt.empty()) continue;
+        if (!axes) continue;
         const Rect& vp = axes->viewport;
+        const bool on_screen = !(static_cast<double>(vp.y) + vp.h < 0.0 || vp.y > H);
+        const bool tick_marks = on_screen && axes->tick_length > 0.0f;
         const double x0 = vp.x, x1 = static_cast<double>(vp.x) + vp.w;
         const double y0 = vp.y, y1 = static_cast<double>(vp.y) + vp.h;
+        if (on_screen && axes->border_visible) {
+            push_vertex(axis_line_scratch_, x0, y1);
+            push_vertex(axis_line_scratch_, x1, y1);
+            push_vertex(axis_line_scratch_, x0, y0);
+            push_vertex(axis_line_scratch_, x1, y0);
+            push_vertex(axis_line_scratch_, x0, y0);
+            push_vertex(axis_line_scratch_, x0, y1);
+            push_vertex(axis_line_scratch_, x1, y0);
+            push_vertex(axis_line_scratch_, x1, y1);
+        }
+        if (!tick_marks && !axes->grid_visible) continue;
+
+        // Limits under auto-fit scan the data: once per axes, the ticks from the same limits.
+        const AxisLimits xl = axes->x_limits();
+        const AxisLimits yl = axes->y_limits();
+        const std::vector<double> xt = compute_ticks(xl.min, xl.max).positions;
+        const std::vector<double> yt = compute_ticks(yl.min, yl.max).positions;
+        const double xr = xl.max - xl.min == 0.0 ? 1.0 : xl.max - xl.min;
+        const double yr = yl.max - yl.min == 0.0 ? 1.0 : yl.max - yl.min;
         const auto sx = [&](double t) { return x0 + (t - xl.min) / xr * vp.w; };
         const auto sy = [&](double t) { return y0 + (1.0 - (t - yl.min) / yr) * vp.h; };
+
+        if (tick_marks) {
+            for (const double t : xt) {
+                push_vertex(axis_line_scratch_, sx(t), y1);
+                push_vertex(axis_line_scratch_, sx(t), y1 + axes->tick_length);
+            }
+            for (const double t : yt) {
+                push_vertex(axis_line_scratch_, x0, sy(t));
+                push_vertex(axis_line_scratch_, x0 - axes->tick_length, sy(t));
+            }
+        }
+        if (!axes->grid_visible || (xt.empty() && yt.empty())) continue;
+
         const auto vertical = [&](std::vector<float>& out, double t) {
             push_vertex(out, sx(t), y0);
             push_vertex(out, sx(t), y1);
@@ -170,12 +167,10 @@ void Renderer::render_plot_geometry(Figure& figure) {
             push_vertex(out, x0, sy(t));
             push_vertex(out, x1, sy(t));
         };
-
         grid_scratch_.clear();
         for (const double t : xt) vertical(grid_scratch_, t);
         for (const double t : yt) horizontal(grid_scratch_, t);
-        const std::size_t n = grid_scratch_.size() / 2;
-        if (n == 0) continue;
+        const std::size_t grid_n = grid_scratch_.size() / 2;
         const Scissor scissor = clamped_scissor(vp, W, H);
         if (scissor.w == 0 || scissor.h == 0) continue;  // the pane lies outside the target
 
@@ -189,7 +184,7 @@ void Renderer::render_plot_geometry(Figure& figure) {
         backend_.push_constants(major);
         backend_.set_line_width(std::max(axes->grid_width, 1.0f));
         backend_.bind_buffer(slot.grid.handle, 0);
-        backend_.draw(static_cast<std::uint32_t>(n), 0);
+        backend_.draw(static_cast<std::uint32_t>(grid_n), 0);
         backend_.set_line_width(1.0f);
 
         minor_grid_scratch_.clear();

@@ -75,9 +75,9 @@ void Renderer::render_selection_highlight(AxesBase& axes, const Rect&) {
             const std::size_t n = uploaded(line.x.size());
             if (n < 2) break;
             LineSpan span{0, n - 1, n};
-            if (axes2d != nullptr && n >= highlight_cull_min_points) {
-                const AxisLimits xl = axes2d->x_limits();
-                const VisibleRange range{xl.min, xl.max};
+            if (axes2d != nullptr && axes_data != nullptr && n >= highlight_cull_min_points) {
+                // The x limits of this frame, kept by the per-axes step.
+                const VisibleRange range{axes_data->x_min, axes_data->x_max};
                 span = visible_line_span(line.x.data(), n, &range);
             }
             if (span.segments > 0) draw_line(line_pipeline_, span.segments, span.first);

@@ -12,6 +12,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/ticks.hpp"
 
 namespace quorvel {
 namespace {
@@ -316,9 +317,12 @@ void write_legend(SvgText& out, const Rect& vp, const Axes& axes) {
 
 void write_axes(SvgText& out, const Axes& axes) {
     const Rect vp = axes.viewport;
-    const PlotMapping map(vp, axes.x_limits(), axes.y_limits());
-    const TickResult x_ticks = axes.compute_x_ticks();
-    const TickResult y_ticks = axes.compute_y_ticks();
+    // Each limits query may scan the data: once each, and the ticks from the same limits.
+    const AxisLimits xl = axes.x_limits();
+    const AxisLimits yl = axes.y_limits();
+    const PlotMapping map(vp, xl, yl);
+    const TickResult x_ticks = compute_ticks(xl.min, xl.max);
+    const TickResult y_ticks = compute_ticks(yl.min, yl.max);
 
     out << "  <g class=\"axes\">\n"
         << "    <defs>\n";
