@@ -50,7 +50,8 @@ std::size_t TextRenderer::index_of(FontSize size) {
 
 bool TextRenderer::init(Backend& backend, const std::uint8_t* data, std::size_t size) {
     if (data == nullptr || size < 12 || !has_font_signature(data)) return false;
-    if (initialized_) shutdown(backend);
+    // Releases the objects of an earlier init, and those a failed one made before it failed.
+    shutdown(backend);
 
     atlas_width_ = atlas_size;
     atlas_height_ = atlas_size;

@@ -111,6 +111,22 @@ TEST(TextRendererInit, StopsAtTheFirstGpuObjectThatFails) {
     }
 }
 
+TEST(TextRendererInit, AFailedAttemptLeavesNothingForTheNextToLeak) {
+    // The plot font is tried from several sources in turn: what a failed attempt made
+    // must not be lost when the next one builds its own.
+    const std::vector<std::uint8_t> font = font_bytes();
+    TextBackend backend;
+    TextRenderer text;
+    backend.fail_pipelines = true;
+    EXPECT_FALSE(text.init(backend, font.data(), font.size()));
+    backend.fail_pipelines = false;
+    EXPECT_TRUE(text.init(backend, font.data(), font.size()));
+    EXPECT_EQ(backend.textures.size(), 1u);
+    text.shutdown(backend);
+    EXPECT_TRUE(backend.textures.empty());
+    EXPECT_TRUE(backend.buffers.empty());
+}
+
 TEST(TextRendererInit, ReadsTheFontFromAFile) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("quorvel_text_" + std::to_string(::getpid()));
