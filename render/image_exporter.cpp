@@ -1,6 +1,7 @@
 #include "render/image_exporter.hpp"
 
 #include <climits>
+#include <fstream>
 
 #include <stb/stb_image_write.h>
 
@@ -21,11 +22,17 @@ void append_bytes(void* context, void* data, int size) {
 
 }  // namespace
 
+// Encoded in memory and written here: stb's own file writer does not check its writes, so
+// a full disk would pass for success.
 bool ImageExporter::write_png(const std::string& path, const unsigned char* rgba,
                               unsigned int width, unsigned int height) {
-    if (!encodable(rgba, width, height)) return false;
-    const int w = static_cast<int>(width);
-    return stbi_write_png(path.c_str(), w, static_cast<int>(height), 4, rgba, 4 * w) != 0;
+    const std::vector<std::uint8_t> png = write_png_to_memory(rgba, width, height);
+    if (png.empty()) return false;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    file.close();  // a failed write or flush sets the failbit
+    return !file.fail();
 }
 
 std::vector<std::uint8_t> ImageExporter::write_png_to_memory(const unsigned char* rgba,

@@ -94,6 +94,14 @@ TEST_F(ImageExporterTest, UnwritablePathIsAFailure) {
     const std::uint8_t pixel[4] = {1, 2, 3, 4};
     EXPECT_FALSE(
         ImageExporter::write_png((dir / "missing" / "x.png").string(), pixel, 1, 1));
+    EXPECT_FALSE(ImageExporter::write_png(dir.string(), pixel, 1, 1));  // a folder
+}
+
+TEST_F(ImageExporterTest, WriteErrorAfterOpeningIsAFailure) {
+    // A file that opens but takes no bytes, as a full disk does.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::uint8_t pixel[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(ImageExporter::write_png("/dev/full", pixel, 1, 1));
 }
 
 }  // namespace
