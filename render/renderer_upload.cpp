@@ -110,7 +110,13 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
             geometry = rebuilt<ShapeSeries>(series);
         }
         const std::size_t n = geometry.outline.count();
-        if (n == 0) return;
+        if (n == 0) {
+            // Nothing to upload, and nothing of the last upload may stay drawn: fills and
+            // outliers are drawn by their stored counts.
+            record.fill_count = 0;
+            record.marker_count = 0;
+            return;
+        }
         replace_if_short(record.data_buffer, record.data_count, n, BufferUsage::Storage, 16 * n);
         write_points_2d(upload_scratch_, geometry.outline, n, ox, oy);
         backend_.upload_buffer(record.data_buffer, upload_scratch_.data(), 8 * n, 0);

@@ -217,6 +217,24 @@ TEST_F(RendererTest, BoxPlotOutliersAndFills) {
     EXPECT_EQ(backend.buffers.at(r.fill_buffer.id).uploaded, 12 * t);
 }
 
+TEST_F(RendererTest, EmptiedFilledSeriesLeaveNothingOnScreen) {
+    Axes& axes = single_axes();
+    axes.xlim(-10, 10);
+    axes.ylim(-10, 10);
+    ShapeSeries& shapes = axes.shapes();
+    shapes.rect(0.0f, 0.0f, 2.0f, 1.0f);
+    const std::vector<float> positions{1.0f, 2.0f}, heights{3.0f, 4.0f};
+    BarSeries& bars = axes.bar(positions, heights);
+    frame();
+    ASSERT_EQ(backend.draws_with(PipelineType::StatFill).size(), 2u);
+
+    shapes.clear_shapes();
+    bars.set_data({}, {});
+    frame();
+    EXPECT_TRUE(backend.draws_with(PipelineType::StatFill).empty());
+    EXPECT_TRUE(backend.draws_with(PipelineType::Line).empty());
+}
+
 // --- Push constants and pipelines per draw ---
 
 TEST_F(RendererTest, PushConstantsPerSeriesKind) {
