@@ -374,12 +374,14 @@ void Renderer::render_series(Series& series, const Rect&, const VisibleRange* ra
             block.marker_size = shininess;
             block.marker_type = 0;
         }
+        // Never more indices than the buffer holds, nor than the mesh holds now.
+        const std::size_t count = std::min(index_count, record.index_count);
+        if (count == 0) return;
         backend_.bind_pipeline(pipeline);
         backend_.push_constants(block);
         backend_.bind_buffer(record.data_buffer, 0);
         backend_.bind_index_buffer(record.index_buffer);
-        backend_.draw_indexed(static_cast<std::uint32_t>(std::min(index_count, record.index_count)),
-                              0, 0);
+        backend_.draw_indexed(static_cast<std::uint32_t>(count), 0, 0);
     };
 
     switch (record.kind) {
@@ -473,7 +475,7 @@ void Renderer::render_series(Series& series, const Rect&, const VisibleRange* ra
         auto& shapes = static_cast<ShapeSeries3D&>(series);
         if (!record.index_buffer) break;
         draw_indexed(translucent ? mesh3d_transparent_pipeline_ : mesh3d_pipeline_, pc,
-                     shapes.ambient, shapes.specular, shapes.shininess, record.index_count);
+                     shapes.ambient, shapes.specular, shapes.shininess, shapes.indices.size());
         break;
     }
     case SeriesKind::BoxPlot:

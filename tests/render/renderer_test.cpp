@@ -15,6 +15,7 @@
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
 #include "core/shape_series.hpp"
+#include "core/shape_series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
 #include "renderer_test_support.hpp"
@@ -233,6 +234,19 @@ TEST_F(RendererTest, EmptiedFilledSeriesLeaveNothingOnScreen) {
     frame();
     EXPECT_TRUE(backend.draws_with(PipelineType::StatFill).empty());
     EXPECT_TRUE(backend.draws_with(PipelineType::Line).empty());
+}
+
+TEST_F(RendererTest, Cleared3DShapesAreNoLongerDrawn) {
+    Axes3D& axes = figure->subplot3d(1, 1, 1);
+    figure->compute_layout();
+    ShapeSeries3D& shapes = axes.shapes3d();
+    shapes.box(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    frame();
+    ASSERT_EQ(backend.draws_with(PipelineType::Mesh3D).size(), 1u);
+
+    shapes.clear_shapes();
+    frame();
+    EXPECT_TRUE(backend.draws_with(PipelineType::Mesh3D).empty());
 }
 
 // --- Push constants and pipelines per draw ---
