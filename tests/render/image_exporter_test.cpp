@@ -9,6 +9,7 @@
 
 #include <stb/stb_image.h>
 
+#include "process_support.hpp"
 #include "render/image_exporter.hpp"
 
 namespace quorvel {
@@ -39,18 +40,12 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A fresh folder per test: other builds may run the same tests at the same time.
 class ImageExporterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quorvel_png_" + std::string(::testing::UnitTest::GetInstance()
-                                                ->current_test_info()
-                                                ->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
+    test::TempDir temp;
+    const fs::path& dir = temp.path();
 };
 
 TEST_F(ImageExporterTest, PixelsRoundTripUnchangedWithTheFirstRowOnTop) {

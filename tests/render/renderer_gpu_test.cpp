@@ -12,6 +12,7 @@
 
 #include <stb/stb_image.h>
 
+#include "process_support.hpp"
 #include "renderer_gpu_support.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
@@ -246,11 +247,11 @@ TEST_F(RendererGpuTest, PngDecodesToTheReadBackPixels) {
     const std::vector<Rgba> image = render();
     ASSERT_FALSE(image.empty());
 
-    const auto path = std::filesystem::temp_directory_path() / "quorvel_renderer_gpu_test.png";
-    ASSERT_TRUE(ImageExporter::write_png(path.string(), image[0].data(), kWidth, kHeight));
+    const test::TempDir dir;  // of its own: other builds may run this test at the same time
+    const std::string path = dir.file("frame.png");
+    ASSERT_TRUE(ImageExporter::write_png(path, image[0].data(), kWidth, kHeight));
     int w = 0, h = 0, channels = 0;
-    stbi_uc* decoded = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
-    std::filesystem::remove(path);
+    stbi_uc* decoded = stbi_load(path.c_str(), &w, &h, &channels, 4);
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(w, static_cast<int>(kWidth));
     EXPECT_EQ(h, static_cast<int>(kHeight));
