@@ -163,6 +163,8 @@ public:
     // Null for an unknown handle or a kind without a descriptor set.
     VkDescriptorSet descriptor_set(BufferHandle handle) const;
     VkDescriptorSet descriptor_set(TextureHandle handle) const;
+    // Null for an unknown handle.
+    const vk::GpuBuffer* gpu_buffer(BufferHandle handle) const;
     std::uint32_t texture_mip_levels(TextureHandle handle) const;
     VkPipeline pipeline(PipelineHandle handle) const;
     const vk::OffscreenContext& offscreen() const { return offscreen_; }
