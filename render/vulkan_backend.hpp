@@ -223,6 +223,11 @@ private:
     bool create_texture_image(std::uint32_t width, std::uint32_t height,
                               const std::uint8_t* rgba, TextureEntry& entry);
 
+    // A swapchain for the surface of `wc` on the backend's queue families and sample count;
+    // with `old`, it replaces that swapchain and reuses its render pass.
+    vk::SwapchainContext build_swapchain(const WindowContext& wc, std::uint32_t width,
+                                         std::uint32_t height,
+                                         const vk::SwapchainContext* old = nullptr) const;
     void settle_present_queue();
     void create_command_buffers();
     void create_sync_objects();

@@ -51,14 +51,20 @@ void VulkanBackend::settle_present_queue() {
     present_queue_ = graphics_queue_;
 }
 
+vk::SwapchainContext VulkanBackend::build_swapchain(const WindowContext& wc, std::uint32_t width,
+                                                    std::uint32_t height,
+                                                    const vk::SwapchainContext* old) const {
+    const std::uint32_t graphics = queue_families_.graphics_family.value();
+    return vk::create_swapchain(device_, physical_device_, wc.surface, width, height, graphics,
+                                queue_families_.present_family.value_or(graphics),
+                                old != nullptr ? old->swapchain : VK_NULL_HANDLE,
+                                old != nullptr ? old->render_pass : VK_NULL_HANDLE, msaa_samples_);
+}
+
 bool VulkanBackend::create_swapchain(std::uint32_t width, std::uint32_t height) {
     if (active_window_ == nullptr || active_window_->surface == VK_NULL_HANDLE) return false;
     try {
-        const std::uint32_t graphics = queue_families_.graphics_family.value();
-        active_window_->swapchain = vk::create_swapchain(
-            device_, physical_device_, active_window_->surface, width, height, graphics,
-            queue_families_.present_family.value_or(graphics), VK_NULL_HANDLE, VK_NULL_HANDLE,
-            msaa_samples_);
+        active_window_->swapchain = build_swapchain(*active_window_, width, height);
         create_command_buffers();
         create_sync_objects();
         return true;
@@ -161,11 +167,7 @@ bool VulkanBackend::recreate_swapchain(std::uint32_t width, std::uint32_t height
     vk::SwapchainContext old = wc.swapchain;
     try {
         QUORVEL_LOG_DEBUG("vulkan", "Creating new swapchain...");
-        const std::uint32_t graphics = queue_families_.graphics_family.value();
-        wc.swapchain = vk::create_swapchain(
-            device_, physical_device_, wc.surface, width, height, graphics,
-            queue_families_.present_family.value_or(graphics), old.swapchain, old.render_pass,
-            msaa_samples_);
+        wc.swapchain = build_swapchain(wc, width, height, &old);
         QUORVEL_LOG_DEBUG("vulkan", "New swapchain created: {}x{}", wc.swapchain.extent.width,
                           wc.swapchain.extent.height);
         QUORVEL_LOG_DEBUG("vulkan", "Destroying old swapchain...");
