@@ -34,19 +34,12 @@ bool VulkanBackend::create_surface(void* native_window) {
 void VulkanBackend::settle_present_queue() {
     const vk::QueueFamilyIndices found =
         vk::find_queue_families(physical_device_, active_window_->surface);
-    if (found.present_family) {
-        const std::uint32_t graphics = queue_families_.graphics_family.value();
-        if (*found.present_family == graphics) {
-            queue_families_.present_family = graphics;
-            vkGetDeviceQueue(device_, graphics, 0, &present_queue_);
-            if (present_queue_ == VK_NULL_HANDLE) present_queue_ = graphics_queue_;
-            return;
-        }
+    if (found.present_family && found.present_family != queue_families_.graphics_family) {
         QUORVEL_LOG_WARN("vulkan",
                          "Surface present queue family differs from device queue family; "
                          "falling back to graphics queue for present operations");
     }
-    // The device has queues of the graphics family only.
+    // The device has queues of the graphics family only, so that queue presents.
     queue_families_.present_family = queue_families_.graphics_family;
     present_queue_ = graphics_queue_;
 }
