@@ -363,7 +363,7 @@ void VulkanBackend::upload_buffer(BufferHandle handle, const void* data, std::si
         ++ubo_slot_in_frame_;
         return;
     }
-    if (offset + size > entry.buffer.size) {
+    if (offset > entry.buffer.size || size > entry.buffer.size - offset) {  // no wrap-around
         QUORVEL_LOG_ERROR("vulkan", "upload_buffer: {} bytes at {} exceed buffer size {}", size,
                           offset, entry.buffer.size);
         return;
@@ -415,6 +415,11 @@ void VulkanBackend::flush_pending_buffer_frees(bool all) {
 VkDescriptorSet VulkanBackend::descriptor_set(BufferHandle handle) const {
     const auto it = buffers_.find(handle.id);
     return it == buffers_.end() ? VK_NULL_HANDLE : it->second.descriptor_set;
+}
+
+const vk::GpuBuffer* VulkanBackend::gpu_buffer(BufferHandle handle) const {
+    const auto it = buffers_.find(handle.id);
+    return it == buffers_.end() ? nullptr : &it->second.buffer;
 }
 
 // --- Textures ---

@@ -163,6 +163,8 @@ public:
     // Null for an unknown handle or a kind without a descriptor set.
     VkDescriptorSet descriptor_set(BufferHandle handle) const;
     VkDescriptorSet descriptor_set(TextureHandle handle) const;
+    // Null for an unknown handle.
+    const vk::GpuBuffer* gpu_buffer(BufferHandle handle) const;
     std::uint32_t texture_mip_levels(TextureHandle handle) const;
     VkPipeline pipeline(PipelineHandle handle) const;
     const vk::OffscreenContext& offscreen() const { return offscreen_; }
@@ -221,6 +223,11 @@ private:
     bool create_texture_image(std::uint32_t width, std::uint32_t height,
                               const std::uint8_t* rgba, TextureEntry& entry);
 
+    // A swapchain for the surface of `wc` on the backend's queue families and sample count;
+    // with `old`, it replaces that swapchain and reuses its render pass.
+    vk::SwapchainContext build_swapchain(const WindowContext& wc, std::uint32_t width,
+                                         std::uint32_t height,
+                                         const vk::SwapchainContext* old = nullptr) const;
     void settle_present_queue();
     void create_command_buffers();
     void create_sync_objects();

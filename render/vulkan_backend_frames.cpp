@@ -34,31 +34,30 @@ bool VulkanBackend::create_surface(void* native_window) {
 void VulkanBackend::settle_present_queue() {
     const vk::QueueFamilyIndices found =
         vk::find_queue_families(physical_device_, active_window_->surface);
-    if (found.present_family) {
-        const std::uint32_t graphics = queue_families_.graphics_family.value();
-        if (*found.present_family == graphics) {
-            queue_families_.present_family = graphics;
-            vkGetDeviceQueue(device_, graphics, 0, &present_queue_);
-            if (present_queue_ == VK_NULL_HANDLE) present_queue_ = graphics_queue_;
-            return;
-        }
+    if (found.present_family && found.present_family != queue_families_.graphics_family) {
         QUORVEL_LOG_WARN("vulkan",
                          "Surface present queue family differs from device queue family; "
                          "falling back to graphics queue for present operations");
     }
-    // The device has queues of the graphics family only.
+    // The device has queues of the graphics family only, so that queue presents.
     queue_families_.present_family = queue_families_.graphics_family;
     present_queue_ = graphics_queue_;
+}
+
+vk::SwapchainContext VulkanBackend::build_swapchain(const WindowContext& wc, std::uint32_t width,
+                                                    std::uint32_t height,
+                                                    const vk::SwapchainContext* old) const {
+    const std::uint32_t graphics = queue_families_.graphics_family.value();
+    return vk::create_swapchain(device_, physical_device_, wc.surface, width, height, graphics,
+                                queue_families_.present_family.value_or(graphics),
+                                old != nullptr ? old->swapchain : VK_NULL_HANDLE,
+                                old != nullptr ? old->render_pass : VK_NULL_HANDLE, msaa_samples_);
 }
 
 bool VulkanBackend::create_swapchain(std::uint32_t width, std::uint32_t height) {
     if (active_window_ == nullptr || active_window_->surface == VK_NULL_HANDLE) return false;
     try {
-        const std::uint32_t graphics = queue_families_.graphics_family.value();
-        active_window_->swapchain = vk::create_swapchain(
-            device_, physical_device_, active_window_->surface, width, height, graphics,
-            queue_families_.present_family.value_or(graphics), VK_NULL_HANDLE, VK_NULL_HANDLE,
-            msaa_samples_);
+        active_window_->swapchain = build_swapchain(*active_window_, width, height);
         create_command_buffers();
         create_sync_objects();
         return true;
@@ -161,11 +160,7 @@ bool VulkanBackend::recreate_swapchain(std::uint32_t width, std::uint32_t height
     vk::SwapchainContext old = wc.swapchain;
     try {
         QUORVEL_LOG_DEBUG("vulkan", "Creating new swapchain...");
-        const std::uint32_t graphics = queue_families_.graphics_family.value();
-        wc.swapchain = vk::create_swapchain(
-            device_, physical_device_, wc.surface, width, height, graphics,
-            queue_families_.present_family.value_or(graphics), old.swapchain, old.render_pass,
-            msaa_samples_);
+        wc.swapchain = build_swapchain(wc, width, height, &old);
         QUORVEL_LOG_DEBUG("vulkan", "New swapchain created: {}x{}", wc.swapchain.extent.width,
                           wc.swapchain.extent.height);
         QUORVEL_LOG_DEBUG("vulkan", "Destroying old swapchain...");

@@ -38,11 +38,7 @@ bool VulkanBackend::init_window_context_with_imgui(WindowContext& wc, std::uint3
         active_window_ = &wc;
         try {
             vk::destroy_swapchain(device_, wc.swapchain, false);
-            const std::uint32_t graphics = queue_families_.graphics_family.value();
-            wc.swapchain = vk::create_swapchain(
-                device_, physical_device_, wc.surface, width, height, graphics,
-                queue_families_.present_family.value_or(graphics), VK_NULL_HANDLE,
-                VK_NULL_HANDLE, msaa_samples_);
+            wc.swapchain = build_swapchain(wc, width, height);
         } catch (const std::exception& e) {
             QUORVEL_LOG_ERROR("vulkan", "Failed to recreate swapchain with primary format: {}",
                               e.what());

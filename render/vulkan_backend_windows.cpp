@@ -30,11 +30,7 @@ bool VulkanBackend::init_window_context(WindowContext& wc, std::uint32_t width,
     }
     try {
         surface_host_->on_surface_created(wc.native_window, wc.surface);
-        const std::uint32_t graphics = queue_families_.graphics_family.value();
-        wc.swapchain = vk::create_swapchain(device_, physical_device_, wc.surface, width, height,
-                                            graphics,
-                                            queue_families_.present_family.value_or(graphics),
-                                            VK_NULL_HANDLE, VK_NULL_HANDLE, msaa_samples_);
+        wc.swapchain = build_swapchain(wc, width, height);
         create_command_buffers_for(wc);
         create_sync_objects_for(wc);
     } catch (const std::exception& e) {

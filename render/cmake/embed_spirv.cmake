@@ -1,7 +1,6 @@
 # Writes a C++ source and header that hold SPIR-V modules as byte arrays.
 # Run with: cmake -DNAMESPACE=ns -DHEADER=out.hpp -DSOURCE=out.cpp -DINCLUDE=inc.hpp
 #                 -DMODULES="name=file.spv|..." -P embed_spirv.cmake
-string(REPLACE "::" ";" ns_parts "${NAMESPACE}")
 set(header "#pragma once\n// Generated from the GLSL shaders at build time; do not edit.\n\n")
 string(APPEND header "#include <cstddef>\n#include <cstdint>\n\nnamespace ${NAMESPACE} {\n\n")
 set(source "// Generated from the GLSL shaders at build time; do not edit.\n")

@@ -31,6 +31,8 @@ GpuBuffer::~GpuBuffer() { destroy(); }
 
 GpuBuffer GpuBuffer::create(VkDevice device, VkPhysicalDevice physical_device, VkDeviceSize size,
                             VkBufferUsageFlags usage, VkMemoryPropertyFlags properties) {
+    // Vulkan has no empty buffers: a zero size is invalid and the driver may crash on it.
+    if (size == 0) throw std::runtime_error("Failed to create buffer");
     GpuBuffer result;
     result.device = device;
     result.size = size;

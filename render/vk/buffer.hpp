@@ -23,8 +23,8 @@ public:
     GpuBuffer& operator=(GpuBuffer&& other) noexcept;
     ~GpuBuffer();
 
-    // Raises "Failed to create buffer", "Failed to find suitable memory type" or
-    // "Failed to allocate buffer memory"; nothing is left behind on a raise.
+    // Raises "Failed to create buffer" (also for a size of 0), "Failed to find suitable memory
+    // type" or "Failed to allocate buffer memory"; nothing is left behind on a raise.
     static GpuBuffer create(VkDevice device, VkPhysicalDevice physical_device, VkDeviceSize size,
                             VkBufferUsageFlags usage, VkMemoryPropertyFlags properties);
 

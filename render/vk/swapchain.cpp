@@ -202,6 +202,7 @@ VkSurfaceFormatKHR choose_surface_format(const std::vector<VkSurfaceFormatKHR>& 
             format.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR)
             return format;
     }
+    if (formats.empty()) return {VK_FORMAT_UNDEFINED, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
     return formats.front();
 }
 
@@ -261,6 +262,8 @@ SwapchainContext create_swapchain(VkDevice device, VkPhysicalDevice physical_dev
                                   VkSampleCountFlagBits samples) {
     const SwapchainSupport support = query_swapchain_support(physical_device, surface);
     const VkSurfaceFormatKHR format = choose_surface_format(support.formats);
+    if (format.format == VK_FORMAT_UNDEFINED)
+        throw std::runtime_error("Surface offers no image formats");
     const VkPresentModeKHR present_mode = choose_present_mode(support.present_modes);
     const VkExtent2D extent = choose_extent(support.capabilities, width, height);
 

@@ -65,7 +65,8 @@ const char* present_mode_label(VkPresentModeKHR mode);
 
 SwapchainSupport query_swapchain_support(VkPhysicalDevice device, VkSurfaceKHR surface);
 
-// B8G8R8A8_UNORM with sRGB non-linear colour space, else the first entry.
+// B8G8R8A8_UNORM with sRGB non-linear colour space, else the first entry; UNDEFINED for an
+// empty list (a surface the device cannot present to), which create_swapchain refuses.
 VkSurfaceFormatKHR choose_surface_format(const std::vector<VkSurfaceFormatKHR>& formats);
 // Always FIFO; logs the available modes and warns when FIFO is missing.
 VkPresentModeKHR choose_present_mode(const std::vector<VkPresentModeKHR>& modes);

@@ -127,14 +127,29 @@ TEST_F(VkBufferTest, DefaultBufferIsEmpty) {
     empty.destroy();
 }
 
-TEST_F(VkBufferTest, NoFittingMemoryTypeRaisesAndLeavesNothing) {
-    // No memory type of any device is both lazily allocated and host visible.
-    try {
-        GpuBuffer::create(device, physical_device, 16, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                          VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT | host_memory);
-        FAIL() << "expected a raise";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Failed to find suitable memory type");
+TEST_F(VkBufferTest, ImpossibleBuffersRaiseAndLeaveNothing) {
+    struct Case {
+        const char* name;
+        VkDeviceSize size;
+        VkMemoryPropertyFlags properties;
+        const char* raised;
+    };
+    const Case cases[] = {
+        // No memory type of any device is both lazily allocated and host visible.
+        {"no fitting memory type", 16, VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT | host_memory,
+         "Failed to find suitable memory type"},
+        // Vulkan forbids empty buffers; the driver crashed binding the null allocation.
+        {"zero size", 0, host_memory, "Failed to create buffer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            GpuBuffer::create(device, physical_device, c.size, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                              c.properties);
+            ADD_FAILURE() << "expected a raise";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.raised);
+        }
     }
 }
 

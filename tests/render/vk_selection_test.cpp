@@ -147,6 +147,7 @@ TEST(VkSelection, SurfaceFormat) {
         {{srgb, wanted}, wanted},
         {{rgba, bgra_other}, rgba},  // no entry matches both: the first of the list
         {{bgra_other, wanted}, wanted},
+        {{}, {VK_FORMAT_UNDEFINED, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR}},  // read past an empty list
     };
     for (const Case& c : cases) {
         const VkSurfaceFormatKHR got = choose_surface_format(c.formats);

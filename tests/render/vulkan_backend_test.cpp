@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,28 @@ TEST_F(HeadlessBackendTest, HandlesAreNumberedPerKindFromOne) {
     backend.destroy_buffer(BufferHandle{77});
     backend.destroy_texture(TextureHandle{77});
     backend.upload_buffer(BufferHandle{77}, "x", 1, 0);
+}
+
+TEST_F(HeadlessBackendTest, BufferSizesAreKeptWithin) {
+    // An empty buffer cannot exist: handle 0 (binding it skips the draw) instead of a crash.
+    EXPECT_EQ(backend.create_buffer(BufferUsage::Vertex, 0).id, 0u);
+    EXPECT_EQ(backend.create_buffer(BufferUsage::Storage, 0).id, 0u);
+    EXPECT_NE(backend.create_buffer(BufferUsage::Uniform, 0).id, 0u);  // size ignored
+
+    // Uploads that do not fit are refused whole, also when offset + size wraps around.
+    const BufferHandle buffer = backend.create_buffer(BufferUsage::Vertex, 16);
+    const std::uint8_t ones[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const std::uint8_t twos[16] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    backend.upload_buffer(buffer, ones, 16, 0);
+    backend.upload_buffer(buffer, twos, 8, 12);
+    backend.upload_buffer(buffer, twos, 1, 16);
+    backend.upload_buffer(buffer, twos, 8, std::numeric_limits<std::size_t>::max() - 3);
+    backend.upload_buffer(buffer, twos, 4, 12);  // the last four bytes fit exactly
+    const vk::GpuBuffer* stored = backend.gpu_buffer(buffer);
+    ASSERT_NE(stored, nullptr);
+    std::uint8_t read[16] = {};
+    stored->read(read, 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(read[i], i < 12 ? 1 : 2) << "byte " << i;
 }
 
 TEST_F(HeadlessBackendTest, DescriptorSetsByBufferKind) {
