@@ -12,6 +12,8 @@ class Figure;
 
 // Figure ids are handed out from 1 and never reused; 0 stands for "no figure".
 using FigureId = std::uint64_t;
+// "No figure" in window records, panes and move requests: every bit set.
+inline constexpr FigureId INVALID_FIGURE_ID = ~FigureId{0};
 
 // The one owner of every figure of the process. Everything else refers to a figure by id
 // and looks it up again when it needs it, so a closed figure can never be reached through
