@@ -1,6 +1,7 @@
 #include "ui/window/layout_json.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace quorvel::layout_json {
@@ -226,11 +227,16 @@ std::optional<std::int64_t> to_i64(std::string_view token) {
 
 std::optional<float> to_float(std::string_view token) {
     const std::size_t start = skip_spaces(token, 0);
-    float value = 0.0f;
+    double value = 0.0;
     const auto [end, ec] = std::from_chars(token.data() + start, token.data() + token.size(), value);
-    if (ec != std::errc{}) return std::nullopt;
     (void)end;
-    return value;
+    // Beyond double range the number is no finite value; the caller refuses it.
+    if (ec == std::errc::result_out_of_range) return std::numeric_limits<float>::infinity();
+    if (ec != std::errc{}) return std::nullopt;
+    if (std::abs(value) > std::numeric_limits<float>::max())
+        return value < 0 ? -std::numeric_limits<float>::infinity()
+                         : std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);  // NaN stays NaN
 }
 
 }  // namespace quorvel::layout_json

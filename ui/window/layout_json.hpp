@@ -40,8 +40,8 @@ std::optional<std::uint64_t> to_u64(std::string_view token);
 // Spaces, an optional '-' and leading digits; nullopt for no digits. Values beyond 64 bits
 // saturate, so a caller's range check refuses them.
 std::optional<std::int64_t> to_i64(std::string_view token);
-// A whole token as a float; nullopt when it is not a number (NaN and infinities come back
-// as such, so the caller decides about them).
+// A leading number as a float; nullopt when there is none. NaN, infinities and numbers
+// beyond range come back as non-finite values, so the caller decides about them.
 std::optional<float> to_float(std::string_view token);
 
 }  // namespace quorvel::layout_json
