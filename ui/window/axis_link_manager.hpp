@@ -64,7 +64,7 @@ std::array<float, 4> link_group_color(std::uint32_t id);
 // and from the shared cursor.
 //
 // Lock rules: every operation takes the (non-recursive) mutex for its whole run, except
-// `groups`, `peers_in_group_unlocked` and `notify`. `on_changed` runs with the lock held, and
+// `groups`, `groups_3d`, `peers_in_group_unlocked` and `notify`. `on_changed` runs with the lock held, and
 // propagation calls the peers' limit setters with it held, so neither may call back in.
 class AxisLinkManager {
 public:
@@ -86,6 +86,7 @@ public:
     // Valid until that group is removed.
     LinkGroup* group(std::uint32_t group_id);
     const std::unordered_map<std::uint32_t, LinkGroup>& groups() const { return groups_; }
+    const std::unordered_map<std::uint32_t, LinkGroup>& groups_3d() const { return groups_3d_; }
     std::size_t group_count() const;
     static std::vector<AxesBase*> peers_in_group_unlocked(const LinkGroup& group,
                                                           const AxesBase* axes);
