@@ -128,12 +128,13 @@ std::string_view member(std::string_view object, std::string_view key) {
         }
         const std::size_t end = skip_string(object, at);
         if (end == npos) return {};
-        const bool is_key = end < object.size() && object[end] == ':' &&
+        const std::size_t colon = skip_spaces(object, end);
+        const bool is_key = colon < object.size() && object[colon] == ':' &&
                             object.substr(at + 1, end - at - 2) == key;
         at = end;
         if (!is_key) continue;
 
-        const std::size_t start = skip_spaces(object, end + 1);
+        const std::size_t start = skip_spaces(object, colon + 1);
         if (start >= object.size()) return {};
         const char first = object[start];
         std::size_t stop = npos;

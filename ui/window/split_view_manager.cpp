@@ -274,7 +274,8 @@ bool SplitViewManager::deserialize(std::string_view text) {
     const std::size_t stop = layout_json::skip_balanced(text, start);
     if (stop == std::string_view::npos) return false;
     auto tree = SplitPane::deserialize(text.substr(start, stop - start));
-    if (!tree) return false;
+    // A layout of more panes than a window may hold did not come from this program.
+    if (!tree || tree->count_leaves() > max_panes) return false;
     root_ = std::move(tree);
     dragged_splitter_ = 0;
     recompute_layout();

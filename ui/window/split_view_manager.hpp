@@ -74,7 +74,8 @@ public:
     // {"active":N,"root":{...}}
     std::string serialize() const;
     // Sets the active figure when the text names one (even if the tree is then refused);
-    // replaces the tree when "root" reads, else returns false and keeps it.
+    // replaces the tree when "root" reads as a tree of at most 8 panes, else returns false
+    // and keeps it.
     bool deserialize(std::string_view text);
 
     // For the drawing code, which walks the tree for splitters on the main thread.

@@ -149,6 +149,14 @@ TEST_F(SplitView, LayoutTextRoundTrips) {
     EXPECT_EQ(other.pane_for_figure(2)->bounds, view.pane_for_figure(2)->bounds);
 }
 
+std::string nine_panes() {
+    std::string text = R"({"leaf":true,"figure":1})";
+    for (int i = 2; i <= 9; ++i)
+        text = R"({"leaf":false,"first":)" + text + R"(,"second":{"leaf":true,"figure":)" +
+               std::to_string(i) + "}}";
+    return text;
+}
+
 TEST_F(SplitView, LayoutTextReaderRefusesWithoutLosingTheTree) {
     view.split_active(SplitDirection::Horizontal, 2, 0.5f);
     struct Case { std::string text; FigureId active; };
@@ -160,6 +168,7 @@ TEST_F(SplitView, LayoutTextReaderRefusesWithoutLosingTheTree) {
         {R"({"active":-2,"root":{"leaf":false}})", 1},   // no children
         {R"({"active":99999999999999999999,"root":{"leaf":false,"ratio":nan,"first":{"leaf":true},"second":{"leaf":true}}})", 1},
         {R"({"root":{"leaf":false,"first":)" + std::string(5000, '{') + "}", 1},
+        {R"({"root":)" + nine_panes() + "}", 1},
     };
     for (const Case& c : cases) {
         view.set_active_figure_index(1);
