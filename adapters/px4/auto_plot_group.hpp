@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvel::adapters::px4 {
+
+// One line of an auto-plot subplot: a copy of the data at the time of the auto-plot.
+struct AutoPlotSeries {
+    std::string topic;
+    std::string field;
+    std::int32_t array_index = -1;  // -1: plain field
+    std::uint8_t multi_id = 0;
+    std::string label;
+    std::vector<float> times;   // seconds since the log's start
+    std::vector<float> values;  // in the group's unit
+};
+
+// One subplot of the auto-plot: a preset group with the lines the log has data for.
+struct AutoPlotGroup {
+    std::string title;
+    std::string unit;  // y-axis label
+    std::vector<AutoPlotSeries> series;
+};
+
+}  // namespace quorvel::adapters::px4

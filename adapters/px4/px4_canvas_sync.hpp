@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adapters/px4/auto_plot_group.hpp"
+
+namespace quorvel {
+class Figure;
+}
+
+namespace quorvel::adapters::px4 {
+
+class ULogReader;
+class Px4Bridge;
+class Px4PlotManager;
+
+// Keeps the viewer's canvas figure in step with what should be plotted, in one of two
+// modes: manual (one axes with a line per plot-manager field) or auto-plot (one axes per
+// preset group, stacked in a column). Also opens logs, auto-plots and closes all plots,
+// which change what the figure shows. The application shell owns one and calls it from its
+// menus, panels and the figure's per-frame callback; it needs no window.
+//
+// The reader, bridge and plot manager are the shell's and outlive this object. Whoever
+// removes the canvas figure sets `canvas_figure` to null first. Main thread only.
+class Px4CanvasSync {
+public:
+    Px4CanvasSync(ULogReader& reader, const Px4Bridge& bridge, Px4PlotManager& plot_manager);
+
+    // Opens a log and auto-plots it. On failure the reason goes to `status_message`, the
+    // hand-picked fields are dropped and the auto-plot of an earlier log stays shown.
+    bool open_ulog(const std::string& path);
+    // Rebuilds the auto-plot groups from the open log (dropping every hand-picked field)
+    // and redraws; without a group the figure falls back to the empty manual view.
+    void auto_plot_ulog();
+    // Leaves auto-plot mode and removes every field; the open log stays the topic source.
+    void close_all_plots();
+    // The ULog panel's plot request: adds the field (instance 0, or the instance of a
+    // series key) and redraws. In auto-plot mode the figure keeps showing the presets.
+    void plot_field(const std::string& topic, const std::string& field, std::int32_t array_index);
+
+    // Once per frame: refreshes live fields while the bridge receives, then syncs.
+    void poll();
+    // Syncs the figure with the current mode; `force` redraws the manual view even when
+    // the plot manager has not changed.
+    void sync_canvas_figure(bool force);
+    void sync_auto_plot_figure();
+    void sync_manual_plot_figure(bool force);
+    // Removes every 2D axes of the canvas figure and sets a rows x 1 grid.
+    void rebuild_figure_axes(int rows);
+
+    Figure* canvas_figure = nullptr;  // not owned
+    std::int64_t synced_revision = -1;  // plot-manager revision last drawn; -1 forces a rebuild
+    std::vector<AutoPlotGroup> auto_plot_groups;
+    bool auto_plot_mode = false;  // the figure shows `auto_plot_groups`
+    std::string status_message;   // the last open error, for the status bar
+
+private:
+    ULogReader& reader_;
+    const Px4Bridge& bridge_;
+    Px4PlotManager& plot_manager_;
+};
+
+}  // namespace quorvel::adapters::px4

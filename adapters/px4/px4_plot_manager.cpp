@@ -1,0 +1,239 @@
+#include "adapters/px4/px4_plot_manager.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "adapters/px4/px4_bridge.hpp"
+#include "adapters/px4/telemetry_message.hpp"
+#include "adapters/px4/ulog_reader.hpp"
+#include "adapters/px4/ulog_series_key.hpp"
+
+namespace quorvel::adapters::px4 {
+namespace {
+
+// A sample is one record of at most 65535 bytes, so array elements that end beyond it can
+// never hold data. Listing only the others keeps a crafted array size of two billion from
+// filling memory with names.
+std::size_t readable_elements(const ULogReader& reader, const ULogField& field) {
+    constexpr std::size_t kMaxSampleBytes = 65535;
+    std::size_t element_size = ulog_field_size(field.type);
+    if (field.type == ULogFieldType::Nested) {
+        const ULogMessageFormat* nested = reader.format(field.nested_type);
+        element_size = nested != nullptr ? nested->size : 0;
+    }
+    element_size = std::max<std::size_t>(element_size, 1);
+    if (field.offset >= kMaxSampleBytes) {
+        return 0;
+    }
+    const std::size_t fitting = (kMaxSampleBytes - field.offset) / element_size;
+    return std::min(static_cast<std::size_t>(field.array_size), fitting);
+}
+
+}  // namespace
+
+std::string ulog_field_label(const std::string& topic, const std::string& field,
+                             std::int32_t array_index, std::uint8_t multi_id) {
+    std::string label = topic + "." + field;
+    if (array_index >= 0) {
+        label += "[" + std::to_string(array_index) + "]";
+    }
+    if (multi_id != 0) {
+        label += " (" + std::to_string(multi_id) + ")";
+    }
+    return label;
+}
+
+void Px4PlotManager::load_ulog(const ULogReader& reader) {
+    reader_ = &reader;
+    for (PlotField& field : fields_) {
+        refresh_ulog_field(field);
+    }
+    ++revision_;
+}
+
+std::size_t Px4PlotManager::add_field(const std::string& topic, const std::string& field,
+                                      std::int32_t array_index, std::uint8_t multi_id) {
+    PlotField added;
+    // A series key stands for its format and instance, so that every instance listed
+    // among the topics can be plotted.
+    ULogSeriesKey key = multi_id == 0 ? split_series_key(topic) : ULogSeriesKey{topic, multi_id};
+    added.topic = std::move(key.format_name);
+    added.multi_id = key.multi_id;
+    added.field = field;
+    added.array_index = array_index;
+    added.label = ulog_field_label(added.topic, field, array_index, added.multi_id);
+    refresh_ulog_field(added);
+    fields_.push_back(std::move(added));
+    ++revision_;
+    return fields_.size() - 1;
+}
+
+std::size_t Px4PlotManager::add_live_field(const std::string& channel, const std::string& field) {
+    PlotField added;
+    added.topic = channel;
+    added.field = field;
+    added.label = channel + "." + field;
+    fields_.push_back(std::move(added));
+    ++revision_;
+    return fields_.size() - 1;
+}
+
+void Px4PlotManager::remove_field(std::size_t index) {
+    if (index >= fields_.size()) {
+        return;
+    }
+    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(index));
+    ++revision_;
+}
+
+void Px4PlotManager::remove_topic(const std::string& topic) {
+    const ULogSeriesKey key = split_series_key(topic);
+    const bool one_instance = key.multi_id != 0;
+    const auto removed = std::erase_if(fields_, [&](const PlotField& field) {
+        if (field.topic == topic) {
+            return true;
+        }
+        return one_instance && field.topic == key.format_name && field.multi_id == key.multi_id;
+    });
+    if (removed > 0) {
+        ++revision_;
+    }
+}
+
+void Px4PlotManager::clear() {
+    fields_.clear();
+    reader_ = nullptr;
+    ++revision_;
+}
+
+void Px4PlotManager::poll() {
+    if (!bridge_receiving()) {
+        return;
+    }
+    // One copy per channel, shared by all of its fields: a copy costs a lock and up to a
+    // thousand messages, and fields of one channel then agree on their times.
+    std::vector<std::pair<const std::string*, std::vector<TelemetryMessage>>> copies;
+    bool any_messages = false;
+    for (PlotField& field : fields_) {
+        auto copy = std::find_if(copies.begin(), copies.end(),
+                                 [&](const auto& entry) { return *entry.first == field.topic; });
+        if (copy == copies.end()) {
+            copies.emplace_back(&field.topic, bridge->channel_snapshot(field.topic));
+            copy = copies.end() - 1;
+        }
+        if (!copy->second.empty()) {
+            fill_live_field(field, copy->second);
+            any_messages = true;
+        }
+    }
+    if (any_messages) {
+        ++revision_;
+    }
+}
+
+void Px4PlotManager::refresh_ulog_field(PlotField& field) const {
+    if (!ulog_open()) {
+        return;
+    }
+    const ULogTimeSeries* series = reader_->data_for(field.topic, field.multi_id);
+    if (series == nullptr) {
+        return;
+    }
+    auto [times, values] = field.array_index < 0
+                               ? series->extract_field(field.field)
+                               : series->extract_array_element(field.field, field.array_index);
+    field.times = std::move(times);
+    field.values = std::move(values);
+}
+
+bool Px4PlotManager::refresh_live_field(PlotField& field) const {
+    if (bridge == nullptr) {
+        return false;
+    }
+    const std::vector<TelemetryMessage> messages = bridge->channel_snapshot(field.topic);
+    if (messages.empty()) {
+        return false;
+    }
+    fill_live_field(field, messages);
+    return true;
+}
+
+void Px4PlotManager::fill_live_field(PlotField& field,
+                                     std::span<const TelemetryMessage> messages) const {
+    field.times.clear();
+    field.values.clear();
+    field.times.reserve(messages.size());
+    field.values.reserve(messages.size());
+    const std::uint64_t t0 = messages.front().timestamp;
+    // Signed differences: a message stamped before the oldest one lies before 0, it does
+    // not wrap to the far future.
+    const auto seconds_since_oldest = [t0](std::uint64_t timestamp) {
+        return static_cast<float>(static_cast<std::int64_t>(timestamp - t0)) * 1e-6f;
+    };
+    const float cutoff =
+        seconds_since_oldest(messages.back().timestamp) - static_cast<float>(live_window_s);
+    for (const TelemetryMessage& message : messages) {
+        const float t = seconds_since_oldest(message.timestamp);
+        if (t < cutoff) {
+            continue;
+        }
+        const auto entry = std::find_if(message.fields.begin(), message.fields.end(),
+                                        [&](const TelemetryField& f) { return f.name == field.field; });
+        if (entry != message.fields.end()) {
+            field.times.push_back(t);
+            field.values.push_back(static_cast<float>(entry->value));
+        }
+    }
+}
+
+std::vector<std::string> Px4PlotManager::available_topics() const {
+    std::vector<std::string> topics;
+    if (ulog_open()) {
+        topics = reader_->topic_names();
+    } else if (bridge_receiving()) {
+        topics = bridge->channel_names();
+    }
+    std::sort(topics.begin(), topics.end());
+    return topics;
+}
+
+std::vector<std::string> Px4PlotManager::topic_fields(const std::string& topic) const {
+    std::vector<std::string> names;
+    if (ulog_open()) {
+        const ULogMessageFormat* format = reader_->format(topic);
+        if (format == nullptr) {
+            format = reader_->format(split_series_key(topic).format_name);
+        }
+        if (format == nullptr) {
+            return names;
+        }
+        for (const ULogField& field : format->fields) {
+            if (field.array_size < 2) {
+                names.push_back(field.name);
+                continue;
+            }
+            const std::size_t count = readable_elements(*reader_, field);
+            for (std::size_t i = 0; i < count; ++i) {
+                names.push_back(field.name + "[" + std::to_string(i) + "]");
+            }
+        }
+    } else if (bridge_receiving()) {
+        const auto newest = bridge->channel_latest(topic);
+        if (newest) {
+            for (const TelemetryField& field : newest->fields) {
+                names.push_back(field.name);
+            }
+        }
+    }
+    return names;
+}
+
+bool Px4PlotManager::ulog_open() const {
+    return reader_ != nullptr && reader_->is_open();
+}
+
+bool Px4PlotManager::bridge_receiving() const {
+    return bridge != nullptr && bridge->state() == BridgeState::Receiving;
+}
+
+}  // namespace quorvel::adapters::px4

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorvel::adapters::px4 {
+
+class ULogReader;
+class Px4Bridge;
+struct TelemetryMessage;
+
+// One hand-picked field: a ULog topic field or a live channel field, with its data.
+struct PlotField {
+    std::string topic;             // ULog format name, or live channel name
+    std::string field;             // without any "[i]"
+    std::int32_t array_index = -1;  // -1: plain field
+    std::uint8_t multi_id = 0;     // ULog instance; 0 for live fields
+    std::string label;             // legend text, made when the field is added
+    bool visible = true;
+    std::vector<float> times;   // seconds
+    std::vector<float> values;  // as long as `times`
+};
+
+// The fields the user chose to plot and their data, from the open ULog file or from the
+// live MAVLink channels. It counts every change of its fields in `revision()`, which the
+// application compares with what it last drew. It draws nothing and knows no figure.
+//
+// ULog times are seconds since the log's start. Live times are seconds since the oldest
+// message still held in the channel, and only the last `live_window_s` seconds before its
+// newest message are kept.
+//
+// Both sources are borrowed and must outlive their use here. Main thread only; the live
+// data are copied out of the bridge under its locks.
+class Px4PlotManager {
+public:
+    Px4PlotManager() = default;
+
+    // Remembers the reader and fills every field from it.
+    void load_ulog(const ULogReader& reader);
+
+    // Appends a ULog field and fills it at once when a file is loaded. `topic` may be a
+    // series key "name[k]", which stands for format `name`, instance k (with `multi_id` 0).
+    // A topic or field that does not exist gives a field without data.
+    std::size_t add_field(const std::string& topic, const std::string& field,
+                          std::int32_t array_index, std::uint8_t multi_id);
+    // Appends a live field; the next `poll` fills it.
+    std::size_t add_live_field(const std::string& channel, const std::string& field);
+    // An index past the end is ignored.
+    void remove_field(std::size_t index);
+    // Removes every field of a topic, or of one instance when given a series key "name[k]".
+    void remove_topic(const std::string& topic);
+    // Removes every field and forgets the ULog file. The bridge stays attached, so live
+    // fields added afterwards keep refreshing.
+    void clear();
+
+    // While the bridge is receiving: refills every field from its channel, copying each
+    // channel once, and counts one revision when any channel had messages.
+    void poll();
+
+    void refresh_ulog_field(PlotField& field) const;
+    // True when the field's channel holds any message.
+    bool refresh_live_field(PlotField& field) const;
+
+    // ULog series keys while a file is loaded, else live channel names while receiving;
+    // sorted.
+    std::vector<std::string> available_topics() const;
+    // Field names of a topic or series key, arrays as "name[i]" per element, in format
+    // order; for a live channel the fields of its newest message.
+    std::vector<std::string> topic_fields(const std::string& topic) const;
+
+    const std::vector<PlotField>& fields() const { return fields_; }
+    std::uint64_t revision() const { return revision_; }
+    const ULogReader* reader() const { return reader_; }
+
+    // Set by the application when it connects and cleared when it disconnects.
+    const Px4Bridge* bridge = nullptr;
+    double live_window_s = 30.0;
+
+private:
+    bool ulog_open() const;
+    bool bridge_receiving() const;
+    // Refills a live field from a copy of its channel (oldest message first).
+    void fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages) const;
+
+    const ULogReader* reader_ = nullptr;
+    std::vector<PlotField> fields_;
+    std::uint64_t revision_ = 0;
+};
+
+// "topic.field", then "[i]" for an array element and " (k)" for instance k above 0.
+std::string ulog_field_label(const std::string& topic, const std::string& field,
+                             std::int32_t array_index, std::uint8_t multi_id);
+
+}  // namespace quorvel::adapters::px4

@@ -1,0 +1,95 @@
+#pragma once
+
+// Fixtures of the plot manager, preset and canvas tests: small logs written with the
+// project's ULog writer, and a bridge that is receiving on loopback, whose channels the
+// tests fill with messages of chosen times.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adapters/px4/px4_bridge.hpp"
+#include "loopback.hpp"
+#include "mavlink_test_frames.hpp"
+#include "tests/adapters/px4/ulog_test_files.hpp"
+
+namespace quorvel::adapters::px4::testing {
+
+// The log's header time; samples at kLogStart + t lie t seconds into the log.
+constexpr std::uint64_t kLogStart = 5'000'000;
+
+// A log of topics whose fields after the timestamp are all floats.
+class FloatLog {
+public:
+    FloatLog() : writer_(kLogStart) {}
+
+    // `fields` after "uint64_t timestamp;", e.g. "float voltage_v;float current_a".
+    FloatLog& format(const std::string& name, const std::string& fields) {
+        writer_.format(name + ":uint64_t timestamp;" + fields);
+        return *this;
+    }
+    FloatLog& subscribe(std::uint16_t msg_id, std::uint8_t multi_id, const std::string& name) {
+        writer_.subscribe(msg_id, multi_id, name);
+        return *this;
+    }
+    // One sample `seconds` into the log with these float values in field order.
+    FloatLog& sample(std::uint16_t msg_id, double seconds, std::initializer_list<float> values) {
+        tools::ULogBytes bytes;
+        bytes.put(kLogStart + static_cast<std::uint64_t>(seconds * 1e6 + 0.5));
+        for (const float value : values) bytes.put(value);
+        writer_.data(msg_id, bytes);
+        return *this;
+    }
+    const tools::ULogWriter& writer() const { return writer_; }
+
+private:
+    tools::ULogWriter writer_;
+};
+
+// "float[n] name", or "float name" for n = 1 (an array of one is listed as a plain field).
+inline std::string float_array(const std::string& name, int n) {
+    return n == 1 ? "float " + name : "float[" + std::to_string(n) + "] " + name;
+}
+
+// A bridge receiving on a loopback port: one datagram of an undecoded id moves it to
+// Receiving. Tests then push messages straight into its channels.
+class LiveBridge {
+public:
+    LiveBridge() {
+        for (int attempt = 0; attempt < 5 && bridge.state() != BridgeState::Connected; ++attempt) {
+            bridge.init("127.0.0.1", loopback::free_port());
+            bridge.start();
+        }
+    }
+    ~LiveBridge() { bridge.shutdown(); }
+
+    ::testing::AssertionResult start_receiving() {
+        if (bridge.state() != BridgeState::Connected) {
+            return ::testing::AssertionFailure() << "bridge did not start: " << bridge.last_error();
+        }
+        loopback::Sender sender;
+        sender.send(bridge.port(), mavlink_test::frame_v1(200, {1, 2, 3}, 0));
+        if (!loopback::wait_until([&] { return bridge.state() == BridgeState::Receiving; })) {
+            return ::testing::AssertionFailure() << "no datagram arrived";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // A message of `channel` received `seconds` after an arbitrary origin.
+    void push(const std::string& channel, double seconds,
+              std::vector<std::pair<std::string, double>> fields) {
+        TelemetryMessage message;
+        message.name = channel;
+        message.timestamp = 1'000'000'000 + static_cast<std::uint64_t>(seconds * 1e6 + 0.5);
+        for (auto& [name, value] : fields) message.fields.push_back({std::move(name), value});
+        bridge.get_channel(channel)->push(std::move(message));
+    }
+
+    Px4Bridge bridge;
+};
+
+}  // namespace quorvel::adapters::px4::testing
