@@ -44,6 +44,11 @@ public:
         writer_.data(msg_id, bytes);
         return *this;
     }
+    // A sample written as given.
+    FloatLog& data(std::uint16_t msg_id, const tools::ULogBytes& bytes) {
+        writer_.data(msg_id, bytes);
+        return *this;
+    }
     const tools::ULogWriter& writer() const { return writer_; }
 
 private:

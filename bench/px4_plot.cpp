@@ -1,0 +1,89 @@
+// The PX4 viewer's per-frame plotting work: refreshing live fields from full channels and
+// syncing the canvas figure, and the auto-plot of a real flight log.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "adapters/px4/px4_bridge.hpp"
+#include "adapters/px4/px4_canvas_sync.hpp"
+#include "adapters/px4/px4_plot_manager.hpp"
+#include "adapters/px4/ulog_reader.hpp"
+#include "core/figure.hpp"
+#include "tests/adapters/px4/loopback.hpp"
+#include "tests/adapters/px4/mavlink_test_frames.hpp"
+
+namespace {
+
+using namespace quorvel::adapters::px4;
+
+// A receiving bridge whose ATTITUDE channel holds a full ring of 1000 messages of six
+// fields at 100 Hz.
+class FullChannel {
+public:
+    FullChannel() {
+        bridge.init("127.0.0.1", loopback::free_port());
+        bridge.start();
+        loopback::Sender().send(bridge.port(), mavlink_test::frame_v1(200, {1, 2, 3}, 0));
+        ready = loopback::wait_until([&] { return bridge.state() == BridgeState::Receiving; });
+        for (int i = 0; i < 1000; ++i) {
+            TelemetryMessage message;
+            message.name = "ATTITUDE";
+            message.timestamp = 1'000'000 + static_cast<std::uint64_t>(i) * 10'000;
+            for (const char* name : {"roll", "pitch", "yaw", "rollspeed", "pitchspeed", "yawspeed"}) {
+                message.fields.push_back({name, i * 0.001});
+            }
+            bridge.get_channel("ATTITUDE")->push(std::move(message));
+        }
+    }
+    ~FullChannel() { bridge.shutdown(); }
+
+    Px4Bridge bridge;
+    bool ready = false;
+};
+
+// One frame of live plotting: the poll of N fields of one channel and the manual sync.
+void BM_LiveFrame(benchmark::State& state) {
+    FullChannel channel;
+    if (!channel.ready) {
+        state.SkipWithError("bridge not receiving");
+        return;
+    }
+    ULogReader reader;
+    Px4PlotManager manager;
+    manager.bridge = &channel.bridge;
+    quorvel::Figure figure({1400, 800});
+    Px4CanvasSync sync(reader, channel.bridge, manager);
+    sync.canvas_figure = &figure;
+    const char* names[] = {"roll", "pitch", "yaw", "rollspeed", "pitchspeed", "yawspeed"};
+    for (int i = 0; i < state.range(0); ++i) manager.add_live_field("ATTITUDE", names[i % 6]);
+    for (auto _ : state) {
+        sync.poll();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 1000);
+}
+BENCHMARK(BM_LiveFrame)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
+
+// Auto Plot of a real log: the eight presets looked up, extracted and drawn into a figure.
+void BM_AutoPlotRealLog(benchmark::State& state) {
+    const std::string path =
+        std::string(QUORVEL_TESTDATA_DIR) + "/ulog/sample_logging_tagged_and_default_params.ulg";
+    ULogReader reader;
+    if (!std::filesystem::exists(path) || !reader.open(path)) {
+        state.SkipWithError("real log not present");
+        return;
+    }
+    Px4Bridge bridge;
+    Px4PlotManager manager;
+    quorvel::Figure figure({1400, 800});
+    Px4CanvasSync sync(reader, bridge, manager);
+    sync.canvas_figure = &figure;
+    for (auto _ : state) {
+        sync.auto_plot_ulog();
+        benchmark::DoNotOptimize(figure.axes.size());
+    }
+}
+BENCHMARK(BM_AutoPlotRealLog)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,315 @@
+#include "adapters/px4/px4_canvas_sync.hpp"
+
+#include <gtest/gtest.h>
+
+#include "adapters/px4/px4_plot_manager.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/stat_series.hpp"
+#include "tests/adapters/px4/plot_test_support.hpp"
+
+namespace quorvel::adapters::px4::testing {
+namespace {
+
+using Floats = std::vector<float>;
+using Names = std::vector<std::string>;
+
+const LineSeries& line_at(const Axes& axes, std::size_t index) {
+    const auto* line = dynamic_cast<const LineSeries*>(axes.series().at(index).get());
+    if (line == nullptr) throw std::runtime_error("not a line series");
+    return *line;
+}
+
+Names series_labels(const Axes& axes) {
+    Names out;
+    for (const auto& series : axes.series()) out.push_back(series->label_text);
+    return out;
+}
+
+class CanvasSyncTest : public ::testing::Test {
+protected:
+    CanvasSyncTest() { sync.canvas_figure = &figure; }
+
+    std::string write(const FloatLog& log, const std::string& name = "log.ulg") {
+        return folder.write(name, log.writer().bytes());
+    }
+
+    // Battery and local position (preset topics) beside a topic no preset names.
+    std::string preset_log() {
+        FloatLog log;
+        log.format("battery_status", "float voltage_v;float current_a")
+            .format("vehicle_local_position", "float z;float vx;float vy;float vz")
+            .format("estimator_status", "float level")
+            .subscribe(1, 0, "battery_status")
+            .subscribe(2, 0, "vehicle_local_position")
+            .subscribe(3, 0, "estimator_status")
+            .sample(1, 1.0, {16.8f, 2.0f})
+            .sample(2, 1.0, {-5.0f, 0.1f, 0.2f, 0.3f})
+            .sample(3, 1.0, {0.5f})
+            .sample(1, 2.0, {16.6f, 4.0f})
+            .sample(3, 2.0, {0.25f});
+        return write(log, "presets.ulg");
+    }
+
+    std::string battery_only_log() {
+        FloatLog log;
+        log.format("battery_status", "float voltage_v;float current_a")
+            .subscribe(1, 0, "battery_status")
+            .sample(1, 0.5, {12.0f, 1.0f})
+            .sample(1, 1.5, {11.5f, 1.5f});
+        return write(log, "battery.ulg");
+    }
+
+    std::string no_preset_log() {
+        FloatLog log;
+        log.format("estimator_status", "float level;float other")
+            .subscribe(1, 0, "estimator_status")
+            .sample(1, 0.0, {1.0f, 2.0f})
+            .sample(1, 1.0, {3.0f, 4.0f});
+        return write(log, "plain.ulg");
+    }
+
+    void expect_empty_manual_view(const char* title) {
+        ASSERT_EQ(figure.axes.size(), 1u);
+        EXPECT_EQ(figure.grid_rows, 1);
+        const Axes& axes = *figure.axes[0];
+        EXPECT_EQ(axes.title(), title);
+        EXPECT_EQ(axes.xlabel(), "time (s)");
+        EXPECT_EQ(axes.ylabel(), "value");
+        EXPECT_TRUE(axes.series().empty());
+        EXPECT_FALSE(figure.legend_visible);
+    }
+
+    TempFolder folder;
+    ULogReader reader;
+    Px4Bridge bridge;
+    Px4PlotManager manager;
+    Figure figure{{1400, 800}};
+    Px4CanvasSync sync{reader, bridge, manager};
+};
+
+TEST_F(CanvasSyncTest, FirstPollDrawsTheEmptyView) {
+    sync.poll();
+    expect_empty_manual_view("PX4");
+    EXPECT_EQ(sync.synced_revision, 0);
+    EXPECT_TRUE(figure.axes[0]->grid_visible);
+    EXPECT_TRUE(figure.axes[0]->border_visible);
+}
+
+TEST_F(CanvasSyncTest, BatteryOnlyLogGivesOneSubplotInPaletteColours) {
+    ASSERT_TRUE(sync.open_ulog(battery_only_log())) << sync.status_message;
+    EXPECT_TRUE(sync.auto_plot_mode);
+    ASSERT_EQ(figure.axes.size(), 1u);
+    const Axes& axes = *figure.axes[0];
+    EXPECT_EQ(axes.title(), "Battery");
+    EXPECT_EQ(axes.xlabel(), "time (s)");
+    EXPECT_EQ(axes.ylabel(), "V / A");
+    EXPECT_TRUE(figure.legend_visible);
+    ASSERT_EQ(series_labels(axes), (Names{"voltage (V)", "current (A)"}));
+    EXPECT_EQ(line_at(axes, 0).color, default_series_color(0));
+    EXPECT_EQ(line_at(axes, 1).color, default_series_color(1));
+    EXPECT_EQ(line_at(axes, 1).x, (Floats{0.5f, 1.5f}));
+    EXPECT_EQ(line_at(axes, 1).y, (Floats{1.0f, 1.5f}));
+    // Fitted to the data.
+    EXPECT_FALSE(axes.stored_xlim.has_value());
+    EXPECT_LE(axes.x_limits().min, 0.5);
+    EXPECT_GE(axes.x_limits().max, 1.5);
+}
+
+TEST_F(CanvasSyncTest, PresetGroupsStackInOneColumn) {
+    ASSERT_TRUE(sync.open_ulog(preset_log()));
+    ASSERT_EQ(figure.axes.size(), 3u);
+    EXPECT_EQ(figure.grid_rows, 3);
+    EXPECT_EQ(figure.grid_cols, 1);
+    const Names titles{"Altitude (m)", "Velocity (m/s)", "Battery"};
+    const Names units{"m", "m/s", "V / A"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(figure.axes[i]->title(), titles[i]);
+        EXPECT_EQ(figure.axes[i]->ylabel(), units[i]);
+    }
+    EXPECT_EQ(series_labels(*figure.axes[0]), Names{"altitude (NED z)"});
+    EXPECT_EQ(figure.axes[1]->series().size(), 3u);
+}
+
+TEST_F(CanvasSyncTest, LogWithoutPresetsShowsTheEmptyFieldsView) {
+    ASSERT_TRUE(sync.open_ulog(no_preset_log()));
+    EXPECT_FALSE(sync.auto_plot_mode);
+    EXPECT_TRUE(sync.auto_plot_groups.empty());
+    expect_empty_manual_view("PX4 ULog Fields");
+    sync.auto_plot_ulog();  // again: the same
+    EXPECT_FALSE(sync.auto_plot_mode);
+    expect_empty_manual_view("PX4 ULog Fields");
+}
+
+TEST_F(CanvasSyncTest, ManualFieldsAndTheirYLabel) {
+    ASSERT_TRUE(sync.open_ulog(no_preset_log()));
+    sync.plot_field("estimator_status", "level", -1);
+    ASSERT_EQ(figure.axes.size(), 1u);
+    const Axes& axes = *figure.axes[0];
+    EXPECT_EQ(axes.ylabel(), "estimator_status.level");
+    EXPECT_TRUE(figure.legend_visible);
+    EXPECT_EQ(line_at(axes, 0).y, (Floats{1.0f, 3.0f}));
+    EXPECT_EQ(line_at(axes, 0).label_text, "estimator_status.level");
+
+    const LineSeries* first = &line_at(axes, 0);
+    sync.plot_field("estimator_status", "other", -1);
+    EXPECT_EQ(axes.ylabel(), "value");
+    ASSERT_EQ(series_labels(axes), (Names{"estimator_status.level", "estimator_status.other"}));
+    EXPECT_EQ(line_at(axes, 1).color, default_series_color(1));
+    EXPECT_NE(&line_at(axes, 0), first);  // a new count rebuilds
+
+    // Same count: updated in place.
+    const LineSeries* kept = &line_at(axes, 0);
+    manager.load_ulog(reader);
+    sync.poll();
+    EXPECT_EQ(&line_at(axes, 0), kept);
+    EXPECT_EQ(sync.synced_revision, static_cast<std::int64_t>(manager.revision()));
+}
+
+TEST_F(CanvasSyncTest, ForeignSeriesForcesARebuild) {
+    ASSERT_TRUE(sync.open_ulog(no_preset_log()));
+    sync.plot_field("estimator_status", "level", -1);
+    Axes& axes = *figure.axes[0];
+    axes.clear_series();
+    axes.box_plot();  // same count, wrong kind
+    manager.load_ulog(reader);
+    sync.poll();
+    ASSERT_EQ(axes.series().size(), 1u);
+    EXPECT_EQ(line_at(axes, 0).y, (Floats{1.0f, 3.0f}));
+}
+
+TEST_F(CanvasSyncTest, FieldPlottedInAutoModeKeepsThePresetsUntilCloseAll) {
+    ASSERT_TRUE(sync.open_ulog(battery_only_log()));
+    const LineSeries* voltage = &line_at(*figure.axes[0], 0);
+    sync.plot_field("battery_status", "voltage_v", -1);
+    EXPECT_EQ(manager.fields().size(), 1u);
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.axes[0]->title(), "Battery");
+    EXPECT_EQ(&line_at(*figure.axes[0], 0), voltage);  // re-set in place, not rebuilt
+
+    sync.close_all_plots();
+    EXPECT_FALSE(sync.auto_plot_mode);
+    EXPECT_TRUE(manager.fields().empty());
+    expect_empty_manual_view("PX4 ULog Fields");
+    EXPECT_EQ(manager.reader(), &reader);  // topics still come from the file
+    EXPECT_FALSE(manager.available_topics().empty());
+}
+
+TEST_F(CanvasSyncTest, AutoPlotTwiceGivesTheSameGroupsAndDropsHandPickedFields) {
+    ASSERT_TRUE(sync.open_ulog(preset_log()));
+    const auto first = sync.auto_plot_groups;
+    sync.plot_field("estimator_status", "level", -1);
+    sync.auto_plot_ulog();
+    EXPECT_TRUE(manager.fields().empty());
+    ASSERT_EQ(sync.auto_plot_groups.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(sync.auto_plot_groups[i].title, first[i].title);
+        ASSERT_EQ(sync.auto_plot_groups[i].series.size(), first[i].series.size());
+        EXPECT_EQ(sync.auto_plot_groups[i].series[0].values, first[i].series[0].values);
+    }
+    EXPECT_EQ(figure.axes.size(), 3u);
+}
+
+TEST_F(CanvasSyncTest, FailedOpenKeepsThePreviousPlotsAndSaysWhy) {
+    ASSERT_TRUE(sync.open_ulog(battery_only_log()));
+    EXPECT_FALSE(sync.open_ulog(folder.file("missing.ulg")));
+    EXPECT_EQ(sync.status_message, reader.last_error());
+    EXPECT_NE(sync.status_message.find("ULogReader: "), std::string::npos);
+    EXPECT_TRUE(sync.auto_plot_mode);
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.axes[0]->title(), "Battery");
+    EXPECT_EQ(figure.axes[0]->series().size(), 2u);
+
+    EXPECT_FALSE(sync.open_ulog(""));
+    EXPECT_EQ(sync.status_message, "No ULog file was selected.");
+
+    ASSERT_TRUE(sync.open_ulog(no_preset_log()));
+    EXPECT_TRUE(sync.status_message.empty());
+    expect_empty_manual_view("PX4 ULog Fields");
+}
+
+TEST_F(CanvasSyncTest, FailedOpenInManualModeShowsTheEmptyView) {
+    ASSERT_TRUE(sync.open_ulog(no_preset_log()));
+    sync.plot_field("estimator_status", "level", -1);
+    EXPECT_FALSE(sync.open_ulog(folder.file("missing.ulg")));
+    EXPECT_TRUE(manager.fields().empty());
+    expect_empty_manual_view("PX4");  // the failed open closed the reader
+}
+
+TEST_F(CanvasSyncTest, AxesOfAnotherLayoutAreReplaced) {
+    figure.subplot(2, 2, 4);
+    sync.poll();
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.grid_rows, 1);
+    EXPECT_EQ(figure.grid_cols, 1);
+
+    std::vector<const Series*> removed;
+    figure.axes[0]->line().label("stale");
+    figure.axes[0]->on_series_removed = [&](const Series* s) { removed.push_back(s); };
+    sync.rebuild_figure_axes(3);
+    EXPECT_TRUE(figure.axes.empty());
+    EXPECT_EQ(figure.grid_rows, 3);
+    EXPECT_EQ(sync.synced_revision, -1);
+    EXPECT_EQ(removed.size(), 1u);  // told before the axes went
+}
+
+TEST_F(CanvasSyncTest, NothingHappensWithoutAFigure) {
+    sync.canvas_figure = nullptr;
+    ASSERT_TRUE(sync.open_ulog(battery_only_log()));
+    EXPECT_TRUE(sync.auto_plot_mode);
+    sync.poll();
+    sync.close_all_plots();
+    EXPECT_TRUE(figure.axes.empty());
+    EXPECT_EQ(sync.synced_revision, -1);
+}
+
+// Auto Plot, Close All Plots and a failed open keep the bridge: live fields added
+// afterwards refresh without reconnecting.
+TEST_F(CanvasSyncTest, LiveFieldsKeepRefreshingAfterEveryClear) {
+    LiveBridge live;
+    ASSERT_TRUE(live.start_receiving());
+    Px4CanvasSync live_sync(reader, live.bridge, manager);
+    live_sync.canvas_figure = &figure;
+    manager.bridge = &live.bridge;
+    live.push("ATTITUDE", 0.0, {{"roll", 0.5}});
+    live.push("ATTITUDE", 1.0, {{"roll", 0.75}});
+
+    const std::string path = battery_only_log();
+    const std::function<void()> clears[] = {
+        [&] { ASSERT_TRUE(live_sync.open_ulog(path)); },
+        [&] { live_sync.close_all_plots(); },
+        [&] { EXPECT_FALSE(live_sync.open_ulog(folder.file("missing.ulg"))); },
+    };
+    for (const auto& clear : clears) {
+        clear();
+        manager.add_live_field("ATTITUDE", "roll");
+        live_sync.poll();
+        ASSERT_EQ(manager.fields().size(), 1u);
+        EXPECT_EQ(manager.fields()[0].values, (Floats{0.5f, 0.75f}));
+    }
+    // After the failed open the figure shows the live field under the live title.
+    live_sync.close_all_plots();
+    manager.add_live_field("ATTITUDE", "roll");
+    live_sync.poll();
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.axes[0]->title(), "PX4 Live Telemetry");
+    EXPECT_EQ(line_at(*figure.axes[0], 0).x, (Floats{0.0f, 1.0f}));
+    EXPECT_EQ(figure.axes[0]->ylabel(), "ATTITUDE.roll");
+}
+
+// While live data flow the revision rises every poll; in auto-plot mode the groups are
+// re-set, and left alone once nothing changes.
+TEST_F(CanvasSyncTest, AutoModeResetsGroupDataOnlyWhenTheRevisionMoved) {
+    ASSERT_TRUE(sync.open_ulog(battery_only_log()));
+    auto& voltage = dynamic_cast<LineSeries&>(*figure.axes[0]->series()[0]);
+    voltage.y[0] = 99.0f;  // a stray edit the next sync overwrites only if it re-sets
+    sync.poll();
+    EXPECT_EQ(voltage.y[0], 99.0f);
+    manager.add_live_field("ATTITUDE", "roll");  // moves the revision
+    sync.poll();
+    EXPECT_EQ(voltage.y[0], 12.0f);
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4::testing
