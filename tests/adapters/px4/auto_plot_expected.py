@@ -130,8 +130,8 @@ def main(path):
     for title, to_degrees, rows in PRESETS:
         kept = []
         for topic, field, index, label in rows:
-            rows_samples = samples.get((topic, 0), [])
-            if not rows_samples or topic not in formats:
+            topic_samples = samples.get((topic, 0), [])
+            if not topic_samples or topic not in formats:
                 continue
             layout = field_layout(formats, topic, field)
             if layout is None:
@@ -141,7 +141,7 @@ def main(path):
                 continue
             ts_layout = field_layout(formats, topic, "timestamp")
             times, values = [], []
-            for sample in rows_samples:
+            for sample in topic_samples:
                 ts = struct.unpack_from("<Q", sample, ts_layout[1])[0]
                 times.append(f32((ts - start) * 1e-6))
                 at = offset + max(index, 0) * size
