@@ -28,8 +28,10 @@ constexpr std::uint32_t pool_max_sets = 256;
 
 }  // namespace
 
-VulkanBackend::VulkanBackend()
-    : surface_host_(&platform::glfw_surface_host()),
+VulkanBackend::VulkanBackend() : VulkanBackend(platform::glfw_surface_host()) {}
+
+VulkanBackend::VulkanBackend(const platform::SurfaceHost& host)
+    : surface_host_(&host),
       initial_window_(create_window_context()),
       active_window_(initial_window_.get()) {}
 

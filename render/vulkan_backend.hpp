@@ -37,6 +37,9 @@ public:
     static constexpr std::uint32_t uniform_slots_per_frame = 64;
 
     VulkanBackend();
+    // Surfaces and the instance extensions they need come from `host` (which must outlive
+    // the backend) instead of GLFW.
+    explicit VulkanBackend(const platform::SurfaceHost& host);
     ~VulkanBackend() override;
     VulkanBackend(const VulkanBackend&) = delete;
     VulkanBackend& operator=(const VulkanBackend&) = delete;
