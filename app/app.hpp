@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "app/app_config.hpp"
+#include "app/app_hooks.hpp"
+#include "app/figure_registry.hpp"
+#include "core/types.hpp"
+
+namespace quorvel {
+
+class Figure;
+class KnobManager;
+class Renderer;
+class SessionRuntime;
+class VulkanBackend;
+class WindowManager;
+class WindowUIContext;
+
+// The application object. It owns the figure registry, the GPU back end and the renderer,
+// and remembers which figures were created beside which so that they share an OS window.
+//
+// Construction never throws for a GPU failure: a back end that cannot start is logged and
+// dropped, and such an App holds figures but refuses to start a runtime. Figures outlive
+// the renderer and the back end: the registry is destroyed last.
+class App {
+public:
+    explicit App(const AppConfig& config, const AppHooks& hooks = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Creates and registers a figure of that size.
+    Figure& figure(const FigureConfig& config);
+    // Creates a figure of the sibling's size that belongs in the sibling's window. A sibling
+    // that is not registered (released, say) gives the new figure a window of its own.
+    Figure& figure(Figure& sibling);
+
+    // One list of figure ids per OS window, in registration order; the first list holds
+    // the first registered figure and goes to the main window.
+    std::vector<std::vector<FigureId>> compute_window_groups() const;
+
+    // The active per-window context, the frame driver and the window manager of the
+    // running runtime; null while none runs.
+    WindowUIContext* ui_context();
+    SessionRuntime* session();
+    WindowManager* window_manager();
+
+    // True when the back end and renderer are up, so that a runtime can start. Otherwise
+    // says why on standard error and in an ERROR line.
+    bool can_start_runtime() const;
+
+    FigureRegistry& registry() { return registry_; }
+    const FigureRegistry& registry() const { return registry_; }
+    // Null when the back end failed to start.
+    VulkanBackend* backend() { return backend_.get(); }
+    // Null when there is no back end.
+    Renderer* renderer() { return renderer_.get(); }
+    const AppConfig& config() const { return config_; }
+
+private:
+    // Declared in construction order; the destructor gives its own order.
+    AppConfig config_;
+    FigureRegistry registry_;
+    std::unique_ptr<VulkanBackend> backend_;
+    std::unique_ptr<Renderer> renderer_;
+    // Figure id -> the id of the figure it was created beside (always an earlier one).
+    std::unordered_map<FigureId, FigureId> group_links_;
+    // An application-wide set of parameter knobs; nothing sets it in this program.
+    KnobManager* knob_manager_ = nullptr;
+};
+
+}  // namespace quorvel

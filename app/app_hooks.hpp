@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+class VulkanBackend;
+
+// Replaceable steps of App construction, for programs and tests that need another back
+// end or their own log sinks. An empty hook takes the default.
+struct AppHooks {
+    // Makes the back end that the App then initialises; the default is a plain
+    // VulkanBackend. A null result counts as a back end that failed to start.
+    std::function<std::unique_ptr<VulkanBackend>()> make_backend;
+    // Installs the log sinks; the default logs to the console at INFO and to the log
+    // file at TRACE.
+    std::function<void()> setup_logging;
+};
+
+}  // namespace quorvel
