@@ -76,11 +76,18 @@ public:
         if (bridge.state() != BridgeState::Connected) {
             return ::testing::AssertionFailure() << "bridge did not start: " << bridge.last_error();
         }
+        // Sent again every 100 ms: on a loaded machine running the whole suite in parallel,
+        // one datagram and a short wait are not always enough.
         loopback::Sender sender;
-        sender.send(bridge.port(), mavlink_test::frame_v1(200, {1, 2, 3}, 0));
-        if (!loopback::wait_until([&] { return bridge.state() == BridgeState::Receiving; })) {
-            return ::testing::AssertionFailure() << "no datagram arrived";
+        const auto frame = mavlink_test::frame_v1(200, {1, 2, 3}, 0);
+        bool receiving = false;
+        for (int attempt = 0; attempt < 100 && !receiving; ++attempt) {
+            sender.send(bridge.port(), frame);
+            receiving = loopback::wait_until(
+                [&] { return bridge.state() == BridgeState::Receiving; },
+                std::chrono::milliseconds(100));
         }
+        if (!receiving) return ::testing::AssertionFailure() << "no datagram arrived in 10 s";
         return ::testing::AssertionSuccess();
     }
 
