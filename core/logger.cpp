@@ -68,7 +68,9 @@ void Logger::deliver(const LogEntry& entry, std::size_t skip, std::size_t& faile
 
 void Logger::log_format_error(std::string_view reason, std::size_t failed_sink) {
     // The report goes to every sink but the one that just failed, and nothing it
-    // raises leaves the logger.
+    // raises leaves the logger. It is an Error entry like any other, so the minimum level
+    // applies to it too.
+    if (!is_enabled(LogLevel::Error)) return;
     try {
         LogEntry entry{std::chrono::time_point_cast<std::chrono::microseconds>(
                            std::chrono::system_clock::now()),

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 namespace quorvel {
 namespace {
@@ -25,13 +26,15 @@ int clamped_int(double value, int lo, int hi) {
     return static_cast<int>(value);
 }
 
-std::string print(const char* format, int precision, double value) {
+// Fixed or exponent form with `precision` digits, as printf's "%.*f" and "%.*e" write it in
+// the "C" locale: a tick label never takes a decimal comma from the process locale.
+std::string print(std::chars_format format, int precision, double value) {
     char buffer[128];
-    const int length = std::snprintf(buffer, sizeof buffer, format, precision, value);
-    if (length < 0) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    if (result.ec != std::errc{}) {
         return {};
     }
-    return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
+    return std::string(buffer, result.ptr);
 }
 
 TickResult single_tick(double at, double label_step) {
@@ -67,7 +70,7 @@ std::string format_tick_label(double v, double s) {
 
     const double magnitude = std::fabs(v);
     if (magnitude >= 0.001 && magnitude < 1e9 && decimals <= 9) {
-        std::string text = print("%.*f", decimals, v);
+        std::string text = print(std::chars_format::fixed, decimals, v);
         const auto point = text.find('.');
         if (point != std::string::npos) {
             while (text.back() == '0' &&
@@ -80,7 +83,7 @@ std::string format_tick_label(double v, double s) {
         }
         return text;
     }
-    return print("%.*e", exponent_digits, v);
+    return print(std::chars_format::scientific, exponent_digits, v);
 }
 
 TickResult compute_ticks(double a, double b) {

@@ -5,8 +5,11 @@
 
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
+#include "core/bar_series.hpp"
 #include "core/figure.hpp"
 #include "core/series.hpp"
+#include "core/shape_series.hpp"
+#include "core/stat_series.hpp"
 #include "render/frame_ubo.hpp"
 #include "render/plot_font.hpp"
 #include "render/scissor.hpp"
@@ -239,6 +242,8 @@ void Renderer::render_axes(AxesBase& axes, const Rect& viewport, std::uint32_t w
     const double H = height;
     const double x = viewport.x, y = viewport.y, w = viewport.w, h = viewport.h;
     if (y + h < 0.0 || y > H || x + w < 0.0 || x > W) return;
+    // A cell under a pixel wide or high shows nothing, and a zero-size viewport is invalid.
+    if (!(viewport.w >= 1.0f && viewport.h >= 1.0f)) return;
 
     const Scissor scissor = clamped_scissor(viewport, W, H);
     backend_.set_scissor(scissor.x, scissor.y, scissor.w, scissor.h);
@@ -249,6 +254,9 @@ void Renderer::render_axes(AxesBase& axes, const Rect& viewport, std::uint32_t w
         return;
     }
     if (auto* axes2d = dynamic_cast<Axes*>(&axes)) {
+        // Auto-fitted limits come from the geometry of statistical, bar and shape series:
+        // it must be current before the limits of this frame are read.
+        rebuild_dirty_geometry(axes);
         const AxisLimits xl = axes2d->x_limits();
         const AxisLimits yl = axes2d->y_limits();
         AxesGpuData& record = axes_record_for(axes);
@@ -283,6 +291,22 @@ void Renderer::render_axes(AxesBase& axes, const Rect& viewport, std::uint32_t w
     render_selection_highlight(axes, viewport);
 }
 
+void Renderer::rebuild_dirty_geometry(AxesBase& axes) {
+    for (const auto& series : axes.series()) {
+        if (!series || !series->dirty) continue;
+        switch (kind_of(*series)) {
+        case SeriesKind::BoxPlot: static_cast<BoxPlotSeries&>(*series).rebuild_geometry(); break;
+        case SeriesKind::Violin: static_cast<ViolinSeries&>(*series).rebuild_geometry(); break;
+        case SeriesKind::Histogram:
+            static_cast<HistogramSeries&>(*series).rebuild_geometry();
+            break;
+        case SeriesKind::Bar: static_cast<BarSeries&>(*series).rebuild_geometry(); break;
+        case SeriesKind::Shape: static_cast<ShapeSeries&>(*series).rebuild_geometry(); break;
+        default: break;
+        }
+    }
+}
+
 void Renderer::render_axes_2d(AxesBase& axes, AxesGpuData& axes_record, const Rect& viewport) {
     const double cx = axes_record.origin_x;
     const double cy = axes_record.origin_y;
@@ -303,7 +327,8 @@ void Renderer::render_axes_2d(AxesBase& axes, AxesGpuData& axes_record, const Re
 
 FrameUBO Renderer::frame_block_3d(const Axes3D& axes, const Rect& viewport) {
     const float aspect = viewport.w / std::max(viewport.h, 1.0f);
-    const Camera& camera = *axes.camera;
+    static const Camera default_camera;
+    const Camera& camera = axes.camera ? *axes.camera : default_camera;
     FrameUBO block;
     if (camera.projection_mode == ProjectionMode::Orthographic) {
         projection_orthographic(camera.ortho_size, aspect, camera.near_clip, camera.far_clip,
@@ -332,6 +357,8 @@ FrameUBO Renderer::frame_block_3d(const Axes3D& axes, const Rect& viewport) {
 }
 
 void Renderer::render_axes_3d(Axes3D& axes, const Rect& viewport) {
+    // Without a camera there is no view of the scene (the text pass skips it too).
+    if (!axes.camera) return;
     const Camera& camera = *axes.camera;
     const mat4 model = axes.data_to_normalized_matrix();
     const FrameUBO block = frame_block_3d(axes, viewport);

@@ -232,6 +232,8 @@ private:
     // data-to-box matrix as model, light and clip planes.
     static FrameUBO frame_block_3d(const Axes3D& axes, const Rect& viewport);
     void render_axes_2d(AxesBase& axes, AxesGpuData& record, const Rect& viewport);
+    // Rebuilds the outline and fill of the axes' dirty statistical, bar and shape series.
+    static void rebuild_dirty_geometry(AxesBase& axes);
     void render_axes_3d(Axes3D& axes, const Rect& viewport);
     void render_stat_series(const SeriesGpuData& record, SeriesPushConstants pc,
                             std::size_t n, float fill_factor, float outline_width);

@@ -250,11 +250,13 @@ std::uint32_t VulkanBackend::current_uniform_region() const {
     return active_window_->uniform_region_base + active_window_->current_frame;
 }
 
-bool VulkanBackend::build_uniform_ring(BufferEntry& entry, std::uint32_t regions) {
+bool VulkanBackend::build_uniform_ring(BufferEntry& entry, std::uint32_t regions,
+                                       std::uint32_t slots) {
     entry.buffer = vk::GpuBuffer::create(device_, physical_device_,
-                                         ubo_slot_size_ * uniform_slots_per_frame * regions,
+                                         ubo_slot_size_ * slots * regions,
                                          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, host_memory);
     entry.uniform_regions = regions;
+    entry.uniform_slots = slots;
     entry.descriptor_set =
         allocate_descriptor_set(frame_set_layout_, UniformDescriptor, entry.descriptor_pool);
     if (entry.descriptor_set == VK_NULL_HANDLE) return false;
@@ -296,7 +298,7 @@ BufferHandle VulkanBackend::create_buffer(BufferUsage usage, std::size_t size) {
     try {
         switch (usage) {
             case BufferUsage::Uniform:
-                build_uniform_ring(entry, uniform_regions_needed());
+                build_uniform_ring(entry, uniform_regions_needed(), uniform_slots_);
                 break;
             case BufferUsage::Storage: {
                 entry.buffer = vk::GpuBuffer::create(
@@ -339,27 +341,29 @@ void VulkanBackend::upload_buffer(BufferHandle handle, const void* data, std::si
     if (it == buffers_.end() || data == nullptr) return;
     BufferEntry& entry = it->second;
     if (entry.usage == BufferUsage::Uniform) {
-        // Each frame in flight writes its own region, so a frame never overwrites the blocks
-        // an earlier, still running frame reads. A region past the ring's end (a window was
-        // added since the ring was made) grows the ring; the old one is released when no
-        // frame can use it any more.
+        // Each frame in flight writes its own region, and each block of a frame its own slot,
+        // so no block is overwritten while a draw of this or an earlier frame may read it. A
+        // region past the ring's end (a window was added since the ring was made) or a full
+        // region grows the ring. The old ring stays alive, with the blocks already written
+        // into it, until no frame can use it any more, the one being recorded included.
         const std::uint32_t region = current_uniform_region();
-        if (region >= entry.uniform_regions) {
+        if (region >= entry.uniform_regions || ubo_slot_in_frame_ >= entry.uniform_slots) {
+            if (ubo_slot_in_frame_ >= uniform_slots_) uniform_slots_ = 2 * ubo_slot_in_frame_;
             BufferEntry grown;
             grown.usage = BufferUsage::Uniform;
             try {
-                build_uniform_ring(grown, uniform_regions_needed());
+                if (!build_uniform_ring(grown, uniform_regions_needed(), uniform_slots_))
+                    throw std::runtime_error("no descriptor set");
             } catch (const std::exception& e) {
                 QUORVEL_LOG_ERROR("vulkan", "uniform ring growth failed: {}", e.what());
                 release_buffer(grown);
                 return;
             }
-            pending_buffer_frees_.push_back({std::move(entry), frame_counter_});
+            pending_buffer_frees_.push_back({std::move(entry), frame_counter_ + 1});
             entry = std::move(grown);
         }
-        if (ubo_slot_in_frame_ >= uniform_slots_per_frame) ubo_slot_in_frame_ = 0;
         const std::uint64_t slot =
-            std::uint64_t{region} * uniform_slots_per_frame + ubo_slot_in_frame_;
+            std::uint64_t{region} * entry.uniform_slots + ubo_slot_in_frame_;
         ubo_dynamic_offset_ = static_cast<std::uint32_t>(slot * ubo_slot_size_);
         entry.buffer.upload(data, std::min<VkDeviceSize>(size, ubo_slot_size_), ubo_dynamic_offset_);
         ++ubo_slot_in_frame_;
@@ -373,8 +377,10 @@ void VulkanBackend::upload_buffer(BufferHandle handle, const void* data, std::si
     try {
         entry.buffer.upload(data, size, offset);
     } catch (const std::exception&) {
-        vk::staging_upload(device_, physical_device_, command_pool_, graphics_queue_,
-                           entry.buffer.buffer, data, size, offset);
+        if (!vk::staging_upload(device_, physical_device_, command_pool_, graphics_queue_,
+                                entry.buffer.buffer, data, size, offset)) {
+            QUORVEL_LOG_ERROR("vulkan", "upload_buffer: staging copy of {} bytes failed", size);
+        }
     }
 }
 
@@ -395,7 +401,7 @@ void VulkanBackend::release_buffer(BufferEntry& entry) {
 
 void VulkanBackend::flush_pending_buffer_frees(bool all) {
     const std::uint64_t threshold =
-        frame_counter_ < deferral_frames_ ? 0 : frame_counter_ - deferral_frames_;
+        frame_counter_ < deferral_frames() ? 0 : frame_counter_ - deferral_frames();
     // An entry destroyed at stamp s is released once s + deferral_frames submitted frames
     // have passed (at once when s is 0).
     auto flush = [&](auto& list, auto&& release) {
@@ -489,7 +495,8 @@ bool VulkanBackend::create_texture_image(std::uint32_t width, std::uint32_t heig
                                   VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host_memory);
         staging.upload(rgba, staging.size, 0);
         const VkImage image = entry.image;
-        vk::submit_one_time(device_, command_pool_, graphics_queue_, [&](VkCommandBuffer cmd) {
+        const VkResult copied = vk::submit_one_time(device_, command_pool_, graphics_queue_,
+                                                    [&](VkCommandBuffer cmd) {
             auto barrier = [&](std::uint32_t level, VkImageLayout from, VkImageLayout to,
                                VkAccessFlags src_access, VkAccessFlags dst_access,
                                VkPipelineStageFlags src_stage, VkPipelineStageFlags dst_stage) {
@@ -535,6 +542,11 @@ bool VulkanBackend::create_texture_image(std::uint32_t width, std::uint32_t heig
                     VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                     VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
         });
+        if (copied != VK_SUCCESS) {
+            QUORVEL_LOG_ERROR("vulkan", "texture upload failed with result {}",
+                              static_cast<int>(copied));
+            return false;
+        }
     }
 
     VkImageViewCreateInfo view_info{};

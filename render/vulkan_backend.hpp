@@ -33,7 +33,8 @@ public:
         bool has_memory_budget = false;
     };
 
-    // Uniform ring slots each frame may fill before it wraps onto its own first slot.
+    // Uniform ring slots of each frame region to begin with. A frame that fills more (many
+    // axes: a 3D axes takes three blocks) grows the ring; it never wraps onto its own blocks.
     static constexpr std::uint32_t uniform_slots_per_frame = 64;
 
     VulkanBackend();
@@ -156,7 +157,9 @@ public:
     bool headless() const { return headless_; }
     bool device_lost() const { return device_lost_; }
     std::uint64_t frame_counter() const { return frame_counter_; }
-    std::uint32_t deferral_frames() const { return deferral_frames_; }
+    // Submitted frames after which a destroyed resource is released: every window's frames
+    // in flight together (the windows take turns), at least 2.
+    std::uint32_t deferral_frames() const { return std::max(2u, frames_in_flight_total_); }
     std::uint64_t uniform_slot_size() const { return ubo_slot_size_; }
     std::uint32_t uniform_dynamic_offset() const { return ubo_dynamic_offset_; }
     std::size_t pending_release_count() const {
@@ -179,6 +182,7 @@ private:
         VkDescriptorPool descriptor_pool = VK_NULL_HANDLE;  // the pool the set came from
         BufferUsage usage = BufferUsage::Vertex;
         std::uint32_t uniform_regions = 0;  // uniform kind: frame regions the ring holds
+        std::uint32_t uniform_slots = 0;    // uniform kind: slots of each region
     };
     struct TextureEntry {
         VkImage image = VK_NULL_HANDLE;
@@ -220,7 +224,7 @@ private:
     void destroy_window_imgui(WindowContext& wc);
     void release_buffer(BufferEntry& entry);
     void release_texture(TextureEntry& entry);
-    bool build_uniform_ring(BufferEntry& entry, std::uint32_t regions);
+    bool build_uniform_ring(BufferEntry& entry, std::uint32_t regions, std::uint32_t slots);
     std::uint32_t current_uniform_region() const;
     std::uint32_t uniform_regions_needed() const;
     bool create_texture_image(std::uint32_t width, std::uint32_t height,
@@ -247,10 +251,11 @@ private:
         VkFormat format = VK_FORMAT_UNDEFINED;
     };
     ReadSource read_source(bool for_capture) const;
-    void copy_image(const ReadSource& source, std::uint32_t width, std::uint32_t height,
+    // False when the copy failed (logged).
+    bool copy_image(const ReadSource& source, std::uint32_t width, std::uint32_t height,
                     VkBuffer destination);
-    // Copies through a temporary host buffer into `rgba` as RGBA rows.
-    void read_through_temporary(const ReadSource& source, std::uint32_t width,
+    // Copies through a temporary host buffer into `rgba` as RGBA rows; false on failure.
+    bool read_through_temporary(const ReadSource& source, std::uint32_t width,
                                 std::uint32_t height, std::uint8_t* rgba);
     bool ensure_offscreen_readback(VkDeviceSize bytes);
     bool do_capture_before_present();
@@ -295,13 +300,14 @@ private:
     std::vector<PendingFree<BufferEntry>> pending_buffer_frees_;
     std::vector<PendingFree<TextureEntry>> pending_texture_frees_;
     std::uint64_t frame_counter_ = 0;
-    std::uint32_t deferral_frames_ = 2;
+    std::uint32_t frames_in_flight_total_ = 0;  // over every window with sync objects
     std::unordered_map<std::uint64_t, TextureEntry> textures_;
 
     std::uint64_t ubo_slot_size_ = 256;
     std::uint32_t ubo_slot_in_frame_ = 0;   // next slot of the current frame's region
     std::uint32_t ubo_dynamic_offset_ = 0;  // offset of the slot written last
     std::uint32_t uniform_regions_assigned_ = 1;  // region 0 serves headless frames
+    std::uint32_t uniform_slots_ = uniform_slots_per_frame;  // per region, for new rings
 
     std::uint8_t* capture_target_ = nullptr;
     std::uint32_t capture_width_ = 0;

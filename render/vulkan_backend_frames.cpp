@@ -105,10 +105,11 @@ void VulkanBackend::create_sync_objects() {
 
 void VulkanBackend::create_sync_objects_for(WindowContext& wc) {
     const auto n = static_cast<std::uint32_t>(wc.swapchain.images.size());
+    frames_in_flight_total_ -= static_cast<std::uint32_t>(wc.in_flight_fences.size());
+    frames_in_flight_total_ += n;
     wc.image_available.assign(n, VK_NULL_HANDLE);
     wc.render_finished.assign(n, VK_NULL_HANDLE);
     wc.in_flight_fences.assign(n, VK_NULL_HANDLE);
-    deferral_frames_ = std::max(deferral_frames_, n);
     // Fresh uniform-ring regions, one per frame slot of this window.
     wc.uniform_region_base = uniform_regions_assigned_;
     uniform_regions_assigned_ += n;
@@ -136,6 +137,7 @@ void VulkanBackend::destroy_sync_objects(WindowContext& wc) {
         if (s) vkDestroySemaphore(device_, s, nullptr);
     for (VkFence f : wc.in_flight_fences)
         if (f) vkDestroyFence(device_, f, nullptr);
+    frames_in_flight_total_ -= static_cast<std::uint32_t>(wc.in_flight_fences.size());
     wc.image_available.clear();
     wc.render_finished.clear();
     wc.in_flight_fences.clear();
@@ -545,9 +547,10 @@ VulkanBackend::ReadSource VulkanBackend::read_source(bool for_capture) const {
     return source;
 }
 
-void VulkanBackend::copy_image(const ReadSource& source, std::uint32_t width,
+bool VulkanBackend::copy_image(const ReadSource& source, std::uint32_t width,
                                std::uint32_t height, VkBuffer destination) {
-    vk::submit_one_time(device_, command_pool_, graphics_queue_, [&](VkCommandBuffer cmd) {
+    const VkResult copied =
+        vk::submit_one_time(device_, command_pool_, graphics_queue_, [&](VkCommandBuffer cmd) {
         auto transition = [&](VkImageLayout from, VkImageLayout to, VkAccessFlags src_access,
                               VkAccessFlags dst_access, VkPipelineStageFlags src_stage,
                               VkPipelineStageFlags dst_stage) {
@@ -576,6 +579,12 @@ void VulkanBackend::copy_image(const ReadSource& source, std::uint32_t width,
                        VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
         }
     });
+    if (copied != VK_SUCCESS) {
+        QUORVEL_LOG_ERROR("vulkan", "framebuffer copy failed with result {}",
+                          static_cast<int>(copied));
+        return false;
+    }
+    return true;
 }
 
 bool VulkanBackend::ensure_offscreen_readback(VkDeviceSize bytes) {
@@ -615,24 +624,30 @@ bool VulkanBackend::readback_framebuffer(std::uint8_t* rgba, std::uint32_t width
     const VkDeviceSize bytes = VkDeviceSize{w} * h * 4;
     if (!source.windowed) {
         if (!ensure_offscreen_readback(bytes)) return false;
-        copy_image(source, w, h, offscreen_.readback_buffer);
+        if (!copy_image(source, w, h, offscreen_.readback_buffer)) return false;
         std::memcpy(rgba, offscreen_.readback_mapped, bytes);
         return true;
     }
-    read_through_temporary(source, w, h, rgba);
-    return true;
+    return read_through_temporary(source, w, h, rgba);
 }
 
-void VulkanBackend::read_through_temporary(const ReadSource& source, std::uint32_t width,
+bool VulkanBackend::read_through_temporary(const ReadSource& source, std::uint32_t width,
                                            std::uint32_t height, std::uint8_t* rgba) {
     const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
-    vk::GpuBuffer buffer =
-        vk::GpuBuffer::create(device_, physical_device_, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                              VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
-                                  VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    copy_image(source, width, height, buffer.buffer);
+    vk::GpuBuffer buffer;
+    try {
+        buffer = vk::GpuBuffer::create(device_, physical_device_, bytes,
+                                       VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
+                                           VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    } catch (const std::exception& e) {
+        QUORVEL_LOG_ERROR("vulkan", "read-back buffer creation failed: {}", e.what());
+        return false;
+    }
+    if (!copy_image(source, width, height, buffer.buffer)) return false;
     buffer.read(rgba, bytes);
     swap_to_rgba(source, rgba, bytes);
+    return true;
 }
 
 void VulkanBackend::request_framebuffer_capture(std::uint8_t* rgba, std::uint32_t width,
@@ -652,8 +667,7 @@ bool VulkanBackend::do_capture_before_present() {
     std::uint8_t* target = std::exchange(capture_target_, nullptr);
     if (w == 0 || h == 0 || source.image == VK_NULL_HANDLE) return false;
     vkQueueWaitIdle(graphics_queue_);
-    read_through_temporary(source, w, h, target);
-    return true;
+    return read_through_temporary(source, w, h, target);
 }
 
 }  // namespace quorvel

@@ -80,8 +80,14 @@ bool VulkanBackend::init_window_context_with_imgui(WindowContext& wc, std::uint3
         static_cast<std::uint32_t>(wc.swapchain.images.size()), 2);
     info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
     ImGui_ImplVulkan_Init(&info, wc.swapchain.render_pass);
-    vk::submit_one_time(device_, command_pool_, graphics_queue_,
-                        [](VkCommandBuffer cmd) { ImGui_ImplVulkan_CreateFontsTexture(cmd); });
+    const VkResult fonts = vk::submit_one_time(
+        device_, command_pool_, graphics_queue_,
+        [](VkCommandBuffer cmd) { ImGui_ImplVulkan_CreateFontsTexture(cmd); });
+    if (fonts != VK_SUCCESS) {
+        // The window still works; its interface text is missing.
+        QUORVEL_LOG_ERROR("imgui", "Font upload for window {} failed with result {}", wc.id,
+                          static_cast<int>(fonts));
+    }
     ImGui_ImplVulkan_DestroyFontUploadObjects();
 
     wc.imgui_context = context;

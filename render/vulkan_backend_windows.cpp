@@ -65,6 +65,7 @@ void VulkanBackend::wait_window_fences(WindowContext& wc) {
 void VulkanBackend::destroy_window_context(WindowContext& wc) {
     if (device_ == VK_NULL_HANDLE) {
         destroy_surface_for(wc);
+        if (active_window_ == &wc) active_window_ = nullptr;
         return;
     }
     vkDeviceWaitIdle(device_);
@@ -77,6 +78,8 @@ void VulkanBackend::destroy_window_context(WindowContext& wc) {
         capture_window_ = nullptr;
         capture_target_ = nullptr;
     }
+    // The record is about to go: shutdown and the next frame must not reach it.
+    if (active_window_ == &wc) active_window_ = nullptr;
     QUORVEL_LOG_INFO("vulkan", "Window context {} destroyed", wc.id);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/ulog_writer.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 
@@ -36,6 +38,21 @@ std::span<const std::uint8_t> text_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Bytes of one element of a basic field type; 0 for any other type.
+std::size_t basic_type_size(std::string_view type) {
+    if (type == "int8_t" || type == "uint8_t" || type == "char" || type == "bool") return 1;
+    if (type == "int16_t" || type == "uint16_t") return 2;
+    if (type == "int32_t" || type == "uint32_t" || type == "float") return 4;
+    if (type == "int64_t" || type == "uint64_t" || type == "double") return 8;
+    return 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
 }  // namespace
 
 ULogWriter::ULogWriter(std::uint64_t timestamp, std::uint8_t version) {
@@ -59,6 +76,42 @@ void ULogWriter::set_appended_offset(std::size_t index, std::uint64_t offset) {
 }
 
 ULogWriter& ULogWriter::format(std::string_view text) {
+    // Learns the format's sample layout: fields "type name" or "type[n] name", separated
+    // by ';'; nested types are formats written before.
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+        SampleLayout layout;
+        bool known = true;
+        std::string_view rest = text.substr(colon + 1);
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find(';'), rest.size());
+            const std::string_view field = trimmed(rest.substr(0, end));
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+            const std::size_t space = field.find(' ');
+            if (space == std::string_view::npos) continue;
+            std::string_view type = field.substr(0, space);
+            std::size_t count = 1;
+            if (const std::size_t bracket = type.find('['); bracket != std::string_view::npos) {
+                count = std::strtoull(std::string(type.substr(bracket + 1)).c_str(), nullptr, 10);
+                type = type.substr(0, bracket);
+            }
+            std::size_t element = basic_type_size(type);
+            if (element == 0) {
+                const auto nested = layouts_.find(std::string(type));
+                if (nested != layouts_.end()) element = nested->second.size;
+            }
+            known = known && element != 0;
+            const std::size_t bytes = element * count;
+            layout.size += bytes;
+            if (field.substr(space + 1).starts_with("_padding")) {
+                layout.trailing_padding += bytes;
+            } else {
+                layout.trailing_padding = 0;
+            }
+        }
+        if (!known) layout = {};
+        layouts_[std::string(text.substr(0, colon))] = layout;
+    }
     return record('F', text_bytes(text));
 }
 
@@ -99,14 +152,23 @@ ULogWriter& ULogWriter::default_parameter(std::uint8_t default_types, std::strin
 
 ULogWriter& ULogWriter::subscribe(std::uint16_t msg_id, std::uint8_t multi_id,
                                   std::string_view name) {
+    subscribed_[msg_id] = std::string(name.substr(0, name.find('\0')));
     return record('A', ULogBytes().put(multi_id).put(msg_id).put_text(name));
 }
 
 ULogWriter& ULogWriter::unsubscribe(std::uint16_t msg_id) {
+    subscribed_.erase(msg_id);
     return record('R', ULogBytes().put(msg_id));
 }
 
 ULogWriter& ULogWriter::data(std::uint16_t msg_id, std::span<const std::uint8_t> sample) {
+    if (const auto name = subscribed_.find(msg_id); name != subscribed_.end()) {
+        const auto layout = layouts_.find(name->second);
+        if (layout != layouts_.end() && layout->second.size != 0 &&
+            sample.size() == layout->second.size) {
+            sample = sample.first(sample.size() - layout->second.trailing_padding);
+        }
+    }
     // Written in place rather than through a payload copy: large logs are mostly samples.
     ULogBytes header;
     header.put(static_cast<std::uint16_t>(sample.size() + 2)).put('D').put(msg_id);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel::tools {
@@ -36,6 +37,15 @@ public:
     operator std::span<const std::uint8_t>() const { return bytes_; }
 
 private:
+    // What a sample of a format looks like: its size with every field (0 when a field's
+    // type is not known) and the bytes of its trailing padding fields.
+    struct SampleLayout {
+        std::size_t size = 0;
+        std::size_t trailing_padding = 0;
+    };
+
+    std::unordered_map<std::string, SampleLayout> layouts_;    // by format name
+    std::unordered_map<std::uint16_t, std::string> subscribed_;  // message id -> format name
     std::vector<std::uint8_t> bytes_;
 };
 
@@ -43,6 +53,10 @@ private:
 // logs of the tools. It checks nothing, so it can also write the broken files that a
 // reader must survive. Bytes accumulate in memory; `flush` hands them to a stream for
 // files too large to hold.
+//
+// Samples are written as PX4's logger writes them: a sample of the full size of its
+// subscribed format loses the format's trailing "_padding" fields, which other tools do
+// not expect in the file. A sample of any other size is written as given.
 class ULogWriter {
 public:
     // Starts with the 16-byte file header.
@@ -65,7 +79,8 @@ public:
                                   std::span<const std::uint8_t> value);
     ULogWriter& subscribe(std::uint16_t msg_id, std::uint8_t multi_id, std::string_view name);  // 'A'
     ULogWriter& unsubscribe(std::uint16_t msg_id);                                        // 'R'
-    ULogWriter& data(std::uint16_t msg_id, std::span<const std::uint8_t> sample);          // 'D'
+    // 'D': `sample` laid out as the format says, trailing padding included or not.
+    ULogWriter& data(std::uint16_t msg_id, std::span<const std::uint8_t> sample);
     ULogWriter& log(char level, std::uint64_t timestamp, std::string_view text);           // 'L'
     ULogWriter& tagged_log(char level, std::uint16_t tag, std::uint64_t timestamp,
                            std::string_view text);                                         // 'C'
@@ -87,6 +102,15 @@ public:
     bool save(const std::string& path) const;
 
 private:
+    // What a sample of a format looks like: its size with every field (0 when a field's
+    // type is not known) and the bytes of its trailing padding fields.
+    struct SampleLayout {
+        std::size_t size = 0;
+        std::size_t trailing_padding = 0;
+    };
+
+    std::unordered_map<std::string, SampleLayout> layouts_;    // by format name
+    std::unordered_map<std::uint16_t, std::string> subscribed_;  // message id -> format name
     std::vector<std::uint8_t> bytes_;
     std::uint64_t flushed_ = 0;
     std::uint64_t appended_offsets_at_ = 0;  // position of the flag bits' offsets; 0 none

@@ -271,7 +271,9 @@ bool ULogReader::parse_definitions(const std::uint8_t* data, std::size_t size, s
         }
         const std::uint8_t* payload = data + offset + kRecordHeaderSize;
         switch (type) {
-            case 'B': parse_flag_bits(payload, payload_size); break;
+            case 'B':
+                if (!parse_flag_bits(payload, payload_size)) return false;
+                break;
             case 'F':
                 if (!parse_format_message(payload, payload_size)) return false;
                 break;
@@ -375,9 +377,21 @@ void ULogReader::parse_data_records(const std::uint8_t* data, std::size_t begin,
     }
 }
 
-void ULogReader::parse_flag_bits(const std::uint8_t* payload, std::uint16_t size) {
+bool ULogReader::parse_flag_bits(const std::uint8_t* payload, std::uint16_t size) {
+    // An incompatible flag this reader does not know means data it cannot parse: the log
+    // is refused rather than read wrongly. Bytes 8-15 hold the incompatible flags.
+    for (std::size_t i = 8; i < std::min<std::size_t>(size, 16); ++i) {
+        const auto unknown = static_cast<std::uint8_t>(
+            i == 8 ? payload[i] & ~kIncompatDataAppended : payload[i]);
+        if (unknown != 0) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            last_error_ = "ULogReader: unsupported incompatible flag bits in byte " +
+                          std::to_string(i - 8) + ": 0x" + kHex[unknown >> 4] + kHex[unknown & 15];
+            return false;
+        }
+    }
     if (size < kFlagBitsSize || (payload[8] & kIncompatDataAppended) == 0) {
-        return;
+        return true;
     }
     for (std::size_t i = 0; i < 3; ++i) {
         const auto appended = load_le<std::uint64_t>(payload + 16 + 8 * i);
@@ -386,6 +400,7 @@ void ULogReader::parse_flag_bits(const std::uint8_t* payload, std::uint16_t size
         }
         appended_offsets_.push_back(appended);
     }
+    return true;
 }
 
 bool ULogReader::parse_format_message(const std::uint8_t* payload, std::uint16_t size) {

@@ -70,7 +70,7 @@ private:
     void parse_data_section(const std::uint8_t* data, std::size_t size, std::size_t offset);
     void parse_data_records(const std::uint8_t* data, std::size_t begin, std::size_t end);
 
-    void parse_flag_bits(const std::uint8_t* payload, std::uint16_t size);
+    bool parse_flag_bits(const std::uint8_t* payload, std::uint16_t size);
     bool parse_format_message(const std::uint8_t* payload, std::uint16_t size);
     bool parse_info_message(const std::uint8_t* payload, std::uint16_t size);
     bool parse_multi_info_message(const std::uint8_t* payload, std::uint16_t size);

@@ -94,7 +94,7 @@ void GpuBuffer::destroy() {
     }
 }
 
-void staging_upload(VkDevice device, VkPhysicalDevice physical_device, VkCommandPool pool,
+bool staging_upload(VkDevice device, VkPhysicalDevice physical_device, VkCommandPool pool,
                     VkQueue queue, VkBuffer destination, const void* data, VkDeviceSize bytes,
                     VkDeviceSize offset) {
     GpuBuffer staging = GpuBuffer::create(
@@ -102,10 +102,10 @@ void staging_upload(VkDevice device, VkPhysicalDevice physical_device, VkCommand
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     staging.upload(data, bytes, 0);
 
-    submit_one_time(device, pool, queue, [&](VkCommandBuffer cmd) {
-        const VkBufferCopy region{0, offset, bytes};
-        vkCmdCopyBuffer(cmd, staging.buffer, destination, 1, &region);
-    });
+    return submit_one_time(device, pool, queue, [&](VkCommandBuffer cmd) {
+               const VkBufferCopy region{0, offset, bytes};
+               vkCmdCopyBuffer(cmd, staging.buffer, destination, 1, &region);
+           }) == VK_SUCCESS;
 }
 
 void RingBuffer::init(VkDevice device, VkPhysicalDevice physical_device, VkDeviceSize slot_bytes,

@@ -37,8 +37,8 @@ public:
 };
 
 // Copies into a buffer the host cannot map, through a temporary host-visible buffer and a
-// one-time command buffer; returns once the queue is idle.
-void staging_upload(VkDevice device, VkPhysicalDevice physical_device, VkCommandPool pool,
+// one-time command buffer; returns once the queue is idle. False when the copy failed.
+[[nodiscard]] bool staging_upload(VkDevice device, VkPhysicalDevice physical_device, VkCommandPool pool,
                     VkQueue queue, VkBuffer destination, const void* data, VkDeviceSize bytes,
                     VkDeviceSize offset);
 

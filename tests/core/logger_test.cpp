@@ -135,6 +135,27 @@ TEST_F(LoggerTest, ThrowingSinkNeverEscapesLogFmt) {
     EXPECT_THROW(logger.log(LogLevel::Info, "app", "m", "", 0, ""), std::runtime_error);
 }
 
+TEST_F(LoggerTest, FormatErrorFollowsTheMinimumLevel) {
+    logger.clear_sinks();
+    logger.add_sink([](const Logger::LogEntry&) { throw std::runtime_error("disk full"); });
+    logger.add_sink([this](const Logger::LogEntry& e) { entries.push_back(e); });
+    // The report of a failed Critical entry is an Error entry: it passes the level test
+    // like any other, so it shows at Error and is dropped at Critical.
+    struct Case {
+        LogLevel minimum;
+        std::size_t reports;
+    };
+    for (const Case c : {Case{LogLevel::Error, 1}, Case{LogLevel::Critical, 0}}) {
+        entries.clear();
+        logger.set_level(c.minimum);
+        EXPECT_NO_THROW(logger.log_fmt(LogLevel::Critical, "app", "m"));
+        ASSERT_EQ(entries.size(), c.reports) << Logger::level_to_string(c.minimum);
+        if (c.reports != 0) {
+            EXPECT_EQ(entries[0].message, "Format error: disk full");
+        }
+    }
+}
+
 TEST_F(LoggerTest, EmptySinkIsReportedAsFormatError) {
     logger.clear_sinks();
     logger.add_sink(Logger::Sink{});

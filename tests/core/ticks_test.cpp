@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel {
@@ -41,6 +47,53 @@ TEST(TickLabelTest, Examples) {
     for (const Case& c : cases) {
         EXPECT_EQ(format_tick_label(c.value, c.step), c.label)
             << "value " << c.value << " step " << c.step;
+    }
+}
+
+// Builds a locale whose decimal point is a comma (with localedef, into a scratch folder)
+// and makes it the process's numeric locale for the test's lifetime.
+class CommaLocale {
+public:
+    CommaLocale() {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quorvel-comma-locale-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ / "comma.src") << "LC_NUMERIC\ndecimal_point \"<U002C>\"\n"
+                                                 "thousands_sep \"\"\ngrouping -1\n"
+                                                 "END LC_NUMERIC\n";
+        const std::string command = "localedef -c -i '" + (folder_ / "comma.src").string() +
+                                    "' -f UTF-8 '" + (folder_ / "xx_XX.UTF-8").string() +
+                                    "' >/dev/null 2>&1";
+        (void)std::system(command.c_str());  // warns, and exits 1, on the missing categories
+        ::setenv("LOCPATH", folder_.c_str(), 1);
+        active_ = std::setlocale(LC_NUMERIC, "xx_XX.UTF-8") != nullptr;
+    }
+    ~CommaLocale() {
+        std::setlocale(LC_NUMERIC, "C");
+        ::unsetenv("LOCPATH");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    bool active() const { return active_; }
+
+private:
+    std::filesystem::path folder_;
+    bool active_ = false;
+};
+
+TEST(TickLabelTest, IndependentOfTheProcessLocale) {
+    const CommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "localedef could not build a decimal-comma locale";
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 0.5);
+    ASSERT_STREQ(printed, "0,5");  // the locale is in effect for printf
+    EXPECT_EQ(format_tick_label(0.4, 0.2), "0.4");
+    EXPECT_EQ(format_tick_label(-2.5, 0.5), "-2.5");
+    EXPECT_EQ(format_tick_label(2e9, 5e8), "2.000e+09");
+    EXPECT_EQ(format_tick_label(0.0006, 0.0002), "6.000e-04");
+    const TickResult ticks = compute_ticks(0.0, 1.0);
+    for (const std::string& label : ticks.labels) {
+        EXPECT_EQ(label.find(','), std::string::npos) << label;
     }
 }
 

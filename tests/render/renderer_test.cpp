@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -249,6 +250,74 @@ TEST_F(RendererTest, Cleared3DShapesAreNoLongerDrawn) {
     EXPECT_TRUE(backend.draws_with(PipelineType::Mesh3D).empty());
 }
 
+TEST_F(RendererTest, ChangedSeriesAreDrawnAgainstTheLimitsOfTheirNewGeometry) {
+    // Settings changed in place take effect when the renderer rebuilds the geometry; the
+    // frame's limits (and so the ticks and the exported picture) must already see it.
+    const std::vector<float> values = iota_floats(100);
+    const std::vector<float> positions{1.0f, 2.0f}, heights{3.0f, 4.0f};
+    struct Case {
+        const char* name;
+        std::function<void(Axes&)> add;
+        std::function<void(Axes&)> change;
+        double y_max;  // auto-fitted top after the change: at least this
+    };
+    const Case cases[] = {
+        {"histogram made cumulative",
+         [&](Axes& a) { a.histogram(values, 10); },
+         [](Axes& a) {
+             auto& h = static_cast<HistogramSeries&>(*a.series()[0]);
+             h.cumulative = true;
+             h.dirty = true;
+         },
+         100.0},
+        {"bar heights raised",
+         [&](Axes& a) { a.bar(positions, heights); },
+         [](Axes& a) {
+             auto& b = static_cast<BarSeries&>(*a.series()[0]);
+             b.heights = {30.0f, 40.0f};
+             b.dirty = true;
+         },
+         40.0},
+        {"box plot whiskers widened",
+         [](Axes& a) { a.box_plot().add_box(1.0f, 2.0f, 1.0f, 3.0f, 0.0f, 4.0f, {}); },
+         [](Axes& a) {
+             auto& b = static_cast<BoxPlotSeries&>(*a.series()[0]);
+             b.boxes[0].whisker_high = 50.0f;
+             b.dirty = true;
+         },
+         50.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        figure = std::make_unique<Figure>(FigureConfig{800, 600});
+        Axes& axes = single_axes();
+        c.add(axes);
+        frame();
+        c.change(axes);
+        frame();
+        const Renderer::AxesGpuData* drawn = renderer.axes_record(&axes);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_GE(drawn->y_max, c.y_max);
+        EXPECT_EQ(drawn->y_max, axes.y_limits().max);
+        EXPECT_EQ(drawn->x_max, axes.x_limits().max);
+    }
+}
+
+TEST_F(RendererTest, Axes3DWithoutACameraIsNotDrawn) {
+    Axes3D& axes = figure->subplot3d(1, 1, 1);
+    figure->compute_layout();
+    const std::vector<float> x{0.0f, 1.0f}, y{0.0f, 1.0f}, z{0.0f, 1.0f};
+    axes.line3d(x, y, z);
+    axes.shapes3d().box(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    frame();
+    ASSERT_FALSE(backend.draws.empty());
+    axes.camera.reset();
+    frame();  // and no crash in any pass
+    EXPECT_TRUE(backend.draws_with(PipelineType::Line3D).empty());
+    EXPECT_TRUE(backend.draws_with(PipelineType::Mesh3D).empty());
+    EXPECT_TRUE(backend.draws_with(PipelineType::Arrow3D).empty());
+}
+
 // --- Push constants and pipelines per draw ---
 
 TEST_F(RendererTest, PushConstantsPerSeriesKind) {
@@ -379,6 +448,12 @@ TEST_F(RendererTest, AxesOutsideTheTargetDrawNothingAndPartialOnesGetAClampedSci
         {{-100, 10, 100, 100}, true, {0, 10, 0, 100}},  // touches the left edge
         {{-50, -20, 100, 100}, true, {0, 0, 50, 80}},
         {{750, 550, 100, 100}, true, {750, 550, 50, 50}},
+        // Under a pixel wide or high (a crowded grid): culled, never a zero-size viewport.
+        {{10, 10, 0.0f, 100}, false, {}},
+        {{10, 10, 100, 0.0f}, false, {}},
+        {{10, 10, 0.5f, 100}, false, {}},
+        {{10, 10, 100, -4.0f}, false, {}},
+        {{10, 10, 1.0f, 1.0f}, true, {10, 10, 1, 1}},
     };
     Axes axes;
     for (const Case& c : cases) {

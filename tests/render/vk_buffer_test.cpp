@@ -79,7 +79,8 @@ TEST_F(VkBufferTest, DeviceLocalBufferIsUnmappedAndFilledByStaging) {
 
     std::vector<std::uint8_t> data(32);
     std::iota(data.begin(), data.end(), std::uint8_t{100});
-    staging_upload(device, physical_device, command_pool, queue, buffer.buffer, data.data(), 32, 16);
+    EXPECT_TRUE(
+        staging_upload(device, physical_device, command_pool, queue, buffer.buffer, data.data(), 32, 16));
     const auto bytes = read_back(buffer.buffer, 64);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 16, bytes.begin() + 48), data);
 }

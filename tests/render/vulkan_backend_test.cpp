@@ -111,7 +111,7 @@ TEST_F(HeadlessBackendTest, DescriptorSetsByBufferKind) {
     EXPECT_EQ(backend.descriptor_set(vertex), VK_NULL_HANDLE);
 }
 
-TEST_F(HeadlessBackendTest, UniformRingWrapsWithinAFrame) {
+TEST_F(HeadlessBackendTest, UniformRingGrowsInsteadOfWrappingWithinAFrame) {
     const std::uint64_t slot = backend.uniform_slot_size();
     EXPECT_GE(slot, 240u);
     VkPhysicalDeviceProperties properties{};
@@ -121,21 +121,82 @@ TEST_F(HeadlessBackendTest, UniformRingWrapsWithinAFrame) {
 
     const BufferHandle ubo = backend.create_buffer(BufferUsage::Uniform, 12345);  // size ignored
     ASSERT_NE(ubo.id, 0u);
-    FrameUBO block;
-    for (std::uint32_t i = 0; i < VulkanBackend::uniform_slots_per_frame; ++i) {
+    // Three times the first ring's slots in one frame: every block keeps a slot of its own.
+    const std::uint32_t blocks = 3 * VulkanBackend::uniform_slots_per_frame;
+    for (std::uint32_t i = 0; i < blocks; ++i) {
+        FrameUBO block;
+        block.time = static_cast<float>(i);
         backend.upload_buffer(ubo, &block, sizeof block, 999);  // the offset is not used
-        EXPECT_EQ(backend.uniform_dynamic_offset(), i * slot);
+        ASSERT_EQ(backend.uniform_dynamic_offset(), i * slot) << "block " << i;
     }
-    backend.upload_buffer(ubo, &block, sizeof block);  // the 65th upload wraps
-    EXPECT_EQ(backend.uniform_dynamic_offset(), 0u);
+    EXPECT_EQ(backend.pending_release_count(), 2u) << "the rings outgrown stay until released";
+    // The blocks written since the last growth are all intact in the current ring.
+    const vk::GpuBuffer* ring = backend.gpu_buffer(ubo);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_GE(ring->size, blocks * slot);
+    for (std::uint32_t i = 2 * VulkanBackend::uniform_slots_per_frame; i < blocks; ++i) {
+        FrameUBO stored;
+        ring->read(&stored, sizeof stored, i * slot);
+        EXPECT_EQ(stored.time, static_cast<float>(i)) << "block " << i;
+    }
 
-    // A new frame starts at its first slot again.
-    backend.upload_buffer(ubo, &block, sizeof block);
+    // A new frame starts at its first slot again, in the grown ring.
     ASSERT_TRUE(backend.create_offscreen_framebuffer(4, 4));
     ASSERT_TRUE(backend.begin_frame());
+    FrameUBO block;
     backend.upload_buffer(ubo, &block, sizeof block);
     EXPECT_EQ(backend.uniform_dynamic_offset(), 0u);
+    EXPECT_EQ(backend.gpu_buffer(ubo), ring);
     backend.end_frame();
+}
+
+// Each draw of a frame reads its own frame block: a hundred cells, each moved into place
+// by its own model matrix, all appear.
+TEST_F(HeadlessBackendTest, EveryDrawOfAFrameKeepsItsOwnFrameBlock) {
+    constexpr std::uint32_t cells = 10, cell_pixels = 8, size = cells * cell_pixels;
+    ASSERT_TRUE(backend.create_offscreen_framebuffer(size, size));
+    const PipelineHandle fill = backend.create_pipeline(PipelineType::GridFill);
+    const BufferHandle ubo = uniform_buffer();
+    const BufferHandle unit_square = vertices({0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1});
+
+    ASSERT_TRUE(backend.begin_frame());
+    backend.begin_render_pass(Color{0, 0, 0, 1});
+    backend.bind_pipeline(fill);
+    backend.set_viewport(0, 0, size, size);
+    backend.set_scissor(0, 0, size, size);
+    SeriesPushConstants pc;
+    pc.color = Color{1, 0, 0, 1};
+    backend.push_constants(pc);
+    const float step = 2.0f / cells;
+    for (std::uint32_t row = 0; row < cells; ++row) {
+        for (std::uint32_t column = 0; column < cells; ++column) {
+            FrameUBO block;
+            set_identity(block.projection);
+            set_identity(block.view);
+            set_identity(block.model);
+            // A quarter of the cell, centred in it.
+            block.model[0] = block.model[5] = step / 2;
+            block.model[12] = -1.0f + step * (static_cast<float>(column) + 0.25f);
+            block.model[13] = -1.0f + step * (static_cast<float>(row) + 0.25f);
+            backend.upload_buffer(ubo, &block, sizeof block);
+            backend.bind_buffer(ubo, 0);
+            backend.bind_buffer(unit_square, 0);
+            backend.draw(6, 0);
+        }
+    }
+    backend.end_render_pass();
+    backend.end_frame();
+
+    const auto pixels = read(size, size);
+    for (std::uint32_t row = 0; row < cells; ++row) {
+        for (std::uint32_t column = 0; column < cells; ++column) {
+            const std::uint32_t x = column * cell_pixels, y = row * cell_pixels;
+            EXPECT_EQ(pixels[(y + 4) * size + x + 4], (Rgba{255, 0, 0, 255}))
+                << "cell " << column << "," << row << " is missing";
+            EXPECT_EQ(pixels[(y + 1) * size + x + 1], (Rgba{0, 0, 0, 255}))
+                << "cell " << column << "," << row << " is drawn elsewhere";
+        }
+    }
 }
 
 TEST_F(HeadlessBackendTest, DeferredReleaseByFrameStamp) {

@@ -175,6 +175,11 @@ TEST_F(WindowBackendTest, SecondWindowContextRendersAndIsDestroyed) {
     EXPECT_EQ(second->swapchain.extent.width, 200u);
     EXPECT_EQ(second->command_buffers.size(), second->swapchain.images.size());
     EXPECT_NE(second->uniform_region_base, first->uniform_region_base);
+    // The windows take turns: a resource is released once the frames in flight of both
+    // have passed.
+    const auto first_images = static_cast<std::uint32_t>(first->in_flight_fences.size());
+    const auto second_images = static_cast<std::uint32_t>(second->in_flight_fences.size());
+    EXPECT_EQ(backend.deferral_frames(), std::max(2u, first_images + second_images));
 
     const PipelineHandle fill = backend.create_pipeline(PipelineType::GridFill);
     const BufferHandle ubo = uniform_buffer();
@@ -208,6 +213,7 @@ TEST_F(WindowBackendTest, SecondWindowContextRendersAndIsDestroyed) {
     EXPECT_EQ(second->surface, VK_NULL_HANDLE);
     EXPECT_TRUE(second->command_buffers.empty());
     EXPECT_TRUE(second->in_flight_fences.empty());
+    EXPECT_EQ(backend.deferral_frames(), std::max(2u, first_images));
 
     // Minimised window: the host reports 0 x 0, so the swapchain extent answers, then the
     // pending size.
@@ -221,6 +227,25 @@ TEST_F(WindowBackendTest, SecondWindowContextRendersAndIsDestroyed) {
     EXPECT_TRUE(backend.query_window_framebuffer_size(*second, width, height));
     EXPECT_EQ(width, 640u);
     EXPECT_EQ(height, 480u);
+}
+
+TEST_F(WindowBackendTest, DestroyingTheActiveWindowLeavesNoActiveWindow) {
+    WindowContext* first = backend.active_window();
+    auto second = backend.create_window_context();
+    second->id = 2;
+    GLFWwindow* other = open_window(200, 150);
+    ASSERT_NE(other, nullptr);
+    second->native_window = other;
+    second->glfw_window = other;
+    ASSERT_TRUE(backend.init_window_context(*second, 200, 150));
+    backend.set_active_window(second.get());
+    ASSERT_TRUE(clear_frame(Color{0, 0, 0, 1}));
+
+    backend.destroy_window_context(*second);
+    second.reset();
+    EXPECT_EQ(backend.active_window(), nullptr) << "points at the destroyed record";
+    EXPECT_FALSE(backend.begin_frame());
+    backend.set_active_window(first);  // the first window goes with shutdown
 }
 
 TEST_F(WindowBackendTest, ShutdownIsSafeWithoutActiveWindowAndWithFramesInFlight) {

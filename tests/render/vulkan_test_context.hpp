@@ -76,7 +76,7 @@ protected:
 
     // Records commands into a one-time command buffer, submits it and waits for the queue.
     void submit_and_wait(const std::function<void(VkCommandBuffer)>& record) {
-        vk::submit_one_time(device, command_pool, queue, record);
+        EXPECT_EQ(vk::submit_one_time(device, command_pool, queue, record), VK_SUCCESS);
     }
 
     // A host-visible buffer that can receive copies.
