@@ -1,10 +1,13 @@
 #include "data/csv_reader.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -28,77 +31,86 @@ std::string_view trim_copy(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-// The whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        content.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char chunk[1 << 16];
-    std::size_t filled = 0;
-    while (true) {
-        // Straight into the reserved string when it has room, else through the chunk.
-        if (content.capacity() > filled) {
-            content.resize(content.capacity());
-            const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
-            if (got < 0) {
-                ::close(fd);
-                return std::nullopt;
-            }
-            if (got == 0) break;
-            filled += static_cast<std::size_t>(got);
-            continue;
-        }
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        content.resize(filled);
-        content.append(chunk, static_cast<std::size_t>(got));
-        filled = content.size();
-    }
-    ::close(fd);
-    content.resize(filled);
-    return content;
-}
-
-// Walks the file's lines: split at line feed, one trailing carriage return removed, empty
-// lines skipped.
-class LineCursor {
+// The file's lines, read in blocks: split at line feed, one trailing carriage return
+// removed, empty lines skipped. Only the current block is held, so memory does not grow with
+// the file. A line stays valid until the next call.
+class LineReader {
 public:
-    explicit LineCursor(std::string_view text) : text_(text) {}
+    explicit LineReader(int fd) : fd_(fd), buffer_(kBlockBytes) {}
 
     bool next(std::string_view& line) {
-        while (pos_ < text_.size()) {
-            const char* start = text_.data() + pos_;
-            const void* found = std::memchr(start, '\n', text_.size() - pos_);
-            const std::size_t length =
-                found ? static_cast<std::size_t>(static_cast<const char*>(found) - start)
-                      : text_.size() - pos_;
-            pos_ += length + 1;
-            line = std::string_view(start, length);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (!line.empty()) return true;
+        while (true) {
+            while (begin_ < end_) {
+                const char* start = buffer_.data() + begin_;
+                const void* found = std::memchr(start, '\n', end_ - begin_);
+                if (!found) break;
+                const auto length =
+                    static_cast<std::size_t>(static_cast<const char*>(found) - start);
+                begin_ += length + 1;
+                if (accept(std::string_view(start, length), line)) return true;
+            }
+            if (at_end_) {
+                // The last line may lack its line feed.
+                const std::string_view rest(buffer_.data() + begin_, end_ - begin_);
+                begin_ = end_;
+                return accept(rest, line);
+            }
+            fill();
         }
-        return false;
     }
 
-    // An upper bound of the lines still to come.
-    std::size_t remaining_upper_bound() const {
-        if (pos_ >= text_.size()) return 0;
-        return static_cast<std::size_t>(
-                   std::count(text_.begin() + static_cast<std::ptrdiff_t>(pos_), text_.end(), '\n')) +
-               1;
-    }
+    bool failed() const { return failed_; }
 
 private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
+    static constexpr std::size_t kBlockBytes = 1 << 20;
+
+    static bool accept(std::string_view raw, std::string_view& line) {
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        line = raw;
+        return !line.empty();
+    }
+
+    // Keeps the unfinished line at the front and reads more after it; a line longer than the
+    // buffer doubles it.
+    void fill() {
+        const std::size_t pending = end_ - begin_;
+        std::memmove(buffer_.data(), buffer_.data() + begin_, pending);
+        begin_ = 0;
+        end_ = pending;
+        if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+        ssize_t got = 0;
+        do {
+            got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0) {
+            end_ += static_cast<std::size_t>(got);
+        } else {
+            failed_ = got < 0;
+            at_end_ = true;
+        }
+    }
+
+    int fd_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool at_end_ = false;
+    bool failed_ = false;
+};
+
+// Closes the descriptor when the reading ends, however it ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
 };
 
 char guess_delimiter(std::string_view line) {
@@ -183,6 +195,16 @@ float cell_value(std::string_view field, std::optional<double>& column_base) {
     return parse_float_cell(field, value) ? value : 0.0f;
 }
 
+// Large columns are first touched one page at a time while they fill; asking for huge pages
+// turns hundreds of page faults into one, which matters most on virtual machines.
+void prefer_huge_pages(void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 CsvData failure(std::string message) {
     CsvData data;
     data.error = std::move(message);
@@ -192,12 +214,17 @@ CsvData failure(std::string message) {
 }  // namespace
 
 CsvData parse_csv(const std::string& path) {
-    const std::optional<std::string> content = read_whole_file(path);
-    if (!content) return failure("Cannot open file: " + path);
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return failure("Cannot open file: " + path);
+    struct stat info {};
+    const std::size_t file_bytes =
+        ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
 
-    LineCursor lines(*content);
+    LineReader lines(file.get());
     std::string_view line;
-    if (!lines.next(line)) return failure("File is empty");
+    if (!lines.next(line)) {
+        return failure(lines.failed() ? "Cannot open file: " + path : "File is empty");
+    }
 
     const char delimiter = guess_delimiter(line);
     std::vector<std::string_view> fields;
@@ -214,18 +241,25 @@ CsvData parse_csv(const std::string& path) {
             data.column_names.push_back("Column " + std::to_string(k + 1));
         }
     }
-
-    // Reserving from the line count keeps the columns from growing by doubling, which would
-    // briefly need half as much memory again.
     data.columns.resize(data.num_cols);
-    const std::size_t row_bound = lines.remaining_upper_bound() + (header ? 0 : 1);
-    for (auto& column : data.columns) column.reserve(row_bound);
-
     std::vector<std::optional<double>> timestamp_base(data.num_cols);
+
     bool have_row = !header;
+    bool reserved = false;
     while (have_row || lines.next(line)) {
         if (!have_row) split_csv_line(line, delimiter, fields, scratch);
         have_row = false;
+        if (!reserved) {
+            // Columns sized from the file size over the first row's length, with room to
+            // spare, so they do not grow by doubling (copies, and half as much memory again
+            // for a moment); capacity never used is never touched.
+            const std::size_t estimate = file_bytes / (line.size() + 1) * 3 / 2 + 64;
+            for (auto& column : data.columns) {
+                column.reserve(estimate);
+                prefer_huge_pages(column.data(), column.capacity() * sizeof(float));
+            }
+            reserved = true;
+        }
         const std::size_t present = std::min(fields.size(), data.num_cols);
         for (std::size_t k = 0; k < present; ++k) {
             data.columns[k].push_back(cell_value(fields[k], timestamp_base[k]));
@@ -233,6 +267,7 @@ CsvData parse_csv(const std::string& path) {
         for (std::size_t k = present; k < data.num_cols; ++k) data.columns[k].push_back(0.0f);
         ++data.num_rows;
     }
+    if (lines.failed()) return failure("Cannot read file: " + path);
     return data;
 }
 
