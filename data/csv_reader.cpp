@@ -205,6 +205,24 @@ void prefer_huge_pages(void* data, std::size_t bytes) {
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+// Converts the fields of a line without quotes straight into the columns, stopping after
+// the last column; returns how many columns got a value.
+std::size_t append_plain_row(std::string_view line, char delimiter,
+                             std::vector<std::vector<float>>& columns,
+                             std::vector<std::optional<double>>& timestamp_base) {
+    const std::size_t count = columns.size();
+    std::size_t k = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size() && k < count; ++i) {
+        if (i < line.size() && line[i] != delimiter) continue;
+        const std::string_view field = trim_copy(line.substr(start, i - start));
+        columns[k].push_back(cell_value(field, timestamp_base[k]));
+        ++k;
+        start = i + 1;
+    }
+    return k;
+}
+
 CsvData failure(std::string message) {
     CsvData data;
     data.error = std::move(message);
@@ -247,7 +265,9 @@ CsvData parse_csv(const std::string& path) {
     bool have_row = !header;
     bool reserved = false;
     while (have_row || lines.next(line)) {
-        if (!have_row) split_csv_line(line, delimiter, fields, scratch);
+        // Lines without quotes, the common case, are converted field by field in place.
+        const bool quoted = std::memchr(line.data(), '"', line.size()) != nullptr;
+        if (quoted && !have_row) split_csv_line(line, delimiter, fields, scratch);
         have_row = false;
         if (!reserved) {
             // Columns sized from the file size over the first row's length, with room to
@@ -260,9 +280,14 @@ CsvData parse_csv(const std::string& path) {
             }
             reserved = true;
         }
-        const std::size_t present = std::min(fields.size(), data.num_cols);
-        for (std::size_t k = 0; k < present; ++k) {
-            data.columns[k].push_back(cell_value(fields[k], timestamp_base[k]));
+        std::size_t present = 0;
+        if (quoted) {
+            present = std::min(fields.size(), data.num_cols);
+            for (std::size_t k = 0; k < present; ++k) {
+                data.columns[k].push_back(cell_value(fields[k], timestamp_base[k]));
+            }
+        } else {
+            present = append_plain_row(line, delimiter, data.columns, timestamp_base);
         }
         for (std::size_t k = present; k < data.num_cols; ++k) data.columns[k].push_back(0.0f);
         ++data.num_rows;

@@ -128,15 +128,15 @@ TEST(DataTransformTest, UnknownTypeLeavesOutputsAndIsNamedUnknown) {
     EXPECT_TRUE(std::isnan(transform.apply_scalar(1.0f)));
 }
 
-// The running sum is carried in double: a float sum would stop at 2^24.
+// The running sum is carried in double: a float sum stalls at 2^24, where adding 1 no
+// longer changes it.
 TEST(DataTransformTest, CumulativeSumCarriesDoublePrecision) {
-    const std::size_t n = (1u << 24) + 2;
-    const Values ones(n, 1.0f);
+    const Values y{16777214.0f, 1, 1, 1, 1};
     Values out_x;
     Values out_y;
-    DataTransform(TransformType::CumulativeSum).apply_y(ones, ones, out_x, out_y);
-    ASSERT_EQ(out_y.size(), n);
-    EXPECT_EQ(out_y.back(), 16777218.0f);
+    DataTransform(TransformType::CumulativeSum).apply_y(Values(y.size()), y, out_x, out_y);
+    // 16777217 has no float of its own and rounds to 16777216; the sum behind it goes on.
+    EXPECT_EQ(out_y, (Values{16777214.0f, 16777215.0f, 16777216.0f, 16777216.0f, 16777218.0f}));
 }
 
 // A plain DFT in double of y zero-padded to n, as one-sided amplitudes.

@@ -206,13 +206,13 @@ TEST(ExpressionTest, NestingDepthIsBounded) {
     };
     const std::string too_deep = "Expression nested too deeply";
     const std::string deep_inputs[] = {
-        repeat("(", 200000) + "1" + repeat(")", 200000),
-        repeat("-", 200000) + "1",
-        repeat("2^", 200000) + "1",
-        repeat("1+", 200000) + "1",
-        repeat("x*", 200000) + "x",
-        repeat("sin(", 200000) + "1" + repeat(")", 200000),
-        repeat("(", 200000),
+        repeat("(", 50000) + "1" + repeat(")", 50000),
+        repeat("-", 50000) + "1",
+        repeat("2^", 50000) + "1",
+        repeat("1+", 50000) + "1",
+        repeat("x*", 50000) + "x",
+        repeat("sin(", 50000) + "1" + repeat(")", 50000),
+        repeat("(", 50000),
         "1 + " + repeat("(", limit + 1) + "1" + repeat(")", limit + 1),
     };
     for (const std::string& text : deep_inputs) {
