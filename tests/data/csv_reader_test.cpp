@@ -85,6 +85,37 @@ TEST_F(CsvReaderTest, HeadersDelimitersQuotesAndShortRows) {
     }
 }
 
+// Files are read in blocks: lines that cross a block boundary (also between the carriage
+// return and the line feed) and a line longer than a block come out whole.
+TEST_F(CsvReaderTest, LinesAcrossBlocksAndLongerThanABlock) {
+    // The header is padded (its last name is trimmed) so that its carriage return is the
+    // last byte of the first 1 MiB block and its line feed the first of the next read.
+    std::string bytes = "index,double,ignored";
+    bytes.resize((1 << 20) - 1, ' ');
+    bytes += "\r\n";
+    const int rows = 100000;
+    for (int i = 0; i < rows; ++i) {
+        bytes += std::to_string(i) + "," + std::to_string(2 * i) + "\r\n";
+        if (i == 1000) bytes += "-1,-2," + std::string(3 << 20, 'x') + "\r\n";
+    }
+    bytes += "7,8";  // no line feed at the end
+    const CsvData data = parse(bytes);
+    ASSERT_EQ(data.error, "");
+    EXPECT_EQ(data.column_names, (Names{"index", "double", "ignored"}));
+    ASSERT_EQ(data.num_rows, static_cast<std::size_t>(rows + 2));
+    std::size_t mismatches = 0;
+    for (int i = 0, row = 0; i < rows; ++i, ++row) {
+        if (i == 1001) ++row;  // after the long line
+        mismatches += data.columns[0][row] != static_cast<float>(i);
+        mismatches += data.columns[1][row] != static_cast<float>(2 * i);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(data.columns[0][1001], -1);
+    EXPECT_EQ(data.columns[2][1001], 0);
+    EXPECT_EQ(data.columns[0].back(), 7);
+    EXPECT_EQ(data.columns[1].back(), 8);
+}
+
 TEST_F(CsvReaderTest, FailuresLeaveEverythingElseEmpty) {
     const std::string missing = folder.path() + "/no such file.csv";
     struct FailureCase {
