@@ -2,7 +2,8 @@
 // (a timestamp column and nine numeric columns), and, on the same file in the same run,
 // Python's csv module and numpy's loadtxt doing the same work (timestamps turned into
 // seconds, every other cell into a float). Run from a Release build; the Python comparisons
-// are skipped when python3 or python3-numpy is missing.
+// use Debian's /usr/bin/python3 when present and are skipped when python3 or python3-numpy
+// (installed by hand for this comparison only) is missing.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -148,6 +149,11 @@ void BM_ParseCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCsv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Debian's interpreter, where python3-numpy is installed, before any other on the PATH.
+const char* python_program() {
+    return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
 // Runs `python3 -c script path`; the script prints "<seconds> <peak RSS in kB>".
 std::optional<std::pair<double, double>> run_python(const std::string& script,
                                                     const std::string& path) {
@@ -160,7 +166,7 @@ std::optional<std::pair<double, double>> run_python(const std::string& script,
     std::string args[] = {"python3", "-c", script, path};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, python_program(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
     std::string output;
