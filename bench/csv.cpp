@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -114,14 +115,23 @@ GeneratedCsv& generated_csv() {
     return file;
 }
 
-// parse_csv's rate, for the ratios reported by the Python comparisons that run after it.
+// parse_csv's rates, for the ratios reported by the Python comparisons that run after it:
+// by elapsed time and by the process's CPU time (which a loaded machine disturbs less).
 double g_quorvel_mb_per_s = 0.0;
+double g_quorvel_cpu_mb_per_s = 0.0;
+
+double process_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void BM_ParseCsv(benchmark::State& state) {
     const GeneratedCsv& file = generated_csv();
     double peak_bytes = 0.0;
     double column_bytes = 0.0;
     const auto started = std::chrono::steady_clock::now();
+    const double cpu_started = process_cpu_seconds();
     for (auto _ : state) {
         const std::uint64_t before = proc_status_kib("VmRSS:");
         reset_peak_rss();
@@ -137,7 +147,10 @@ void BM_ParseCsv(benchmark::State& state) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    g_quorvel_mb_per_s = static_cast<double>(state.iterations() * file.size()) / 1e6 / seconds;
+    const double megabytes = static_cast<double>(state.iterations() * file.size()) / 1e6;
+    g_quorvel_mb_per_s = megabytes / seconds;
+    g_quorvel_cpu_mb_per_s = megabytes / (process_cpu_seconds() - cpu_started);
+    state.counters["cpu_MB_per_s"] = g_quorvel_cpu_mb_per_s;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
     state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
     state.counters["columns_MB"] = column_bytes / 1e6;
@@ -154,8 +167,14 @@ const char* python_program() {
     return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 }
 
-// Runs `python3 -c script path`; the script prints "<seconds> <peak RSS in kB>".
-std::optional<std::pair<double, double>> run_python(const std::string& script,
+struct PythonRun {
+    double seconds = 0.0;
+    double peak_kb = 0.0;
+    double cpu_seconds = 0.0;
+};
+
+// Runs `python3 -c script path`; the script prints "<seconds> <peak RSS in kB> <CPU seconds>".
+std::optional<PythonRun> run_python(const std::string& script,
                                                     const std::string& path) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return std::nullopt;
@@ -183,28 +202,34 @@ std::optional<std::pair<double, double>> run_python(const std::string& script,
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     std::istringstream fields(output);
-    double seconds = 0.0;
-    double peak_kb = 0.0;
-    if (!(fields >> seconds >> peak_kb)) return std::nullopt;
-    return std::make_pair(seconds, peak_kb);
+    PythonRun run;
+    if (!(fields >> run.seconds >> run.peak_kb >> run.cpu_seconds)) return std::nullopt;
+    return run;
 }
 
 void python_comparison(benchmark::State& state, const std::string& script) {
     const GeneratedCsv& file = generated_csv();
     double peak_kb = 0.0;
     double seconds = 0.0;
+    double cpu_seconds = 0.0;
     for (auto _ : state) {
         const auto result = run_python(script, file.path());
         if (!result) {
             state.SkipWithError("python3 (with numpy for loadtxt) is not available");
             return;
         }
-        state.SetIterationTime(result->first);
-        seconds += result->first;
-        peak_kb = result->second;
+        state.SetIterationTime(result->seconds);
+        seconds += result->seconds;
+        cpu_seconds += result->cpu_seconds;
+        peak_kb = result->peak_kb;
     }
-    const double mb_per_s = static_cast<double>(state.iterations() * file.size()) / 1e6 / seconds;
-    if (g_quorvel_mb_per_s > 0.0) state.counters["parse_csv_times_faster"] = g_quorvel_mb_per_s / mb_per_s;
+    const double megabytes = static_cast<double>(state.iterations() * file.size()) / 1e6;
+    state.counters["cpu_MB_per_s"] = megabytes / cpu_seconds;
+    if (g_quorvel_mb_per_s > 0.0) {
+        state.counters["parse_csv_times_faster"] = g_quorvel_mb_per_s / (megabytes / seconds);
+        state.counters["parse_csv_times_faster_cpu"] =
+            g_quorvel_cpu_mb_per_s / (megabytes / cpu_seconds);
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
     state.counters["MB_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * file.size()) / 1e6, benchmark::Counter::kIsRate);
@@ -216,6 +241,7 @@ void python_comparison(benchmark::State& state, const std::string& script) {
 const char* const kPythonCsv = R"(
 import csv, datetime, resource, sys, time
 start = time.perf_counter()
+cpu_start = time.process_time()
 with open(sys.argv[1], newline='') as f:
     rows = csv.reader(f)
     names = next(rows)
@@ -229,20 +255,23 @@ with open(sys.argv[1], newline='') as f:
         for k in range(1, len(names)):
             columns[k].append(float(row[k]))
 elapsed = time.perf_counter() - start
-print(elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+cpu = time.process_time() - cpu_start
+print(elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, cpu)
 )";
 
 const char* const kNumpyLoadtxt = R"(
 import datetime, resource, sys, time
 import numpy as np
 start = time.perf_counter()
+cpu_start = time.process_time()
 to_seconds = lambda text: datetime.datetime.fromisoformat(text).timestamp()
-table = np.loadtxt(sys.argv[1], delimiter=',', skiprows=1, dtype=np.float64,
+table = np.loadtxt(sys.argv[1], delimiter=',', skiprows=1, dtype=np.float64, encoding='utf-8',
                    converters={0: to_seconds})
 columns = table.astype(np.float32)
 columns[:, 0] = (table[:, 0] - table[0, 0]).astype(np.float32)
 elapsed = time.perf_counter() - start
-print(elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+cpu = time.process_time() - cpu_start
+print(elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, cpu)
 )";
 
 void BM_PythonCsvModule(benchmark::State& state) {
