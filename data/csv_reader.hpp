@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// A delimited text file read into float columns. On failure `error` says why and every
+// other member is empty or zero; on success every column holds `num_rows` values and there
+// is at least one column.
+struct CsvData {
+    std::vector<std::string> column_names;
+    std::vector<std::vector<float>> columns;
+    std::size_t num_rows = 0;
+    std::size_t num_cols = 0;
+    std::string error;
+};
+
+// Reads a comma, semicolon or tab separated file. The delimiter is guessed from the first
+// non-empty line (tab wins ties, then comma), which is a header when one of its fields is
+// neither a number nor a timestamp. Double quotes protect delimiters. Cells are numbers
+// (always with "." as the decimal point) or date-times, which become seconds after the first
+// timestamp of their column; missing and unreadable cells are 0. Empty lines are skipped.
+CsvData parse_csv(const std::string& path);
+
+// The regular files directly in `folder` ending in .csv, .tsv or .txt (any case), as full
+// paths sorted byte-wise; empty when the folder cannot be listed.
+std::vector<std::string> list_csv_files(const std::string& folder);
+
+}  // namespace quorvel

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// The kinds of transform. The numbers are stored by workspace files.
+enum class TransformType : std::uint32_t {
+    Identity = 0,
+    Log10 = 1,
+    Ln = 2,
+    Abs = 3,
+    Negate = 4,
+    Normalize = 5,
+    Standardize = 6,
+    Derivative = 7,
+    CumulativeSum = 8,
+    Diff = 9,
+    Scale = 10,
+    Offset = 11,
+    Clamp = 12,
+    FFT = 13,
+    Custom = 14,
+};
+
+// "Log10", "FFT", …; "Unknown" for a number outside the enumeration.
+const char* transform_type_name(TransformType type);
+
+struct TransformParams {
+    float scale = 1.0f;
+    float offset = 0.0f;
+    float clamp_min = 0.0f;
+    float clamp_max = 1.0f;
+    float spare_value = 10.0f;  // carried with the parameters; nothing reads it
+    bool spare_flag = true;     // carried with the parameters; nothing reads it
+    bool fft_db = false;        // FFT magnitudes in decibels
+    float sample_rate = 0.0f;   // FFT rate in Hz; 0 or less derives it from the x spacing
+};
+
+// Turns the x and y arrays of a series into new arrays. A plain value: copies are
+// independent. Every kind works on the first n = min(len x, len y) points, except FFT (all of
+// y, all of x for the rate) and a custom x/y function (whole views), so no kind reads past the
+// shorter array. Arithmetic is single precision unless a kind says otherwise; outputs are
+// replaced, keeping their capacity.
+class DataTransform {
+public:
+    using ElementwiseFn = std::function<float(float)>;
+    using XyFn = std::function<void(std::span<const float> x, std::span<const float> y,
+                                    std::vector<float>& out_x, std::vector<float>& out_y)>;
+
+    explicit DataTransform(TransformType kind = TransformType::Identity,
+                           const TransformParams& parameters = {});
+    DataTransform(std::string custom_name, ElementwiseFn fn);
+    DataTransform(std::string custom_name, XyFn fn);
+
+    // Applies the kind named by `type`; a number outside the enumeration leaves both outputs
+    // as they were.
+    void apply_y(std::span<const float> x, std::span<const float> y, std::vector<float>& out_x,
+                 std::vector<float>& out_y) const;
+    // The transform of one value for the element-wise kinds; NaN for the others.
+    float apply_scalar(float value) const;
+
+    bool is_elementwise() const;
+    bool changes_length() const;
+    std::string description() const;
+
+    // One per fixed kind, whatever `type` holds.
+    using Out = std::vector<float>;
+    using In = std::span<const float>;
+    void apply_identity(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_log10(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_ln(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_abs(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_negate(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_normalize(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_standardize(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_derivative(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_cumulative_sum(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_diff(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_scale(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_offset(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_clamp(In x, In y, Out& out_x, Out& out_y) const;
+    void apply_fft(In x, In y, Out& out_x, Out& out_y) const;
+
+    TransformType type = TransformType::Identity;
+    std::string name;
+    TransformParams params;
+    ElementwiseFn elementwise_fn;  // set only by the element-wise custom constructor
+    XyFn xy_fn;                    // set only by the x/y custom constructor
+
+private:
+    void apply_custom(In x, In y, Out& out_x, Out& out_y) const;
+};
+
+}  // namespace quorvel

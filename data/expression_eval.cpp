@@ -1,0 +1,171 @@
+#include "data/expression_eval.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+namespace quorvel {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+float evaluate_or_nan(const ExprNode* node, const ExprContext& context) {
+    return node ? evaluate(*node, context) : kNaN;
+}
+
+float value_at(std::span<const float> values, std::uint64_t index) {
+    return index < values.size() ? values[index] : kNaN;
+}
+
+// "s<digits>_<c>…": extra series <digits>; false when the name is not of that form.
+bool series_variable(const std::string& name, const ExprContext& context, float& value) {
+    if (name.size() < 4 || name[0] != 's') return false;
+    std::size_t pos = 1;
+    std::uint64_t k = 0;
+    bool overflow = false;
+    while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9') {
+        const std::uint64_t digit = static_cast<std::uint64_t>(name[pos] - '0');
+        if (k > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
+        if (!overflow) k = k * 10 + digit;
+        ++pos;
+    }
+    if (pos == 1 || pos + 1 >= name.size() || name[pos] != '_') return false;
+    if (overflow || k >= context.series.size()) {
+        value = kNaN;
+        return true;
+    }
+    const ExprSeriesRef& series = context.series[k];
+    switch (name[pos + 1]) {
+        case 'x': value = value_at(series.x, context.index); break;
+        case 'y': value = value_at(series.y, context.index); break;
+        case 'n': value = static_cast<float>(std::min(series.x.size(), series.y.size())); break;
+        default: value = kNaN; break;
+    }
+    return true;
+}
+
+float variable_value(const std::string& name, const ExprContext& context) {
+    if (name == "x" || name == "t") return context.x;
+    if (name == "y") return context.y;
+    if (name == "i") return static_cast<float>(context.index);
+    if (name == "n") return static_cast<float>(context.count);
+    float value = kNaN;
+    if (series_variable(name, context, value)) return value;
+    const auto found = context.variables.find(name);
+    return found != context.variables.end() ? found->second : kNaN;
+}
+
+float binary_value(char op, float a, float b) {
+    switch (op) {
+        case '+': return a + b;
+        case '-': return a - b;
+        case '*': return a * b;
+        case '/': return b == 0.0f ? kNaN : a / b;  // never an infinity from a division
+        case '%': return b == 0.0f ? kNaN : std::fmod(a, b);
+        case '^': return std::pow(a, b);
+        default: return kNaN;
+    }
+}
+
+enum class Builtin {
+    Sin, Cos, Tan, Asin, Acos, Atan, Atan2, Sinh, Cosh, Tanh, Exp, Log, Log2, Log10, Sqrt,
+    Cbrt, Abs, Floor, Ceil, Round, Sign, Deg, Rad, Min, Max, Pow, Mod, Clamp,
+};
+
+const std::unordered_map<std::string_view, Builtin>& builtins() {
+    static const std::unordered_map<std::string_view, Builtin> table = {
+        {"sin", Builtin::Sin},     {"cos", Builtin::Cos},     {"tan", Builtin::Tan},
+        {"asin", Builtin::Asin},   {"acos", Builtin::Acos},   {"atan", Builtin::Atan},
+        {"atan2", Builtin::Atan2}, {"sinh", Builtin::Sinh},   {"cosh", Builtin::Cosh},
+        {"tanh", Builtin::Tanh},   {"exp", Builtin::Exp},     {"log", Builtin::Log},
+        {"ln", Builtin::Log},      {"log2", Builtin::Log2},   {"log10", Builtin::Log10},
+        {"sqrt", Builtin::Sqrt},   {"cbrt", Builtin::Cbrt},   {"abs", Builtin::Abs},
+        {"floor", Builtin::Floor}, {"ceil", Builtin::Ceil},   {"round", Builtin::Round},
+        {"sign", Builtin::Sign},   {"deg", Builtin::Deg},     {"rad", Builtin::Rad},
+        {"min", Builtin::Min},     {"max", Builtin::Max},     {"pow", Builtin::Pow},
+        {"mod", Builtin::Mod},     {"fmod", Builtin::Mod},    {"clamp", Builtin::Clamp},
+    };
+    return table;
+}
+
+bool is_function_named(const ExprNode* node, std::string_view name) {
+    return node && node->kind == ExprNode::Kind::Function && node->name == name;
+}
+
+float function_value(const ExprNode& node, const ExprContext& context) {
+    if (node.name == "__ternary") {
+        if (!node.left || !is_function_named(node.right.get(), "__ternary_pair")) return kNaN;
+        const float condition = evaluate(*node.left, context);
+        const bool chosen = condition != 0.0f && !std::isnan(condition);
+        return evaluate_or_nan(chosen ? node.right->left.get() : node.right->right.get(),
+                               context);
+    }
+    const auto found = builtins().find(node.name);
+    if (found == builtins().end()) return kNaN;
+    const float a = evaluate_or_nan(node.left.get(), context);
+    if (found->second == Builtin::Clamp) {
+        if (!is_function_named(node.right.get(), "__pair")) return kNaN;
+        const float lo = evaluate_or_nan(node.right->left.get(), context);
+        const float hi = evaluate_or_nan(node.right->right.get(), context);
+        if (a < lo) return lo;
+        if (hi < a) return hi;
+        return a;
+    }
+    // A missing second argument reads as 0; a "__pair" (three arguments) reads as NaN.
+    const float b = node.right ? evaluate(*node.right, context) : 0.0f;
+    switch (found->second) {
+        case Builtin::Sin: return std::sin(a);
+        case Builtin::Cos: return std::cos(a);
+        case Builtin::Tan: return std::tan(a);
+        case Builtin::Asin: return std::asin(a);
+        case Builtin::Acos: return std::acos(a);
+        case Builtin::Atan: return node.right ? std::atan2(a, b) : std::atan(a);
+        case Builtin::Atan2: return std::atan2(a, b);
+        case Builtin::Sinh: return std::sinh(a);
+        case Builtin::Cosh: return std::cosh(a);
+        case Builtin::Tanh: return std::tanh(a);
+        case Builtin::Exp: return std::exp(a);
+        case Builtin::Log: return a > 0.0f ? std::log(a) : kNaN;
+        case Builtin::Log2: return a > 0.0f ? std::log2(a) : kNaN;
+        case Builtin::Log10: return a > 0.0f ? std::log10(a) : kNaN;
+        case Builtin::Sqrt: return a >= 0.0f ? std::sqrt(a) : kNaN;
+        case Builtin::Cbrt: return std::cbrt(a);
+        case Builtin::Abs: return std::fabs(a);
+        case Builtin::Floor: return std::floor(a);
+        case Builtin::Ceil: return std::ceil(a);
+        case Builtin::Round: return std::round(a);
+        case Builtin::Sign: return a > 0.0f ? 1.0f : (a < 0.0f ? -1.0f : 0.0f);
+        case Builtin::Deg: return a * 57.295776f;
+        case Builtin::Rad: return a * 0.017453292f;
+        case Builtin::Min: return b < a ? b : a;
+        case Builtin::Max: return a < b ? b : a;
+        case Builtin::Pow: return std::pow(a, b);
+        case Builtin::Mod: return b == 0.0f ? kNaN : std::fmod(a, b);
+        case Builtin::Clamp: break;  // handled above
+    }
+    return kNaN;
+}
+
+}  // namespace
+
+float evaluate(const ExprNode& node, const ExprContext& context) {
+    switch (node.kind) {
+        case ExprNode::Kind::Number: return node.value;
+        case ExprNode::Kind::Variable: return variable_value(node.name, context);
+        case ExprNode::Kind::Unary: {
+            const float operand = evaluate_or_nan(node.left.get(), context);
+            return node.op == '-' ? -operand : operand;
+        }
+        case ExprNode::Kind::Binary: {
+            const float a = evaluate_or_nan(node.left.get(), context);
+            const float b = evaluate_or_nan(node.right.get(), context);
+            return binary_value(node.op, a, b);
+        }
+        case ExprNode::Kind::Function: return function_value(node, context);
+    }
+    return kNaN;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,146 @@
+#include "data/transform_registry.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace quorvel {
+namespace {
+
+constexpr std::array<TransformType, 14> kFixedKinds = {
+    TransformType::Identity,      TransformType::Log10,     TransformType::Ln,
+    TransformType::Abs,           TransformType::Negate,    TransformType::Normalize,
+    TransformType::Standardize,   TransformType::Derivative, TransformType::CumulativeSum,
+    TransformType::Diff,          TransformType::Scale,     TransformType::Offset,
+    TransformType::Clamp,         TransformType::FFT,
+};
+
+// Name to kind, built on first use.
+const std::unordered_map<std::string, TransformType>& fixed_kinds() {
+    static const auto table = [] {
+        std::unordered_map<std::string, TransformType> kinds;
+        for (TransformType type : kFixedKinds) kinds.emplace(transform_type_name(type), type);
+        return kinds;
+    }();
+    return table;
+}
+
+}  // namespace
+
+TransformRegistry& TransformRegistry::instance() {
+    static TransformRegistry registry;
+    return registry;
+}
+
+TransformRegistry::TransformRegistry() {
+    register_builtins();
+}
+
+void TransformRegistry::register_builtins() {
+    register_transform("square", [](float y) { return y * y; }, "y\u00b2");
+    register_transform(
+        "sqrt", [](float y) { return y >= 0.0f ? std::sqrt(y) : 0.0f; }, "\u221ay");
+    register_transform(
+        "reciprocal",
+        [](float y) {
+            if (std::isnan(y)) return y;
+            return y != 0.0f ? 1.0f / y : 0.0f;
+        },
+        "1/y");
+    register_transform("exp", [](float y) { return std::exp(y); }, "e^y");
+    register_transform("sin", [](float y) { return std::sin(y); }, "sin(y)");
+    register_transform("cos", [](float y) { return std::cos(y); }, "cos(y)");
+}
+
+void TransformRegistry::register_transform(const std::string& name,
+                                           DataTransform::ElementwiseFn fn,
+                                           const std::string& description) {
+    Entry entry{DataTransform(name, std::move(fn)), description};
+    std::lock_guard lock(mutex_);
+    transforms_.insert_or_assign(name, std::move(entry));
+}
+
+void TransformRegistry::register_xy_transform(const std::string& name, DataTransform::XyFn fn,
+                                              const std::string& description) {
+    Entry entry{DataTransform(name, std::move(fn)), description};
+    std::lock_guard lock(mutex_);
+    transforms_.insert_or_assign(name, std::move(entry));
+}
+
+bool TransformRegistry::get_transform(const std::string& name, DataTransform& out) const {
+    std::lock_guard lock(mutex_);
+    if (const auto found = transforms_.find(name); found != transforms_.end()) {
+        out = found->second.transform;
+        return true;
+    }
+    const auto& kinds = fixed_kinds();
+    if (const auto found = kinds.find(name); found != kinds.end()) {
+        out = DataTransform(found->second, TransformParams{});
+        return true;
+    }
+    return false;
+}
+
+DataTransform TransformRegistry::create(TransformType type, const TransformParams& params) {
+    return DataTransform(type, params);
+}
+
+std::vector<std::string> TransformRegistry::available_transforms() const {
+    std::vector<std::string> names;
+    for (TransformType type : kFixedKinds) names.emplace_back(transform_type_name(type));
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, entry] : transforms_) names.push_back(name);
+    return names;
+}
+
+void TransformRegistry::save_pipeline(const std::string& name, const TransformPipeline& pipeline) {
+    TransformPipeline copy = pipeline;
+    std::lock_guard lock(mutex_);
+    pipelines_.insert_or_assign(name, std::move(copy));
+}
+
+bool TransformRegistry::load_pipeline(const std::string& name, TransformPipeline& out) const {
+    std::lock_guard lock(mutex_);
+    const auto found = pipelines_.find(name);
+    if (found == pipelines_.end()) return false;
+    out = found->second;
+    return true;
+}
+
+std::vector<std::string> TransformRegistry::saved_pipelines() const {
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [name, pipeline] : pipelines_) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool TransformRegistry::remove_pipeline(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return pipelines_.erase(name) > 0;
+}
+
+std::vector<float> transform_y(std::span<const float> y, TransformType type,
+                               const TransformParams& params) {
+    std::vector<float> x(y.size());
+    float index = 0.0f;
+    for (float& value : x) {
+        value = index;
+        index += 1.0f;
+    }
+    std::vector<float> out_x;
+    std::vector<float> out_y;
+    DataTransform(type, params).apply_y(x, y, out_x, out_y);
+    return out_y;
+}
+
+void transform_xy(std::span<const float> x, std::span<const float> y, std::vector<float>& out_x,
+                  std::vector<float>& out_y, TransformType type, const TransformParams& params) {
+    DataTransform(type, params).apply_y(x, y, out_x, out_y);
+}
+
+}  // namespace quorvel

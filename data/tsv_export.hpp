@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+class Series;
+
+// Tab-separated text of the 2D line and scatter series in `series` (other kinds and nulls
+// are skipped): a header "<name>_x<TAB><name>_y" per series, the name being the label or
+// "series", then one line per row up to the longest series, values as "%.6g" with ".", and
+// empty cells where a series has no value. Every line ends with a line feed. Empty when no
+// series is kept.
+std::string series_to_tsv(const std::vector<const Series*>& series);
+
+}  // namespace quorvel

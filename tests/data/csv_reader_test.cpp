@@ -1,0 +1,186 @@
+#include "data/csv_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "comma_locale.hpp"
+#include "temp_folder.hpp"
+
+namespace quorvel {
+namespace {
+
+using Names = std::vector<std::string>;
+using Column = std::vector<float>;
+
+class CsvReaderTest : public ::testing::Test {
+protected:
+    CsvData parse(const std::string& bytes) { return parse_csv(folder.write("data.csv", bytes)); }
+
+    test::TempFolder folder;
+};
+
+struct TableCase {
+    const char* what;
+    const char* bytes;
+    Names names;
+    std::vector<Column> columns;
+};
+
+TEST_F(CsvReaderTest, HeadersDelimitersQuotesAndShortRows) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const TableCase cases[] = {
+        {"header only", "a,b\n", {"a", "b"}, {{}, {}}},
+        {"short row gives 0", "a,b\n1,2\n3\n", {"a", "b"}, {{1, 3}, {2, 0}}},
+        {"extra fields ignored", "a,b\n1,2,3\n", {"a", "b"}, {{1}, {2}}},
+        {"comma wins a tie with semicolon", "a;b,c\n1;2,3\n", {"a;b", "c"}, {{0}, {3}}},
+        {"tab wins every tie", "a\tb,c\n1\t2\n", {"a", "b,c"}, {{1}, {2}}},
+        {"no delimiter: one column", "1\n2\n", {"Column 1"}, {{1, 2}}},
+        {"semicolons outnumber commas", "a;b;c,d\n1;2;3\n", {"a", "b", "c,d"}, {{1}, {2}, {3}}},
+        {"a text field makes a header", "1,,x\n4,5,6\n", {"1", "", "x"}, {{4}, {5}, {6}}},
+        {"empty fields never do", "1,,2\n", {"Column 1", "Column 2", "Column 3"}, {{1}, {0}, {2}}},
+        {"inf and nan are numbers", "inf,NaN,-Infinity\n1,2,3\n",
+         {"Column 1", "Column 2", "Column 3"}, {{inf, 1}, {NAN, 2}, {-inf, 3}}},
+        {"BOM stays in the first name", "\xEF\xBB\xBFname,b\n1,2\n", {"\xEF\xBB\xBFname", "b"},
+         {{1}, {2}}},
+        {"BOM makes a numeric first line a header", "\xEF\xBB\xBF" "1,2\n3,4\n",
+         {"\xEF\xBB\xBF" "1", "2"}, {{3}, {4}}},
+        {"quotes are dropped and protect delimiters", "\"x\",\" y \"\n\"1\",2\n", {"x", "y"},
+         {{1}, {2}}},
+        {"quoted delimiter stays in one field", "\"a,b\",c\n\"1,5\",2\n", {"a,b", "c"},
+         {{0}, {2}}},
+        {"doubled quotes vanish", "\"say \"\"hi\"\"\",b\n1,2\n", {"say hi", "b"}, {{1}, {2}}},
+        {"a blank line is a row of zeros", "a,b\n   \n1,2\n", {"a", "b"}, {{0, 1}, {0, 2}}},
+        {"CR LF and empty lines", "a,b\r\n\r\n\n1,2\r\n3,4", {"a", "b"}, {{1, 3}, {2, 4}}},
+        {"only one CR is removed", "a,b\r\r\n1,2\n", {"a", "b"}, {{1}, {2}}},
+        {"decimal commas are not numbers", "a;b\n1,5;2.5\n", {"a", "b"}, {{0}, {2.5f}}},
+        {"strtod forms and trailing junk", "a,b,c,d,e\n0x10,+2.5, 3 ,4x,1e400\n",
+         {"a", "b", "c", "d", "e"}, {{16}, {2.5f}, {3}, {0}, {inf}}},
+        {"line feed inside quotes ends the line", "a,b\n\"1\n2\",3\n", {"a", "b"},
+         {{1, 0}, {0, 0}}},
+    };
+    for (const TableCase& c : cases) {
+        const CsvData data = parse(c.bytes);
+        ASSERT_EQ(data.error, "") << c.what;
+        EXPECT_EQ(data.column_names, c.names) << c.what;
+        EXPECT_EQ(data.num_cols, c.names.size()) << c.what;
+        ASSERT_EQ(data.columns.size(), c.columns.size()) << c.what;
+        for (std::size_t k = 0; k < c.columns.size(); ++k) {
+            ASSERT_EQ(data.columns[k].size(), data.num_rows) << c.what;
+            ASSERT_EQ(data.columns[k].size(), c.columns[k].size()) << c.what << " column " << k;
+            for (std::size_t r = 0; r < c.columns[k].size(); ++r) {
+                const float expected = c.columns[k][r];
+                const float actual = data.columns[k][r];
+                if (std::isnan(expected)) {
+                    EXPECT_TRUE(std::isnan(actual)) << c.what;
+                } else {
+                    EXPECT_EQ(actual, expected) << c.what << " column " << k << " row " << r;
+                }
+            }
+        }
+    }
+}
+
+// Files are read in blocks: lines that cross a block boundary (also between the carriage
+// return and the line feed) and a line longer than a block come out whole.
+TEST_F(CsvReaderTest, LinesAcrossBlocksAndLongerThanABlock) {
+    // The header is padded (its last name is trimmed) so that its carriage return is the
+    // last byte of the first 1 MiB block and its line feed the first of the next read.
+    std::string bytes = "index,double,ignored";
+    bytes.resize((1 << 20) - 1, ' ');
+    bytes += "\r\n";
+    const int rows = 100000;
+    for (int i = 0; i < rows; ++i) {
+        bytes += std::to_string(i) + "," + std::to_string(2 * i) + "\r\n";
+        if (i == 1000) bytes += "-1,-2," + std::string(3 << 20, 'x') + "\r\n";
+    }
+    bytes += "7,8";  // no line feed at the end
+    const CsvData data = parse(bytes);
+    ASSERT_EQ(data.error, "");
+    EXPECT_EQ(data.column_names, (Names{"index", "double", "ignored"}));
+    ASSERT_EQ(data.num_rows, static_cast<std::size_t>(rows + 2));
+    std::size_t mismatches = 0;
+    for (int i = 0, row = 0; i < rows; ++i, ++row) {
+        if (i == 1001) ++row;  // after the long line
+        mismatches += data.columns[0][row] != static_cast<float>(i);
+        mismatches += data.columns[1][row] != static_cast<float>(2 * i);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(data.columns[0][1001], -1);
+    EXPECT_EQ(data.columns[2][1001], 0);
+    EXPECT_EQ(data.columns[0].back(), 7);
+    EXPECT_EQ(data.columns[1].back(), 8);
+}
+
+TEST_F(CsvReaderTest, FailuresLeaveEverythingElseEmpty) {
+    const std::string missing = folder.path() + "/no such file.csv";
+    struct FailureCase {
+        std::string path;
+        std::string error;
+    };
+    const FailureCase cases[] = {
+        {missing, "Cannot open file: " + missing},
+        {folder.path(), "Cannot open file: " + folder.path()},  // a folder
+        {folder.write("empty.csv", ""), "File is empty"},
+        {folder.write("blank.csv", "\n\r\n\n"), "File is empty"},
+    };
+    for (const FailureCase& c : cases) {
+        const CsvData data = parse_csv(c.path);
+        EXPECT_EQ(data.error, c.error);
+        EXPECT_TRUE(data.column_names.empty());
+        EXPECT_TRUE(data.columns.empty());
+        EXPECT_EQ(data.num_rows, 0u);
+        EXPECT_EQ(data.num_cols, 0u);
+    }
+}
+
+TEST_F(CsvReaderTest, TimestampCellsCountFromTheirColumnsFirstTimestamp) {
+    const CsvData data = parse(
+        "time,value,other\n"
+        "2024-01-15T10:30:00Z,1,x\n"
+        "2024-01-15T10:30:01.5Z,1234.5,2024-01-15 10:30 +01:00\n"
+        "20240115T103010,20240115,2024-01-15T09:31:00Z\n"
+        "2024-02-30,2024-02-30,7\n");
+    ASSERT_EQ(data.error, "");
+    ASSERT_EQ(data.num_rows, 4u);
+    EXPECT_EQ(data.columns[0], (Column{0, 1.5f, 10, 0}));
+    // 1234.5 is tried as a timestamp first and read as a number; 20240115 (eight characters
+    // without a separator) is a number; an impossible date stops the number at its "-".
+    EXPECT_EQ(data.columns[1], (Column{1, 1234.5f, 20240115.0f, 0}));
+    // The other column has its own base: 09:30 UTC, then 09:31 UTC.
+    EXPECT_EQ(data.columns[2], (Column{0, 0, 60, 7}));
+}
+
+// Numbers are read with "." even when the host program uses a decimal-comma locale.
+TEST_F(CsvReaderTest, NumbersIgnoreTheProcessLocale) {
+    const std::string path = folder.write("numbers.csv", "a;b\n1.5;2.25e1\n-0.125;1,5\n");
+    test::CommaLocale locale;
+    if (!locale.ready()) GTEST_SKIP() << "cannot build a decimal-comma locale here";
+    const CsvData data = parse_csv(path);
+    ASSERT_EQ(data.error, "");
+    EXPECT_EQ(data.columns[0], (Column{1.5f, -0.125f}));
+    EXPECT_EQ(data.columns[1], (Column{22.5f, 0}));
+}
+
+TEST_F(CsvReaderTest, ListCsvFilesKeepsDelimitedTextFilesSorted) {
+    namespace fs = std::filesystem;
+    for (const char* name : {"b.csv", "A.TSV", "c.Txt", "d.dat", ".csv", "noext", "e.csv.bak"}) {
+        folder.write(name, "1\n");
+    }
+    fs::create_directory(folder.path() + "/folder.csv");
+    folder.write("folder.csv/inner.csv", "1\n");
+    fs::create_symlink(folder.path() + "/b.csv", folder.path() + "/link.csv");
+    fs::create_symlink(folder.path() + "/gone.csv", folder.path() + "/broken.csv");
+
+    const std::string base = folder.path() + "/";
+    EXPECT_EQ(list_csv_files(folder.path()),
+              (Names{base + "A.TSV", base + "b.csv", base + "c.Txt", base + "link.csv"}));
+    EXPECT_TRUE(list_csv_files(folder.path() + "/missing").empty());
+}
+
+}  // namespace
+}  // namespace quorvel

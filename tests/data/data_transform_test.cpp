@@ -1,0 +1,324 @@
+#include "data/data_transform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "comma_locale.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using Values = std::vector<float>;
+
+// Equal element by element, NaN matching NaN, within `tolerance`.
+void expect_values(const Values& actual, const Values& expected, const std::string& what,
+                   float tolerance = 1e-5f) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (std::isnan(expected[i])) {
+            EXPECT_TRUE(std::isnan(actual[i])) << what << " [" << i << "]";
+        } else {
+            EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " [" << i << "]";
+        }
+    }
+}
+
+TransformParams params_with(float scale, float offset, float lo, float hi) {
+    TransformParams params;
+    params.scale = scale;
+    params.offset = offset;
+    params.clamp_min = lo;
+    params.clamp_max = hi;
+    return params;
+}
+
+struct KindCase {
+    const char* what;
+    TransformType type;
+    TransformParams params;
+    Values x;
+    Values y;
+    Values expected_x;
+    Values expected_y;
+};
+
+// Every fixed kind except FFT on small fixtures; several give x longer than y (or y longer
+// than x) to show that only the common prefix is read.
+TEST(DataTransformTest, EachKindOnSmallFixtures) {
+    const TransformParams defaults;
+    const KindCase cases[] = {
+        {"identity, x longer", TransformType::Identity, defaults, {1, 2, 3, 4, 5}, {7, 8, 9},
+         {1, 2, 3}, {7, 8, 9}},
+        {"log10 drops y <= 0 and NaN", TransformType::Log10, defaults, {1, 2, 3, 4, 5},
+         {-1, 0, 10, kNaN, 100}, {3, 5}, {1, 2}},
+        {"ln, y longer", TransformType::Ln, defaults, {1, 2}, {std::exp(1.0f), -3, 5}, {1},
+         {1}},
+        {"abs clears the sign of -0 and NaN stays", TransformType::Abs, defaults, {0, 1, 2, 3},
+         {-2, -0.0f, kNaN, 3}, {0, 1, 2, 3}, {2, 0, kNaN, 3}},
+        {"negate", TransformType::Negate, defaults, {0, 1, 2, 9}, {1, -2, kNaN}, {0, 1, 2},
+         {-1, 2, kNaN}},
+        {"normalize", TransformType::Normalize, defaults, {0, 1, 2, 3, 4}, {0, 5, 10},
+         {0, 1, 2}, {0, 0.5f, 1}},
+        {"normalize constant", TransformType::Normalize, defaults, {0, 1, 2}, {2, 2, 2},
+         {0, 1, 2}, {0.5f, 0.5f, 0.5f}},
+        {"normalize single", TransformType::Normalize, defaults, {4}, {-7}, {4}, {0.5f}},
+        {"normalize: a later NaN never wins min or max", TransformType::Normalize, defaults,
+         {0, 1, 2, 3}, {0, kNaN, -10, 10}, {0, 1, 2, 3}, {0.5f, kNaN, 0, 1}},
+        {"standardize uses the population deviation", TransformType::Standardize, defaults,
+         {0, 1, 2, 3}, {1, 2, 3}, {0, 1, 2}, {-1.2247449f, 0, 1.2247449f}},
+        {"standardize single", TransformType::Standardize, defaults, {0}, {5}, {0}, {0}},
+        {"derivative: midpoints, zero step gives 0", TransformType::Derivative, defaults,
+         {0, 1, 1, 3, 99}, {0, 2, 5, 9}, {0.5f, 1, 2}, {2, 0, 2}},
+        {"derivative of one point", TransformType::Derivative, defaults, {1, 2}, {1}, {}, {}},
+        {"cumulative sum with negatives", TransformType::CumulativeSum, defaults,
+         {0, 1, 2, 3, 4}, {1, -3, 2.5f, 0.5f}, {0, 1, 2, 3}, {1, -2, 0.5f, 1}},
+        {"diff keeps the later x", TransformType::Diff, defaults, {10, 20, 30, 40},
+         {1, 4, 9}, {20, 30}, {3, 5}},
+        {"diff of one point", TransformType::Diff, defaults, {10}, {1, 2}, {}, {}},
+        {"scale", TransformType::Scale, params_with(-2.5f, 0, 0, 1), {0, 1, 2}, {1, -2},
+         {0, 1}, {-2.5f, 5}},
+        {"offset", TransformType::Offset, params_with(1, 0.5f, 0, 1), {0, 1}, {1, kNaN},
+         {0, 1}, {1.5f, kNaN}},
+        {"clamp defaults pass NaN", TransformType::Clamp, defaults, {0, 1, 2, 3, 4},
+         {-1, 0.5f, 2, kNaN}, {0, 1, 2, 3}, {0, 0.5f, 1, kNaN}},
+        {"clamp with min above max tests the lower bound first", TransformType::Clamp,
+         params_with(1, 0, 5, 1), {0, 1, 2}, {0, 3, 7}, {0, 1, 2}, {5, 5, 1}},
+        {"custom without a function is identity", TransformType::Custom, defaults, {0, 1, 2},
+         {4, 5}, {0, 1}, {4, 5}},
+    };
+    for (const KindCase& c : cases) {
+        const DataTransform transform(c.type, c.params);
+        Values out_x{42, 42, 42, 42, 42, 42};  // previous contents must go
+        Values out_y{42};
+        transform.apply_y(c.x, c.y, out_x, out_y);
+        expect_values(out_x, c.expected_x, std::string(c.what) + " x");
+        expect_values(out_y, c.expected_y, std::string(c.what) + " y");
+    }
+}
+
+TEST(DataTransformTest, EmptyInputsGiveEmptyOutputsForEveryFixedKind) {
+    for (std::uint32_t number = 0; number <= 13; ++number) {
+        const DataTransform transform(static_cast<TransformType>(number));
+        Values out_x{1, 2};
+        Values out_y{3};
+        const Values x_only{1, 2, 3};
+        transform.apply_y(number == 13 ? x_only : Values{}, Values{}, out_x, out_y);
+        EXPECT_TRUE(out_x.empty()) << transform.name;
+        EXPECT_TRUE(out_y.empty()) << transform.name;
+    }
+}
+
+TEST(DataTransformTest, UnknownTypeLeavesOutputsAndIsNamedUnknown) {
+    const DataTransform transform(static_cast<TransformType>(99));
+    Values out_x{1, 2};
+    Values out_y{3};
+    transform.apply_y(Values{5}, Values{6}, out_x, out_y);
+    EXPECT_EQ(out_x, (Values{1, 2}));
+    EXPECT_EQ(out_y, (Values{3}));
+    EXPECT_EQ(transform.name, "Unknown");
+    EXPECT_EQ(transform.description(), "Unknown");
+    EXPECT_FALSE(transform.is_elementwise());
+    EXPECT_FALSE(transform.changes_length());
+    EXPECT_TRUE(std::isnan(transform.apply_scalar(1.0f)));
+}
+
+// The running sum is carried in double: a float sum stalls at 2^24, where adding 1 no
+// longer changes it.
+TEST(DataTransformTest, CumulativeSumCarriesDoublePrecision) {
+    const Values y{16777214.0f, 1, 1, 1, 1};
+    Values out_x;
+    Values out_y;
+    DataTransform(TransformType::CumulativeSum).apply_y(Values(y.size()), y, out_x, out_y);
+    // 16777217 has no float of its own and rounds to 16777216; the sum behind it goes on.
+    EXPECT_EQ(out_y, (Values{16777214.0f, 16777215.0f, 16777216.0f, 16777216.0f, 16777218.0f}));
+}
+
+// A plain DFT in double of y zero-padded to n, as one-sided amplitudes.
+std::vector<double> reference_spectrum(const Values& y, std::size_t n) {
+    std::vector<double> magnitudes(n / 2 + 1);
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        std::complex<double> sum;
+        for (std::size_t t = 0; t < y.size(); ++t) {
+            sum += static_cast<double>(y[t]) *
+                   std::polar(1.0, -2.0 * M_PI * static_cast<double>(k * t) / n);
+        }
+        magnitudes[k] = std::abs(sum) / n * (k > 0 && k < n / 2 ? 2.0 : 1.0);
+    }
+    return magnitudes;
+}
+
+TEST(DataTransformTest, FftMatchesAPlainDftOfTheZeroPaddedSignal) {
+    for (std::size_t m : {1u, 2u, 5u, 37u, 64u, 1000u}) {
+        Values y(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            y[i] = std::sin(0.3f * i) + 0.5f * std::cos(1.7f * i) - 0.2f +
+                   0.01f * static_cast<float>((i * 7919) % 13);
+        }
+        std::size_t n = 1;
+        while (n < m) n <<= 1;
+        const std::vector<double> expected = reference_spectrum(y, n);
+        Values out_x;
+        Values out_y;
+        DataTransform(TransformType::FFT).apply_y(Values{}, y, out_x, out_y);
+        ASSERT_EQ(out_y.size(), n / 2 + 1) << m;
+        for (std::size_t k = 0; k < out_y.size(); ++k) {
+            EXPECT_NEAR(out_y[k], expected[k], 2e-5 * std::log2(2.0 * n)) << m << " bin " << k;
+            EXPECT_EQ(out_x[k], static_cast<float>(k) / static_cast<float>(n));  // fs = 1
+        }
+    }
+}
+
+TEST(DataTransformTest, FftRateDecibelsAndPadding) {
+    const Values x{0, 0.01f, 0.02f, 0.03f, 0.04f};
+    Values out_x;
+    Values out_y;
+    DataTransform(TransformType::FFT).apply_y(x, Values{1, 2, 3, 4, 5}, out_x, out_y);
+    expect_values(out_x, {0, 12.5f, 25, 37.5f, 50}, "frequencies", 1e-3f);
+
+    TransformParams db;
+    db.fft_db = true;
+    db.sample_rate = 8.0f;
+    const DataTransform decibels(TransformType::FFT, db);
+    decibels.apply_y(Values{}, Values(8, 1.0f), out_x, out_y);
+    expect_values(out_x, {0, 1, 2, 3, 4}, "given rate");
+    expect_values(out_y, {0, -200, -200, -200, -200}, "dB of 1 and of zeros", 1e-3f);
+    EXPECT_EQ(decibels.description(), "FFT magnitude (dB)");
+
+    // The whole of y is used even when x is shorter.
+    DataTransform(TransformType::FFT).apply_y(Values{0}, Values{-3}, out_x, out_y);
+    expect_values(out_x, {0}, "single x");
+    expect_values(out_y, {3}, "single magnitude");
+}
+
+TEST(DataTransformTest, ApplyScalarAndClassification) {
+    const TransformParams params = params_with(3, -1, 0, 2);
+    struct ScalarCase {
+        TransformType type;
+        float in;
+        float out;  // NaN for "NaN expected"
+        bool elementwise;
+        bool changes_length;
+    };
+    const ScalarCase cases[] = {
+        {TransformType::Identity, 4, 4, true, false},
+        {TransformType::Log10, 100, 2, true, true},
+        {TransformType::Log10, 0, kNaN, true, true},
+        {TransformType::Ln, -1, kNaN, true, true},
+        {TransformType::Abs, -4, 4, true, false},
+        {TransformType::Negate, 4, -4, true, false},
+        {TransformType::Normalize, 4, kNaN, false, false},
+        {TransformType::Standardize, 4, kNaN, false, false},
+        {TransformType::Derivative, 4, kNaN, false, true},
+        {TransformType::CumulativeSum, 4, kNaN, false, false},
+        {TransformType::Diff, 4, kNaN, false, true},
+        {TransformType::Scale, 4, 12, true, false},
+        {TransformType::Offset, 4, 3, true, false},
+        {TransformType::Clamp, 4, 2, true, false},
+        {TransformType::FFT, 4, kNaN, false, true},
+        {TransformType::Custom, 4, kNaN, false, false},
+    };
+    for (const ScalarCase& c : cases) {
+        const DataTransform transform(c.type, params);
+        const float out = transform.apply_scalar(c.in);
+        if (std::isnan(c.out)) {
+            EXPECT_TRUE(std::isnan(out)) << transform.name;
+        } else {
+            EXPECT_FLOAT_EQ(out, c.out) << transform.name;
+        }
+        EXPECT_EQ(transform.is_elementwise(), c.elementwise) << transform.name;
+        EXPECT_EQ(transform.changes_length(), c.changes_length) << transform.name;
+    }
+}
+
+TEST(DataTransformTest, CustomFunctions) {
+    const DataTransform square("square", [](float v) { return v * v; });
+    EXPECT_EQ(square.type, TransformType::Custom);
+    EXPECT_TRUE(square.is_elementwise());
+    EXPECT_FALSE(square.changes_length());
+    EXPECT_EQ(square.apply_scalar(-3), 9);
+    EXPECT_EQ(square.description(), "Custom: square");
+    Values out_x;
+    Values out_y;
+    square.apply_y(Values{1, 2, 3}, Values{-2, 3}, out_x, out_y);
+    EXPECT_EQ(out_x, (Values{1, 2}));
+    EXPECT_EQ(out_y, (Values{4, 9}));
+
+    // An x/y function sees the whole views, not cut to the common length.
+    std::size_t seen_x = 0;
+    std::size_t seen_y = 0;
+    const DataTransform whole(
+        "whole", [&](std::span<const float> x, std::span<const float> y, Values& ox, Values& oy) {
+            seen_x = x.size();
+            seen_y = y.size();
+            ox = {1};
+            oy = {2};
+        });
+    EXPECT_FALSE(whole.is_elementwise());
+    EXPECT_TRUE(whole.changes_length());
+    EXPECT_TRUE(std::isnan(whole.apply_scalar(1)));
+    whole.apply_y(Values(4), Values(6), out_x, out_y);
+    EXPECT_EQ(seen_x, 4u);
+    EXPECT_EQ(seen_y, 6u);
+    EXPECT_EQ(out_y, (Values{2}));
+
+    // Copies are independent values.
+    DataTransform copy = square;
+    copy.name = "other";
+    EXPECT_EQ(square.name, "square");
+}
+
+TEST(DataTransformTest, NamesAndDescriptions) {
+    const char* names[] = {"Identity", "Log10",     "Ln",            "Abs",  "Negate",
+                           "Normalize", "Standardize", "Derivative", "CumulativeSum",
+                           "Diff",     "Scale",     "Offset",        "Clamp", "FFT", "Custom"};
+    for (std::uint32_t number = 0; number < 15; ++number) {
+        EXPECT_STREQ(transform_type_name(static_cast<TransformType>(number)), names[number]);
+    }
+    EXPECT_STREQ(transform_type_name(static_cast<TransformType>(15)), "Unknown");
+
+    const std::pair<TransformType, const char*> defaults[] = {
+        {TransformType::Identity, "Identity (no change)"},
+        {TransformType::Log10, "Log10(y)"},
+        {TransformType::Ln, "Ln(y)"},
+        {TransformType::Abs, "|y|"},
+        {TransformType::Negate, "-y"},
+        {TransformType::Normalize, "Normalize to [0, 1]"},
+        {TransformType::Standardize, "Standardize (z-score)"},
+        {TransformType::Derivative, "dy/dx"},
+        {TransformType::CumulativeSum, "Cumulative sum"},
+        {TransformType::Diff, "First difference"},
+        {TransformType::Scale, "y * 1"},
+        {TransformType::Offset, "y + 0"},
+        {TransformType::Clamp, "Clamp [0, 1]"},
+        {TransformType::FFT, "FFT magnitude"},
+        {TransformType::Custom, "Custom: Custom"},
+    };
+    for (const auto& [type, text] : defaults) {
+        EXPECT_EQ(DataTransform(type).description(), text);
+    }
+    EXPECT_EQ(DataTransform(TransformType::Scale, params_with(2.5f, 0, 0, 1)).description(),
+              "y * 2.5");
+    EXPECT_EQ(DataTransform(TransformType::Offset, params_with(1, 1234567, 0, 1)).description(),
+              "y + 1.23457e+06");
+    EXPECT_EQ(DataTransform(TransformType::Clamp, params_with(1, 0, -0.0001f, 0.1f)).description(),
+              "Clamp [-0.0001, 0.1]");
+}
+
+// Numbers in descriptions keep "." when the host program has set a decimal-comma locale.
+TEST(DataTransformTest, DescriptionsIgnoreTheProcessLocale) {
+    test::CommaLocale locale;
+    if (!locale.ready()) GTEST_SKIP() << "cannot build a decimal-comma locale here";
+    EXPECT_EQ(DataTransform(TransformType::Scale, params_with(2.5f, 0, 0, 1)).description(),
+              "y * 2.5");
+    EXPECT_EQ(DataTransform(TransformType::Clamp, params_with(1, 0, 0.25f, 1.5f)).description(),
+              "Clamp [0.25, 1.5]");
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,92 @@
+#include "data/number_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "comma_locale.hpp"
+
+namespace quorvel {
+namespace {
+
+// strtof in the "C" locale, which the tests run in, is the reference.
+void expect_like_strtof(const std::string& text) {
+    char* end = nullptr;
+    const float expected = std::strtof(text.c_str(), &end);
+    const auto expected_used = static_cast<std::size_t>(end - text.c_str());
+    float value = 12345.0f;
+    const std::size_t used = read_float_prefix(text, value);
+    EXPECT_EQ(used, expected_used) << "'" << text << "'";
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(value)) << text;
+    } else {
+        // Bit for bit, so the sign of zero and the last bit of rounding count.
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+            << "'" << text << "' gave " << value << " instead of " << expected;
+    }
+}
+
+TEST(NumberTextTest, ReadsWhatStrtofReadsInTheCLocale) {
+    for (const char* text :
+         {"0", "-0", "+0", "1.5", "  \t-2.25e3x", ".5", "5.", ".", "-", "+", "--5", "+-5", "e5",
+          "1e", "1e+", "1e-3", "2E10", "1.5.", "007", "0x10", "-0X1p3", "0x", "0xg", "inf",
+          "-Infinity", "INFINITE", "nan", "NaN(123)", "1e39", "-1e39", "1e-50", "1e-40",
+          "16777216", "16777217", "16777218.5", "0.1", "0.30000001", "3.4028235e38",
+          "123456789012345678901234567890", "0.00000000001", "0.0000000001", "1234567.8",
+          "9999999.99", "\v\f\r\n7", "1,5", "abc", ""}) {
+        expect_like_strtof(text);
+    }
+}
+
+// Generated decimals of every length around the fast path's limits.
+TEST(NumberTextTest, GeneratedDecimalsMatchStrtof) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = next(3) == 0 ? "-" : "";
+        const std::uint64_t digits = 1 + next(12);
+        const std::uint64_t point = next(digits + 2);
+        for (std::uint64_t d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + next(10));
+        }
+        expect_like_strtof(text);
+    }
+}
+
+TEST(NumberTextTest, WritesLikePercentG) {
+    const std::pair<double, const char*> cases[] = {
+        {0.1, "0.1"},     {1234567, "1.23457e+06"}, {100000, "100000"}, {1e-5, "1e-05"},
+        {0.0001, "0.0001"}, {-0.0, "-0"},           {2.5, "2.5"},       {1.0 / 0.0, "inf"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(format_general(value), text);
+    EXPECT_EQ(format_general(3.14159265, 3), "3.14");
+    std::string out = "x=";
+    append_general(out, 0.5);
+    EXPECT_EQ(out, "x=0.5");
+}
+
+TEST(NumberTextTest, IgnoresTheProcessLocale) {
+    test::CommaLocale locale;
+    if (!locale.ready()) GTEST_SKIP() << "cannot build a decimal-comma locale here";
+    float value = 0.0f;
+    EXPECT_EQ(read_float_prefix("1.5", value), 3u);
+    EXPECT_EQ(value, 1.5f);
+    EXPECT_EQ(read_float_prefix("0x1.8p1", value), 7u);  // through the C library
+    EXPECT_EQ(value, 3.0f);
+    EXPECT_EQ(read_float_prefix("1e39", value), 4u);
+    EXPECT_TRUE(std::isinf(value));
+    EXPECT_EQ(read_float_prefix("1,5", value), 1u);
+    EXPECT_EQ(format_general(0.25), "0.25");
+}
+
+}  // namespace
+}  // namespace quorvel
