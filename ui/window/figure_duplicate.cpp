@@ -146,6 +146,8 @@ std::unique_ptr<Figure> copy_figure(const Figure& source) {
         const Axes* from = source.axes[i].get();
         if (from == nullptr) continue;
         Axes& to = copy->subplot(rows, cols, static_cast<int>(i) + 1);
+        // The mode first: setting an automatic mode drops fixed limits.
+        to.autoscale_mode(from->autoscale_mode());
         const AxisLimits x = from->x_limits();
         const AxisLimits y = from->y_limits();
         to.xlim(x.min, x.max);
@@ -155,7 +157,6 @@ std::unique_ptr<Figure> copy_figure(const Figure& source) {
         if (!from->ylabel().empty()) to.ylabel(from->ylabel());
         to.grid(from->grid_visible);
         to.show_border(from->border_visible);
-        to.autoscale_mode(from->autoscale_mode());
         copy_axes_style(*from, to);
         for (const auto& series : from->series()) {
             if (series) copy_series_2d(*series, to);
