@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <imgui_internal.h>
 #include <stb/stb_image_write.h>
 
 #include "ui/icon_font.hpp"
@@ -77,6 +78,30 @@ void ImGuiHarness::key_down(ImGuiKey key) { io().KeysDown[key] = true; }
 void ImGuiHarness::key_up(ImGuiKey key) { io().KeysDown[key] = false; }
 void ImGuiHarness::set_ctrl(bool down) { io().KeyCtrl = down; }
 void ImGuiHarness::type_text(const char* utf8) { io().AddInputCharactersUTF8(utf8); }
+
+bool ImGuiHarness::popup_open() const {
+    make_current();
+    return !GImGui->OpenPopupStack.empty();
+}
+
+bool ImGuiHarness::hover_popup_item(const char* label, const std::function<void()>& body, ImVec2* at) {
+    make_current();
+    ImGuiContext& g = *GImGui;
+    if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return false;
+    const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+    const ImGuiID id = ImHashStr(label, 0, popup->ID);
+    const ImVec2 pos = popup->Pos;
+    const ImVec2 size = popup->Size;
+    for (float y = pos.y + 2.0f; y < pos.y + size.y - 1.0f; y += 3.0f) {
+        mouse_move(pos.x + size.x / 2, y);
+        frame(body);
+        if (GImGui->HoveredId == id) {
+            if (at != nullptr) *at = ImVec2(pos.x + size.x / 2, y);
+            return true;
+        }
+    }
+    return false;
+}
 
 ImDrawData* ImGuiHarness::draw_data() const {
     make_current();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ public:
     void key_up(ImGuiKey key);
     void set_ctrl(bool down);
     void type_text(const char* utf8);
+
+    // Finds an item of the top open popup by its label: moves the mouse down the popup's
+    // middle, one frame of `body` per step, until ImGui reports the item hovered. Returns the
+    // point where it was hovered (the mouse stays there), or false when no such item is shown.
+    bool hover_popup_item(const char* label, const std::function<void()>& body, ImVec2* at = nullptr);
+    // Whether a popup is open (at any level).
+    bool popup_open() const;
 
     // The last frame's draw data (valid until the next frame).
     ImDrawData* draw_data() const;
