@@ -86,8 +86,9 @@ TEST(IconFont, FontsComeFromTheCurrentContextBySizeClass) {
 // window's context is gone.
 TEST(IconFont, EachContextGetsItsOwnAtlasFonts) {
     IconFont& icons = IconFont::instance();
-    auto first = std::make_unique<test::ImGuiHarness>();
-    test::ImGuiHarness second(640, 480);
+    using Atlas = test::ImGuiHarness::Atlas;
+    auto first = std::make_unique<test::ImGuiHarness>(1280.0f, 720.0f, 1.0f / 60.0f, Atlas::Own);
+    test::ImGuiHarness second(640, 480, 1.0f / 60.0f, Atlas::Own);
     first->make_current();
     ImFont* from_first = icons.get_font(16.0f);
     EXPECT_EQ(from_first, first->fonts().body);

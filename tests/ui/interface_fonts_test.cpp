@@ -9,7 +9,7 @@ namespace quorvel::ui {
 namespace {
 
 TEST(InterfaceFonts, FiveFontsInOrderEachWithIcons) {
-    test::ImGuiHarness h;
+    test::ImGuiHarness h(1280, 720, 1.0f / 60.0f, test::ImGuiHarness::Atlas::Own);
     const InterfaceFonts& f = h.fonts();
     const ImFont* fonts[] = {f.body, f.label, f.icon, f.title, f.menu};
     const float sizes[] = {16.0f, 11.5f, 20.0f, 20.0f, 14.0f};

@@ -10,27 +10,52 @@
 
 namespace quorvel::test {
 
-ImGuiHarness::ImGuiHarness(float width, float height, float dt) : dt_(dt) {
+namespace {
+
+ui::InterfaceFonts build_atlas(ImFontAtlas& atlas) {
+    const ui::InterfaceFonts fonts = ui::load_interface_fonts(atlas);
+    unsigned char* pixels = nullptr;
+    int w = 0;
+    int h = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
+    return fonts;
+}
+
+struct SharedAtlas {
+    ImFontAtlas atlas;
+    ui::InterfaceFonts fonts = build_atlas(atlas);
+};
+
+SharedAtlas& shared_atlas() {
+    static SharedAtlas shared;
+    return shared;
+}
+
+}  // namespace
+
+ImGuiHarness::ImGuiHarness(float width, float height, float dt, Atlas atlas) : dt_(dt) {
     previous_ = ImGui::GetCurrentContext();
-    context_ = ImGui::CreateContext();
+    if (atlas == Atlas::Own) {
+        own_atlas_ = new ImFontAtlas();
+        fonts_ = build_atlas(*own_atlas_);
+    } else {
+        fonts_ = shared_atlas().fonts;
+    }
+    context_ = ImGui::CreateContext(own_atlas_ != nullptr ? own_atlas_ : &shared_atlas().atlas);
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(width, height);
     io.DeltaTime = dt;
-    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
-    fonts_ = ui::load_interface_fonts(*io.Fonts);
     io.FontDefault = fonts_.body;
-    unsigned char* pixels = nullptr;
-    int w = 0;
-    int h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
     ui::IconFont::instance().initialize();
 }
 
 ImGuiHarness::~ImGuiHarness() {
     ImGui::DestroyContext(context_);
+    delete own_atlas_;
     ImGui::SetCurrentContext(previous_);
 }
 
@@ -85,18 +110,25 @@ bool ImGuiHarness::popup_open() const {
 }
 
 bool ImGuiHarness::hover_popup_item(const char* label, const std::function<void()>& body, ImVec2* at) {
+    return hover_popup_item([label](ImGuiID popup) { return ImHashStr(label, 0, popup); }, body,
+                            -1.0f, at);
+}
+
+bool ImGuiHarness::hover_popup_item(const std::function<ImGuiID(ImGuiID)>& id_of,
+                                    const std::function<void()>& body, float x_offset, ImVec2* at) {
     make_current();
     ImGuiContext& g = *GImGui;
     if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return false;
     const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
-    const ImGuiID id = ImHashStr(label, 0, popup->ID);
+    const ImGuiID id = id_of(popup->ID);
     const ImVec2 pos = popup->Pos;
     const ImVec2 size = popup->Size;
+    const float x = pos.x + (x_offset < 0.0f ? size.x / 2 : x_offset);
     for (float y = pos.y + 2.0f; y < pos.y + size.y - 1.0f; y += 3.0f) {
-        mouse_move(pos.x + size.x / 2, y);
+        mouse_move(x, y);
         frame(body);
         if (GImGui->HoveredId == id) {
-            if (at != nullptr) *at = ImVec2(pos.x + size.x / 2, y);
+            if (at != nullptr) *at = ImVec2(x, y);
             return true;
         }
     }

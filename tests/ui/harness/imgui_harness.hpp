@@ -20,7 +20,12 @@ namespace quorvel::test {
 // The context is current from construction until destruction; the previous one comes back.
 class ImGuiHarness {
 public:
-    explicit ImGuiHarness(float width = 1280.0f, float height = 720.0f, float dt = 1.0f / 60.0f);
+    enum class Atlas { Shared, Own };
+
+    // With Atlas::Shared (the default) every harness of the process uses one font atlas,
+    // built once, as the windows of a program would not; Atlas::Own builds a private one.
+    explicit ImGuiHarness(float width = 1280.0f, float height = 720.0f, float dt = 1.0f / 60.0f,
+                          Atlas atlas = Atlas::Shared);
     ~ImGuiHarness();
     ImGuiHarness(const ImGuiHarness&) = delete;
     ImGuiHarness& operator=(const ImGuiHarness&) = delete;
@@ -53,6 +58,10 @@ public:
     // middle, one frame of `body` per step, until ImGui reports the item hovered. Returns the
     // point where it was hovered (the mouse stays there), or false when no such item is shown.
     bool hover_popup_item(const char* label, const std::function<void()>& body, ImVec2* at = nullptr);
+    // The same for an item whose ID `id_of` derives from the popup window's ID, scanning down
+    // at `x_offset` pixels from the popup's left edge (negative: its middle).
+    bool hover_popup_item(const std::function<ImGuiID(ImGuiID popup_id)>& id_of,
+                          const std::function<void()>& body, float x_offset, ImVec2* at = nullptr);
     // Whether a popup is open (at any level).
     bool popup_open() const;
 
@@ -72,6 +81,7 @@ public:
 private:
     ImGuiContext* previous_ = nullptr;
     ImGuiContext* context_ = nullptr;
+    ImFontAtlas* own_atlas_ = nullptr;
     ui::InterfaceFonts fonts_;
     float dt_;
     int frame_count_ = 0;
