@@ -59,8 +59,12 @@ void combo_style(detail::StylePushes& s) { s.var(ImGuiStyleVar_PopupRounding, 12
 
 bool slider_field(const char* label, float& value, float min, float max, const char* format) {
     return value_row(label, "##slider", 999.0f, slider_style, [&](const char* inner) {
+        if (!(min < max)) return ImGui::SliderFloat(inner, &value, min, max, format, 0);
+        // ImGui writes the value across the middle of the frame, where the fill track goes:
+        // its own text is hidden and the value is written again on a plate over the track.
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
         const bool changed = ImGui::SliderFloat(inner, &value, min, max, format, 0);
-        if (!(min < max)) return changed;
+        ImGui::PopStyleColor();
         // The filled part of the track, and a value bubble while dragging.
         const ThemeColors& c = detail::theme();
         ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -70,6 +74,13 @@ bool slider_field(const char* label, float& value, float min, float max, const c
         const float s = std::clamp((value - min) / (max - min), 0.0f, 1.0f);
         const float fill_end = r0.x + (r1.x - r0.x) * s;
         dl->AddRectFilled(ImVec2(r0.x, cy - 2), ImVec2(fill_end, cy + 2), pack(c.accent, 0.6f), 999.0f);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, format, value);
+        const ImVec2 shown_size = ImGui::CalcTextSize(shown);
+        const ImVec2 text_pos((r0.x + r1.x - shown_size.x) / 2, cy - shown_size.y / 2);
+        dl->AddRectFilled(ImVec2(text_pos.x - 4, text_pos.y), ImVec2(text_pos.x + shown_size.x + 4, text_pos.y + shown_size.y),
+                          pack(c.bg_tertiary), 4.0f);
+        dl->AddText(text_pos, pack(c.text_primary), shown);
         if (ImGui::IsItemActive()) {
             char text[32];
             std::snprintf(text, sizeof text, format, value);

@@ -34,7 +34,6 @@ SharedAtlas& shared_atlas() {
 }  // namespace
 
 ImGuiHarness::ImGuiHarness(float width, float height, float dt, Atlas atlas) : dt_(dt) {
-    previous_ = ImGui::GetCurrentContext();
     if (atlas == Atlas::Own) {
         own_atlas_ = new ImFontAtlas();
         fonts_ = build_atlas(*own_atlas_);
@@ -54,9 +53,12 @@ ImGuiHarness::ImGuiHarness(float width, float height, float dt, Atlas atlas) : d
 }
 
 ImGuiHarness::~ImGuiHarness() {
+    // Another harness's context stays current; ours leaves no context current (an earlier
+    // one may be gone by now, so it is not brought back).
+    ImGuiContext* current = ImGui::GetCurrentContext();
     ImGui::DestroyContext(context_);
     delete own_atlas_;
-    ImGui::SetCurrentContext(previous_);
+    ImGui::SetCurrentContext(current == context_ ? nullptr : current);
 }
 
 ImGuiIO& ImGuiHarness::io() const {

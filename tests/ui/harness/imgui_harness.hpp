@@ -17,7 +17,8 @@ namespace quorvel::test {
 // run NewFrame ... Render, and input written into io the way ImGui 1.86 reads it (mouse
 // position and buttons, KeysDown with an identity key map, input characters).
 //
-// The context is current from construction until destruction; the previous one comes back.
+// The context is made current at construction and by every call; destruction leaves no
+// context current when it was.
 class ImGuiHarness {
 public:
     enum class Atlas { Shared, Own };
@@ -79,7 +80,6 @@ public:
     bool write_png(const std::string& path, ImU32 background = IM_COL32(20, 20, 24, 255)) const;
 
 private:
-    ImGuiContext* previous_ = nullptr;
     ImGuiContext* context_ = nullptr;
     ImFontAtlas* own_atlas_ = nullptr;
     ui::InterfaceFonts fonts_;
