@@ -68,7 +68,9 @@ TEST_F(Widgets, ClickedHeaderClosesWithTheAnimation) {
         update_section_animations(dt);
         const float expected = t + (0.0f - t) * std::min(10.0f * dt, 1.0f);
         t = get_section_anim("Closing Section").t;
-        if (t > 0.0f) EXPECT_NEAR(t, expected, 1e-6f);
+        if (t > 0.0f) {
+            EXPECT_NEAR(t, expected, 1e-6f);
+        }
         h.frame(body);
         ++frames;
         if (t > 0.01f) {
