@@ -130,10 +130,10 @@ TEST_P(InterfaceRender, TabBarAndWidgetsAt1600x1000) {
     h.mouse_move(tl[3].close_rect.x + 8, tl[3].close_rect.y + 8);
     h.frames(3, body);
 
-    std::filesystem::create_directories("ui-png");
-    ASSERT_TRUE(h.write_png(std::string("ui-png/interface-") + GetParam() + ".png"));
-
     const std::vector<std::uint8_t> img = h.rasterize();
+    std::filesystem::create_directories("ui-png");
+    ASSERT_TRUE(h.write_png(std::string("ui-png/interface-") + GetParam() + ".png", img));
+
     auto pixel = [&](int x, int y) { return ImVec4(img[4 * (y * 1600 + x)], img[4 * (y * 1600 + x) + 1], img[4 * (y * 1600 + x) + 2], 0); };
     // The active tab's accent underline is drawn in the accent colour.
     const ui::Color accent = themes.colors().accent;

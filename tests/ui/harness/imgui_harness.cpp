@@ -261,10 +261,14 @@ std::vector<std::uint8_t> ImGuiHarness::rasterize(ImU32 background) const {
 }
 
 bool ImGuiHarness::write_png(const std::string& path, ImU32 background) const {
-    const std::vector<std::uint8_t> img = rasterize(background);
+    return write_png(path, rasterize(background));
+}
+
+bool ImGuiHarness::write_png(const std::string& path, const std::vector<std::uint8_t>& img) const {
     const ImGuiIO& io = this->io();
     const int w = static_cast<int>(io.DisplaySize.x);
     const int h = static_cast<int>(io.DisplaySize.y);
+    if (img.size() != static_cast<std::size_t>(w) * h * 4) return false;
     return stbi_write_png(path.c_str(), w, h, 4, img.data(), w * 4) != 0;
 }
 

@@ -78,6 +78,8 @@ public:
     std::vector<std::uint8_t> rasterize(ImU32 background = IM_COL32(20, 20, 24, 255)) const;
     // Writes that picture as a PNG; false when the file cannot be written.
     bool write_png(const std::string& path, ImU32 background = IM_COL32(20, 20, 24, 255)) const;
+    // Writes an already rasterised picture of the display's size.
+    bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgba) const;
 
 private:
     ImGuiContext* context_ = nullptr;
