@@ -1,0 +1,377 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/figure_registry.hpp"
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/camera.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/shape_series.hpp"
+#include "core/surface_series.hpp"
+#include "ui/window/figure_manager.hpp"
+#include "ui/window/tab_bar.hpp"
+
+namespace quorvel {
+namespace {
+
+FigureId add_figure(FigureRegistry& registry) {
+    auto figure = std::make_unique<Figure>(FigureConfig{800, 600});
+    figure->subplot(1, 1, 1);
+    return registry.register_figure(std::move(figure));
+}
+
+std::vector<std::string> titles(const TabBar& bar) {
+    std::vector<std::string> out;
+    for (const auto& t : bar.tabs()) out.push_back(t.title);
+    return out;
+}
+
+TEST(FigureManager, BuiltFromTheRegistryInRegistrationOrder) {
+    FigureRegistry registry;
+    for (int i = 0; i < 5; ++i) add_figure(registry);
+    for (FigureId id : {1, 2, 4}) registry.unregister_figure(id);
+    FigureManager fm(registry);
+    EXPECT_EQ(fm.ordered_ids, (std::vector<FigureId>{3, 5}));
+    EXPECT_EQ(fm.get_title(3), "Figure 3");
+    EXPECT_EQ(fm.get_title(5), "Figure 5");
+    EXPECT_EQ(fm.active_id, 3u);
+
+    FigureRegistry empty;
+    FigureManager none(empty);
+    EXPECT_EQ(none.active_id, INVALID_FIGURE_ID);
+    EXPECT_EQ(none.active_figure(), nullptr);
+}
+
+TEST(FigureManager, TitlesCountOnFromTheHighestFigureNumber) {
+    const struct {
+        std::vector<std::string> titles;
+        std::uint64_t next;
+    } cases[] = {
+        {{"Figure 1", "Figure 2"}, 3},
+        {{"Figure 7"}, 8},
+        {{"Figure 12abc"}, 13},
+        {{"Figure  4"}, 5},      // leading white space is read past
+        {{"Figure "}, 1},        // nothing to convert
+        {{"Figure x"}, 1},
+        {{"Plot 40", "Figure 1"}, 2},
+        {{"Figure 99999999999999999999999"}, 1},  // out of range: skipped
+    };
+    for (const auto& c : cases) {
+        FigureRegistry registry;
+        for (std::size_t i = 0; i < c.titles.size(); ++i) add_figure(registry);
+        FigureManager fm(registry);
+        for (std::size_t i = 0; i < c.titles.size(); ++i) fm.set_title(fm.ordered_ids[i], c.titles[i]);
+        EXPECT_EQ(fm.next_figure_number(), c.next) << c.titles.front();
+    }
+    FigureRegistry registry;
+    add_figure(registry);
+    FigureManager fm(registry);
+    fm.set_title(1, "Figure 7");
+    const FigureId created = fm.create_figure({640, 480});
+    EXPECT_EQ(fm.get_title(created), "Figure 8");
+    EXPECT_EQ(fm.active_id, created);
+    ASSERT_NE(fm.get_figure(created), nullptr);
+    EXPECT_EQ(fm.get_figure(created)->axes.size(), 1u);  // starts with one 2D axes
+}
+
+TEST(FigureManager, QueuedCreateCloseAndSwitch) {
+    FigureRegistry registry;
+    add_figure(registry);
+    FigureManager fm(registry);
+    EXPECT_FALSE(fm.process_pending());
+
+    fm.queue_create();
+    EXPECT_TRUE(fm.process_pending());
+    ASSERT_EQ(fm.count(), 2u);
+    const FigureId second = fm.ordered_ids[1];
+    EXPECT_EQ(fm.active_figure()->width, 800u);  // the active figure's size
+    EXPECT_FALSE(fm.pending_create);
+
+    fm.queue_switch(1);
+    fm.queue_switch(1);  // last call wins, same id
+    EXPECT_TRUE(fm.process_pending());
+    EXPECT_EQ(fm.active_id, 1u);
+    fm.queue_switch(1);  // already active: nothing to do
+    EXPECT_FALSE(fm.process_pending());
+
+    fm.queue_close(999);  // another window's figure: handled, nothing changes
+    EXPECT_TRUE(fm.process_pending());
+    EXPECT_EQ(fm.count(), 2u);
+    EXPECT_EQ(fm.pending_close, INVALID_FIGURE_ID);
+
+    fm.queue_close(second);
+    EXPECT_TRUE(fm.process_pending());
+    EXPECT_EQ(fm.ordered_ids, (std::vector<FigureId>{1}));
+    EXPECT_FALSE(registry.contains(second));
+
+    FigureRegistry empty;
+    FigureManager none(empty);
+    none.queue_create();
+    none.process_pending();
+    ASSERT_EQ(none.count(), 1u);
+    EXPECT_EQ(none.active_figure()->width, 1280u);
+    EXPECT_EQ(none.active_figure()->height, 720u);
+}
+
+TEST(FigureManager, ClosingPicksTheNeighbourAndRefusesTheLast) {
+    struct Case {
+        std::size_t active_pos;
+        std::size_t close_pos;
+        FigureId expected_active;
+    };
+    // Ids 1..4; closing the active figure makes the one now at its place active, or the new last.
+    const Case cases[] = {{0, 0, 2}, {1, 1, 3}, {3, 3, 3}, {2, 0, 3}, {0, 3, 1}};
+    for (const Case& c : cases) {
+        FigureRegistry registry;
+        for (int i = 0; i < 4; ++i) add_figure(registry);
+        FigureManager fm(registry);
+        TabBar bar;
+        fm.set_tab_bar(&bar);
+        fm.switch_to(fm.ordered_ids[c.active_pos]);
+        std::vector<FigureId> closed;
+        fm.on_figure_closed = [&](FigureId id) {
+            closed.push_back(id);
+            EXPECT_TRUE(registry.contains(id));  // still alive while the callback runs
+        };
+        const FigureId victim = fm.ordered_ids[c.close_pos];
+        EXPECT_TRUE(fm.close_figure(victim));
+        EXPECT_EQ(closed, (std::vector<FigureId>{victim}));
+        EXPECT_EQ(fm.active_id, c.expected_active);
+        EXPECT_EQ(bar.tab_count(), 3u);
+        EXPECT_EQ(bar.active_index(), fm.id_to_pos(fm.active_id));
+    }
+
+    FigureRegistry registry;
+    add_figure(registry);
+    FigureManager fm(registry);
+    int last_calls = 0;
+    fm.on_close_last_figure = [&] { ++last_calls; };
+    EXPECT_FALSE(fm.can_close(1));
+    EXPECT_FALSE(fm.close_figure(1));
+    EXPECT_EQ(last_calls, 1);
+    EXPECT_EQ(fm.count(), 1u);
+    EXPECT_TRUE(registry.contains(1));
+    EXPECT_FALSE(fm.close_figure(42));
+}
+
+// The window wires each tab's close callback to queue_close. When the manager closes a figure
+// it removes the tab itself; that removal must not queue a second close (which would take a
+// neighbour's figure with it).
+TEST(FigureManager, ATabClosedByTheManagerDoesNotQueueItselfAgain) {
+    FigureRegistry registry;
+    for (int i = 0; i < 3; ++i) add_figure(registry);
+    FigureManager fm(registry);
+    TabBar bar;
+    fm.set_tab_bar(&bar);
+    bar.on_tab_close = [&](std::size_t index) { fm.queue_close(fm.pos_to_id(index)); };
+    bar.request_close(1);  // what the close button does
+    EXPECT_EQ(bar.tab_count(), 3u);  // nothing removed yet
+    EXPECT_TRUE(fm.process_pending());
+    EXPECT_EQ(fm.ordered_ids, (std::vector<FigureId>{1, 3}));
+    EXPECT_EQ(titles(bar), (std::vector<std::string>{"Figure 1", "Figure 3"}));
+    EXPECT_EQ(fm.pending_close, INVALID_FIGURE_ID);
+    EXPECT_FALSE(fm.process_pending());
+    EXPECT_EQ(fm.count(), 2u);
+}
+
+TEST(FigureManager, CloseOthersAndToTheRight) {
+    FigureRegistry registry;
+    for (int i = 0; i < 4; ++i) add_figure(registry);
+    FigureManager fm(registry);
+    TabBar bar;
+    fm.set_tab_bar(&bar);
+    fm.switch_to(4);
+    std::vector<FigureId> closed;
+    fm.on_figure_closed = [&](FigureId id) { closed.push_back(id); };
+    EXPECT_FALSE(fm.close_to_right(4));  // nothing to its right
+    EXPECT_TRUE(fm.close_to_right(2));
+    EXPECT_EQ(closed, (std::vector<FigureId>{3, 4}));
+    EXPECT_EQ(fm.active_id, 2u);  // the active figure went: the given one takes over
+    EXPECT_EQ(titles(bar), (std::vector<std::string>{"Figure 1", "Figure 2"}));
+
+    closed.clear();
+    EXPECT_FALSE(fm.close_all_except(9));
+    EXPECT_TRUE(fm.close_all_except(1));
+    EXPECT_EQ(closed, (std::vector<FigureId>{2}));
+    EXPECT_EQ(fm.ordered_ids, (std::vector<FigureId>{1}));
+    EXPECT_EQ(fm.active_id, 1u);
+    EXPECT_EQ(registry.count(), 1u);
+    EXPECT_EQ(bar.tab_count(), 1u);
+}
+
+TEST(FigureManager, MoveTabReorders) {
+    const struct {
+        std::vector<FigureId> order;
+        FigureId from, to;
+        std::vector<FigureId> expected;
+    } cases[] = {
+        {{1, 2, 3}, 1, 3, {2, 3, 1}},   // a, x, b -> x, b, a
+        {{2, 3, 1}, 1, 2, {1, 2, 3}},   // x, b, a with (a, x) -> a, x, b
+        {{1, 2, 3}, 2, 2, {1, 2, 3}},   // same place
+        {{1, 2, 3}, 7, 2, {1, 2, 3}},   // unknown id
+    };
+    for (const auto& c : cases) {
+        FigureRegistry registry;
+        for (int i = 0; i < 3; ++i) add_figure(registry);
+        FigureManager fm(registry);
+        fm.ordered_ids = c.order;
+        TabBar bar;
+        fm.set_tab_bar(&bar);
+        fm.move_tab(c.from, c.to);
+        EXPECT_EQ(fm.ordered_ids, c.expected);
+        EXPECT_EQ(bar.get_tab_title(0), "Figure " + std::to_string(c.expected[0]));
+    }
+}
+
+TEST(FigureManager, SwitchingAwayAndBackRestoresTheLimits) {
+    FigureRegistry registry;
+    add_figure(registry);
+    add_figure(registry);
+    FigureManager fm(registry);
+    Axes& axes = *registry.get(1)->axes[0];
+    axes.xlim(-5, 5);
+    axes.ylim(0, 2);
+    fm.switch_to(2);
+    axes.xlim(100, 200);  // changed while another figure was shown
+    fm.switch_to(1);
+    EXPECT_EQ(axes.x_limits(), (AxisLimits{-5, 5}));
+    EXPECT_EQ(axes.y_limits(), (AxisLimits{0, 2}));
+    fm.switch_to_next();
+    EXPECT_EQ(fm.active_id, 2u);
+    fm.switch_to_next();
+    EXPECT_EQ(fm.active_id, 1u);
+    fm.switch_to_previous();
+    EXPECT_EQ(fm.active_id, 2u);
+}
+
+TEST(FigureManager, RemoveAndAddMoveAFigureWithItsState) {
+    FigureRegistry registry;
+    add_figure(registry);
+    add_figure(registry);
+    FigureManager a(registry);
+    a.set_title(2, "Wind");
+    a.mark_modified(2, true);
+    a.switch_to(2);
+    registry.get(2)->axes[0]->xlim(1, 3);
+    FigureState moved = a.remove_figure(2);
+    EXPECT_EQ(a.ordered_ids, (std::vector<FigureId>{1}));
+    EXPECT_EQ(a.active_id, 1u);
+    EXPECT_TRUE(registry.contains(2));  // kept for the other window
+    EXPECT_EQ(moved.custom_title, "Wind");
+    EXPECT_TRUE(moved.is_modified);
+    ASSERT_EQ(moved.axes_snapshots.size(), 1u);
+    EXPECT_EQ(moved.axes_snapshots[0].first, (AxisLimits{1, 3}));
+
+    FigureManager b(registry);
+    b.ordered_ids.clear();
+    b.active_id = INVALID_FIGURE_ID;
+    b.add_figure(2, std::move(moved));
+    EXPECT_EQ(b.ordered_ids, (std::vector<FigureId>{2}));
+    EXPECT_EQ(b.active_id, 2u);
+    EXPECT_EQ(b.get_title(2), "Wind");
+    b.add_figure(2, {});   // already listed
+    b.add_figure(77, {});  // not registered
+    EXPECT_EQ(b.count(), 1u);
+
+    int last_calls = 0;
+    b.on_close_last_figure = [&] { ++last_calls; };
+    b.remove_figure(2);
+    EXPECT_TRUE(b.ordered_ids.empty());
+    EXPECT_EQ(b.active_id, INVALID_FIGURE_ID);
+    EXPECT_EQ(last_calls, 0);
+    EXPECT_EQ(b.remove_figure(2).custom_title, "");
+}
+
+TEST(FigureManager, StateOfAnUnknownIdIsAScratchRecord) {
+    FigureRegistry registry;
+    add_figure(registry);
+    FigureManager fm(registry);
+    fm.state(99).custom_title = "leak";
+    EXPECT_EQ(fm.state(98).custom_title, "");
+    EXPECT_EQ(fm.get_title(99), "Figure 99");
+    EXPECT_FALSE(fm.is_modified(99));
+    fm.set_title(99, "nothing");
+    EXPECT_EQ(fm.get_title(99), "Figure 99");
+    EXPECT_EQ(fm.id_to_pos(99), FigureManager::npos);
+    EXPECT_EQ(fm.pos_to_id(5), INVALID_FIGURE_ID);
+}
+
+TEST(FigureManager, DuplicateCopiesAxesSeriesAnd3DButNotShapes) {
+    FigureRegistry registry;
+    auto source = std::make_unique<Figure>(FigureConfig{900, 500});
+    source->background = {0.1f, 0.2f, 0.3f, 1.0f};
+    source->legend_padding = 11.0f;
+    Axes& axes = source->subplot(1, 2, 1);
+    const std::vector<float> x{0, 1, 2};
+    const std::vector<float> y{3, 1, 4};
+    LineSeries& line = axes.line(x, y);
+    line.label("speed");
+    line.line_width = 3.5f;
+    line.color = {1, 0, 0, 1};
+    axes.shapes();
+    axes.xlim(-1, 7);
+    axes.ylim(-2, 9);
+    axes.title("Top");
+    axes.grid(false);
+    axes.tick_length = 9.0f;
+    Axes3D& axes3d = source->subplot3d(1, 2, 2);
+    const std::vector<float> gx{0, 1}, gy{0, 1}, gz{0, 1, 2, 3};
+    SurfaceSeries& surface = axes3d.surface(gx, gy, gz);
+    surface.wireframe = true;
+    axes3d.shapes3d();
+    axes3d.zlim(-3, 3);
+    axes3d.zlabel("alt");
+    axes3d.camera->azimuth = 120.0f;
+    axes3d.camera->elevation = 10.0f;
+    axes3d.camera->update_position_from_orbit();
+    const FigureId src_id = registry.register_figure(std::move(source));
+
+    FigureManager fm(registry);
+    TabBar bar;
+    fm.set_tab_bar(&bar);
+    const FigureId copy_id = fm.duplicate_figure(src_id);
+    ASSERT_NE(copy_id, INVALID_FIGURE_ID);
+    EXPECT_EQ(fm.get_title(copy_id), "Figure 2");
+    EXPECT_EQ(fm.active_id, copy_id);
+    EXPECT_EQ(bar.tab_count(), 2u);
+    const Figure& copy = *registry.get(copy_id);
+    EXPECT_EQ(copy.width, 900u);
+    EXPECT_EQ(copy.background, (Color{0.1f, 0.2f, 0.3f, 1.0f}));
+    EXPECT_FLOAT_EQ(copy.legend_padding, 11.0f);
+    ASSERT_GE(copy.axes.size(), 1u);
+    const Axes& ca = *copy.axes[0];
+    ASSERT_EQ(ca.series().size(), 1u);  // the line, not the shapes
+    const auto* cl = dynamic_cast<const LineSeries*>(ca.series()[0].get());
+    ASSERT_NE(cl, nullptr);
+    EXPECT_EQ(cl->y, y);
+    EXPECT_EQ(cl->label_text, "speed");
+    EXPECT_FLOAT_EQ(cl->line_width, 3.5f);
+    EXPECT_EQ(cl->color, (Color{1, 0, 0, 1}));
+    EXPECT_TRUE(cl->dirty);
+    EXPECT_EQ(ca.x_limits(), (AxisLimits{-1, 7}));
+    EXPECT_EQ(ca.y_limits(), (AxisLimits{-2, 9}));
+    EXPECT_EQ(ca.title(), "Top");
+    EXPECT_FALSE(ca.grid_visible);
+    EXPECT_FLOAT_EQ(ca.tick_length, 9.0f);
+
+    ASSERT_EQ(copy.all_axes.size(), 2u);
+    const auto* c3 = dynamic_cast<const Axes3D*>(copy.all_axes[1].get());
+    ASSERT_NE(c3, nullptr);
+    ASSERT_EQ(c3->series().size(), 1u);  // the surface, not the 3D shapes
+    const auto* cs = dynamic_cast<const SurfaceSeries*>(c3->series()[0].get());
+    ASSERT_NE(cs, nullptr);
+    EXPECT_TRUE(cs->wireframe);
+    EXPECT_EQ(c3->z_limits(), (AxisLimits{-3, 3}));
+    EXPECT_EQ(c3->zlabel(), "alt");
+    EXPECT_FLOAT_EQ(c3->camera->azimuth, 120.0f);
+    EXPECT_EQ(c3->camera->position, axes3d.camera->position);
+
+    EXPECT_EQ(fm.duplicate_figure(12345), INVALID_FIGURE_ID);
+}
+
+}  // namespace
+}  // namespace quorvel

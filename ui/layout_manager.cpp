@@ -1,0 +1,87 @@
+#include "ui/layout_manager.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+
+LayoutManager::LayoutManager() { compute_zones(); }
+
+float LayoutManager::smooth_toward(float current, float target, float speed, float dt) {
+    if (dt <= 0.0f || std::fabs(target - current) < snap_distance) return target;
+    return current + (target - current) * std::min(speed * dt, 1.0f);
+}
+
+void LayoutManager::update(float width, float height, float dt) {
+    window_width_ = width;
+    window_height_ = height;
+    const float inspector_target = inspector_visible_ ? inspector_width_ : 0.0f;
+    inspector_anim_width_ = smooth_toward(inspector_anim_width_, inspector_target, animation_rate, dt);
+    nav_rail_anim_width_ = smooth_toward(nav_rail_anim_width_, nav_rail_width(), animation_rate, dt);
+    compute_zones();
+}
+
+void LayoutManager::compute_zones() {
+    command_bar_zone_ = compute_command_bar();
+    nav_rail_zone_ = compute_nav_rail();
+    inspector_zone_ = compute_inspector();
+    status_bar_zone_ = compute_status_bar();
+    tab_bar_zone_ = compute_tab_bar();
+    canvas_zone_ = compute_canvas();
+}
+
+Rect LayoutManager::compute_command_bar() const {
+    return {0.0f, 0.0f, window_width_, command_bar_height};
+}
+
+Rect LayoutManager::compute_nav_rail() const {
+    return {0.0f, command_bar_height, nav_rail_anim_width_, std::max(middle_height(), 0.0f)};
+}
+
+Rect LayoutManager::compute_inspector() const {
+    const float w = inspector_anim_width_;
+    if (w < 1.0f) return {window_width_, command_bar_height, 0.0f, 0.0f};
+    return {window_width_ - w, command_bar_height, w, std::max(middle_height(), 0.0f)};
+}
+
+Rect LayoutManager::compute_status_bar() const {
+    return {0.0f, window_height_ - status_bar_height, window_width_, status_bar_height};
+}
+
+Rect LayoutManager::compute_tab_bar() const {
+    if (!tab_bar_visible_) return {};
+    return {tab_bar_left, command_bar_height,
+            std::max(window_width_ - tab_bar_left - inspector_anim_width_, 0.0f), tab_bar_height};
+}
+
+Rect LayoutManager::compute_canvas() const {
+    const float strip = tab_bar_visible_ ? tab_bar_height : 0.0f;
+    // The bottom panel comes off the unclamped middle height before clamping.
+    return {canvas_left, command_bar_height + strip,
+            std::max(window_width_ - canvas_left - inspector_anim_width_, 0.0f),
+            std::max(middle_height() - bottom_panel_height_ - strip, 0.0f)};
+}
+
+float LayoutManager::nav_rail_width() const {
+    return nav_rail_expanded_ ? nav_rail_expanded_width_ : nav_rail_collapsed_width_;
+}
+
+bool LayoutManager::is_animating() const {
+    const float inspector_target = inspector_visible_ ? inspector_width_ : 0.0f;
+    return std::fabs(inspector_anim_width_ - inspector_target) > snap_distance ||
+           std::fabs(nav_rail_anim_width_ - nav_rail_width()) > snap_distance;
+}
+
+void LayoutManager::set_inspector_width(float width) {
+    inspector_width_ = std::clamp(width, inspector_min_width, inspector_max_width);
+    if (inspector_resizing_ && inspector_visible_) {
+        inspector_anim_width_ = inspector_width_;
+        compute_zones();
+    }
+}
+
+void LayoutManager::set_nav_rail_width(float width) {
+    nav_rail_expanded_width_ = std::max(width, nav_rail_collapsed_width_);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/figure_registry.hpp"
+#include "core/types.hpp"
+
+namespace quorvel {
+
+class Figure;
+class TabBar;
+
+// What a window keeps of one of its figures; it travels with a figure moved to another window.
+struct FigureState {
+    // Limits of the 2D axes (x, y), one per non-null 2D axes, taken when the figure was left.
+    std::vector<std::pair<AxisLimits, AxisLimits>> axes_snapshots;
+    bool is_modified = false;
+    std::string custom_title;
+};
+
+// A window's figures in tab order, by id (the registry owns the figures), with the active
+// figure, per-figure state and the operations behind the tab strip. UI callbacks queue a
+// create, close or switch; process_pending carries the queue out once per frame.
+class FigureManager {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    explicit FigureManager(FigureRegistry& registry);
+
+    void set_tab_bar(TabBar* tab_bar);
+    void sync_tab_bar();
+
+    FigureId create_figure(const FigureConfig& config);
+    FigureId duplicate_figure(FigureId id);
+    bool close_figure(FigureId id);
+    bool close_all_except(FigureId id);
+    bool close_to_right(FigureId id);
+    // Takes a figure out of this window without destroying it (first half of a move).
+    FigureState remove_figure(FigureId id);
+    // Adopts a registered figure (second half of a move) and makes it active.
+    void add_figure(FigureId id, FigureState state);
+
+    void switch_to(FigureId id);
+    void switch_to_next();
+    void switch_to_previous();
+    // Moves `from` to the position `to` has.
+    void move_tab(FigureId from, FigureId to);
+
+    void queue_create() { pending_create = true; }
+    // A later call replaces an earlier one. A close request for the figure being closed right
+    // now (its tab's own close callback firing) is dropped.
+    void queue_close(FigureId id);
+    void queue_switch(FigureId id) { pending_switch = id; }
+    bool process_pending();
+
+    Figure* active_figure() const;
+    Figure* get_figure(FigureId id) const;
+    std::size_t count() const { return ordered_ids.size(); }
+
+    std::string get_title(FigureId id) const;
+    void set_title(FigureId id, const std::string& title);
+    static std::string default_title(FigureId id);
+
+    FigureState& state(FigureId id);
+    const FigureState& state(FigureId id) const;
+    FigureState& active_state() { return state(active_id); }
+    void mark_modified(FigureId id, bool modified);
+    bool is_modified(FigureId id) const;
+    bool can_close(FigureId id) const;
+
+    std::size_t id_to_pos(FigureId id) const;
+    FigureId pos_to_id(std::size_t pos) const;
+    std::uint64_t next_figure_number() const;
+
+    void save_active_state();
+    void restore_state(FigureId id);
+    void ensure_states();
+
+    // Read directly by the window's tab callbacks (tab index -> id).
+    std::vector<FigureId> ordered_ids;
+    FigureId active_id = INVALID_FIGURE_ID;
+    FigureId pending_switch = INVALID_FIGURE_ID;
+    FigureId pending_close = INVALID_FIGURE_ID;
+    bool pending_create = false;
+
+    std::function<void(FigureId, Figure*)> on_figure_changed;
+    std::function<void(FigureId)> on_figure_closed;  // just before the figure is destroyed
+    std::function<void()> on_close_last_figure;
+
+private:
+    FigureId adopt_new_figure(FigureId id);
+    void notify_changed();
+    void set_tab_bar_active();
+
+    FigureRegistry& registry_;
+    std::unordered_map<FigureId, FigureState> states_;
+    TabBar* tab_bar_ = nullptr;
+    FigureId closing_id_ = INVALID_FIGURE_ID;
+};
+
+// A deep copy of a figure's axes, series and settings (2D shapes and 3D shapes are not
+// copied; exports, animation and the frame callback neither).
+std::unique_ptr<Figure> copy_figure(const Figure& source);
+
+}  // namespace quorvel
