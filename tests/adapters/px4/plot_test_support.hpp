@@ -65,15 +65,19 @@ inline std::string float_array(const std::string& name, int n) {
 class LiveBridge {
 public:
     LiveBridge() {
-        for (int attempt = 0; attempt < 5 && bridge.state() != BridgeState::Connected; ++attempt) {
-            bridge.init("127.0.0.1", loopback::free_port());
-            bridge.start();
+        // A port taken between free_port() and the bind makes init fail: try another. The
+        // loop ends on success, not on the state, which the first datagram already changes.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (bridge.init("127.0.0.1", loopback::free_port()) && bridge.start()) {
+                started_ = true;
+                break;
+            }
         }
     }
     ~LiveBridge() { bridge.shutdown(); }
 
     ::testing::AssertionResult start_receiving() {
-        if (bridge.state() != BridgeState::Connected) {
+        if (!started_) {
             return ::testing::AssertionFailure() << "bridge did not start: " << bridge.last_error();
         }
         // Sent again every 100 ms: on a loaded machine running the whole suite in parallel,
@@ -102,6 +106,9 @@ public:
     }
 
     Px4Bridge bridge;
+
+private:
+    bool started_ = false;
 };
 
 }  // namespace quorvel::adapters::px4::testing
