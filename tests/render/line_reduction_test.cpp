@@ -52,6 +52,31 @@ TEST(LineReduction, KeepsFirstLowestHighestAndLastOfEachColumnInOrder) {
     for (const Case& c : cases) {
         EXPECT_EQ(reduce(c.x, c.y, {0.0, 1.0}), c.kept) << c.name;
     }
+    // Long runs (read four and eight samples at a time): extremes and breaks anywhere.
+    struct LongCase {
+        const char* name;
+        std::size_t low, high, broken;  // broken: index of a NaN, or none
+        std::vector<std::size_t> kept;
+    };
+    constexpr std::size_t none = SIZE_MAX;
+    const LongCase long_cases[] = {
+        {"extremes inside", 13, 5, none, {0, 5, 13, 20}},
+        {"extremes in the tail", 19, 18, none, {0, 18, 19, 20}},
+        // Each side of the break has its own extremes: 2 is the highest before it, 12 the
+        // lowest after it.
+        {"a break in the middle", 3, 15, 10, {0, 2, 3, 9, 10, 11, 12, 15, 20}},
+    };
+    for (const LongCase& c : long_cases) {
+        std::vector<float> x(21), y(21);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = 0.01f * static_cast<float>(i);
+            y[i] = 0.5f + 0.01f * static_cast<float>(i % 3);
+        }
+        y[c.low] = -1.0f;
+        y[c.high] = 2.0f;
+        if (c.broken != none) y[c.broken] = nan;
+        EXPECT_EQ(reduce(x, y, {0.0, 1.0}), c.kept) << c.name;
+    }
 }
 
 TEST(LineReduction, ColumnsFollowDevicePixels) {
