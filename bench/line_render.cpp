@@ -123,6 +123,9 @@ void BM_RedrawDashed(benchmark::State& state) {
     redraw(state, LineStyle::Dashed, true, Motion::Still);
 }
 
+// The same figure without data points: the floor under every re-draw above (clearing,
+// grid, text, the device's frame).
+BENCHMARK(BM_RedrawSolid)->Name("BM_RedrawNoData")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RedrawSolid)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RedrawSolidPanning)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RedrawSolidAutoFit)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();

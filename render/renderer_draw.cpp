@@ -315,11 +315,12 @@ Renderer::LineSpan Renderer::visible_line_span(const float* x, std::size_t n,
 bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record,
                                  const LineSpan& span, const Rect& viewport,
                                  const VisibleRange& range) {
-    // Four columns a pixel keep the anti-aliased edges of the full drawing (one a pixel
-    // would be exact only without anti-aliasing); at most 16 samples a pixel survive, so
-    // below twice that density nothing is gained.
-    constexpr double reduction_columns_per_pixel = 4.0;
-    constexpr double min_points_per_pixel = 32.0;
+    // One column a pixel is exact only without anti-aliasing: two keep the anti-aliased
+    // edges of the full drawing within a few levels, where four would halve the remaining
+    // difference for twice the fragments. At most 8 samples a pixel survive, so below
+    // twice that density nothing is gained.
+    constexpr double reduction_columns_per_pixel = 2.0;
+    constexpr double min_points_per_pixel = 16.0;
     const double width = viewport.w;
     if (!(width >= 1.0) || !(range.x_max > range.x_min) ||
         static_cast<double>(span.points) < min_points_per_pixel * (width + 2.0)) {

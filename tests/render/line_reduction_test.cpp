@@ -149,9 +149,9 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
         }
         EXPECT_NE(lines[0].buffer, r.data_buffer.id) << c.name;
         EXPECT_EQ(lines[0].first, 0u) << c.name;
-        // At most four samples in each quarter pixel, and the ends of the line kept.
+        // At most four samples in each half pixel, and the ends of the line kept.
         const float width = axes.viewport.w;
-        EXPECT_LE(lines[0].count, 6 * 16 * static_cast<std::uint32_t>(width + 2.0f)) << c.name;
+        EXPECT_LE(lines[0].count, 6 * 8 * static_cast<std::uint32_t>(width + 2.0f)) << c.name;
         const std::vector<float> stored = backend.floats(r.data_buffer.id);
         const std::vector<float> kept = backend.floats(lines[0].buffer);
         ASSERT_GE(kept.size(), 2 * (lines[0].count / 6 + 1)) << c.name;
@@ -267,8 +267,8 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
         // of runs drawn as a few segments instead of hundreds of overlapping ones, and the
         // pinholes that sub-pixel segments leave in the full drawing (where it is lighter).
         EXPECT_LE(d.stray, d.painted / 10000) << c.name;
-        EXPECT_LE(d.lost, d.painted / 50) << c.name;
-        EXPECT_LE(d.mean, 4.0) << c.name;
+        EXPECT_LE(d.lost, d.painted / 40) << c.name;
+        EXPECT_LE(d.mean, 5.0) << c.name;
         EXPECT_GT(d.painted, 1000u) << c.name;
     }
 }
