@@ -1,81 +1,174 @@
-// Frames per second of a one-million-point 2D line series drawn off screen by the Vulkan
-// backend with the line pipeline: solid, and dashed (whose vertices measure the distance
-// along the polyline).
+// A 1280 x 720 figure of one line series of 1 and 10 million points, drawn off screen by the
+// renderer on the Vulkan device (the CPU device on machines without a GPU), as an
+// application draws it: re-draws of a still view, re-draws while panning, the same with the
+// pixel-column reduction off, a dashed line (which keeps every point), and one whole run
+// from device creation to the PNG file.
+//
+// bench/compare_matplotlib runs the last case as a process beside matplotlib's Agg backend.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
-#include "render/frame_ubo.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "render/image_exporter.hpp"
+#include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
 
 namespace {
 
 using namespace quorvel;
 
-constexpr std::uint32_t width = 1280;
-constexpr std::uint32_t height = 720;
-constexpr std::uint32_t point_count = 1'000'000;
+constexpr std::uint32_t kWidth = 1280;
+constexpr std::uint32_t kHeight = 720;
 
-void line_series(benchmark::State& state, bool dashed) {
+// A noisy sine over [0, 100): what a dense sensor channel looks like.
+void sample_line(std::size_t n, std::vector<float>& x, std::vector<float>& y) {
+    x.resize(n);
+    y.resize(n);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+        x[i] = static_cast<float>(100.0 * static_cast<double>(i) / static_cast<double>(n));
+        y[i] = std::sin(x[i] * 0.5f) + 0.2f * noise;
+    }
+}
+
+// Device, renderer and a figure of one line series.
+struct Scene {
+    // `fixed_limits`: the view the data fills, set once, as after a zoom or a pan; without
+    // it the axes fit the data anew each frame (a scan of every point per limits query).
+    Scene(std::size_t points, LineStyle style, bool fixed_limits = true) {
+        ready = backend.init(true) && backend.create_offscreen_framebuffer(kWidth, kHeight);
+        if (!ready) return;
+        renderer = std::make_unique<Renderer>(backend);
+        renderer->init();
+        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
+        axes = &figure->subplot(1, 1, 1);
+        std::vector<float> x, y;
+        sample_line(points, x, y);
+        LineSeries& line = axes->line(x, y);
+        line.style.line_style = style;
+        if (fixed_limits) {
+            axes->xlim(0.0, 100.0);
+            axes->ylim(-1.2, 1.2);
+        }
+        figure->compute_layout();
+    }
+    ~Scene() {
+        figure.reset();
+        renderer.reset();
+        backend.shutdown();
+    }
+
+    // One complete frame; the headless end_frame waits for the device.
+    bool frame() {
+        if (!backend.begin_frame()) return false;
+        renderer->flush_pending_deletions();
+        renderer->render_figure(*figure);
+        backend.end_frame();
+        backend.advance_deferred_deletion();
+        return true;
+    }
+
     VulkanBackend backend;
-    if (!backend.init(true) || !backend.create_offscreen_framebuffer(width, height)) {
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Figure> figure;
+    Axes* axes = nullptr;
+    bool ready = false;
+};
+
+enum class Motion { Still, Panning, AutoFit };
+
+void redraw(benchmark::State& state, LineStyle style, bool reduction, Motion motion) {
+    Scene scene(static_cast<std::size_t>(state.range(0)), style, motion != Motion::AutoFit);
+    if (!scene.ready) {
         state.SkipWithError("no Vulkan device");
         return;
     }
-    // A sine wave across the target in pixel coordinates.
-    std::vector<float> points(2 * std::size_t{point_count});
-    for (std::uint32_t i = 0; i < point_count; ++i) {
-        const double t = double(i) / point_count;
-        points[2 * i] = float(t * width);
-        points[2 * i + 1] = float(height * (0.5 + 0.4 * std::sin(t * 200.0)));
-    }
-    const BufferHandle data =
-        backend.create_buffer(BufferUsage::Storage, points.size() * sizeof(float));
-    backend.upload_buffer(data, points.data(), points.size() * sizeof(float));
-    const BufferHandle ubo = backend.create_buffer(BufferUsage::Uniform, sizeof(FrameUBO));
-    const FrameUBO frame = frame_ubo_screen(float(width), float(height));
-    const PipelineHandle line = backend.create_pipeline(PipelineType::Line);
-
-    SeriesPushConstants pc;
-    pc.color = {0.2f, 0.4f, 0.9f, 1.0f};
-    pc.line_width = 2.0f;
-    if (dashed) {  // the Dashed style of a 2-pixel line: 8w on, 4w off
-        pc.line_style = 2;
-        pc.dash_pattern[0] = 16.0f;
-        pc.dash_pattern[1] = 8.0f;
-        pc.dash_total = 24.0f;
-        pc.dash_count = 2;
-    }
-    const auto render_frame = [&] {
-        if (!backend.begin_frame()) return;
-        backend.begin_render_pass(Color{1, 1, 1, 1});
-        backend.bind_pipeline(line);
-        backend.set_viewport(0, 0, float(width), float(height));
-        backend.set_scissor(0, 0, width, height);
-        backend.set_line_width(1.0f);
-        backend.upload_buffer(ubo, &frame, sizeof frame);
-        backend.bind_buffer(ubo, 0);
-        backend.bind_buffer(data, 0);
-        backend.push_constants(pc);
-        backend.draw(6 * (point_count - 1), 0);
-        backend.end_render_pass();
-        backend.end_frame();
-    };
-    render_frame();
+    scene.renderer->set_line_reduction(reduction);
+    scene.frame();  // uploads the series
+    double offset = 0.0;
     for (auto _ : state) {
-        render_frame();
+        if (motion == Motion::Panning) {  // a tenth of the data in view, moving each frame
+            offset = offset >= 80.0 ? 0.0 : offset + 0.37;
+            scene.axes->xlim(offset, offset + 10.0);
+        }
+        if (!scene.frame()) {
+            state.SkipWithError("frame skipped");
+            return;
+        }
     }
-    backend.wait_idle();
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    backend.shutdown();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
 }
 
-void BM_LineMillionPointsSolid(benchmark::State& state) { line_series(state, false); }
-void BM_LineMillionPointsDashed(benchmark::State& state) { line_series(state, true); }
+void BM_RedrawSolid(benchmark::State& state) { redraw(state, LineStyle::Solid, true, Motion::Still); }
+void BM_RedrawSolidPanning(benchmark::State& state) {
+    redraw(state, LineStyle::Solid, true, Motion::Panning);
+}
+void BM_RedrawSolidAutoFit(benchmark::State& state) {
+    redraw(state, LineStyle::Solid, true, Motion::AutoFit);
+}
+void BM_RedrawSolidUnreduced(benchmark::State& state) {
+    redraw(state, LineStyle::Solid, false, Motion::Still);
+}
+void BM_RedrawDashed(benchmark::State& state) {
+    redraw(state, LineStyle::Dashed, true, Motion::Still);
+}
 
-BENCHMARK(BM_LineMillionPointsSolid)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LineMillionPointsDashed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// The same figure without data points: the floor under every re-draw above (clearing,
+// grid, text, the device's frame).
+BENCHMARK(BM_RedrawSolid)->Name("BM_RedrawNoData")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawSolid)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawSolidPanning)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawSolidAutoFit)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawSolidUnreduced)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RedrawDashed)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Device, pipelines, data, first frame, read-back and PNG file: what a process that plots
+// one series to a file does after it has started (data generation not counted).
+void BM_FirstFrameToPng(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const auto path = std::filesystem::temp_directory_path() / "quorvel_bench_line.png";
+    std::vector<float> x, y;
+    sample_line(points, x, y);
+    std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
+    for (auto _ : state) {
+        VulkanBackend backend;
+        if (!backend.init(true) || !backend.create_offscreen_framebuffer(kWidth, kHeight)) {
+            state.SkipWithError("no Vulkan device");
+            return;
+        }
+        {
+            Renderer renderer(backend);
+            renderer.init();
+            Figure figure(FigureConfig{kWidth, kHeight});
+            figure.subplot(1, 1, 1).line(x, y);
+            figure.compute_layout();
+            if (!backend.begin_frame()) {
+                state.SkipWithError("frame skipped");
+                return;
+            }
+            renderer.render_figure(figure);
+            backend.end_frame();
+            if (!backend.readback_framebuffer(pixels.data(), kWidth, kHeight) ||
+                !ImageExporter::write_png(path.string(), pixels.data(), kWidth, kHeight)) {
+                state.SkipWithError("read-back or PNG failed");
+                return;
+            }
+        }
+        backend.shutdown();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+BENCHMARK(BM_FirstFrameToPng)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

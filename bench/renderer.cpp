@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "render/image_exporter.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
+
+// Debian's stb library exports its in-memory PNG writer without declaring it.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,
+                                                int x, int y, int n, int* out_len);
 
 namespace {
 
@@ -103,5 +108,38 @@ void BM_WritePng(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same picture encoded in memory by the exporter, and by Debian's stb library with its
+// own deflate (what the exporter did before it used zlib), for comparison in one run.
+void encode_png(benchmark::State& state, bool own_deflate) {
+    Scene scene(4);
+    if (!scene.ready || !scene.frame()) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
+    if (!scene.backend.readback_framebuffer(pixels.data(), kWidth, kHeight)) {
+        state.SkipWithError("read-back failed");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        if (own_deflate) {
+            int length = 0;
+            unsigned char* png = stbi_write_png_to_mem(pixels.data(), 4 * kWidth, kWidth,
+                                                       kHeight, 4, &length);
+            bytes = static_cast<std::size_t>(length);
+            std::free(png);
+        } else {
+            bytes = quorvel::ImageExporter::write_png_to_memory(pixels.data(), kWidth, kHeight)
+                        .size();
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+void BM_EncodePng(benchmark::State& state) { encode_png(state, false); }
+void BM_EncodePngStbDeflate(benchmark::State& state) { encode_png(state, true); }
+BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodePngStbDeflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adapters/px4/ulog_reader.hpp"
 #include "tools/ulog_writer.hpp"
@@ -117,10 +118,20 @@ void open_log(benchmark::State& state, const std::string& path) {
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
 }
 
-void BM_OpenRealSmallLog(benchmark::State& state) {
-    open_log(state, std::string(QUORVEL_TESTDATA_DIR) + "/ulog/sample_log_small.ulg");
-}
-BENCHMARK(BM_OpenRealSmallLog)->Unit(benchmark::kMillisecond);
+// The real log comes from the test-data folder, which most checkouts lack: without it the
+// case is reported as skipped instead of failing the run.
+const bool real_log_case = [] {
+    const std::string path = std::string(QUORVEL_TESTDATA_DIR) + "/ulog/sample_log_small.ulg";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        std::fprintf(stderr, "BM_OpenRealSmallLog skipped: no test log at %s\n", path.c_str());
+        return false;
+    }
+    benchmark::RegisterBenchmark("BM_OpenRealSmallLog",
+                                 [path](benchmark::State& state) { open_log(state, path); })
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 void BM_OpenSyntheticLog(benchmark::State& state) {
     open_log(state, synthetic_log().path());
@@ -142,5 +153,48 @@ void BM_ExtractOneField(benchmark::State& state) {
     state.counters["samples"] = static_cast<double>(series->samples.size());
 }
 BENCHMARK(BM_ExtractOneField)->Unit(benchmark::kMillisecond);
+
+// The same column read from the topic's samples packed one after another, as a reader that
+// builds one record array per topic holds them (pyulog's layout): the reference for a
+// gather from samples scattered through the file.
+void BM_ExtractOneFieldPacked(benchmark::State& state) {
+    ULogReader reader;
+    if (!reader.open(synthetic_log().path())) {
+        state.SkipWithError(reader.last_error().c_str());
+        return;
+    }
+    const auto* series = reader.data_for("sensor_combined");
+    const auto* field = [&]() -> const quorvel::adapters::px4::ULogField* {
+        for (const auto& f : series->format->fields)
+            if (f.name == "accelerometer_m_s2") return &f;
+        return nullptr;
+    }();
+    if (field == nullptr || series->samples.empty()) {
+        state.SkipWithError("no accelerometer_m_s2 in sensor_combined");
+        return;
+    }
+    const std::size_t stride = series->samples[0].data.size();
+    const std::size_t offset = field->offset + 2 * sizeof(float);
+    std::vector<std::uint8_t> rows;
+    rows.reserve(series->samples.size() * stride);
+    for (const auto sample : series->samples) rows.insert(rows.end(), sample.data.begin(), sample.data.end());
+    const std::size_t n = rows.size() / stride;
+    for (auto _ : state) {
+        std::vector<float> times(n), values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t* row = rows.data() + i * stride;
+            std::uint64_t timestamp;
+            float value;
+            std::memcpy(&timestamp, row, sizeof timestamp);
+            std::memcpy(&value, row + offset, sizeof value);
+            times[i] = static_cast<float>(series->seconds_since_start(timestamp));
+            values[i] = value;
+        }
+        benchmark::DoNotOptimize(values.data());
+        benchmark::DoNotOptimize(times.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ExtractOneFieldPacked)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,10 +14,10 @@ struct GrowBuffer {
 };
 
 inline void upload_grown(Backend& backend, GrowBuffer& buffer, const void* data,
-                         std::size_t bytes) {
+                         std::size_t bytes, BufferUsage usage = BufferUsage::Vertex) {
     if (!buffer.handle || buffer.capacity < bytes) {
         if (buffer.handle) backend.destroy_buffer(buffer.handle);
-        buffer.handle = backend.create_buffer(BufferUsage::Vertex, 2 * bytes);
+        buffer.handle = backend.create_buffer(usage, 2 * bytes);
         buffer.capacity = 2 * bytes;
     }
     backend.upload_buffer(buffer.handle, data, bytes, 0);

@@ -1,8 +1,50 @@
 #include "render/image_exporter.hpp"
 
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 
+#include <zlib.h>
+
+namespace {
+
+// stb's PNG writer deflates with zlib instead of its own compressor, which takes several
+// times as long. zlib's run-length strategy suits filtered plot images (flat areas filter to
+// runs of zeros): it is the fastest and here also the smallest. stb's filter choice and
+// compression level stay as they are (the level means nothing to that strategy).
+unsigned char* zlib_compress(unsigned char* data, int size, int* out_size, int level) {
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return nullptr;
+    const uLong bound = deflateBound(&stream, static_cast<uLong>(size));
+    auto* out = static_cast<unsigned char*>(std::malloc(bound));  // stb frees it
+    if (out == nullptr) {
+        deflateEnd(&stream);
+        return nullptr;
+    }
+    stream.next_in = data;
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(bound);
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    deflateEnd(&stream);
+    if (!done) {
+        std::free(out);
+        return nullptr;
+    }
+    *out_size = static_cast<int>(stream.total_out);
+    return out;
+}
+
+unsigned int zlib_crc32(unsigned char* data, int size) {
+    return static_cast<unsigned int>(crc32(0, data, static_cast<uInt>(size)));
+}
+
+}  // namespace
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_ZLIB_COMPRESS zlib_compress
+#define STBIW_CRC32 zlib_crc32
 #include <stb/stb_image_write.h>
 
 namespace quorvel {

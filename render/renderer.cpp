@@ -212,6 +212,9 @@ void Renderer::destroy_series_buffers(SeriesGpuData& record) {
          {record.data_buffer, record.index_buffer, record.fill_buffer, record.marker_buffer}) {
         if (handle) backend_.destroy_buffer(handle);
     }
+    for (const GrowBuffer& buffer : record.reduced_line) {
+        if (buffer.handle) backend_.destroy_buffer(buffer.handle);
+    }
 }
 
 void Renderer::destroy_axes_buffers(AxesGpuData& record) {

@@ -19,6 +19,7 @@ namespace quorvel {
 class AxesBase;
 class Axes3D;
 class Figure;
+class LineSeries;
 class Series;
 
 // Turns the plot model into draw commands of a Backend, inside a render pass its caller has
@@ -60,6 +61,8 @@ public:
         double origin_x = 0.0;  // subtracted from the 2D data at the last upload
         double origin_y = 0.0;
         const AxesBase* owner = nullptr;  // the axes the series was last drawn in
+        bool x_sorted = false;  // 2D line: x finite and non-decreasing at the last upload
+        std::vector<GrowBuffer> reduced_line;  // 2D line reduced to its pixel columns, by frame slot
     };
 
     struct LimitsCache {
@@ -188,6 +191,11 @@ public:
     void render_axis_border(AxesBase& axes, const Rect& viewport, std::uint32_t width,
                             std::uint32_t height);
 
+    // Dense solid lines with sorted x are drawn reduced to the samples that decide each pixel
+    // column's picture (M4). On by default; tests and benchmarks turn it off to compare.
+    void set_line_reduction(bool on) { line_reduction_ = on; }
+    bool line_reduction() const { return line_reduction_; }
+
     static DashPattern dash_pattern_for_style(LineStyle style, float width);
     // The part of a line of n points (x values `x`) inside `range`: one point before and
     // one after the range are kept. Unsorted data (judged by five samples) are drawn whole.
@@ -238,6 +246,10 @@ private:
     void render_stat_series(const SeriesGpuData& record, SeriesPushConstants pc,
                             std::size_t n, float fill_factor, float outline_width);
     bool need_upload(const Series& series, const SeriesGpuData& record) const;
+    // Draws segments [span.first, span.first + span.segments) of a solid 2D line reduced to
+    // its pixel columns; false when the line is not dense enough to gain from it.
+    bool draw_reduced_line(const LineSeries& line, SeriesGpuData& record, const LineSpan& span,
+                           const Rect& viewport, const VisibleRange& range);
 
     Backend& backend_;
     TextRenderer text_renderer_;
@@ -264,6 +276,9 @@ private:
     std::unordered_map<const Series*, SeriesGpuData> series_gpu_data_;
     std::vector<const Series*> selected_series_;
     std::vector<float> upload_scratch_;
+    std::vector<std::size_t> reduced_indices_;
+    std::vector<float> reduced_points_;
+    bool line_reduction_ = true;
     std::vector<float> grid_scratch_;
     std::vector<float> minor_grid_scratch_;
     std::vector<float> bbox_scratch_;

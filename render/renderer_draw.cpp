@@ -14,6 +14,7 @@
 #include "core/ticks.hpp"
 #include "render/axes3d_renderer.hpp"
 #include "render/frame_ubo.hpp"
+#include "render/line_reduction.hpp"
 #include "render/renderer.hpp"
 #include "render/scissor.hpp"
 #include "render/theme_colors.hpp"
@@ -311,6 +312,47 @@ Renderer::LineSpan Renderer::visible_line_span(const float* x, std::size_t n,
     return span;
 }
 
+bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record,
+                                 const LineSpan& span, const Rect& viewport,
+                                 const VisibleRange& range) {
+    // One column a pixel is exact only without anti-aliasing: two keep the anti-aliased
+    // edges of the full drawing within a few levels, where four would halve the remaining
+    // difference for twice the fragments. At most 8 samples a pixel survive, so below
+    // twice that density nothing is gained.
+    constexpr double reduction_columns_per_pixel = 2.0;
+    constexpr double min_points_per_pixel = 16.0;
+    const double width = viewport.w;
+    if (!(width >= 1.0) || !(range.x_max > range.x_min) ||
+        static_cast<double>(span.points) < min_points_per_pixel * (width + 2.0)) {
+        return false;
+    }
+    const PixelColumns columns = pixel_columns(range.x_min, range.x_max, viewport.x, width,
+                                               reduction_columns_per_pixel);
+    if (!(columns.x_per_column > 0.0) || !std::isfinite(columns.x_min)) return false;
+    reduced_indices_.clear();
+    reduce_line_m4(line.x.data(), line.y.data(), span.first, span.points, columns,
+                   reduced_indices_);
+    const std::size_t kept = reduced_indices_.size();
+    if (kept < 2) return false;
+    // The same floats as the stored data, so that the kept segments land where they did.
+    reduced_points_.resize(2 * kept);
+    for (std::size_t k = 0; k < kept; ++k) {
+        const std::size_t i = reduced_indices_[k];
+        reduced_points_[2 * k] =
+            static_cast<float>(static_cast<double>(line.x[i]) - record.origin_x);
+        reduced_points_[2 * k + 1] =
+            static_cast<float>(static_cast<double>(line.y[i]) - record.origin_y);
+    }
+    const std::size_t slot = backend_.current_flight_frame();
+    if (record.reduced_line.size() <= slot) record.reduced_line.resize(slot + 1);
+    GrowBuffer& buffer = record.reduced_line[slot];
+    quorvel::upload_grown(backend_, buffer, reduced_points_.data(),
+                          reduced_points_.size() * sizeof(float), BufferUsage::Storage);
+    backend_.bind_buffer(buffer.handle, 0);
+    backend_.draw(static_cast<std::uint32_t>(6 * (kept - 1)), 0);
+    return true;
+}
+
 void Renderer::render_stat_series(const SeriesGpuData& record, SeriesPushConstants pc,
                                   std::size_t n, float fill_factor, float outline_width) {
     if (record.fill_buffer && record.fill_count != 0) {
@@ -338,11 +380,11 @@ void Renderer::render_stat_series(const SeriesGpuData& record, SeriesPushConstan
     }
 }
 
-void Renderer::render_series(Series& series, const Rect&, const VisibleRange* range,
+void Renderer::render_series(Series& series, const Rect& viewport, const VisibleRange* range,
                              double view_x, double view_y) {
     const auto it = series_gpu_data_.find(&series);
     if (it == series_gpu_data_.end() || !it->second.data_buffer) return;
-    const SeriesGpuData& record = it->second;
+    SeriesGpuData& record = it->second;
     if (record.kind != kind_of(series)) return;  // a record left behind at this address
 
     SeriesPushConstants pc;
@@ -402,9 +444,14 @@ void Renderer::render_series(Series& series, const Rect&, const VisibleRange* ra
             block.line_width = line.line_width;
             backend_.bind_pipeline(line_pipeline_);
             backend_.push_constants(block);
-            backend_.bind_buffer(record.data_buffer, 0);
-            backend_.draw(static_cast<std::uint32_t>(6 * span.segments),
-                          static_cast<std::uint32_t>(6 * span.first));
+            // Dashes are measured along every segment: dashed lines keep all their points.
+            const bool reducible = line_reduction_ && range != nullptr && record.x_sorted &&
+                                   series.style.line_style == LineStyle::Solid;
+            if (!reducible || !draw_reduced_line(line, record, span, viewport, *range)) {
+                backend_.bind_buffer(record.data_buffer, 0);
+                backend_.draw(static_cast<std::uint32_t>(6 * span.segments),
+                              static_cast<std::uint32_t>(6 * span.first));
+            }
         }
         if (series.style.marker_style != MarkerStyle::None && span.points > 0) {
             SeriesPushConstants block = pc;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/bar_series.hpp"
 #include "core/line_series.hpp"
@@ -41,6 +42,18 @@ StatGeometry rebuilt(Series& series) {
     auto& kind = static_cast<Kind&>(series);
     kind.rebuild_geometry();
     return {{&kind.outline_x, &kind.outline_y, nullptr}, &kind.fill_vertices};
+}
+
+// Whether x is finite and never decreases, so that pixel columns hold runs of samples.
+bool sorted_finite(const std::vector<float>& x, std::size_t n) {
+    if (n == 0) return false;
+    float previous = -std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = x[i];
+        if (!(v >= previous) || v > std::numeric_limits<float>::max()) return false;
+        previous = v;
+    }
+    return true;
 }
 
 void write_points_2d(std::vector<float>& out, const PointSource& src, std::size_t n, double ox,
@@ -123,6 +136,7 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
         record.data_count = n;
         record.origin_x = ox;
         record.origin_y = oy;
+        record.x_sorted = kind == SeriesKind::Line && sorted_finite(*geometry.outline.x, n);
 
         if (geometry.fill != nullptr) {
             const std::vector<float>& fill = *geometry.fill;

@@ -1,6 +1,10 @@
 #include "adapters/px4/ulog_time_series.hpp"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "adapters/px4/little_endian.hpp"
 
@@ -28,27 +32,52 @@ const ULogField* find_field(const ULogMessageFormat* format, const std::string& 
     return nullptr;
 }
 
-// Appends one time and one value per sample, the value read as `Raw` at `offset`.
+// Below this many samples one thread gathers the columns alone.
+constexpr std::size_t kSamplesPerThread = 1u << 17;
+constexpr unsigned kMaxThreads = 4;
+
+// Fills one time and one value per sample, the value read as `Raw` at `offset`. A sample
+// costs a cache miss (its bytes lie among other topics' records), so large series are
+// gathered by a few threads at once, each over its own range of samples.
 template <typename Out, typename Raw>
-void append_columns(const ULogTimeSeries& series, std::size_t offset,
-                    ULogTimeSeries::Columns<Out>& columns) {
+void fill_columns(const ULogTimeSeries& series, std::size_t offset,
+                  ULogTimeSeries::Columns<Out>& columns) {
     auto& [times, values] = columns;
-    for (const ULogSample sample : series.samples) {
-        times.push_back(static_cast<Out>(series.seconds_since_start(sample.timestamp)));
-        Out value{};
-        if constexpr (!std::is_void_v<Raw>) {
-            const std::size_t size = sample.data.size();
-            if (offset <= size && sizeof(Raw) <= size - offset) {
-                const std::uint8_t* at = sample.data.data() + offset;
-                if constexpr (std::is_same_v<Raw, bool>) {
-                    value = *at != 0 ? Out{1} : Out{0};  // any non-zero byte is true
-                } else {
-                    value = static_cast<Out>(load_le<Raw>(at));
+    const std::size_t n = series.samples.size();
+    times.resize(n);
+    values.resize(n);
+    Out* time = times.data();
+    Out* value = values.data();
+    const auto gather = [&](std::size_t first, std::size_t last) {
+        series.samples.for_each_bytes(first, last, [&](std::size_t i, const std::uint8_t* bytes,
+                                                       std::size_t size) {
+            time[i] = static_cast<Out>(series.seconds_since_start(load_le<std::uint64_t>(bytes)));
+            Out v{};
+            if constexpr (!std::is_void_v<Raw>) {
+                if (offset <= size && sizeof(Raw) <= size - offset) {
+                    const std::uint8_t* at = bytes + offset;
+                    if constexpr (std::is_same_v<Raw, bool>) {
+                        v = *at != 0 ? Out{1} : Out{0};  // any non-zero byte is true
+                    } else {
+                        v = static_cast<Out>(load_le<Raw>(at));
+                    }
                 }
             }
+            value[i] = v;
+        });
+    };
+    const unsigned threads = static_cast<unsigned>(
+        std::min<std::size_t>(kMaxThreads, std::max<std::size_t>(1, n / kSamplesPerThread)));
+    std::vector<std::jthread> helpers;
+    try {
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers.emplace_back(gather, n * t / threads, n * (t + 1) / threads);
         }
-        values.push_back(value);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one gathers what the helpers would have.
+        gather(n * (helpers.size() + 1) / threads, n);
     }
+    gather(0, n / threads);
 }
 
 template <typename Out>
@@ -58,26 +87,24 @@ ULogTimeSeries::Columns<Out> extract(const ULogTimeSeries& series, const ULogFie
     if (field == nullptr) {
         return columns;
     }
-    columns.first.reserve(series.samples.size());
-    columns.second.reserve(series.samples.size());
     // Saturates rather than wraps so that a huge crafted offset reads as "too short".
     std::size_t offset = field->offset + element_offset;
     if (offset < field->offset) {
         offset = SIZE_MAX;
     }
     switch (field->type) {
-        case ULogFieldType::Int8: append_columns<Out, std::int8_t>(series, offset, columns); break;
-        case ULogFieldType::UInt8: append_columns<Out, std::uint8_t>(series, offset, columns); break;
-        case ULogFieldType::Int16: append_columns<Out, std::int16_t>(series, offset, columns); break;
-        case ULogFieldType::UInt16: append_columns<Out, std::uint16_t>(series, offset, columns); break;
-        case ULogFieldType::Int32: append_columns<Out, std::int32_t>(series, offset, columns); break;
-        case ULogFieldType::UInt32: append_columns<Out, std::uint32_t>(series, offset, columns); break;
-        case ULogFieldType::Int64: append_columns<Out, std::int64_t>(series, offset, columns); break;
-        case ULogFieldType::UInt64: append_columns<Out, std::uint64_t>(series, offset, columns); break;
-        case ULogFieldType::Float: append_columns<Out, float>(series, offset, columns); break;
-        case ULogFieldType::Double: append_columns<Out, double>(series, offset, columns); break;
-        case ULogFieldType::Bool: append_columns<Out, bool>(series, offset, columns); break;
-        default: append_columns<Out, void>(series, offset, columns); break;
+        case ULogFieldType::Int8: fill_columns<Out, std::int8_t>(series, offset, columns); break;
+        case ULogFieldType::UInt8: fill_columns<Out, std::uint8_t>(series, offset, columns); break;
+        case ULogFieldType::Int16: fill_columns<Out, std::int16_t>(series, offset, columns); break;
+        case ULogFieldType::UInt16: fill_columns<Out, std::uint16_t>(series, offset, columns); break;
+        case ULogFieldType::Int32: fill_columns<Out, std::int32_t>(series, offset, columns); break;
+        case ULogFieldType::UInt32: fill_columns<Out, std::uint32_t>(series, offset, columns); break;
+        case ULogFieldType::Int64: fill_columns<Out, std::int64_t>(series, offset, columns); break;
+        case ULogFieldType::UInt64: fill_columns<Out, std::uint64_t>(series, offset, columns); break;
+        case ULogFieldType::Float: fill_columns<Out, float>(series, offset, columns); break;
+        case ULogFieldType::Double: fill_columns<Out, double>(series, offset, columns); break;
+        case ULogFieldType::Bool: fill_columns<Out, bool>(series, offset, columns); break;
+        default: fill_columns<Out, void>(series, offset, columns); break;
     }
     return columns;
 }

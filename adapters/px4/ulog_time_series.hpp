@@ -57,6 +57,20 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
+    // Calls visit(index, bytes, size) for the samples [first, last), in order. The samples
+    // lie scattered through the file between other topics' records; the next ones are
+    // fetched into the cache while the current one is read.
+    template <typename Visit>
+    void for_each_bytes(std::size_t first, std::size_t last, Visit&& visit) const {
+        constexpr std::size_t ahead = 32;
+        const std::uint8_t* image = image_.get();
+        for (std::size_t i = first; i < last; ++i) {
+            if (i + ahead < last) __builtin_prefetch(image + (locations_[i + ahead] >> 16));
+            const std::uint64_t location = locations_[i];
+            visit(i, image + (location >> 16), static_cast<std::size_t>(location & 0xffff));
+        }
+    }
+
     // Filled by the reader: `image` holds the file, and each sample is `size` bytes
     // (at least 8) at `offset` in it.
     void set_image(std::shared_ptr<const std::uint8_t[]> image) { image_ = std::move(image); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <stb/stb_image.h>
+#include <zlib.h>
 
 #include "process_support.hpp"
 #include "render/image_exporter.hpp"
@@ -65,9 +67,85 @@ TEST_F(ImageExporterTest, PixelsRoundTripUnchangedWithTheFirstRowOnTop) {
     EXPECT_EQ(ImageExporter::write_png_to_memory(pixels.data(), 3, 2), file);
 }
 
+// Walks the chunks of a PNG file: every CRC must hold, and the joined IDAT data must
+// inflate to exactly one filter byte and 4 x width bytes a row. Returns false on the first
+// fault (reported).
+bool well_formed_png(const std::vector<std::uint8_t>& png, std::uint32_t width,
+                     std::uint32_t height) {
+    static const std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (png.size() < 8 || std::memcmp(png.data(), signature, 8) != 0) {
+        ADD_FAILURE() << "no PNG signature";
+        return false;
+    }
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 |
+               std::uint32_t{png[at + 2]} << 8 | png[at + 3];
+    };
+    std::vector<std::uint8_t> idat;
+    bool ended = false;
+    for (std::size_t at = 8; at < png.size() && !ended;) {
+        if (png.size() - at < 12) {
+            ADD_FAILURE() << "chunk cut short at " << at;
+            return false;
+        }
+        const std::uint32_t length = be32(at);
+        if (png.size() - at - 12 < length) {
+            ADD_FAILURE() << "chunk longer than the file at " << at;
+            return false;
+        }
+        const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        const uLong crc = crc32(0, &png[at + 4], length + 4);
+        if (crc != be32(at + 8 + length)) {
+            ADD_FAILURE() << "bad CRC of chunk " << type;
+            return false;
+        }
+        if (type == "IDAT") idat.insert(idat.end(), &png[at + 8], &png[at + 8 + length]);
+        ended = type == "IEND";
+        at += 12 + length;
+    }
+    const std::size_t raw_size = std::size_t{height} * (1 + 4 * std::size_t{width});
+    std::vector<std::uint8_t> raw(raw_size + 1);
+    uLongf inflated = raw.size();
+    const int result = uncompress(raw.data(), &inflated, idat.data(), idat.size());
+    EXPECT_TRUE(ended) << "no IEND chunk";
+    EXPECT_EQ(result, Z_OK) << "IDAT does not inflate";
+    EXPECT_EQ(inflated, raw_size);
+    return ended && result == Z_OK && inflated == raw_size;
+}
+
+TEST_F(ImageExporterTest, PlotSizedPictureIsAValidPngOfTheSamePixels) {
+    // Flat areas, thin lines, a gradient and noise, as in a figure with an image in it.
+    constexpr std::uint32_t width = 1280, height = 720;
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 255);
+    std::uint32_t state = 1;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = &pixels[(std::size_t{y} * width + x) * 4];
+            if (x % 160 == 0 || y % 90 == 0) {
+                p[0] = p[1] = p[2] = 200;
+            } else if (y > 600) {
+                p[0] = static_cast<std::uint8_t>(x / 5);
+                p[1] = static_cast<std::uint8_t>(y - 600);
+            } else if (x > 1000 && y < 200) {
+                state = state * 1664525u + 1013904223u;
+                std::memcpy(p, &state, 4);
+            }
+        }
+    }
+    const std::vector<std::uint8_t> png =
+        ImageExporter::write_png_to_memory(pixels.data(), width, height);
+    EXPECT_TRUE(well_formed_png(png, width, height));
+    const Decoded d = decode(png);
+    EXPECT_EQ(d.width, 1280);
+    EXPECT_EQ(d.height, 720);
+    EXPECT_TRUE(d.rgba == pixels);
+}
+
 TEST_F(ImageExporterTest, OnePixelKeepsItsAlpha) {
     const std::uint8_t pixel[4] = {255, 0, 0, 128};
-    const Decoded d = decode(ImageExporter::write_png_to_memory(pixel, 1, 1));
+    const std::vector<std::uint8_t> png = ImageExporter::write_png_to_memory(pixel, 1, 1);
+    EXPECT_TRUE(well_formed_png(png, 1, 1));
+    const Decoded d = decode(png);
     EXPECT_EQ(d.rgba, (std::vector<std::uint8_t>{255, 0, 0, 128}));
 }
 

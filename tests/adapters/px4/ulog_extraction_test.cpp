@@ -144,3 +144,43 @@ TEST_F(ULogFileTest, TimesAreSecondsSinceTheLogStartIn64Bit) {
 
 }  // namespace
 }  // namespace quorvel::adapters::px4::testing
+
+namespace quorvel::adapters::px4::testing {
+namespace {
+
+// A series long enough to be gathered by several threads, interleaved with another topic
+// and holding one sample too short for the field: every time and value lands at its index.
+TEST_F(ULogFileTest, LongSeriesGatherEverySampleInOrder) {
+    constexpr std::uint32_t count = 300'001;  // two threads
+    constexpr std::uint32_t short_one = 222'222;
+    ULogWriter w(0);
+    w.format("t:uint64_t timestamp;float x").format("other:uint64_t timestamp;float[3] y");
+    w.subscribe(1, 0, "t").subscribe(2, 0, "other");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i == short_one) {
+            ULogBytes cut;
+            cut.put(std::uint64_t{i} * 10);
+            w.data(1, cut);
+        } else {
+            w.data(1, sample(std::uint64_t{i} * 10, static_cast<float>(i)));
+        }
+        if (i % 5 == 0) w.data(2, ULogBytes().put(std::uint64_t{i}).put(1.0f).put(2.0f).put(3.0f));
+    }
+    ASSERT_TRUE(open(w)) << reader.last_error();
+    const ULogTimeSeries* series = reader.data_for("t");
+    ASSERT_NE(series, nullptr);
+    const auto [times, values] = series->extract_field_double("x");
+    ASSERT_EQ(times.size(), count);
+    ASSERT_EQ(values.size(), count);
+    std::uint32_t wrong = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double value = i == short_one ? 0.0 : static_cast<double>(i);
+        if (values[i] != value || times[i] != series->seconds_since_start(std::uint64_t{i} * 10)) {
+            if (++wrong < 5) ADD_FAILURE() << "sample " << i << ": " << times[i] << ", " << values[i];
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4::testing

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace quorvel {
+
+// The columns a 2D axes is cut into: column k holds the data x in
+// [x_min + k * x_per_column, x_min + (k + 1) * x_per_column).
+struct PixelColumns {
+    double x_min = 0.0;         // data x of the left edge of column 0
+    double x_per_column = 0.0;  // data x covered by one column, > 0
+};
+
+// The columns of a viewport starting at screen x `viewport_x` and `viewport_width` pixels
+// wide that shows data x in [x_lo, x_hi]: `per_pixel` equal columns in every device pixel,
+// column 0 starting at the left edge of the device pixel that holds the viewport's edge.
+PixelColumns pixel_columns(double x_lo, double x_hi, double viewport_x, double viewport_width,
+                           double per_pixel = 1.0);
+
+// The M4 reduction of a line whose x values are sorted and finite: within each pixel
+// column, of every run of finite samples only the first, the last, the lowest and the
+// highest are kept (in their order), which draw the same pixels as the whole run. Samples
+// with a non-finite y break the line and are kept, as are the neighbours that end and start
+// each run. Appends the kept indices of [first, first + count) to `kept`, in order.
+void reduce_line_m4(const float* x, const float* y, std::size_t first, std::size_t count,
+                    const PixelColumns& columns, std::vector<std::size_t>& kept);
+
+}  // namespace quorvel

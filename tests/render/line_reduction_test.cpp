@@ -1,0 +1,277 @@
+// Dense sorted lines drawn reduced to their pixel columns (M4): which samples are kept,
+// and that the reduced picture equals the full one but for anti-aliasing noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "renderer_gpu_support.hpp"
+#include "renderer_test_support.hpp"
+#include "core/axes.hpp"
+#include "core/line_series.hpp"
+#include "render/line_reduction.hpp"
+#include "render/renderer.hpp"
+
+namespace quorvel {
+namespace {
+
+using test::Rgba;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<std::size_t> reduce(const std::vector<float>& x, const std::vector<float>& y,
+                                PixelColumns columns) {
+    std::vector<std::size_t> kept;
+    reduce_line_m4(x.data(), y.data(), 0, x.size(), columns, kept);
+    return kept;
+}
+
+TEST(LineReduction, KeepsFirstLowestHighestAndLastOfEachColumnInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<float> x, y;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {"one column, extremes inside", {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
+         {5, 9, 1, 4, 3, 6}, {0, 1, 2, 5}},
+        {"highest before lowest", {0.0f, 0.1f, 0.2f, 0.3f, 0.4f}, {2, 1, 9, 0, 3}, {0, 2, 3, 4}},
+        {"first and last are the extremes", {0.0f, 0.2f, 0.4f, 0.6f}, {0, 1, 2, 3}, {0, 3}},
+        {"two columns", {0.0f, 0.3f, 0.6f, 1.0f, 1.2f, 1.5f, 1.9f},
+         {0, 5, 1, 7, -2, 3, 4}, {0, 1, 2, 3, 4, 6}},
+        {"one sample a column: all kept", {0.5f, 1.5f, 2.5f, 3.5f}, {1, 4, 2, 3}, {0, 1, 2, 3}},
+        {"NaN breaks a run and stays", {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f},
+         {1, 5, 2, nan, 3, 8, 0}, {0, 1, 2, 3, 4, 5, 6}},
+        {"infinite y is a break too", {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
+         {1, 2, std::numeric_limits<float>::infinity(), 3, 4, 5}, {0, 1, 2, 3, 5}},
+        {"equal x in one column", {0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {3, 1, 2, 9, 4}, {0, 1, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reduce(c.x, c.y, {0.0, 1.0}), c.kept) << c.name;
+    }
+    // Long runs (read four and eight samples at a time): extremes and breaks anywhere.
+    struct LongCase {
+        const char* name;
+        std::size_t low, high, broken;  // broken: index of a NaN, or none
+        std::vector<std::size_t> kept;
+    };
+    constexpr std::size_t none = SIZE_MAX;
+    const LongCase long_cases[] = {
+        {"extremes inside", 13, 5, none, {0, 5, 13, 20}},
+        {"extremes in the tail", 19, 18, none, {0, 18, 19, 20}},
+        // Each side of the break has its own extremes: 2 is the highest before it, 12 the
+        // lowest after it.
+        {"a break in the middle", 3, 15, 10, {0, 2, 3, 9, 10, 11, 12, 15, 20}},
+    };
+    for (const LongCase& c : long_cases) {
+        std::vector<float> x(21), y(21);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = 0.01f * static_cast<float>(i);
+            y[i] = 0.5f + 0.01f * static_cast<float>(i % 3);
+        }
+        y[c.low] = -1.0f;
+        y[c.high] = 2.0f;
+        if (c.broken != none) y[c.broken] = nan;
+        EXPECT_EQ(reduce(x, y, {0.0, 1.0}), c.kept) << c.name;
+    }
+}
+
+TEST(LineReduction, ColumnsFollowDevicePixels) {
+    // Data [0, 100] over 200 pixels starting at x = 10.5: column 0 begins half a pixel
+    // (0.25 data units) left of the data's left edge.
+    const PixelColumns columns = pixel_columns(0.0, 100.0, 10.5, 200.0);
+    EXPECT_DOUBLE_EQ(columns.x_per_column, 0.5);
+    EXPECT_DOUBLE_EQ(columns.x_min, -0.25);
+    const PixelColumns quarters = pixel_columns(0.0, 100.0, 10.5, 200.0, 4.0);
+    EXPECT_DOUBLE_EQ(quarters.x_per_column, 0.125);
+    EXPECT_DOUBLE_EQ(quarters.x_min, -0.25);
+    // Samples at 0.2 and 0.3 fall into columns 0 and 1: neither is dropped as a middle one.
+    const std::vector<float> x{0.0f, 0.1f, 0.2f, 0.3f, 0.4f};
+    const std::vector<float> y{0, 1, 0.5f, 0.7f, 0.6f};
+    EXPECT_EQ(reduce(x, y, columns), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    // A subrange is reduced alone and indices stay those of the whole line.
+    std::vector<std::size_t> kept;
+    const std::vector<float> many_x{0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    const std::vector<float> many_y{9, 1, 5, 2, 7, 3, 9};
+    reduce_line_m4(many_x.data(), many_y.data(), 1, 5, {0.0, 1.0}, kept);
+    EXPECT_EQ(kept, (std::vector<std::size_t>{1, 4, 5}));
+}
+
+// Which lines are drawn reduced, and from what.
+class LineReductionTest : public test::RendererTest {};
+
+TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEveryPoint) {
+    struct Case {
+        const char* name;
+        std::size_t points;
+        LineStyle style;
+        bool sorted;
+        bool reduction_on;
+        bool reduced;
+    };
+    const Case cases[] = {
+        {"dense solid", 100'000, LineStyle::Solid, true, true, true},
+        {"dense dashed", 100'000, LineStyle::Dashed, true, true, false},
+        {"dense dotted", 100'000, LineStyle::Dotted, true, true, false},
+        {"dense unsorted", 100'000, LineStyle::Solid, false, true, false},
+        {"sparse solid", 2'000, LineStyle::Solid, true, true, false},
+        {"reduction off", 100'000, LineStyle::Solid, true, false, false},
+    };
+    for (const Case& c : cases) {
+        figure = std::make_unique<Figure>(FigureConfig{800, 600});
+        Axes& axes = single_axes();
+        std::vector<float> x(c.points), y(c.points);
+        for (std::size_t i = 0; i < c.points; ++i) {
+            x[i] = static_cast<float>(i);
+            y[i] = std::sin(static_cast<float>(i) * 0.01f);
+        }
+        if (!c.sorted) std::swap(x[10], x[11]);
+        LineSeries& line = axes.line(x, y);
+        line.style.line_style = c.style;
+        line.style.marker_style = MarkerStyle::Square;
+        axes.xlim(-1.0, static_cast<double>(c.points));
+        renderer.set_line_reduction(c.reduction_on);
+        frame();
+        const Renderer::SeriesGpuData& r = record(line);
+        const auto lines = backend.draws_with(PipelineType::Line);
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        const auto markers = backend.draws_with(PipelineType::Scatter);
+        ASSERT_EQ(markers.size(), 1u) << c.name;
+        EXPECT_EQ(markers[0].buffer, r.data_buffer.id) << c.name;
+        EXPECT_EQ(markers[0].instances, c.points) << c.name;
+        if (!c.reduced) {
+            EXPECT_EQ(lines[0].buffer, r.data_buffer.id) << c.name;
+            EXPECT_EQ(lines[0].count, 6 * (c.points - 1)) << c.name;
+            continue;
+        }
+        EXPECT_NE(lines[0].buffer, r.data_buffer.id) << c.name;
+        EXPECT_EQ(lines[0].first, 0u) << c.name;
+        // At most four samples in each half pixel, and the ends of the line kept.
+        const float width = axes.viewport.w;
+        EXPECT_LE(lines[0].count, 6 * 8 * static_cast<std::uint32_t>(width + 2.0f)) << c.name;
+        const std::vector<float> stored = backend.floats(r.data_buffer.id);
+        const std::vector<float> kept = backend.floats(lines[0].buffer);
+        ASSERT_GE(kept.size(), 2 * (lines[0].count / 6 + 1)) << c.name;
+        EXPECT_EQ(kept[0], stored[0]) << c.name;
+        EXPECT_EQ(kept[1], stored[1]) << c.name;
+        const std::size_t last = lines[0].count / 6;
+        EXPECT_EQ(kept[2 * last], stored[2 * (c.points - 1)]) << c.name;
+        EXPECT_EQ(kept[2 * last + 1], stored[2 * (c.points - 1) + 1]) << c.name;
+    }
+    renderer.set_line_reduction(true);
+}
+
+// The same dense line drawn whole and reduced, by the renderer on the CPU device.
+class LineReductionGpuTest : public test::RendererGpuFixture<640, 360> {
+protected:
+    LineReductionGpuTest() : RendererGpuFixture("light") {}
+
+    struct Difference {
+        std::size_t painted = 0;  // pixels the full drawing changes
+        std::size_t lost = 0;     // pixels more than 64 levels nearer the canvas when reduced
+        double mean = 0.0;        // mean of the largest channel difference, painted pixels
+        std::size_t stray = 0;    // strongly painted in one, nothing strong within 1 px in the other
+    };
+
+    // Distance of a pixel's colour from the canvas, summed over red, green and blue.
+    int ink(const Rgba& p) const {
+        int sum = 0;
+        for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - canvas[c]);
+        return sum;
+    }
+
+    Difference compare(const std::vector<Rgba>& full, const std::vector<Rgba>& reduced) const {
+        Difference d;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            int largest = 0;
+            for (int c = 0; c < 4; ++c) largest = std::max(largest, std::abs(full[i][c] - reduced[i][c]));
+            if (full[i] != canvas) {
+                ++d.painted;
+                sum += largest;
+            }
+            if (largest > 64 && ink(reduced[i]) < ink(full[i])) ++d.lost;
+        }
+        d.mean = d.painted == 0 ? 0.0 : sum / static_cast<double>(d.painted);
+        const auto strong = [&](const std::vector<Rgba>& image, int x, int y) {
+            if (x < 0 || y < 0 || x >= int(kWidth) || y >= int(kHeight)) return false;
+            const Rgba p = at(image, x, y);
+            int largest = 0;
+            for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(p[c] - canvas[c]));
+            return largest > 96;
+        };
+        const auto near = [&](const std::vector<Rgba>& image, int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (strong(image, x + dx, y + dy)) return true;
+            return false;
+        };
+        for (int y = 0; y < int(kHeight); ++y) {
+            for (int x = 0; x < int(kWidth); ++x) {
+                if (strong(full, x, y) && !near(reduced, x, y)) ++d.stray;
+                if (strong(reduced, x, y) && !near(full, x, y)) ++d.stray;
+            }
+        }
+        return d;
+    }
+};
+
+TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) {
+    constexpr std::size_t n = 100'000;
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<float> x(n), smooth(n), noisy(n), gappy(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<float>(i) * 2e-3f;
+        smooth[i] = std::sin(x[i] * 0.4f) * 3.0f;
+        noisy[i] = smooth[i] + 0.3f * noise(random);
+        gappy[i] = (i / 5000) % 7 == 3 ? nan : noisy[i];
+    }
+    struct Case {
+        const char* name;
+        const std::vector<float>* y;
+        float width;
+        Rect viewport;
+    };
+    const Rect whole{0, 0, kWidth, kHeight};
+    const Rect inset{37.5f, 21.0f, 500.3f, 300.0f};
+    const Case cases[] = {
+        {"smooth, 1 px", &smooth, 1.0f, whole}, {"smooth, 2 px", &smooth, 2.0f, whole},
+        {"noisy, 1 px", &noisy, 1.0f, whole},   {"noisy, 2 px", &noisy, 2.0f, whole},
+        {"gaps, 1 px", &gappy, 1.0f, inset},    {"gaps, 2 px", &gappy, 2.0f, inset},
+    };
+    for (const Case& c : cases) {
+        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
+        Axes& axes = bare_axes();
+        axes.viewport = c.viewport;
+        axes.xlim(20.0, 180.0);  // samples on both sides of the view
+        axes.ylim(-5.0, 5.0);
+        LineSeries& line = axes.line(x, *c.y);
+        line.line_width = c.width;
+        line.color = {0.1f, 0.2f, 0.8f, 1.0f};
+        renderer->set_line_reduction(false);
+        const std::vector<Rgba> full = render();
+        renderer->set_line_reduction(true);
+        const std::vector<Rgba> reduced = render();
+        ASSERT_EQ(full.size(), reduced.size());
+        const Renderer::SeriesGpuData* record = renderer->series_record(&line);
+        ASSERT_NE(record, nullptr);
+        bool drawn_reduced = false;
+        for (const auto& buffer : record->reduced_line) drawn_reduced |= bool(buffer.handle);
+        EXPECT_TRUE(drawn_reduced) << c.name;
+        const Difference d = compare(full, reduced);
+        // Within one pixel the two pictures agree. What differs is anti-aliasing: the edges
+        // of runs drawn as a few segments instead of hundreds of overlapping ones, and the
+        // pinholes that sub-pixel segments leave in the full drawing (where it is lighter).
+        EXPECT_LE(d.stray, d.painted / 10000) << c.name;
+        EXPECT_LE(d.lost, d.painted / 40) << c.name;
+        EXPECT_LE(d.mean, 5.0) << c.name;
+        EXPECT_GT(d.painted, 1000u) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
