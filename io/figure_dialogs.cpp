@@ -1,0 +1,57 @@
+// The figure file's open and save dialogs, answered later by the program's file chooser.
+#include <string>
+#include <utility>
+
+#include "core/figure.hpp"
+#include "io/figure_serializer.hpp"
+#include "ui/file_chooser.hpp"
+
+namespace quorvel {
+namespace {
+
+ui::FileDialogRequest figure_dialog(ui::FileDialogRequest::Kind kind) {
+    ui::FileDialogRequest request;
+    request.kind = kind;
+    request.patterns = {"*.quorvel"};
+    request.filter_description = "Quorvel Figure (*.quorvel)";
+    return request;
+}
+
+// Runs `operation` on the figure found when the path arrives; false when the dialog was
+// cancelled or the figure has gone meanwhile.
+template <typename Operation>
+ui::FileDialogDone when_chosen(FigureLookup lookup, FigureFileDone done, Operation operation) {
+    return [lookup = std::move(lookup), done = std::move(done),
+            operation](const std::string& path) {
+        bool ok = false;
+        if (!path.empty() && lookup) {
+            if (Figure* figure = lookup()) ok = operation(path, *figure);
+        }
+        if (done) done(ok);
+    };
+}
+
+}  // namespace
+
+void FigureSerializer::save_with_dialog(FigureLookup figure, FigureFileDone done) {
+    auto request = figure_dialog(ui::FileDialogRequest::Kind::Save);
+    request.title = "Save Figure";
+    // home_start_folder() is HOME + "/" or "/" alone.
+    request.default_path = ui::home_start_folder() + "figure.quorvel";
+    ui::file_chooser().request(
+        std::move(request),
+        when_chosen(std::move(figure), std::move(done),
+                    [](const std::string& path, Figure& f) { return save(path, f); }));
+}
+
+void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done) {
+    auto request = figure_dialog(ui::FileDialogRequest::Kind::Open);
+    request.title = "Open Figure";
+    request.default_path = ui::home_start_folder();
+    ui::file_chooser().request(
+        std::move(request),
+        when_chosen(std::move(figure), std::move(done),
+                    [](const std::string& path, Figure& f) { return load(path, f); }));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,660 @@
+// Reading of the figure file: FigureSerializer::load. The file is outside input: every count
+// is checked against the bytes that remain before anything is allocated, the whole file is
+// read into a separate figure first, and only a complete, valid file replaces the target.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/bar_series.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/logger.hpp"
+#include "core/series_3d.hpp"
+#include "core/stat_series.hpp"
+#include "core/surface_series.hpp"
+#include "io/figure_file_format.hpp"
+#include "io/figure_serializer.hpp"
+
+namespace quorvel {
+namespace {
+
+using namespace figure_file;
+
+// Grids beyond this many cells are refused: the layout makes one rectangle per cell.
+constexpr std::int64_t max_grid_cells = 65536;
+// Histogram bins and violin sample points are geometry that the file asks for without
+// holding it; their total per file is bounded so that a few bytes cannot demand gigabytes.
+constexpr std::uint64_t max_derived_points = std::uint64_t{1} << 20;
+
+// Why a file is refused; caught in `load`, never leaves it.
+struct BadFile {
+    std::string why;
+};
+
+[[noreturn]] void refuse(std::string why) { throw BadFile{std::move(why)}; }
+
+// Bounds-checked little-endian reads from one section's payload.
+class Cursor {
+public:
+    Cursor(const unsigned char* data, std::size_t size, const char* section)
+        : p_(data), left_(size), section_(section) {}
+
+    std::size_t remaining() const { return left_; }
+
+    std::uint8_t u8() { return take(1)[0]; }
+    std::uint16_t u16() {
+        const unsigned char* b = take(2);
+        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    }
+    std::uint32_t u32() {
+        const unsigned char* b = take(4);
+        return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+               (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    }
+    float f32() { return std::bit_cast<float>(u32()); }
+    bool boolean() { return u8() != 0; }
+    Color colour() {
+        Color c;
+        c.r = f32();
+        c.g = f32();
+        c.b = f32();
+        c.a = f32();
+        return c;
+    }
+    std::string str() {
+        const std::uint32_t n = u32();
+        const unsigned char* b = take(n);
+        return std::string(reinterpret_cast<const char*>(b), n);
+    }
+    template <typename T>
+    std::vector<T> arr() {
+        static_assert(sizeof(T) == 4);
+        const std::uint32_t n = u32();
+        if (n > left_ / 4) {
+            refuse(std::string("an array of ") + std::to_string(n) + " values in the " + section_ +
+                   " section is longer than the section");
+        }
+        std::vector<T> values(n);
+        const unsigned char* b = take(std::size_t{n} * 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n > 0) std::memcpy(values.data(), b, std::size_t{n} * 4);
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                std::uint32_t bits = 0;
+                for (int k = 3; k >= 0; --k) bits = (bits << 8) | b[4 * i + k];
+                values[i] = std::bit_cast<T>(bits);
+            }
+        }
+        return values;
+    }
+    // A record count, refused when that many records of at least `min_record` bytes cannot
+    // fit in what is left.
+    std::uint32_t count(std::size_t min_record) {
+        const std::uint32_t n = u32();
+        if (n > left_ / min_record) {
+            refuse(std::string("a count of ") + std::to_string(n) + " in the " + section_ +
+                   " section is larger than the section");
+        }
+        return n;
+    }
+
+private:
+    const unsigned char* take(std::size_t n) {
+        if (n > left_) refuse(std::string("the ") + section_ + " section is shorter than its fields");
+        const unsigned char* at = p_;
+        p_ += n;
+        left_ -= n;
+        return at;
+    }
+
+    const unsigned char* p_;
+    std::size_t left_;
+    const char* section_;
+};
+
+const char* section_name(std::uint16_t tag) {
+    switch (tag) {
+        case tag_figure_size: return "figure size";
+        case tag_layout: return "layout";
+        case tag_legend: return "legend";
+        case tag_grid: return "grid";
+        case tag_axes_2d: return "2D axes";
+        case tag_axes_3d: return "3D axes";
+        case tag_line: return "line series";
+        case tag_scatter: return "scatter series";
+        case tag_line_3d: return "3D line series";
+        case tag_scatter_3d: return "3D scatter series";
+        case tag_surface: return "surface series";
+        case tag_mesh: return "mesh series";
+        case tag_box_plot: return "box plot series";
+        case tag_violin: return "violin series";
+        case tag_histogram: return "histogram series";
+        case tag_bar: return "bar series";
+        default: return "unknown";
+    }
+}
+
+bool is_series_tag(std::uint16_t tag) { return tag >= tag_line && tag <= tag_bar; }
+bool is_3d_series_tag(std::uint16_t tag) { return tag >= tag_line_3d && tag <= tag_mesh; }
+
+template <typename Enum>
+Enum checked_enum(std::uint8_t value, std::uint8_t last, const char* what) {
+    if (value > last) refuse(std::string("unknown ") + what + " " + std::to_string(value));
+    return static_cast<Enum>(value);
+}
+
+// Builds the staged figure section by section.
+class FigureBuilder {
+public:
+    explicit FigureBuilder(Figure& staged) : fig_(staged) {}
+
+    void section(std::uint16_t tag, Cursor& in, std::uint32_t length) {
+        switch (tag) {
+            case tag_figure_size:
+                fig_.width = in.u32();
+                fig_.height = in.u32();
+                break;
+            case tag_layout:
+                fig_.background = in.colour();
+                fig_.margin_top = in.f32();
+                fig_.margin_bottom = in.f32();
+                fig_.margin_left = in.f32();
+                fig_.margin_right = in.f32();
+                fig_.h_gap = in.f32();
+                fig_.v_gap = in.f32();
+                // Files from before the minimum row height end here.
+                if (length >= layout_full_length) fig_.min_row_height = in.f32();
+                break;
+            case tag_legend:
+                fig_.legend_position = checked_enum<LegendPosition>(in.u8(), 4, "legend position");
+                fig_.legend_visible = in.boolean();
+                fig_.legend_font_size = in.f32();
+                fig_.legend_background = in.colour();
+                fig_.legend_border = in.colour();
+                fig_.legend_padding = in.f32();
+                break;
+            case tag_grid: grid(in); break;
+            case tag_axes_2d: axes_2d(in); break;
+            case tag_axes_3d: axes_3d(in); break;
+            default:
+                if (is_series_tag(tag)) series(tag, in);
+                // Any other tag is a section this reader does not know: skipped.
+                break;
+        }
+    }
+
+private:
+    struct Created {
+        AxesBase* axes;
+        bool is_3d;
+    };
+
+    void grid(Cursor& in) {
+        const std::uint32_t rows = in.u32();
+        const std::uint32_t cols = in.u32();
+        in.u32();  // slot count: informative only
+        if (rows == 0 || cols == 0 || rows > max_grid_cells || cols > max_grid_cells ||
+            std::int64_t{rows} * cols > max_grid_cells) {
+            refuse("a grid of " + std::to_string(rows) + " x " + std::to_string(cols) +
+                   " cells is out of range");
+        }
+        rows_ = static_cast<int>(rows);
+        cols_ = static_cast<int>(cols);
+        fig_.grid_rows = rows_;
+        fig_.grid_cols = cols_;
+    }
+
+    template <typename Make>
+    auto& new_axes(Make make, const char* kind) {
+        try {
+            return make();
+        } catch (const std::out_of_range&) {
+            refuse(std::string("more ") + kind + " axes than the " + std::to_string(rows_) + " x " +
+                   std::to_string(cols_) + " grid holds");
+        }
+    }
+
+    static void read_style_block(Cursor& in, AxesBase& axes) {
+        axes.axis_line_color = in.colour();
+        axes.axis_text_color = in.colour();
+        axes.grid_color = in.colour();
+        axes.tick_length = in.f32();
+        axes.label_text_size = in.f32();
+        axes.title_text_size = in.f32();
+        axes.grid_width = in.f32();
+    }
+
+    void axes_2d(Cursor& in) {
+        in.u32();  // ordinal: axes are numbered by their order in the file
+        const int index = static_cast<int>(fig_.axes.size()) + 1;
+        Axes& axes = new_axes([&]() -> Axes& { return fig_.subplot(rows_, cols_, index); }, "2D");
+        axes.title(in.str());
+        axes.xlabel(in.str());
+        axes.ylabel(in.str());
+        axes.grid(in.boolean());
+        axes.show_border(in.boolean());
+        const auto mode = checked_enum<AutoscaleMode>(in.u8(), 3, "autoscale mode");
+        const float x0 = in.f32(), x1 = in.f32(), y0 = in.f32(), y1 = in.f32();
+        // Store the view, then take the file's mode: any mode but Manual fits the data again.
+        axes.autoscale_mode(AutoscaleMode::Manual);
+        axes.xlim(x0, x1);
+        axes.ylim(y0, y1);
+        axes.autoscale_mode(mode);
+        read_style_block(in, axes);
+        created_.push_back({&axes, false});
+    }
+
+    void axes_3d(Cursor& in) {
+        in.u32();  // ordinal
+        const int index = static_cast<int>(fig_.all_axes.size()) + 1;
+        Axes3D& axes =
+            new_axes([&]() -> Axes3D& { return fig_.subplot3d(rows_, cols_, index); }, "3D");
+        axes.title(in.str());
+        axes.xlabel(in.str());
+        axes.ylabel(in.str());
+        axes.zlabel(in.str());
+        axes.grid_visible = in.boolean();
+        axes.border_visible = in.boolean();
+        const float x0 = in.f32(), x1 = in.f32();
+        const float y0 = in.f32(), y1 = in.f32();
+        const float z0 = in.f32(), z1 = in.f32();
+        axes.xlim(x0, x1);
+        axes.ylim(y0, y1);
+        axes.zlim(z0, z1);
+        axes.grid_planes = static_cast<int>(in.u32());
+        axes.show_bounding_box = in.boolean();
+        axes.light_dir.x = in.f32();
+        axes.light_dir.y = in.f32();
+        axes.light_dir.z = in.f32();
+        axes.lighting_enabled = in.boolean();
+        read_style_block(in, axes);
+        if (!axes.camera) axes.camera = std::make_unique<Camera>();
+        Camera& cam = *axes.camera;
+        cam.azimuth = in.f32();
+        cam.elevation = in.f32();
+        cam.distance = in.f32();
+        cam.fov = in.f32();
+        cam.near_clip = in.f32();
+        cam.far_clip = in.f32();
+        cam.ortho_size = in.f32();
+        cam.projection_mode =
+            in.u8() != 0 ? ProjectionMode::Orthographic : ProjectionMode::Perspective;
+        cam.target.x = in.f32();
+        cam.target.y = in.f32();
+        cam.target.z = in.f32();
+        cam.up.x = in.f32();
+        cam.up.y = in.f32();
+        cam.up.z = in.f32();
+        cam.update_position_from_orbit();
+        created_.push_back({&axes, true});
+    }
+
+    struct Prefix {
+        std::string label;
+        Color colour;
+        bool visible = true;
+        PlotStyle style;
+    };
+
+    static Prefix read_prefix(Cursor& in) {
+        Prefix p;
+        p.label = in.str();
+        p.colour = in.colour();
+        p.visible = in.boolean();
+        p.style.line_style = checked_enum<LineStyle>(in.u8(), 5, "line style");
+        p.style.marker_style =
+            checked_enum<MarkerStyle>(in.u8(), kMarkerStyleCount - 1, "marker style");
+        p.style.marker_size = in.f32();
+        p.style.opacity = in.f32();
+        p.style.line_width = in.f32();
+        return p;
+    }
+
+    static void apply_prefix(Series& s, const Prefix& p) {
+        s.label(p.label);
+        s.color = p.colour;
+        s.visible = p.visible;
+        s.plot_style(p.style);  // the style carries no colour, so the series colour stays
+        s.dirty = true;
+    }
+
+    void spend(std::uint64_t points) {
+        derived_ += points;
+        if (derived_ > max_derived_points) {
+            refuse("the bin counts and violin resolutions ask for more than " +
+                   std::to_string(max_derived_points) + " points");
+        }
+    }
+
+    void series(std::uint16_t tag, Cursor& in) {
+        const std::uint32_t ordinal = in.u32();
+        // A series naming no axes of its family is skipped, as the format allows.
+        if (static_cast<std::int32_t>(ordinal) < 0 || ordinal >= created_.size() ||
+            created_[ordinal].is_3d != is_3d_series_tag(tag)) {
+            return;
+        }
+        AxesBase* owner = created_[ordinal].axes;
+        const Prefix prefix = read_prefix(in);
+        if (created_[ordinal].is_3d) {
+            series_3d(tag, in, static_cast<Axes3D&>(*owner), prefix);
+        } else {
+            series_2d(tag, in, static_cast<Axes&>(*owner), prefix);
+        }
+    }
+
+    void series_2d(std::uint16_t tag, Cursor& in, Axes& axes, const Prefix& prefix) {
+        switch (tag) {
+            case tag_line: {
+                const float width = in.f32();
+                const auto x = in.arr<float>();
+                const auto y = in.arr<float>();
+                LineSeries& s = axes.line(x, y);
+                apply_prefix(s, prefix);
+                s.line_width = width;
+                break;
+            }
+            case tag_scatter: {
+                const float size = in.f32();
+                const auto x = in.arr<float>();
+                const auto y = in.arr<float>();
+                ScatterSeries& s = axes.scatter(x, y);
+                apply_prefix(s, prefix);
+                s.point_size = size;
+                break;
+            }
+            case tag_box_plot: {
+                const float width = in.f32();
+                const bool outliers = in.boolean();
+                const bool spare = in.boolean();
+                const bool gradient = in.boolean();
+                const std::uint32_t n = in.count(28);
+                std::vector<float> positions;
+                std::vector<BoxStats> boxes;
+                positions.reserve(n);
+                boxes.reserve(n);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    positions.push_back(in.f32());
+                    BoxStats b;
+                    b.median = in.f32();
+                    b.q1 = in.f32();
+                    b.q3 = in.f32();
+                    b.whisker_low = in.f32();
+                    b.whisker_high = in.f32();
+                    b.outliers = in.arr<float>();
+                    boxes.push_back(std::move(b));
+                }
+                BoxPlotSeries& s = axes.box_plot();
+                apply_prefix(s, prefix);
+                s.box_width = width;
+                s.show_outliers = outliers;
+                s.spare_flag = spare;
+                s.gradient = gradient;
+                // Boxes go in whole; one geometry build instead of one per box.
+                s.positions = std::move(positions);
+                s.boxes = std::move(boxes);
+                s.rebuild_geometry();
+                break;
+            }
+            case tag_violin: {
+                const float width = in.f32();
+                const std::uint32_t resolution = in.u32();
+                const bool show_box = in.boolean();
+                const bool gradient = in.boolean();
+                const std::uint32_t n = in.count(8);
+                std::vector<ViolinData> violins;
+                violins.reserve(n);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    ViolinData v;
+                    v.x = in.f32();
+                    v.values = in.arr<float>();
+                    // As add_violin does: non-finite samples carry no density.
+                    std::erase_if(v.values, [](float value) { return !std::isfinite(value); });
+                    if (!v.values.empty()) spend(resolution);
+                    violins.push_back(std::move(v));
+                }
+                if (resolution > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+                    spend(resolution);
+                }
+                ViolinSeries& s = axes.violin();
+                apply_prefix(s, prefix);
+                s.violin_width = width;
+                s.resolution = static_cast<int>(resolution);
+                s.show_box = show_box;
+                s.gradient = gradient;
+                s.violins = std::move(violins);
+                s.rebuild_geometry();
+                break;
+            }
+            case tag_histogram: {
+                const std::uint32_t bins = in.u32();
+                const bool cumulative = in.boolean();
+                const bool density = in.boolean();
+                const bool gradient = in.boolean();
+                const auto values = in.arr<float>();
+                spend(bins);
+                HistogramSeries& s = axes.histogram(values, 0);
+                apply_prefix(s, prefix);
+                s.bins = static_cast<int>(bins);
+                s.cumulative = cumulative;
+                s.density = density;
+                s.gradient = gradient;
+                s.rebuild_geometry();
+                break;
+            }
+            case tag_bar: {
+                const float width = in.f32();
+                const float baseline = in.f32();
+                const bool horizontal = in.u8() != 0;
+                const bool gradient = in.boolean();
+                const auto positions = in.arr<float>();
+                const auto heights = in.arr<float>();
+                BarSeries& s = axes.bar(positions, heights);
+                apply_prefix(s, prefix);
+                s.bar_width = width;
+                s.baseline = baseline;
+                s.orientation = horizontal ? BarOrientation::Horizontal : BarOrientation::Vertical;
+                s.gradient = gradient;
+                s.rebuild_geometry();
+                break;
+            }
+            default: break;
+        }
+    }
+
+    void series_3d(std::uint16_t tag, Cursor& in, Axes3D& axes, const Prefix& prefix) {
+        switch (tag) {
+            case tag_line_3d: {
+                const float width = in.f32();
+                const bool flag = in.u8() != 0;
+                const auto x = in.arr<float>();
+                const auto y = in.arr<float>();
+                const auto z = in.arr<float>();
+                LineSeries3D& s = axes.line3d(x, y, z);
+                apply_prefix(s, prefix);
+                s.line_width = width;
+                s.spare_flag = flag;
+                break;
+            }
+            case tag_scatter_3d: {
+                const float size = in.f32();
+                const bool flag = in.u8() != 0;
+                const auto x = in.arr<float>();
+                const auto y = in.arr<float>();
+                const auto z = in.arr<float>();
+                ScatterSeries3D& s = axes.scatter3d(x, y, z);
+                apply_prefix(s, prefix);
+                s.point_size = size;
+                s.spare_flag = flag;
+                break;
+            }
+            case tag_surface: {
+                const auto colormap = checked_enum<ColormapType>(in.u8(), 7, "colormap");
+                const float f0 = in.f32(), f1 = in.f32();
+                const float ambient = in.f32(), specular = in.f32(), shininess = in.f32();
+                const std::uint8_t spare_int = in.u8();
+                const bool flag0 = in.boolean();
+                const bool wireframe = in.boolean();
+                const bool flag1 = in.boolean();
+                const float f2 = in.f32(), f3 = in.f32();
+                const auto x = in.arr<float>();
+                const auto y = in.arr<float>();
+                const auto z = in.arr<float>();
+                SurfaceSeries& s = axes.surface(x, y, z);
+                apply_prefix(s, prefix);
+                s.colormap_type = colormap;
+                s.spare_float0 = f0;
+                s.spare_float1 = f1;
+                s.ambient = ambient;
+                s.specular = specular;
+                s.shininess = shininess;
+                s.spare_int = spare_int;
+                s.spare_flag0 = flag0;
+                s.wireframe = wireframe;
+                s.spare_flag1 = flag1;
+                s.spare_float2 = f2;
+                s.spare_float3 = f3;
+                break;
+            }
+            case tag_mesh: {
+                const float ambient = in.f32(), specular = in.f32(), shininess = in.f32();
+                const std::uint8_t spare_int = in.u8();
+                const bool flag0 = in.boolean();
+                const bool flag1 = in.boolean();
+                const auto vertices = in.arr<float>();
+                const auto indices = in.arr<std::uint32_t>();
+                MeshSeries& s = axes.mesh(vertices, indices);
+                apply_prefix(s, prefix);
+                s.ambient = ambient;
+                s.specular = specular;
+                s.shininess = shininess;
+                s.spare_int = spare_int;
+                s.spare_flag0 = flag0;
+                s.spare_flag1 = flag1;
+                break;
+            }
+            default: break;
+        }
+    }
+
+    Figure& fig_;
+    int rows_ = 1;
+    int cols_ = 1;
+    std::vector<Created> created_;
+    std::uint64_t derived_ = 0;
+};
+
+// Reads and checks the whole file into `staged`.
+void read_file(const std::string& path, Figure& staged) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) refuse("the file cannot be opened");
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || !in) refuse("the file size cannot be determined");
+    std::uint64_t left = static_cast<std::uint64_t>(size);
+
+    auto read_exact = [&](unsigned char* into, std::size_t n) {
+        if (n > left) return false;
+        in.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(n));
+        if (in.gcount() != static_cast<std::streamsize>(n)) return false;
+        left -= n;
+        return true;
+    };
+
+    unsigned char header[8];
+    if (!read_exact(header, sizeof header)) refuse("the file is too short for its header");
+    Cursor head(header, sizeof header, "header");
+    if (head.u32() != magic) refuse("the file is not a figure file");
+    if (const std::uint32_t v = head.u32(); v > version) {
+        refuse("format version " + std::to_string(v) + " is newer than this program reads");
+    }
+
+    FigureBuilder builder(staged);
+    std::vector<unsigned char> payload;
+    for (;;) {
+        unsigned char frame[6];
+        if (!read_exact(frame, sizeof frame)) refuse("the file ends before its end marker");
+        Cursor framing(frame, sizeof frame, "framing");
+        const std::uint16_t tag = framing.u16();
+        const std::uint32_t length = framing.u32();
+        if (tag == tag_end) return;
+        if (length > left) {
+            refuse(std::string("the ") + section_name(tag) + " section runs past the end of the file");
+        }
+        payload.resize(length);
+        if (!read_exact(payload.data(), length)) refuse("the file cannot be read");
+        Cursor section(payload.data(), payload.size(), section_name(tag));
+        builder.section(tag, section, length);
+    }
+}
+
+// Size, layout and legend: what the first three sections hold.
+void copy_page_style(const Figure& from, Figure& to) {
+    to.width = from.width;
+    to.height = from.height;
+    to.background = from.background;
+    to.margin_top = from.margin_top;
+    to.margin_bottom = from.margin_bottom;
+    to.margin_left = from.margin_left;
+    to.margin_right = from.margin_right;
+    to.h_gap = from.h_gap;
+    to.v_gap = from.v_gap;
+    to.min_row_height = from.min_row_height;
+    to.legend_position = from.legend_position;
+    to.legend_visible = from.legend_visible;
+    to.legend_font_size = from.legend_font_size;
+    to.legend_background = from.legend_background;
+    to.legend_border = from.legend_border;
+    to.legend_padding = from.legend_padding;
+}
+
+// Moves the staged contents into `target`, removing its old series through the axes so
+// that whoever watches them is told.
+void replace_contents(Figure& target, Figure& staged) {
+    for (auto& axes : target.axes) {
+        if (axes) axes->clear_series();
+    }
+    for (auto& axes : target.all_axes) {
+        if (axes) axes->clear_series();
+    }
+    target.axes = std::move(staged.axes);
+    target.all_axes = std::move(staged.all_axes);
+    target.grid_rows = staged.grid_rows;
+    target.grid_cols = staged.grid_cols;
+    copy_page_style(staged, target);
+}
+
+}  // namespace
+
+bool FigureSerializer::load(const std::string& path, Figure& figure) {
+    std::string why;
+    try {
+        // Size, layout and legend keep the figure's values unless the file sets them.
+        Figure staged(FigureConfig{});
+        copy_page_style(figure, staged);
+        read_file(path, staged);
+        replace_contents(figure, staged);
+        return true;
+    } catch (const BadFile& bad) {
+        why = bad.why;
+    } catch (const std::exception& error) {
+        why = error.what();
+    } catch (...) {
+        why = "unexpected error";
+    }
+    QUORVEL_LOG_WARN("figure_file", "cannot load figure file {}: {}", path, why);
+    return false;
+}
+
+}  // namespace quorvel

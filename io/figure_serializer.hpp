@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quorvel {
+
+class Figure;
+
+// Looks a figure up when an answer arrives; null when the figure is gone by then.
+using FigureLookup = std::function<Figure*()>;
+// Receives the outcome of a dialog operation: false on cancel or failure.
+using FigureFileDone = std::function<void(bool ok)>;
+
+// The binary figure file ("*.quorvel"): a header and tagged, length-framed sections holding a
+// figure's size, layout, legend, grid, every 2D and 3D axes and the data of its series
+// (shape series are not stored). Stateless; every operation is static.
+class FigureSerializer {
+public:
+    // True when the file was written completely. A failure may leave a partial file behind.
+    static bool save(const std::string& path, const Figure& figure);
+
+    // Reads and checks the whole file before touching `figure`: only a complete, valid file
+    // replaces its axes, series, grid, size, layout and legend. A bad file returns false,
+    // logs why and leaves the figure as it was. Never throws.
+    static bool load(const std::string& path, Figure& figure);
+
+    // Ask for a path with the program's file chooser, then save or load. The figure is
+    // looked up when the answer arrives, so closing it while the dialog is open is safe:
+    // nothing happens and `done` receives false. `done` (may be empty) runs exactly once.
+    static void save_with_dialog(FigureLookup figure, FigureFileDone done);
+    static void load_with_dialog(FigureLookup figure, FigureFileDone done);
+};
+
+}  // namespace quorvel

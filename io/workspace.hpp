@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/workspace_data.hpp"
+
+namespace quorvel {
+
+class Figure;
+
+// The workspace file: a JSON text of format version 4 holding a `WorkspaceData`. Every
+// operation is static.
+class Workspace {
+public:
+    static constexpr std::uint32_t format_version = 4;
+
+    // Always valid JSON: strings escaped (control characters as \u00XX, bytes that are not
+    // UTF-8 as U+FFFD), non-finite numbers as null.
+    static std::string serialize_json(const WorkspaceData& data);
+    // Fills `data` from a text of versions 1 to 4; what a version lacks, or a key that is
+    // missing or of the wrong kind, keeps its default. False, with `version` set, for a later
+    // version; false, with `data` untouched, for a text that is not a JSON object.
+    static bool deserialize_json(const std::string& json, WorkspaceData& data);
+
+    // The value of the first member named `key` anywhere in a JSON text, in document order;
+    // the default (empty) when the text does not parse, the key is missing or its value is
+    // of another kind. Non-finite numbers read as the default.
+    static std::string read_string_value(const std::string& json, const std::string& key);
+    static double read_number_value(const std::string& json, const std::string& key,
+                                    double fallback);
+    static bool read_bool_value(const std::string& json, const std::string& key, bool fallback);
+
+    // Records sizes, grids, axes limits and labels, 3D views and series settings of the
+    // figures (null entries skipped) and the interface values given.
+    static WorkspaceData capture(const std::vector<Figure*>& figures,
+                                 std::size_t active_figure_index, const std::string& theme_name,
+                                 bool inspector_visible, float inspector_width,
+                                 bool nav_rail_expanded);
+    // Puts limits, grid flags, 3D views and series visibility of the records back onto the
+    // figures, record i onto figure i. Always true.
+    static bool apply(const WorkspaceData& data, std::vector<Figure*> figures);
+
+    static bool save(const std::string& path, const WorkspaceData& data);
+    // False when the file cannot be read, is empty, is not JSON or has a later version.
+    static bool load(const std::string& path, WorkspaceData& data);
+
+    // "workspace.quorvel" in ~/.config/quorvel (HOME, else USERPROFILE), creating the
+    // folders; the bare name when neither is set; empty, with a log line, when the folder
+    // cannot be created.
+    static std::string default_path();
+
+    // The autosave file lives in a private per-user folder: $XDG_DATA_HOME/quorvel, else
+    // ~/.local/share/quorvel, else $XDG_RUNTIME_DIR/quorvel. Empty when there is none.
+    static std::string autosave_path();
+    // Saves to the autosave file when at least `interval_seconds` passed since the last
+    // save (the first call starts the clock). The file is created private and never written
+    // through a symbolic link.
+    static bool maybe_autosave(const WorkspaceData& data, float interval_seconds);
+    static bool has_autosave();
+    static void clear_autosave();
+};
+
+}  // namespace quorvel

@@ -1,0 +1,201 @@
+// Workspace::capture and Workspace::apply: between live figures and the workspace record.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/series_3d.hpp"
+#include "core/surface_series.hpp"
+#include "io/workspace.hpp"
+
+namespace quorvel {
+namespace {
+
+using Data = WorkspaceData;
+
+// The axes a record describes: a figure with any 3D axes is recorded by its 3D list alone,
+// any other by its 2D list. Empty slots stay, so positions match the figure's lists.
+std::vector<AxesBase*> recorded_axes(Figure& figure) {
+    std::vector<AxesBase*> list;
+    if (!figure.all_axes.empty()) {
+        for (const auto& a : figure.all_axes) list.push_back(a.get());
+    } else {
+        for (const auto& a : figure.axes) list.push_back(a.get());
+    }
+    return list;
+}
+
+Data::SeriesData capture_series(const Series& s) {
+    Data::SeriesData d;
+    d.name = s.label_text;
+    d.visible = s.visible;
+    d.color_r = s.color.r;
+    d.color_g = s.color.g;
+    d.color_b = s.color.b;
+    d.color_a = s.color.a;
+    d.opacity = s.style.opacity;
+    if (const auto* line = dynamic_cast<const LineSeries*>(&s)) {
+        d.type = "line";
+        d.line_width = line->line_width;
+        d.point_count = line->x.size();
+    } else if (const auto* scatter = dynamic_cast<const ScatterSeries*>(&s)) {
+        d.type = "scatter";
+        d.marker_size = scatter->point_size;
+        d.point_count = scatter->x.size();
+    } else if (const auto* line3d = dynamic_cast<const LineSeries3D*>(&s)) {
+        d.type = "line3d";
+        d.line_width = line3d->line_width;
+        d.point_count = line3d->x.size();
+    } else if (const auto* scatter3d = dynamic_cast<const ScatterSeries3D*>(&s)) {
+        d.type = "scatter3d";
+        d.marker_size = scatter3d->point_size;
+        d.point_count = scatter3d->x.size();
+    } else if (const auto* surface = dynamic_cast<const SurfaceSeries*>(&s)) {
+        d.type = "surface";
+        d.colormap_type = static_cast<std::int32_t>(surface->colormap_type);
+        d.ambient = surface->ambient;
+        d.specular = surface->specular;
+        d.shininess = surface->shininess;
+        d.point_count = surface->z.size();
+    } else if (const auto* mesh = dynamic_cast<const MeshSeries*>(&s)) {
+        d.type = "mesh";
+        d.ambient = mesh->ambient;
+        d.specular = mesh->specular;
+        d.shininess = mesh->shininess;
+        d.point_count = mesh->vertices.size() / 6;
+    }
+    return d;
+}
+
+void capture_axes(AxesBase& base, std::size_t index, Data::FigureData& out) {
+    Data::AxisData d;
+    d.axes_index = index;
+    d.grid_visible = base.grid_visible;
+    d.title = base.title();
+    if (auto* axes3d = dynamic_cast<Axes3D*>(&base)) {
+        const AxisLimits x = axes3d->x_limits(), y = axes3d->y_limits(), z = axes3d->z_limits();
+        d.is_3d = true;
+        d.x_min = static_cast<float>(x.min);
+        d.x_max = static_cast<float>(x.max);
+        d.y_min = static_cast<float>(y.min);
+        d.y_max = static_cast<float>(y.max);
+        d.x_label = axes3d->xlabel();
+        d.y_label = axes3d->ylabel();
+        Data::Axes3DData extra;
+        extra.axes_index = index;
+        extra.z_min = static_cast<float>(z.min);
+        extra.z_max = static_cast<float>(z.max);
+        extra.z_label = axes3d->zlabel();
+        if (axes3d->camera) extra.camera_state = axes3d->camera->serialize();
+        extra.grid_planes = axes3d->grid_planes;
+        extra.show_bounding_box = axes3d->show_bounding_box;
+        extra.lighting_enabled = axes3d->lighting_enabled;
+        extra.light_dir_x = static_cast<float>(axes3d->light_dir.x);
+        extra.light_dir_y = static_cast<float>(axes3d->light_dir.y);
+        extra.light_dir_z = static_cast<float>(axes3d->light_dir.z);
+        out.axes_3d.push_back(std::move(extra));
+    } else if (auto* axes = dynamic_cast<Axes*>(&base)) {
+        const AxisLimits x = axes->x_limits(), y = axes->y_limits();
+        d.x_min = static_cast<float>(x.min);
+        d.x_max = static_cast<float>(x.max);
+        d.y_min = static_cast<float>(y.min);
+        d.y_max = static_cast<float>(y.max);
+        d.x_label = axes->xlabel();
+        d.y_label = axes->ylabel();
+    }
+    out.axes.push_back(std::move(d));
+}
+
+void apply_axes(const Data::AxisData& record, const Data::FigureData& figure, AxesBase& base) {
+    if (!record.is_3d) {
+        if (auto* axes = dynamic_cast<Axes*>(&base)) {
+            axes->xlim(record.x_min, record.x_max);
+            axes->ylim(record.y_min, record.y_max);
+            axes->grid(record.grid_visible);
+        }
+        return;
+    }
+    auto* axes3d = dynamic_cast<Axes3D*>(&base);
+    if (!axes3d) return;
+    axes3d->xlim(record.x_min, record.x_max);
+    axes3d->ylim(record.y_min, record.y_max);
+    axes3d->grid_visible = record.grid_visible;
+    for (const auto& extra : figure.axes_3d) {
+        if (extra.axes_index != record.axes_index) continue;
+        axes3d->zlim(extra.z_min, extra.z_max);
+        axes3d->zlabel(extra.z_label);
+        if (!extra.camera_state.empty() && axes3d->camera) {
+            axes3d->camera->deserialize(extra.camera_state);
+        }
+        axes3d->grid_planes = extra.grid_planes;
+        axes3d->show_bounding_box = extra.show_bounding_box;
+        axes3d->lighting_enabled = extra.lighting_enabled;
+        axes3d->light_dir = vec3{extra.light_dir_x, extra.light_dir_y, extra.light_dir_z};
+        break;
+    }
+}
+
+}  // namespace
+
+WorkspaceData Workspace::capture(const std::vector<Figure*>& figures,
+                                 std::size_t active_figure_index, const std::string& theme_name,
+                                 bool inspector_visible, float inspector_width,
+                                 bool nav_rail_expanded) {
+    WorkspaceData data;
+    data.theme_name = theme_name;
+    data.active_figure_index = active_figure_index;
+    data.inspector_visible = inspector_visible;
+    data.inspector_width = inspector_width;
+    data.nav_rail_expanded = nav_rail_expanded;
+    for (Figure* figure : figures) {
+        if (!figure) continue;
+        Data::FigureData f;
+        f.width = figure->width;
+        f.height = figure->height;
+        f.grid_rows = figure->grid_rows;
+        f.grid_cols = figure->grid_cols;
+        const std::vector<AxesBase*> list = recorded_axes(*figure);
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            if (list[j]) capture_axes(*list[j], j, f);
+        }
+        for (AxesBase* axes : list) {
+            if (!axes) continue;
+            for (const auto& s : axes->series()) {
+                if (s) f.series.push_back(capture_series(*s));
+            }
+        }
+        data.figures.push_back(std::move(f));
+    }
+    return data;
+}
+
+bool Workspace::apply(const WorkspaceData& data, std::vector<Figure*> figures) {
+    const std::size_t count = std::min(figures.size(), data.figures.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!figures[i]) continue;
+        const Data::FigureData& record = data.figures[i];
+        const std::vector<AxesBase*> list = recorded_axes(*figures[i]);
+        // Each record names the position it was captured from.
+        for (const Data::AxisData& axes : record.axes) {
+            if (axes.axes_index < list.size() && list[axes.axes_index]) {
+                apply_axes(axes, record, *list[axes.axes_index]);
+            }
+        }
+        // Series records follow the order capture walks: non-empty axes, non-empty series.
+        std::size_t k = 0;
+        for (AxesBase* axes : list) {
+            if (!axes) continue;
+            for (const auto& s : axes->series()) {
+                if (k >= record.series.size()) break;
+                if (!s) continue;
+                s->visible = record.series[k++].visible;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace quorvel

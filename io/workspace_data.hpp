@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// The state of the running program as the workspace file keeps it. Plain values; the
+// defaults are what a missing or unreadable key reads as.
+struct WorkspaceData {
+    struct AxisData {
+        float x_min = 0.0f;
+        float x_max = 1.0f;
+        float y_min = 0.0f;
+        float y_max = 1.0f;
+        bool auto_fit = true;
+        bool grid_visible = true;
+        std::string x_label;
+        std::string y_label;
+        std::string title;
+        bool is_3d = false;
+        // Position of the axes in the list it was captured from (the figure's 3D list when
+        // it has 3D axes, else its 2D list), so apply finds the same axes again.
+        std::size_t axes_index = 0;
+    };
+
+    struct Axes3DData {
+        std::size_t axes_index = 0;  // position in the figure's 3D axes list
+        float z_min = 0.0f;
+        float z_max = 1.0f;
+        std::string z_label;
+        std::string camera_state;  // Camera::serialize text
+        std::int32_t grid_planes = 1;
+        bool show_bounding_box = true;
+        bool lighting_enabled = true;
+        float light_dir_x = 1.0f;
+        float light_dir_y = 1.0f;
+        float light_dir_z = 1.0f;
+    };
+
+    struct SeriesData {
+        std::string name;
+        std::string type;  // "line", "scatter", "line3d", "scatter3d", "surface", "mesh" or empty
+        float color_r = 1.0f;
+        float color_g = 1.0f;
+        float color_b = 1.0f;
+        float color_a = 1.0f;
+        float line_width = 2.0f;
+        float marker_size = 6.0f;
+        bool visible = true;
+        std::size_t point_count = 0;
+        float opacity = 1.0f;
+        std::int32_t line_style = 1;    // LineStyle numbering
+        std::int32_t marker_style = 0;  // MarkerStyle numbering
+        std::vector<float> dash_pattern;
+        std::int32_t colormap_type = 0;
+        float ambient = 0.0f;
+        float specular = 0.0f;
+        float shininess = 0.0f;
+    };
+
+    struct FigureData {
+        std::string title;
+        std::uint32_t width = 1280;
+        std::uint32_t height = 720;
+        std::int32_t grid_rows = 1;
+        std::int32_t grid_cols = 1;
+        bool is_modified = false;
+        std::string custom_tab_title;
+        std::vector<AxisData> axes;
+        std::vector<SeriesData> series;
+        std::vector<Axes3DData> axes_3d;
+    };
+
+    struct MarkerData {
+        float data_x = 0.0f;
+        float data_y = 0.0f;
+        std::string series_label;
+        std::size_t point_index = 0;
+    };
+
+    struct TransformStepData {
+        std::int32_t type = 0;  // TransformType number
+        float param = 0.0f;
+        bool enabled = true;
+    };
+
+    struct TransformData {
+        std::size_t figure_index = 0;
+        std::size_t axes_index = 0;
+        std::vector<TransformStepData> steps;
+    };
+
+    struct ShortcutOverrideData {
+        std::string command;
+        std::string shortcut;
+        bool removed = false;
+    };
+
+    struct TimelineData {
+        float playhead = 0.0f;
+        float duration = 10.0f;
+        float fps = 30.0f;
+        std::int32_t loop_mode = 0;  // 0 none, 1 loop, 2 ping-pong
+        float loop_start = 0.0f;
+        float loop_end = 0.0f;
+        bool playing = false;
+    };
+
+    std::uint32_t version = 4;
+    std::string theme_name = "night";
+    std::size_t active_figure_index = 0;
+    bool inspector_visible = true;
+    float inspector_width = 320.0f;
+    bool nav_rail_expanded = false;
+    bool crosshair_enabled = false;
+    bool tooltip_enabled = true;
+    std::vector<MarkerData> markers;
+    std::vector<FigureData> figures;
+    std::size_t undo_count = 0;
+    std::size_t redo_count = 0;
+    std::string dock_state;  // carried between the workspace commands; not in the file
+    std::string axis_link_state;
+    std::vector<TransformData> transforms;
+    std::vector<ShortcutOverrideData> shortcut_overrides;
+    TimelineData timeline;
+    std::string plugin_state;
+    std::string data_palette_name;
+    std::string mode_transition_state;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,157 @@
+// Workspace files: save, load, the default path and the autosave file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "core/logger.hpp"
+#include "io/workspace.hpp"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* autosave_name = "quorvel_autosave.quorvel";
+
+// An environment variable, treating an empty value as unset.
+const char* env(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// An absolute folder from the environment, or empty.
+fs::path absolute_env(const char* name) {
+    const char* value = env(name);
+    if (!value) return {};
+    fs::path path(value);
+    return path.is_absolute() ? path : fs::path();
+}
+
+fs::path autosave_folder() {
+    if (fs::path data = absolute_env("XDG_DATA_HOME"); !data.empty()) return data / "quorvel";
+    if (fs::path home = absolute_env("HOME"); !home.empty()) {
+        return home / ".local" / "share" / "quorvel";
+    }
+    if (fs::path runtime = absolute_env("XDG_RUNTIME_DIR"); !runtime.empty()) {
+        return runtime / "quorvel";
+    }
+    return {};
+}
+
+// Creates the autosave folder private to this user and checks that it is a real folder of
+// ours, not a link someone else planted.
+bool prepare_private_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Writes the whole text to a regular file of ours, never through a symbolic link.
+bool write_private_file(const std::string& path, const std::string& text) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+               0600);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+bool Workspace::save(const std::string& path, const WorkspaceData& data) {
+    const std::string text = serialize_json(data);
+    std::ofstream out(path, std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool Workspace::load(const std::string& path, WorkspaceData& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    if (text.empty()) return false;
+    return deserialize_json(text, data);
+}
+
+std::string Workspace::default_path() {
+    const char* home = env("HOME");
+    if (!home) home = env("USERPROFILE");
+    if (!home) return "workspace.quorvel";
+    const fs::path folder = fs::path(home) / ".config" / "quorvel";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+        QUORVEL_LOG_WARN("workspace", "cannot create the workspace folder {}: {}",
+                         folder.string(), ec.message());
+        return {};
+    }
+    return (folder / "workspace.quorvel").string();
+}
+
+std::string Workspace::autosave_path() {
+    const fs::path folder = autosave_folder();
+    return folder.empty() ? std::string() : (folder / autosave_name).string();
+}
+
+bool Workspace::maybe_autosave(const WorkspaceData& data, float interval_seconds) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last_autosave_time = Clock::now();
+    const Clock::time_point now = Clock::now();
+    const float elapsed =
+        static_cast<float>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_autosave_time).count()) /
+        1e9f;
+    if (interval_seconds > elapsed) return false;
+    last_autosave_time = now;
+    const fs::path folder = autosave_folder();
+    if (folder.empty() || !prepare_private_folder(folder)) return false;
+    return write_private_file((folder / autosave_name).string(), serialize_json(data));
+}
+
+bool Workspace::has_autosave() {
+    const std::string path = autosave_path();
+    if (path.empty()) return false;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+void Workspace::clear_autosave() {
+    const std::string path = autosave_path();
+    if (path.empty()) return;
+    std::error_code ec;
+    fs::remove(path, ec);  // removes a link itself, never its target
+}
+
+}  // namespace quorvel

@@ -1,0 +1,332 @@
+// Reading of the workspace text: Workspace::deserialize_json and the single-value readers.
+// The text is parsed as JSON, so each value is read from the object it belongs to: no label,
+// however it is spelled, can stand in for a key.
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "io/workspace.hpp"
+
+namespace quorvel {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Data = WorkspaceData;
+
+// Null when the text is not JSON. Never throws for bad input.
+Json parse(const std::string& text) {
+    Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    return doc.is_discarded() ? Json() : doc;
+}
+
+const Json* member(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::string text(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+bool flag(const Json& object, const char* key, bool fallback) {
+    const Json* v = member(object, key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+// Finite numbers only: null (how non-finite values are written) and anything else read as
+// the fallback.
+double real(const Json* v, double fallback) {
+    if (!v || !v->is_number()) return fallback;
+    const double d = v->get<double>();
+    return std::isfinite(d) ? d : fallback;
+}
+
+float single(const Json& object, const char* key, float fallback) {
+    const double d = real(member(object, key), fallback);
+    return std::fabs(d) <= FLT_MAX ? static_cast<float>(d) : fallback;
+}
+
+// Clamped into the type's range before conversion, then truncated toward zero.
+template <typename Int>
+Int whole(const Json& object, const char* key, Int fallback) {
+    using Limits = std::numeric_limits<Int>;
+    const Json* v = member(object, key);
+    if (!v || !v->is_number()) return fallback;
+    if (v->is_number_unsigned()) {
+        const std::uint64_t u = v->get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(Limits::max()) ? Limits::max() : static_cast<Int>(u);
+    }
+    if (v->is_number_integer()) {
+        const std::int64_t i = v->get<std::int64_t>();
+        if (i < 0 && (!Limits::is_signed || i < static_cast<std::int64_t>(Limits::min()))) {
+            return Limits::min();
+        }
+        if (i > 0 && static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(Limits::max())) {
+            return Limits::max();
+        }
+        return static_cast<Int>(i);
+    }
+    const double d = v->get<double>();
+    if (std::isnan(d)) return fallback;
+    // The bounds as doubles: max() of a 64-bit type rounds up to 2^64, which `>=` catches.
+    if (d <= static_cast<double>(Limits::min())) return Limits::min();
+    if (d >= static_cast<double>(Limits::max())) return Limits::max();
+    return static_cast<Int>(d);
+}
+
+// The objects of array `key`; other elements are passed over.
+std::vector<const Json*> objects(const Json& object, const char* key) {
+    std::vector<const Json*> out;
+    const Json* v = member(object, key);
+    if (v && v->is_array()) {
+        for (const Json& element : *v) {
+            if (element.is_object()) out.push_back(&element);
+        }
+    }
+    return out;
+}
+
+Data::AxisData read_axis(const Json& a, std::uint32_t version, std::size_t position) {
+    Data::AxisData d;
+    d.x_min = single(a, "x_min", 0.0f);
+    d.x_max = single(a, "x_max", 1.0f);
+    d.y_min = single(a, "y_min", 0.0f);
+    d.y_max = single(a, "y_max", 1.0f);
+    d.auto_fit = flag(a, "auto_fit", true);
+    d.grid_visible = flag(a, "grid_visible", true);
+    d.x_label = text(a, "x_label");
+    d.y_label = text(a, "y_label");
+    d.title = text(a, "title");
+    if (version >= 4) d.is_3d = flag(a, "is_3d", false);
+    // Files without the index paired records with axes by their order.
+    d.axes_index = whole<std::size_t>(a, "axes_index", position);
+    return d;
+}
+
+Data::SeriesData read_series(const Json& s, std::uint32_t version) {
+    Data::SeriesData d;
+    d.name = text(s, "name");
+    d.type = text(s, "type");
+    d.color_r = single(s, "color_r", 1.0f);
+    d.color_g = single(s, "color_g", 1.0f);
+    d.color_b = single(s, "color_b", 1.0f);
+    d.color_a = single(s, "color_a", 1.0f);
+    d.line_width = single(s, "line_width", 2.0f);
+    d.marker_size = single(s, "marker_size", 6.0f);
+    d.visible = flag(s, "visible", true);
+    d.point_count = whole<std::size_t>(s, "point_count", 0);
+    d.opacity = single(s, "opacity", 1.0f);
+    if (version >= 3) {
+        d.line_style = whole<std::int32_t>(s, "line_style", 1);
+        d.marker_style = whole<std::int32_t>(s, "marker_style", 0);
+        // The pattern ends at the first element that is not a finite number.
+        if (const Json* dash = member(s, "dash_pattern"); dash && dash->is_array()) {
+            for (const Json& value : *dash) {
+                const double x = real(&value, NAN);
+                if (!(std::fabs(x) <= FLT_MAX)) break;
+                d.dash_pattern.push_back(static_cast<float>(x));
+            }
+        }
+    }
+    if (version >= 4) {
+        d.colormap_type = whole<std::int32_t>(s, "colormap_type", 0);
+        d.ambient = single(s, "ambient", 0.0f);
+        d.specular = single(s, "specular", 0.0f);
+        d.shininess = single(s, "shininess", 0.0f);
+    }
+    return d;
+}
+
+Data::Axes3DData read_axes_3d(const Json& a) {
+    Data::Axes3DData d;
+    d.axes_index = whole<std::size_t>(a, "axes_index", 0);
+    d.z_min = single(a, "z_min", 0.0f);
+    d.z_max = single(a, "z_max", 1.0f);
+    d.z_label = text(a, "z_label");
+    d.camera_state = text(a, "camera_state");
+    d.grid_planes = whole<std::int32_t>(a, "grid_planes", 1);
+    d.show_bounding_box = flag(a, "show_bounding_box", true);
+    d.lighting_enabled = flag(a, "lighting_enabled", true);
+    d.light_dir_x = single(a, "light_dir_x", 1.0f);
+    d.light_dir_y = single(a, "light_dir_y", 1.0f);
+    d.light_dir_z = single(a, "light_dir_z", 1.0f);
+    return d;
+}
+
+Data::FigureData read_figure(const Json& f, std::uint32_t version) {
+    Data::FigureData d;
+    d.title = text(f, "title");
+    d.width = whole<std::uint32_t>(f, "width", 1280);
+    d.height = whole<std::uint32_t>(f, "height", 720);
+    d.grid_rows = whole<std::int32_t>(f, "grid_rows", 1);
+    d.grid_cols = whole<std::int32_t>(f, "grid_cols", 1);
+    if (version >= 2) {
+        d.is_modified = flag(f, "is_modified", false);
+        d.custom_tab_title = text(f, "custom_tab_title");
+    }
+    std::size_t position = 0;
+    for (const Json* a : objects(f, "axes")) d.axes.push_back(read_axis(*a, version, position++));
+    for (const Json* s : objects(f, "series")) d.series.push_back(read_series(*s, version));
+    if (version >= 4) {
+        for (const Json* a : objects(f, "axes_3d")) d.axes_3d.push_back(read_axes_3d(*a));
+    }
+    return d;
+}
+
+void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) {
+    data.theme_name = text(doc, "theme_name");
+    if (data.theme_name.empty()) data.theme_name = "night";
+    data.active_figure_index = whole<std::size_t>(doc, "active_figure_index", 0);
+    static const Json empty_object = Json::object();
+    const Json* panels = member(doc, "panels");
+    const Json& p = panels ? *panels : empty_object;
+    data.inspector_visible = flag(p, "inspector_visible", true);
+    data.inspector_width = single(p, "inspector_width", 320.0f);
+    data.nav_rail_expanded = flag(p, "nav_rail_expanded", false);
+
+    for (const Json* f : objects(doc, "figures")) data.figures.push_back(read_figure(*f, version));
+
+    if (version >= 2) {
+        const Json* interaction = member(doc, "interaction");
+        const Json& i = interaction ? *interaction : empty_object;
+        data.crosshair_enabled = flag(i, "crosshair_enabled", false);
+        data.tooltip_enabled = flag(i, "tooltip_enabled", true);
+        for (const Json* m : objects(i, "markers")) {
+            Data::MarkerData d;
+            d.data_x = single(*m, "data_x", 0.0f);
+            d.data_y = single(*m, "data_y", 0.0f);
+            d.series_label = text(*m, "series_label");
+            d.point_index = whole<std::size_t>(*m, "point_index", 0);
+            data.markers.push_back(std::move(d));
+        }
+        data.undo_count = whole<std::size_t>(doc, "undo_count", 0);
+        data.redo_count = whole<std::size_t>(doc, "redo_count", 0);
+    }
+
+    if (version >= 3) {
+        data.axis_link_state = text(doc, "axis_link_state");
+        data.data_palette_name = text(doc, "data_palette_name");
+        data.plugin_state = text(doc, "plugin_state");
+        for (const Json* t : objects(doc, "transforms")) {
+            Data::TransformData d;
+            d.figure_index = whole<std::size_t>(*t, "figure_index", 0);
+            d.axes_index = whole<std::size_t>(*t, "axes_index", 0);
+            for (const Json* s : objects(*t, "steps")) {
+                Data::TransformStepData step;
+                step.type = whole<std::int32_t>(*s, "type", 0);
+                step.param = single(*s, "param", 0.0f);
+                step.enabled = flag(*s, "enabled", true);
+                d.steps.push_back(step);
+            }
+            data.transforms.push_back(std::move(d));
+        }
+        for (const Json* o : objects(doc, "shortcut_overrides")) {
+            Data::ShortcutOverrideData d;
+            d.command = text(*o, "command");
+            if (d.command.empty()) continue;
+            d.shortcut = text(*o, "shortcut");
+            d.removed = flag(*o, "removed", false);
+            data.shortcut_overrides.push_back(std::move(d));
+        }
+        if (const Json* t = member(doc, "timeline"); t && t->is_object()) {
+            auto& tl = data.timeline;
+            tl.playhead = single(*t, "playhead", 0.0f);
+            tl.duration = single(*t, "duration", 10.0f);
+            tl.fps = single(*t, "fps", 30.0f);
+            tl.loop_mode = whole<std::int32_t>(*t, "loop_mode", 0);
+            tl.loop_start = single(*t, "loop_start", 0.0f);
+            tl.loop_end = single(*t, "loop_end", 0.0f);
+            tl.playing = flag(*t, "playing", false);
+        }
+    }
+
+    if (version >= 4) data.mode_transition_state = text(doc, "mode_transition_state");
+}
+
+// The first member named `key` in document order, at any depth; null when there is none.
+// Walked with an explicit stack: a deeply nested text cannot exhaust the call stack.
+const Json* find_anywhere(const Json& root, const std::string& key) {
+    struct Frame {
+        const Json* container;
+        Json::const_iterator next;
+    };
+    std::vector<Frame> stack;
+    if (root.is_structured()) stack.push_back({&root, root.cbegin()});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.container->cend()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto current = top.next++;
+        if (top.container->is_object() && current.key() == key) return &current.value();
+        const Json& value = current.value();
+        if (value.is_structured() && !value.empty()) stack.push_back({&value, value.cbegin()});
+    }
+    return nullptr;
+}
+
+const Json* find_in_text(const std::string& json, const std::string& key, Json& doc) {
+    doc = parse(json);
+    return find_anywhere(doc, key);
+}
+
+}  // namespace
+
+bool Workspace::deserialize_json(const std::string& json, WorkspaceData& data) {
+    try {
+        const Json doc = parse(json);
+        if (!doc.is_object()) return false;
+        const std::uint32_t version = whole<std::uint32_t>(doc, "version", 1);
+        data.version = version;
+        if (version > format_version) return false;
+        read_document(doc, version, data);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // out of memory on a huge text
+    }
+}
+
+}  // namespace quorvel
+
+namespace quorvel {
+
+std::string Workspace::read_string_value(const std::string& json, const std::string& key) {
+    try {
+        Json doc;
+        const Json* v = find_in_text(json, key, doc);
+        return v && v->is_string() ? v->get<std::string>() : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+double Workspace::read_number_value(const std::string& json, const std::string& key,
+                                    double fallback) {
+    try {
+        Json doc;
+        return real(find_in_text(json, key, doc), fallback);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+bool Workspace::read_bool_value(const std::string& json, const std::string& key, bool fallback) {
+    try {
+        Json doc;
+        const Json* v = find_in_text(json, key, doc);
+        return v && v->is_boolean() ? v->get<bool>() : fallback;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+}  // namespace quorvel

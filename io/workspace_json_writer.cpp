@@ -1,0 +1,315 @@
+// Writing of the workspace text: Workspace::serialize_json. The layout is fixed (two
+// spaces per level, one member a line, steps and overrides on one line each) and the text
+// is valid JSON whatever the record holds.
+#include <cmath>
+#include <cstdint>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "io/workspace.hpp"
+
+namespace quorvel {
+namespace {
+
+using Data = WorkspaceData;
+
+// Length of the UTF-8 sequence starting at `i`, or 0 when the bytes there are not one
+// (overlong forms, surrogates and values beyond U+10FFFF are refused).
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return n;
+}
+
+std::string quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\t': out += "\\t"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                default:
+                    if (c < 0x20) {
+                        out += "\\u00";
+                        out += hex[c >> 4];
+                        out += hex[c & 0xF];
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+            ++i;
+        } else if (const std::size_t n = utf8_sequence(text, i); n > 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";  // U+FFFD: JSON text must be UTF-8
+            ++i;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string number(double value) {
+    if (!std::isfinite(value)) return "null";
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+std::string number(float value) { return number(static_cast<double>(value)); }
+template <typename Int>
+std::string integer(Int value) {
+    return std::to_string(value);
+}
+std::string boolean(bool value) { return value ? "true" : "false"; }
+
+using Member = std::pair<const char*, std::string>;
+
+// Builds the text line by line.
+class Writer {
+public:
+    // Member lines at `indent` spaces, a comma after all but the last.
+    void members(int indent, const std::vector<Member>& list, bool comma_after_last = false) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            pad(indent);
+            text_ += '"';
+            text_ += list[i].first;
+            text_ += "\": ";
+            text_ += list[i].second;
+            if (i + 1 < list.size() || comma_after_last) text_ += ',';
+            text_ += '\n';
+        }
+    }
+    void open(int indent, const char* key, char bracket) {
+        pad(indent);
+        text_ += '"';
+        text_ += key;
+        text_ += "\": ";
+        text_ += bracket;
+        text_ += '\n';
+    }
+    void line(int indent, std::string_view content) {
+        pad(indent);
+        text_ += content;
+        text_ += '\n';
+    }
+    // An array of objects, each written by `element` at indent + 2 with its members at +4.
+    template <typename T, typename Element>
+    void object_array(int indent, const char* key, const std::vector<T>& items, bool comma,
+                      Element element) {
+        open(indent, key, '[');
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            line(indent + 2, "{");
+            element(items[i]);
+            line(indent + 2, i + 1 < items.size() ? "}," : "}");
+        }
+        line(indent, comma ? "]," : "]");
+    }
+    // An array whose elements are one-line objects.
+    void inline_array(int indent, const char* key, const std::vector<std::string>& items,
+                      bool comma) {
+        open(indent, key, '[');
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            line(indent + 2, i + 1 < items.size() ? items[i] + "," : items[i]);
+        }
+        line(indent, comma ? "]," : "]");
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    void pad(int indent) { text_.append(static_cast<std::size_t>(indent), ' '); }
+    std::string text_;
+};
+
+std::string inline_object(const std::vector<Member>& list) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += '"';
+        out += list[i].first;
+        out += "\": ";
+        out += list[i].second;
+    }
+    out += '}';
+    return out;
+}
+
+std::string float_list(const std::vector<float>& values) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += number(values[i]);
+    }
+    out += ']';
+    return out;
+}
+
+void write_figure(Writer& w, const Data::FigureData& f) {
+    w.members(6, {{"title", quoted(f.title)},
+                  {"width", integer(f.width)},
+                  {"height", integer(f.height)},
+                  {"grid_rows", integer(f.grid_rows)},
+                  {"grid_cols", integer(f.grid_cols)},
+                  {"is_modified", boolean(f.is_modified)},
+                  {"custom_tab_title", quoted(f.custom_tab_title)}},
+              true);
+    w.object_array(6, "axes", f.axes, true, [&](const Data::AxisData& a) {
+        w.members(10, {{"x_min", number(a.x_min)},
+                       {"x_max", number(a.x_max)},
+                       {"y_min", number(a.y_min)},
+                       {"y_max", number(a.y_max)},
+                       {"auto_fit", boolean(a.auto_fit)},
+                       {"grid_visible", boolean(a.grid_visible)},
+                       {"x_label", quoted(a.x_label)},
+                       {"y_label", quoted(a.y_label)},
+                       {"title", quoted(a.title)},
+                       {"is_3d", boolean(a.is_3d)},
+                       {"axes_index", integer(a.axes_index)}});
+    });
+    w.object_array(6, "axes_3d", f.axes_3d, true, [&](const Data::Axes3DData& a) {
+        w.members(10, {{"axes_index", integer(a.axes_index)},
+                       {"z_min", number(a.z_min)},
+                       {"z_max", number(a.z_max)},
+                       {"z_label", quoted(a.z_label)},
+                       {"camera_state", quoted(a.camera_state)},
+                       {"grid_planes", integer(a.grid_planes)},
+                       {"show_bounding_box", boolean(a.show_bounding_box)},
+                       {"lighting_enabled", boolean(a.lighting_enabled)},
+                       {"light_dir_x", number(a.light_dir_x)},
+                       {"light_dir_y", number(a.light_dir_y)},
+                       {"light_dir_z", number(a.light_dir_z)}});
+    });
+    w.object_array(6, "series", f.series, false, [&](const Data::SeriesData& s) {
+        w.members(10, {{"name", quoted(s.name)},
+                       {"type", quoted(s.type)},
+                       {"color_r", number(s.color_r)},
+                       {"color_g", number(s.color_g)},
+                       {"color_b", number(s.color_b)},
+                       {"color_a", number(s.color_a)},
+                       {"line_width", number(s.line_width)},
+                       {"marker_size", number(s.marker_size)},
+                       {"visible", boolean(s.visible)},
+                       {"point_count", integer(s.point_count)},
+                       {"opacity", number(s.opacity)},
+                       {"line_style", integer(s.line_style)},
+                       {"marker_style", integer(s.marker_style)},
+                       {"colormap_type", integer(s.colormap_type)},
+                       {"ambient", number(s.ambient)},
+                       {"specular", number(s.specular)},
+                       {"shininess", number(s.shininess)},
+                       {"dash_pattern", float_list(s.dash_pattern)}});
+    });
+}
+
+}  // namespace
+
+std::string Workspace::serialize_json(const WorkspaceData& data) {
+    Writer w;
+    w.line(0, "{");
+    w.members(2, {{"version", integer(data.version)},
+                  {"theme_name", quoted(data.theme_name)},
+                  {"active_figure_index", integer(data.active_figure_index)}},
+              true);
+    w.open(2, "panels", '{');
+    w.members(4, {{"inspector_visible", boolean(data.inspector_visible)},
+                  {"inspector_width", number(data.inspector_width)},
+                  {"nav_rail_expanded", boolean(data.nav_rail_expanded)}});
+    w.line(2, "},");
+
+    w.open(2, "figures", '[');
+    for (std::size_t i = 0; i < data.figures.size(); ++i) {
+        w.line(4, "{");
+        write_figure(w, data.figures[i]);
+        w.line(4, i + 1 < data.figures.size() ? "}," : "}");
+    }
+    w.line(2, "],");
+
+    w.open(2, "interaction", '{');
+    w.members(4, {{"crosshair_enabled", boolean(data.crosshair_enabled)},
+                  {"tooltip_enabled", boolean(data.tooltip_enabled)}},
+              true);
+    w.object_array(4, "markers", data.markers, false, [&](const Data::MarkerData& m) {
+        w.members(8, {{"data_x", number(m.data_x)},
+                      {"data_y", number(m.data_y)},
+                      {"series_label", quoted(m.series_label)},
+                      {"point_index", integer(m.point_index)}});
+    });
+    w.line(2, "},");
+
+    w.members(2, {{"undo_count", integer(data.undo_count)},
+                  {"redo_count", integer(data.redo_count)},
+                  {"axis_link_state", quoted(data.axis_link_state)}},
+              true);
+
+    w.object_array(2, "transforms", data.transforms, true, [&](const Data::TransformData& t) {
+        w.members(6, {{"figure_index", integer(t.figure_index)},
+                      {"axes_index", integer(t.axes_index)}},
+                  true);
+        std::vector<std::string> steps;
+        for (const auto& step : t.steps) {
+            steps.push_back(inline_object({{"type", integer(step.type)},
+                                           {"param", number(step.param)},
+                                           {"enabled", boolean(step.enabled)}}));
+        }
+        w.inline_array(6, "steps", steps, false);
+    });
+
+    std::vector<std::string> overrides;
+    for (const auto& o : data.shortcut_overrides) {
+        overrides.push_back(inline_object({{"command", quoted(o.command)},
+                                           {"shortcut", quoted(o.shortcut)},
+                                           {"removed", boolean(o.removed)}}));
+    }
+    w.inline_array(2, "shortcut_overrides", overrides, true);
+
+    const auto& t = data.timeline;
+    w.open(2, "timeline", '{');
+    w.members(4, {{"playhead", number(t.playhead)},
+                  {"duration", number(t.duration)},
+                  {"fps", number(t.fps)},
+                  {"loop_mode", integer(t.loop_mode)},
+                  {"loop_start", number(t.loop_start)},
+                  {"loop_end", number(t.loop_end)},
+                  {"playing", boolean(t.playing)}});
+    w.line(2, "},");
+
+    w.members(2, {{"plugin_state", quoted(data.plugin_state)},
+                  {"data_palette_name", quoted(data.data_palette_name)},
+                  {"mode_transition_state", quoted(data.mode_transition_state)}});
+    w.line(0, "}");
+    return w.take();
+}
+
+}  // namespace quorvel
