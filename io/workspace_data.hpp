@@ -24,6 +24,8 @@ struct WorkspaceData {
         // Position of the axes in the list it was captured from (the figure's 3D list when
         // it has 3D axes, else its 2D list), so apply finds the same axes again.
         std::size_t axes_index = 0;
+
+        bool operator==(const AxisData&) const = default;
     };
 
     struct Axes3DData {
@@ -38,6 +40,8 @@ struct WorkspaceData {
         float light_dir_x = 1.0f;
         float light_dir_y = 1.0f;
         float light_dir_z = 1.0f;
+
+        bool operator==(const Axes3DData&) const = default;
     };
 
     struct SeriesData {
@@ -59,6 +63,8 @@ struct WorkspaceData {
         float ambient = 0.0f;
         float specular = 0.0f;
         float shininess = 0.0f;
+
+        bool operator==(const SeriesData&) const = default;
     };
 
     struct FigureData {
@@ -72,6 +78,8 @@ struct WorkspaceData {
         std::vector<AxisData> axes;
         std::vector<SeriesData> series;
         std::vector<Axes3DData> axes_3d;
+
+        bool operator==(const FigureData&) const = default;
     };
 
     struct MarkerData {
@@ -79,24 +87,32 @@ struct WorkspaceData {
         float data_y = 0.0f;
         std::string series_label;
         std::size_t point_index = 0;
+
+        bool operator==(const MarkerData&) const = default;
     };
 
     struct TransformStepData {
         std::int32_t type = 0;  // TransformType number
         float param = 0.0f;
         bool enabled = true;
+
+        bool operator==(const TransformStepData&) const = default;
     };
 
     struct TransformData {
         std::size_t figure_index = 0;
         std::size_t axes_index = 0;
         std::vector<TransformStepData> steps;
+
+        bool operator==(const TransformData&) const = default;
     };
 
     struct ShortcutOverrideData {
         std::string command;
         std::string shortcut;
         bool removed = false;
+
+        bool operator==(const ShortcutOverrideData&) const = default;
     };
 
     struct TimelineData {
@@ -107,6 +123,8 @@ struct WorkspaceData {
         float loop_start = 0.0f;
         float loop_end = 0.0f;
         bool playing = false;
+
+        bool operator==(const TimelineData&) const = default;
     };
 
     std::uint32_t version = 4;
@@ -129,6 +147,8 @@ struct WorkspaceData {
     std::string plugin_state;
     std::string data_palette_name;
     std::string mode_transition_state;
+
+    bool operator==(const WorkspaceData&) const = default;
 };
 
 }  // namespace quorvel
