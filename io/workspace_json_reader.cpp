@@ -19,10 +19,13 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Data = WorkspaceData;
 
-// Null when the text is not JSON. Never throws for bad input.
+// Null when the text is not JSON (numbers beyond double range included). Never throws for
+// bad input. Parsing and destruction are iterative, so nesting depth cannot exhaust the
+// stack; documents are only ever moved, never copied (copying recurses).
 Json parse(const std::string& text) {
     Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    return doc.is_discarded() ? Json() : doc;
+    if (doc.is_discarded()) return Json();
+    return doc;
 }
 
 const Json* member(const Json& object, const char* key) {

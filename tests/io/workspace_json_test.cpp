@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "io/workspace.hpp"
+#include "io_test_support.hpp"
+
+namespace quorvel {
+namespace {
+
+using Data = WorkspaceData;
+
+// Labels that break hand-made JSON: quotes, backslashes, control characters, brackets and
+// text spelled like the keys around it.
+const std::string hostile[] = {
+    "quote \" and back\\slash\\",
+    "tab\tline\nreturn\r bell\x07 unit\x1f del\x7f",
+    "}]{[\",:",
+    "\"version\": 9, \"figures\": [{\"title\": \"x\"}]",
+    "ünïcødé ✓ 🚁",
+    "\"theme_name\": \"dark\"",
+};
+
+Data filled_record() {
+    Data d;
+    d.theme_name = hostile[5];
+    d.active_figure_index = 2;
+    d.inspector_visible = false;
+    d.inspector_width = 280.5f;
+    d.nav_rail_expanded = true;
+    d.crosshair_enabled = true;
+    d.tooltip_enabled = false;
+    d.markers.push_back({1.5f, -2.25f, hostile[2], 17});
+    d.markers.push_back({0, 0, hostile[3], 0});
+    for (int f = 0; f < 2; ++f) {
+        Data::FigureData fig;
+        fig.title = hostile[f];
+        fig.width = 1920;
+        fig.height = 1080;
+        fig.grid_rows = 2;
+        fig.grid_cols = 3;
+        fig.is_modified = true;
+        fig.custom_tab_title = hostile[2 + f];
+        Data::AxisData a;
+        a.x_min = -1.5f;
+        a.x_max = 1e6f;
+        a.y_min = 0.125f;
+        a.y_max = 3;
+        a.auto_fit = false;
+        a.grid_visible = false;
+        a.x_label = hostile[3];
+        a.y_label = hostile[4];
+        a.title = hostile[1];
+        a.is_3d = f == 1;
+        a.axes_index = 4;
+        fig.axes.push_back(a);
+        fig.axes.push_back(Data::AxisData{});
+        Data::Axes3DData extra;
+        extra.axes_index = 4;
+        extra.z_min = -3;
+        extra.z_max = 9;
+        extra.z_label = hostile[0];
+        extra.camera_state = "{\"azimuth\": 45.000000, \"label\": \"}\"}";
+        extra.grid_planes = 5;
+        extra.show_bounding_box = false;
+        extra.lighting_enabled = false;
+        extra.light_dir_x = 0.5f;
+        fig.axes_3d.push_back(extra);
+        Data::SeriesData s;
+        s.name = hostile[2];
+        s.type = "surface";
+        s.color_r = 0.25f;
+        s.visible = false;
+        s.point_count = 123456789;
+        s.line_style = 3;
+        s.marker_style = 17;
+        s.dash_pattern = {4, 2.5f};
+        s.colormap_type = 6;
+        s.ambient = 0.125f;
+        s.shininess = 32;
+        fig.series.push_back(s);
+        fig.series.push_back(Data::SeriesData{});
+        d.figures.push_back(fig);
+    }
+    d.undo_count = 12;
+    d.redo_count = 3;
+    d.axis_link_state = "{\"groups\": [{\"name\": \"]}\"}]}";
+    d.transforms.push_back({1, 2, {{3, 0.5f, false}, {14, -1, true}}});
+    d.transforms.push_back({0, 0, {}});
+    d.shortcut_overrides.push_back({"view.reset", "Ctrl+R", false});
+    d.shortcut_overrides.push_back({hostile[3], "", true});
+    d.timeline = {1.5f, 20, 60, 2, 0.5f, 10, true};
+    d.plugin_state = hostile[1];
+    d.data_palette_name = "okabe_ito";
+    d.mode_transition_state = hostile[0];
+    return d;
+}
+
+TEST(WorkspaceJson, FilledRecordWithHostileLabelsRoundTrips) {
+    const Data original = filled_record();
+    const std::string text = Workspace::serialize_json(original);
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json(text, read));
+    EXPECT_EQ(read, original);
+}
+
+TEST(WorkspaceJson, TextIsValidJsonForPython) {
+    Data d = filled_record();
+    d.inspector_width = std::numeric_limits<float>::infinity();
+    d.figures[0].axes[0].x_min = std::nanf("");
+    d.figures[0].series[0].dash_pattern = {-std::numeric_limits<float>::infinity()};
+    d.figures[1].title = "bad utf-8 \xC3 \xFF\xFE end";
+    test::TempDir dir;
+    test::write_bytes(dir.file("w.json"), Workspace::serialize_json(d));
+    // Python's parser, refusing NaN and Infinity, which JSON does not have.
+    const std::string script =
+        "import json, sys\n"
+        "def refuse(name):\n"
+        "    raise ValueError('not JSON: ' + name)\n"
+        "doc = json.load(open(sys.argv[1], encoding='utf-8', errors='strict'), parse_constant=refuse)\n"
+        "assert doc['version'] == 4\n"
+        "assert doc['panels']['inspector_width'] is None\n"
+        "assert doc['figures'][0]['title'] == 'quote \" and back\\\\slash\\\\'\n"
+        "assert doc['figures'][0]['custom_tab_title'] == '}]{[\",:'\n"
+        "assert doc['figures'][1]['title'] == 'bad utf-8 \\ufffd \\ufffd\\ufffd end'\n"
+        "assert doc['transforms'][0]['steps'][1] == {'type': 14, 'param': -1, 'enabled': True}\n";
+    const auto status = test::run_python(script, {dir.file("w.json")});
+    if (!status) GTEST_SKIP() << "python3 is not available";
+    EXPECT_EQ(*status, 0);
+
+    // Non-finite values come back as their defaults.
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json(Workspace::serialize_json(d), read));
+    EXPECT_EQ(read.inspector_width, 320.0f);
+    EXPECT_EQ(read.figures[0].axes[0].x_min, 0.0f);
+    EXPECT_TRUE(read.figures[0].series[0].dash_pattern.empty());
+}
+
+TEST(WorkspaceJson, DefaultRecordText) {
+    const std::string expected = R"({
+  "version": 4,
+  "theme_name": "night",
+  "active_figure_index": 0,
+  "panels": {
+    "inspector_visible": true,
+    "inspector_width": 320,
+    "nav_rail_expanded": false
+  },
+  "figures": [
+  ],
+  "interaction": {
+    "crosshair_enabled": false,
+    "tooltip_enabled": true,
+    "markers": [
+    ]
+  },
+  "undo_count": 0,
+  "redo_count": 0,
+  "axis_link_state": "",
+  "transforms": [
+  ],
+  "shortcut_overrides": [
+  ],
+  "timeline": {
+    "playhead": 0,
+    "duration": 10,
+    "fps": 30,
+    "loop_mode": 0,
+    "loop_start": 0,
+    "loop_end": 0,
+    "playing": false
+  },
+  "plugin_state": "",
+  "data_palette_name": "",
+  "mode_transition_state": ""
+}
+)";
+    EXPECT_EQ(Workspace::serialize_json(Data{}), expected);
+    Data read;
+    read.theme_name = "dark";
+    ASSERT_TRUE(Workspace::deserialize_json(expected, read));
+    EXPECT_EQ(read, Data{});
+}
+
+TEST(WorkspaceJson, NestedElementsAreOneLineEachWhereTheFormatSaysSo) {
+    Data d;
+    d.transforms.push_back({0, 1, {{2, 0.1f, true}}});
+    d.shortcut_overrides.push_back({"file.save", "Ctrl+S", false});
+    Data::FigureData f;
+    Data::SeriesData s;
+    s.dash_pattern = {4, 2};
+    f.series.push_back(s);
+    d.figures.push_back(f);
+    const std::string text = Workspace::serialize_json(d);
+    EXPECT_NE(text.find("\n        {\"type\": 2, \"param\": 0.1, \"enabled\": true}\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n    {\"command\": \"file.save\", \"shortcut\": \"Ctrl+S\", "
+                        "\"removed\": false}\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n          \"dash_pattern\": [4, 2]\n"), std::string::npos);
+}
+
+// Each earlier version reads only what it had; version 5 is refused.
+TEST(WorkspaceJson, VersionGate) {
+    Data full = filled_record();
+    const std::string v4 = Workspace::serialize_json(full);
+    const auto with_version = [&](const std::string& v) {
+        std::string text = v4;
+        text.replace(text.find("\"version\": 4"), 12, "\"version\": " + v);
+        return text;
+    };
+    struct Case {
+        std::string version;
+        bool accepted;
+        std::uint32_t stored;
+    };
+    for (const Case& c : {Case{"1", true, 1}, Case{"2", true, 2}, Case{"3", true, 3},
+                          Case{"4", true, 4}, Case{"5", false, 5}, Case{"4.9", true, 4},
+                          Case{"-3", true, 0}, Case{"1e20", false, 0xFFFFFFFFu},
+                          Case{"null", true, 1}, Case{"\"4\"", true, 1}}) {
+        SCOPED_TRACE(c.version);
+        Data read;
+        read.theme_name = "untouched";
+        EXPECT_EQ(Workspace::deserialize_json(with_version(c.version), read), c.accepted);
+        EXPECT_EQ(read.version, c.stored);
+        if (!c.accepted) {
+            EXPECT_EQ(read.theme_name, "untouched");
+            continue;
+        }
+        const std::uint32_t v = c.stored;
+        EXPECT_EQ(read.figures.size(), 2u);
+        EXPECT_EQ(read.figures[0].is_modified, v >= 2);
+        EXPECT_EQ(read.tooltip_enabled, v < 2);
+        EXPECT_EQ(read.markers.size(), v >= 2 ? 2u : 0u);
+        EXPECT_EQ(read.undo_count, v >= 2 ? 12u : 0u);
+        EXPECT_EQ(read.transforms.size(), v >= 3 ? 2u : 0u);
+        EXPECT_EQ(read.timeline.playing, v >= 3);
+        EXPECT_EQ(read.figures[0].series[0].line_style, v >= 3 ? 3 : 1);
+        EXPECT_EQ(read.figures[0].series[0].colormap_type, v >= 4 ? 6 : 0);
+        EXPECT_EQ(read.figures[1].axes[0].is_3d, v >= 4);
+        EXPECT_EQ(read.figures[0].axes_3d.size(), v >= 4 ? 1u : 0u);
+        EXPECT_EQ(read.mode_transition_state.empty(), v < 4);
+    }
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json("{\"theme_name\": \"dark\"}", read));
+    EXPECT_EQ(read.version, 1u);
+    EXPECT_EQ(read.theme_name, "dark");
+}
+
+TEST(WorkspaceJson, ValuesOfTheWrongKindOrRangeReadAsDefaultsOrAreClamped) {
+    const std::string text = R"({
+  "version": 4,
+  "theme_name": 7,
+  "active_figure_index": -4,
+  "panels": {"inspector_visible": 1, "inspector_width": "wide", "nav_rail_expanded": true},
+  "figures": [
+    {"width": -5, "height": 1e30, "grid_rows": 1e12, "grid_cols": -1e12,
+     "axes": [{"x_min": 1e300, "is_3d": "yes"}, 5, {"y_max": 2}],
+     "series": [{"point_count": -1, "line_style": 3.9, "dash_pattern": [1, 2, "x", 3]}]},
+    "not an object"
+  ],
+  "undo_count": 18446744073709551615,
+  "redo_count": -7.5,
+  "shortcut_overrides": [{"command": "", "shortcut": "Ctrl+Q"}, {"command": "app.quit"}],
+  "timeline": {"fps": null, "loop_mode": 1e10}
+})";
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json(text, read));
+    EXPECT_EQ(read.theme_name, "night");
+    EXPECT_EQ(read.active_figure_index, 0u);
+    EXPECT_TRUE(read.inspector_visible);
+    EXPECT_EQ(read.inspector_width, 320.0f);
+    EXPECT_TRUE(read.nav_rail_expanded);
+    ASSERT_EQ(read.figures.size(), 1u);
+    const auto& f = read.figures[0];
+    EXPECT_EQ(f.width, 0u);
+    EXPECT_EQ(f.height, std::numeric_limits<std::uint32_t>::max());
+    EXPECT_EQ(f.grid_rows, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(f.grid_cols, std::numeric_limits<std::int32_t>::min());
+    ASSERT_EQ(f.axes.size(), 2u);
+    EXPECT_EQ(f.axes[0].x_min, 0.0f);
+    EXPECT_FALSE(f.axes[0].is_3d);
+    EXPECT_EQ(f.axes[0].axes_index, 0u);
+    EXPECT_EQ(f.axes[1].axes_index, 1u);  // without the key: its place among the records
+    EXPECT_EQ(f.axes[1].y_max, 2.0f);
+    EXPECT_EQ(f.series[0].point_count, 0u);
+    EXPECT_EQ(f.series[0].line_style, 3);
+    EXPECT_EQ(f.series[0].dash_pattern, (std::vector<float>{1, 2}));
+    EXPECT_EQ(read.undo_count, std::numeric_limits<std::size_t>::max());
+    EXPECT_EQ(read.redo_count, 0u);
+    ASSERT_EQ(read.shortcut_overrides.size(), 1u);
+    EXPECT_EQ(read.shortcut_overrides[0].command, "app.quit");
+    EXPECT_EQ(read.timeline.fps, 30.0f);
+    EXPECT_EQ(read.timeline.loop_mode, std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(WorkspaceJson, TextThatIsNotAJsonObjectIsRefusedUntouched) {
+    for (const std::string& text : std::vector<std::string>{"", "{", "[1, 2]", "\"version\": 4", "{\"version\": 4,}",
+                                   std::string(100000, '[') + std::string(100000, ']'),
+                                   std::string("{\"a\": \"\0\"}", 10)}) {
+        Data read;
+        read.theme_name = "kept";
+        EXPECT_FALSE(Workspace::deserialize_json(text, read)) << text.substr(0, 20);
+        EXPECT_EQ(read.theme_name, "kept");
+        EXPECT_EQ(read.version, 4u);
+    }
+}
+
+TEST(WorkspaceJson, SingleValueReadersFindTheFirstMemberAnywhere) {
+    const std::string text = R"({"note": "\"speed\": 99", "outer": {"speed": 12.5, "on": true},
+        "speed": 3, "name": "a \"b\" \\ \u00e9", "flag": 1, "nothing": null})";
+    EXPECT_EQ(Workspace::read_number_value(text, "speed", -1), 12.5);
+    EXPECT_EQ(Workspace::read_number_value(text, "nothing", -1), -1);
+    EXPECT_EQ(Workspace::read_number_value(text, "name", -1), -1);
+    EXPECT_EQ(Workspace::read_string_value(text, "name"), "a \"b\" \\ é");
+    EXPECT_EQ(Workspace::read_string_value(text, "speed"), "");
+    EXPECT_TRUE(Workspace::read_bool_value(text, "on", false));
+    EXPECT_FALSE(Workspace::read_bool_value(text, "flag", false));
+    EXPECT_EQ(Workspace::read_number_value("not json", "speed", 7), 7);
+    const std::string deep = std::string(50000, '[') + "{\"k\": 1}" + std::string(50000, ']');
+    EXPECT_EQ(Workspace::read_number_value(deep, "k", 0), 1);
+}
+
+}  // namespace
+}  // namespace quorvel
