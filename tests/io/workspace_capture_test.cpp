@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/series_3d.hpp"
+#include "core/stat_series.hpp"
+#include "core/surface_series.hpp"
+#include "io/workspace.hpp"
+
+namespace quorvel {
+namespace {
+
+const std::vector<float> xs{0, 1, 2}, ys{3, 4, 5}, zs{6, 7, 8};
+
+TEST(WorkspaceCapture, MixedFiguresAreRecordedByTheirChosenList) {
+    // A figure with one 3D axes and two 2D axes is recorded by its 3D axes alone.
+    Figure mixed(FigureConfig{800, 600});
+    Axes3D& a3 = mixed.subplot3d(1, 3, 1);
+    a3.xlim(-1, 1);
+    a3.zlim(2, 4);
+    a3.zlabel("alt");
+    a3.grid_planes = 3;
+    a3.line3d(xs, ys, zs).label("path");
+    a3.surface(std::vector<float>{0, 1}, std::vector<float>{0, 1}, std::vector<float>{1, 2, 3, 4})
+        .colormap_type = ColormapType::Jet;
+    mixed.subplot(1, 3, 2).line(xs, ys);
+    mixed.subplot(1, 3, 3).scatter(xs, ys);
+
+    // A 2D figure whose first slot is empty, with a box plot (recorded without a type).
+    Figure flat(FigureConfig{640, 480});
+    Axes& b = flat.subplot(1, 2, 2);
+    b.xlabel("t");
+    b.xlim(10, 20);
+    b.line(xs, ys).line_width = 5;
+    b.box_plot();
+
+    const WorkspaceData data =
+        Workspace::capture({&mixed, nullptr, &flat}, 1, "dark", false, 250, true);
+    EXPECT_EQ(data.theme_name, "dark");
+    EXPECT_EQ(data.active_figure_index, 1u);
+    EXPECT_FALSE(data.inspector_visible);
+    EXPECT_EQ(data.inspector_width, 250.0f);
+    EXPECT_TRUE(data.nav_rail_expanded);
+    ASSERT_EQ(data.figures.size(), 2u);
+
+    const auto& m = data.figures[0];
+    EXPECT_EQ(m.width, 800u);
+    EXPECT_EQ(m.grid_cols, 3);
+    ASSERT_EQ(m.axes.size(), 1u);
+    EXPECT_TRUE(m.axes[0].is_3d);
+    EXPECT_EQ(m.axes[0].axes_index, 0u);
+    EXPECT_EQ(m.axes[0].x_min, -1.0f);
+    ASSERT_EQ(m.axes_3d.size(), 1u);
+    EXPECT_EQ(m.axes_3d[0].axes_index, 0u);
+    EXPECT_EQ(m.axes_3d[0].z_max, 4.0f);
+    EXPECT_EQ(m.axes_3d[0].z_label, "alt");
+    EXPECT_EQ(m.axes_3d[0].grid_planes, 3);
+    EXPECT_FALSE(m.axes_3d[0].camera_state.empty());
+    ASSERT_EQ(m.series.size(), 2u);  // only the 3D axes' series
+    EXPECT_EQ(m.series[0].type, "line3d");
+    EXPECT_EQ(m.series[0].name, "path");
+    EXPECT_EQ(m.series[0].point_count, 3u);
+    EXPECT_EQ(m.series[1].type, "surface");
+    EXPECT_EQ(m.series[1].colormap_type, 5);
+    EXPECT_EQ(m.series[1].point_count, 4u);
+
+    const auto& f = data.figures[1];
+    ASSERT_EQ(f.axes.size(), 1u);
+    EXPECT_EQ(f.axes[0].axes_index, 1u);  // the empty slot keeps its place
+    EXPECT_EQ(f.axes[0].x_label, "t");
+    EXPECT_EQ(f.axes[0].x_min, 10.0f);
+    EXPECT_TRUE(f.axes[0].auto_fit);
+    ASSERT_EQ(f.series.size(), 2u);
+    EXPECT_EQ(f.series[0].line_width, 5.0f);
+    EXPECT_EQ(f.series[1].type, "");
+    EXPECT_EQ(f.series[1].point_count, 0u);
+}
+
+TEST(WorkspaceApply, RecordsReturnToTheAxesTheyWereCapturedFrom) {
+    Figure flat(FigureConfig{640, 480});
+    Axes& a = flat.subplot(1, 2, 2);  // 2D list [empty, A]
+    a.line(xs, ys);
+    a.xlim(10, 20);
+    a.ylim(-1, 1);
+    a.grid(false);
+    Figure solid(FigureConfig{640, 480});
+    Axes3D& c = solid.subplot3d(1, 1, 1);
+    c.zlim(5, 6);
+    c.camera->azimuth = 10;
+    c.lighting_enabled = false;
+    c.scatter3d(xs, ys, zs);
+    c.line3d(xs, ys, zs);
+
+    const WorkspaceData saved =
+        Workspace::capture({&flat, &solid}, 0, "night", true, 320, false);
+    WorkspaceData round;
+    ASSERT_TRUE(Workspace::deserialize_json(Workspace::serialize_json(saved), round));
+
+    // Change everything the record holds, then apply it back.
+    a.xlim(0, 1);
+    a.ylim(0, 1);
+    a.grid(true);
+    a.autoscale_mode(AutoscaleMode::Padded);
+    c.zlim(0, 1);
+    c.camera->azimuth = 200;
+    c.lighting_enabled = true;
+    c.series()[0]->visible = false;
+    c.series()[1]->visible = false;
+    EXPECT_TRUE(Workspace::apply(round, {&flat, &solid}));
+    EXPECT_EQ(a.x_limits(), (AxisLimits{10, 20}));  // stored limits win over fitting
+    EXPECT_EQ(a.y_limits(), (AxisLimits{-1, 1}));
+    EXPECT_FALSE(a.grid_visible);
+    EXPECT_EQ(c.z_limits(), (AxisLimits{5, 6}));
+    EXPECT_FLOAT_EQ(c.camera->azimuth, 10.0f);
+    EXPECT_FALSE(c.lighting_enabled);
+    EXPECT_TRUE(c.series()[0]->visible);
+    EXPECT_TRUE(c.series()[1]->visible);
+}
+
+TEST(WorkspaceApply, CountsOfRecordsAndFiguresMayDiffer) {
+    Figure one(FigureConfig{100, 100}), two(FigureConfig{100, 100});
+    for (Figure* f : {&one, &two}) {
+        Axes& axes = f->subplot(1, 1, 1);
+        axes.line(xs, ys);
+        axes.line(xs, ys);
+        axes.xlim(1, 2);
+    }
+    WorkspaceData data = Workspace::capture({&one}, 0, "night", true, 320, false);
+    data.figures[0].axes[0].x_min = 5;
+    data.figures[0].axes[0].x_max = 6;
+    data.figures[0].series.resize(1);  // shorter than the live series
+    data.figures[0].series[0].visible = false;
+    // A 3D record for a 2D axes changes nothing.
+    data.figures[0].axes.push_back(data.figures[0].axes[0]);
+    data.figures[0].axes[1].is_3d = true;
+    data.figures[0].axes[1].x_min = 99;
+
+    EXPECT_TRUE(Workspace::apply(data, {&one, &two, nullptr}));
+    EXPECT_EQ(one.axes[0]->x_limits(), (AxisLimits{5, 6}));
+    EXPECT_FALSE(one.axes[0]->series()[0]->visible);
+    EXPECT_TRUE(one.axes[0]->series()[1]->visible);
+    EXPECT_EQ(two.axes[0]->x_limits(), (AxisLimits{1, 2}));  // no record for it
+
+    data.figures.push_back(data.figures[0]);
+    data.figures.push_back(data.figures[0]);
+    EXPECT_TRUE(Workspace::apply(data, {nullptr}));  // extra records are ignored
+    EXPECT_TRUE(Workspace::apply(WorkspaceData{}, {&one}));
+}
+
+}  // namespace
+}  // namespace quorvel
