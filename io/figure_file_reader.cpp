@@ -357,18 +357,22 @@ private:
         switch (tag) {
             case tag_line: {
                 const float width = in.f32();
-                const auto x = in.arr<float>();
-                const auto y = in.arr<float>();
-                LineSeries& s = axes.line(x, y);
+                auto x = in.arr<float>();
+                auto y = in.arr<float>();
+                LineSeries& s = axes.line();
+                s.x = std::move(x);  // the arrays move in: no second copy of large data
+                s.y = std::move(y);
                 apply_prefix(s, prefix);
                 s.line_width = width;
                 break;
             }
             case tag_scatter: {
                 const float size = in.f32();
-                const auto x = in.arr<float>();
-                const auto y = in.arr<float>();
-                ScatterSeries& s = axes.scatter(x, y);
+                auto x = in.arr<float>();
+                auto y = in.arr<float>();
+                ScatterSeries& s = axes.scatter();
+                s.x = std::move(x);
+                s.y = std::move(y);
                 apply_prefix(s, prefix);
                 s.point_size = size;
                 break;
@@ -477,10 +481,13 @@ private:
             case tag_line_3d: {
                 const float width = in.f32();
                 const bool flag = in.u8() != 0;
-                const auto x = in.arr<float>();
-                const auto y = in.arr<float>();
-                const auto z = in.arr<float>();
-                LineSeries3D& s = axes.line3d(x, y, z);
+                auto x = in.arr<float>();
+                auto y = in.arr<float>();
+                auto z = in.arr<float>();
+                LineSeries3D& s = axes.line3d({}, {}, {});
+                s.x = std::move(x);
+                s.y = std::move(y);
+                s.z = std::move(z);
                 apply_prefix(s, prefix);
                 s.line_width = width;
                 s.spare_flag = flag;
@@ -489,10 +496,13 @@ private:
             case tag_scatter_3d: {
                 const float size = in.f32();
                 const bool flag = in.u8() != 0;
-                const auto x = in.arr<float>();
-                const auto y = in.arr<float>();
-                const auto z = in.arr<float>();
-                ScatterSeries3D& s = axes.scatter3d(x, y, z);
+                auto x = in.arr<float>();
+                auto y = in.arr<float>();
+                auto z = in.arr<float>();
+                ScatterSeries3D& s = axes.scatter3d({}, {}, {});
+                s.x = std::move(x);
+                s.y = std::move(y);
+                s.z = std::move(z);
                 apply_prefix(s, prefix);
                 s.point_size = size;
                 s.spare_flag = flag;
