@@ -60,13 +60,13 @@ inline std::string float_array(const std::string& name, int n) {
     return n == 1 ? "float " + name : "float[" + std::to_string(n) + "] " + name;
 }
 
-// A bridge receiving on a loopback port: one datagram of an undecoded id moves it to
-// Receiving. Tests then push messages straight into its channels.
+// A bridge receiving on a loopback port that has taken one datagram of an undecoded id
+// ("MSG_200"). Tests then push messages straight into its channels.
 class LiveBridge {
 public:
     LiveBridge() {
         // A port taken between free_port() and the bind makes init fail: try another. The
-        // loop ends on success, not on the state, which the first datagram already changes.
+        // loop ends on success, not on the state, which the receive thread changes at once.
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (bridge.init("127.0.0.1", loopback::free_port()) && bridge.start()) {
                 started_ = true;
@@ -80,18 +80,14 @@ public:
         if (!started_) {
             return ::testing::AssertionFailure() << "bridge did not start: " << bridge.last_error();
         }
-        // Sent again every 100 ms: on a loaded machine running the whole suite in parallel,
-        // one datagram and a short wait are not always enough.
+        // The state turns Receiving as soon as the thread runs; the datagram is in only when
+        // its channel holds it.
         loopback::Sender sender;
-        const auto frame = mavlink_test::frame_v1(200, {1, 2, 3}, 0);
-        bool receiving = false;
-        for (int attempt = 0; attempt < 100 && !receiving; ++attempt) {
-            sender.send(bridge.port(), frame);
-            receiving = loopback::wait_until(
-                [&] { return bridge.state() == BridgeState::Receiving; },
-                std::chrono::milliseconds(100));
+        sender.send(bridge.port(), mavlink_test::frame_v1(200, {1, 2, 3}, 0));
+        if (!loopback::wait_until([&] { return bridge.channel_latest("MSG_200").has_value(); },
+                                  std::chrono::milliseconds(10000))) {
+            return ::testing::AssertionFailure() << "no datagram arrived in 10 s";
         }
-        if (!receiving) return ::testing::AssertionFailure() << "no datagram arrived in 10 s";
         return ::testing::AssertionSuccess();
     }
 
