@@ -11,9 +11,11 @@
 //   QUORVEL_TEST_PEER_KNOB       "name=value": after the snapshot, send that knob change
 //   QUORVEL_TEST_PEER_CLOSE_MS   how long to keep recording before ending the session
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -76,7 +78,13 @@ int main(int argc, char** argv) {
     }
     const Recorder log{env("QUORVEL_TEST_PEER_LOG")};
     if (!log.path.empty()) {
-        std::ofstream(log.path + ".pid") << ::getpid() << "\n" << socket_path << "\n";
+        // The folder's permission bits show whether others could reach the socket.
+        struct stat st {};
+        const std::string folder = socket_path.substr(0, socket_path.rfind('/'));
+        const bool known = !socket_path.empty() && ::stat(folder.c_str(), &st) == 0;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%o", known ? (st.st_mode & 07777) : 0u);
+        std::ofstream(log.path + ".pid") << ::getpid() << "\n" << socket_path << "\n" << mode << "\n";
     }
     const std::string mode = env("QUORVEL_TEST_PEER_MODE", "record");
     if (socket_path.empty()) return 2;
