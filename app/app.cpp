@@ -81,6 +81,15 @@ std::vector<std::vector<FigureId>> App::compute_window_groups() const {
     return groups;
 }
 
+void App::run() {
+    if (multiproc_requested(config_)) {
+        run_multiproc();
+        return;
+    }
+    // In-process loop: init_runtime, step until a step reports done, shutdown_runtime.
+    // It comes with the frame step; until then an in-process run returns at once.
+}
+
 WindowUIContext* App::ui_context() { return nullptr; }
 
 SessionRuntime* App::session() { return nullptr; }

@@ -52,6 +52,19 @@ public:
     // says why on standard error and in an ERROR line.
     bool can_start_runtime() const;
 
+    // Runs the application to its end: the multi-process mode when the configuration or
+    // QUORVEL_SOCKET asks for it, otherwise the in-process loop.
+    void run();
+    // Without windows (headless): draws every figure once off screen and writes its PNG and
+    // SVG files. Otherwise starts quorvel-backend beside this program, hands it the figures
+    // over a private socket and serves it until it ends the session. Problems are reported
+    // on standard error, lines starting "[quorvel] ".
+    void run_multiproc();
+
+    // The application-wide parameter knobs, or null. Not owned: it must outlive the run.
+    KnobManager* knob_manager() { return knob_manager_; }
+    void set_knob_manager(KnobManager* knobs) { knob_manager_ = knobs; }
+
     FigureRegistry& registry() { return registry_; }
     const FigureRegistry& registry() const { return registry_; }
     // Null when the back end failed to start.

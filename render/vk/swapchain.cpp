@@ -374,6 +374,12 @@ void destroy_swapchain(VkDevice device, SwapchainContext& context, bool keep_ren
 OffscreenContext create_offscreen_framebuffer(VkDevice device, VkPhysicalDevice physical_device,
                                               std::uint32_t width, std::uint32_t height,
                                               VkSampleCountFlagBits samples) {
+    // Drivers may crash rather than fail on an image larger than they support.
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(physical_device, &properties);
+    const std::uint32_t max_side = properties.limits.maxImageDimension2D;
+    if (width == 0 || height == 0 || width > max_side || height > max_side)
+        throw std::runtime_error("Offscreen size outside the device's image limits");
     OffscreenContext context;
     // UNORM like the window's swapchain, so that read-back pixels equal the drawn colours.
     context.color_format = VK_FORMAT_R8G8B8A8_UNORM;

@@ -387,3 +387,22 @@ TEST_F(HeadlessBackendTest, MemoryStats) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A size the device cannot hold, or an empty one, is refused before the driver sees it
+// (the CPU driver crashes on such an image); the next target is made as usual.
+TEST_F(HeadlessBackendTest, OffscreenTargetOutsideTheDeviceLimitsIsRefused) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(backend.create_offscreen_framebuffer(1u << 20, 1u << 20));
+    EXPECT_FALSE(backend.create_offscreen_framebuffer(0, 16));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("outside the device's image limits"), std::string::npos) << err;
+    ASSERT_TRUE(backend.create_offscreen_framebuffer(8, 8));
+    ASSERT_TRUE(backend.begin_frame());
+    backend.end_frame();
+}
+
+}  // namespace
+}  // namespace quorvel
