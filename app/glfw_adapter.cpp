@@ -78,6 +78,12 @@ bool GlfwAdapter::is_mouse_button_pressed(int button) const {
     return window_ != nullptr && glfwGetMouseButton(window_, button) == GLFW_PRESS;
 }
 
+void* GlfwAdapter::release_window() {
+    GLFWwindow* window = window_;
+    window_ = nullptr;
+    return window;
+}
+
 void GlfwAdapter::destroy_window() {
     if (window_ == nullptr) return;
     glfwDestroyWindow(window_);

@@ -22,6 +22,10 @@ public:
     bool init(std::uint32_t width, std::uint32_t height, const std::string& title);
 
     void* native_window() const { return window_; }
+    // Hands the window to the window manager, which adopts it as its first window and
+    // destroys it when that window closes; the adapter then has no window but keeps GLFW.
+    // (Keeping the handle would destroy the window a second time at shutdown.)
+    void* release_window();
     void poll_events();
     void wait_events();
     // True when there is no window.
