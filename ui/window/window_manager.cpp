@@ -9,6 +9,7 @@
 
 #include "app/figure_registry.hpp"
 #include "core/logger.hpp"
+#include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/window/window_hints.hpp"
 #include "ui/window/window_icon.hpp"
@@ -230,6 +231,7 @@ bool WindowManager::destroy_figure(std::uint64_t id) {
     // Listeners may add or remove listeners while being told.
     const std::vector<FigureClosedEntry> listeners = figure_closed_listeners_;
     for (const FigureClosedEntry& entry : listeners) entry.listener(id, *figure);
+    if (renderer_ != nullptr) renderer_->notify_figure_removed(figure);
     figures_closing_.erase(std::find(figures_closing_.begin(), figures_closing_.end(), id));
     registry_->unregister_figure(id);
     return true;

@@ -25,8 +25,8 @@ class WindowUiSetup;
 // wait_events_timeout.
 //
 // Figures are destroyed only through destroy_figure (closing a window uses it too): it first
-// tells every window's interface and every figure-closed listener, once per figure, so that
-// nothing keeps a pointer into a figure that is gone.
+// tells every window's interface, every figure-closed listener and the renderer, once per
+// figure, so that nothing keeps a pointer into a figure that is gone.
 class WindowManager {
 public:
     using FigureDetachHook = std::function<void(std::uint64_t figure, std::uint32_t width,

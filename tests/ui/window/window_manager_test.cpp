@@ -10,6 +10,8 @@
 
 #include "anim/keyframe_interpolator.hpp"
 #include "core/axes.hpp"
+#include "render/recording_backend.hpp"
+#include "render/renderer.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/axis_link_manager.hpp"
 #include "window_manager_test_support.hpp"
@@ -197,6 +199,24 @@ TEST_F(WindowManagerTest, AFigureClosedFromItsOwnNoticeIsAnnouncedOnce) {
     EXPECT_FALSE(manager.destroy_figure(a));
     EXPECT_FALSE(manager.destroy_figure(999));
     EXPECT_EQ(told, 1);
+}
+
+TEST(WindowManagerRenderer, ClosedFigureLeavesNoRendererRecord) {
+    test::RecordingBackend drawing;
+    Renderer renderer(drawing);
+    renderer.init();
+    VulkanBackend backend;
+    FigureRegistry registry;
+    WindowManager manager;
+    manager.init(&backend, &registry, &renderer);
+    const std::uint64_t id = add_figure(registry);
+    Figure* figure = registry.get(id);
+    figure->compute_layout();
+    renderer.render_figure_content(*figure);
+    ASSERT_NE(renderer.figure_line_record(figure), nullptr);
+    ASSERT_TRUE(manager.destroy_figure(id));
+    EXPECT_EQ(renderer.figure_line_record(figure), nullptr)
+        << "no record stays keyed by the address of a destroyed figure";
 }
 
 TEST_F(WindowManagerTest, ShutdownThenDestructorTearsDownOnce) {
