@@ -99,16 +99,22 @@ std::vector<IconImage> build_window_icon(std::span<const std::uint8_t> png,
 }
 
 void set_window_icon(GLFWwindow* window) {
-    if (window == nullptr) return;
-    std::vector<IconImage> images = build_window_icon(embedded_window_icon(), window_icon_fallback_paths());
+    set_window_icon(window, embedded_window_icon(), window_icon_fallback_paths());
+}
+
+bool set_window_icon(GLFWwindow* window, std::span<const std::uint8_t> png,
+                     const std::vector<std::filesystem::path>& fallbacks) {
+    if (window == nullptr) return false;
+    std::vector<IconImage> images = build_window_icon(png, fallbacks);
     if (images.empty()) {
         std::fputs("[quorvel] Warning: could not load window icon (quorvel_icon.png)\n", stderr);
-        return;
+        return false;
     }
     GLFWimage glfw_images[3];
     for (std::size_t i = 0; i < 3; ++i)
         glfw_images[i] = GLFWimage{images[i].width, images[i].height, images[i].rgba.data()};
     glfwSetWindowIcon(window, 3, glfw_images);
+    return true;
 }
 
 }  // namespace quorvel

@@ -41,5 +41,8 @@ std::vector<IconImage> build_window_icon(std::span<const std::uint8_t> png,
 // decoded, one warning line goes to standard error and the window keeps the default icon.
 // Null does nothing.
 void set_window_icon(GLFWwindow* window);
+// The same from the given image and fallback files; false when nothing decoded.
+bool set_window_icon(GLFWwindow* window, std::span<const std::uint8_t> png,
+                     const std::vector<std::filesystem::path>& fallbacks);
 
 }  // namespace quorvel

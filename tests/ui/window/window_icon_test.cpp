@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <GLFW/glfw3.h>
 #include <stb/stb_image_write.h>
 
 namespace quorvel {
@@ -183,6 +184,21 @@ TEST_F(IconFolder, FileInTheWorkingDirectoryIsNeverDecoded) {
     }
     EXPECT_TRUE(build_window_icon({}, paths).empty())
         << "icons/quorvel_icon.png in the working directory must not be read";
+}
+
+TEST(WindowIconOnAWindow, OneWarningPerWindowWhenNothingDecodes) {
+    if (glfwInit() != GLFW_TRUE) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    GLFWwindow* window = glfwCreateWindow(64, 64, "icon", nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(set_window_icon(window, embedded_window_icon(), {}));
+    EXPECT_FALSE(set_window_icon(window, {}, {"/nonexistent/quorvel_icon.png"}));
+    EXPECT_FALSE(set_window_icon(nullptr, embedded_window_icon(), {}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[quorvel] Warning: could not load window icon (quorvel_icon.png)\n");
+    glfwDestroyWindow(window);
+    glfwTerminate();
 }
 
 }  // namespace
