@@ -12,7 +12,9 @@
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
 
+#include "app/app.hpp"
 #include "app/glfw_adapter.hpp"
+#include "core/figure.hpp"
 #include "render/image_exporter.hpp"
 #include "render/vk/instance.hpp"
 #include "ui/commands/log_capture.hpp"
@@ -57,6 +59,9 @@ std::vector<Rgba> read_window(VulkanBackend& backend, WindowContext& wc, const s
     return pixels;
 }
 
+// The start of a windowed run as the runtime makes it: the App with its back end and
+// renderer, the adapter's main window adopted as window 1 with the first window group, and
+// a second window for the second group.
 TEST(WindowManagerWindows, TwoWindowsPresentFramesAndCloseInOrder) {
     if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
     ASSERT_TRUE(vk::check_validation_layer_support());
@@ -64,35 +69,47 @@ TEST(WindowManagerWindows, TwoWindowsPresentFramesAndCloseInOrder) {
     test::LogCapture log;
     {
         GlfwAdapter adapter;
+        AppHooks hooks;
+        hooks.setup_logging = [] {};  // the capture above keeps the lines
+        hooks.make_backend = [] {
+            auto backend = std::make_unique<VulkanBackend>();
+            backend->set_validation(true);
+            return backend;
+        };
+        App app(AppConfig{}, hooks);
+        ASSERT_TRUE(app.can_start_runtime());
+        Figure& main_figure = app.figure(FigureConfig{640, 400});
+        app.figure(FigureConfig{400, 300});
+        main_figure.subplot(1, 1, 1);
+        const std::vector<std::vector<FigureId>> groups = app.compute_window_groups();
+        ASSERT_EQ(groups.size(), 2u);
+        const FigureId main_id = groups[0][0], second_id = groups[1][0];
+
         ASSERT_TRUE(adapter.init(640, 400, "Quorvel"));
         std::uint32_t width = 0, height = 0;
         adapter.framebuffer_size(width, height);
         ASSERT_EQ(width, 640u);
         ASSERT_EQ(height, 400u);
-
-        VulkanBackend backend;
-        backend.set_validation(true);
-        ASSERT_TRUE(backend.init(false));
+        VulkanBackend& backend = *app.backend();
         ASSERT_TRUE(backend.create_surface(adapter.native_window()));
         ASSERT_TRUE(backend.create_swapchain(width, height));
 
-        FigureRegistry registry;
-        const std::uint64_t main_figure = test::add_figure(registry);
-        const std::uint64_t second_figure = test::add_figure(registry);
         std::vector<std::uint64_t> announced;
         WindowManager manager;
-        manager.init(&backend, &registry, nullptr);
+        manager.init(&backend, &app.registry(), app.renderer());
         manager.add_figure_closed_listener(
             [&](std::uint64_t id, const Figure&) { announced.push_back(id); });
 
         void* main_window = adapter.release_window();
         EXPECT_EQ(adapter.native_window(), nullptr);
-        WindowContext* first = manager.create_first_window_with_ui(main_window, {main_figure});
+        WindowContext* first = manager.create_first_window_with_ui(main_window, groups[0]);
         ASSERT_NE(first, nullptr);
         WindowContext* second = manager.create_window(400, 300, "Second window");
         ASSERT_NE(second, nullptr);
-        second->assigned_figures = {second_figure};
+        second->assigned_figures = groups[1];
         EXPECT_EQ(first->id, 1u);
+        EXPECT_EQ(first->title, "Quorvel");
+        EXPECT_EQ(first->active_figure_id, main_id);
         EXPECT_EQ(second->id, 2u);
         EXPECT_EQ(second->title, "Second window");
         EXPECT_NE(first->surface, second->surface);
@@ -121,19 +138,18 @@ TEST(WindowManagerWindows, TwoWindowsPresentFramesAndCloseInOrder) {
         EXPECT_EQ(manager.windows().size(), 1u);
         EXPECT_EQ(manager.find_window(2), nullptr);
         EXPECT_EQ(log.count("window_manager: Destroyed window 2"), 1u);
-        EXPECT_EQ(announced, std::vector<std::uint64_t>{second_figure});
+        EXPECT_EQ(announced, std::vector<std::uint64_t>{second_id});
         EXPECT_TRUE(manager.any_window_open());
         ASSERT_TRUE(clear_frame(backend, *first, orange)) << "the main window draws on";
 
         glfwSetWindowShouldClose(first->glfw_window, GLFW_TRUE);
         manager.process_pending_closes();
         EXPECT_FALSE(manager.any_window_open());
-        EXPECT_EQ(announced, (std::vector<std::uint64_t>{second_figure, main_figure}));
-        EXPECT_EQ(registry.count(), 0u);
+        EXPECT_EQ(announced, (std::vector<std::uint64_t>{second_id, main_id}));
+        EXPECT_EQ(app.registry().count(), 0u);
         manager.shutdown();
-        backend.shutdown();
         // The manager destroyed the adapter's window with its first window; the adapter
-        // only terminates GLFW.
+        // only terminates GLFW, after the App has shut the back end down.
     }
     EXPECT_EQ(vk::validation_message_count(), validation_before)
         << "the validation layer reported problems (see standard error)";
