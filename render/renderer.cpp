@@ -166,6 +166,20 @@ const Renderer::AxesGpuData* Renderer::axes_record(const AxesBase* axes) const {
     return it == axes_gpu_data_.end() ? nullptr : &it->second;
 }
 
+const Renderer::FigureLineBuffers* Renderer::figure_line_record(const Figure* figure) const {
+    const auto it = figure_line_buffers_.find(figure);
+    return it == figure_line_buffers_.end() ? nullptr : &it->second;
+}
+
+void Renderer::notify_figure_removed(const Figure* figure) {
+    const auto it = figure_line_buffers_.find(figure);
+    if (it == figure_line_buffers_.end()) return;
+    // The backend keeps destroyed buffers until no frame in flight can read them.
+    for (GrowBuffer& slot : it->second.slots)
+        if (slot.handle) backend_.destroy_buffer(slot.handle);
+    figure_line_buffers_.erase(it);
+}
+
 std::size_t Renderer::pending_deletion_count() const {
     std::size_t count = 0;
     for (const auto& slot : pending_deletions_) count += slot.size();

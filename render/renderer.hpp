@@ -154,6 +154,9 @@ public:
     // render_figure_content installs when that callback is destroyed with its axes; owners
     // that install their own callback call it themselves.
     void notify_axes_removed(const AxesBase* axes);
+    // A figure is going away: its screen-space line buffers are released, so that no record
+    // stays keyed by its address (a later figure may get the same one).
+    void notify_figure_removed(const Figure* figure);
     void destroy_series_buffers(SeriesGpuData& record);
     void destroy_axes_buffers(AxesGpuData& record);
 
@@ -215,6 +218,7 @@ public:
     // --- Inspection (tests and tools) ---
     const SeriesGpuData* series_record(const Series* series) const;
     const AxesGpuData* axes_record(const AxesBase* axes) const;
+    const FigureLineBuffers* figure_line_record(const Figure* figure) const;
     std::size_t pending_deletion_count() const;
     const TextRenderer& text_renderer() const { return text_renderer_; }
 

@@ -655,6 +655,26 @@ TEST_F(RendererTest, RemovalCallbackOutlivingTheRendererDoesNothing) {
     figure.reset();
 }
 
+TEST_F(RendererTest, RemovedFigureReleasesItsLineBuffers) {
+    Axes& axes = single_axes();
+    const std::vector<float> x{0, 1, 2};
+    axes.line(x, x);
+    renderer.render_figure_content(*figure);
+    const Renderer::FigureLineBuffers* lines = renderer.figure_line_record(figure.get());
+    ASSERT_NE(lines, nullptr);
+    std::vector<std::uint64_t> handles;
+    for (const GrowBuffer& slot : lines->slots)
+        if (slot.handle) handles.push_back(slot.handle.id);
+    ASSERT_FALSE(handles.empty());
+
+    renderer.notify_figure_removed(figure.get());
+    EXPECT_EQ(renderer.figure_line_record(figure.get()), nullptr);
+    EXPECT_EQ(backend.destroyed, handles);
+    renderer.notify_figure_removed(figure.get());  // twice, or for an unknown figure: nothing
+    renderer.notify_figure_removed(nullptr);
+    EXPECT_EQ(backend.destroyed, handles);
+}
+
 TEST_F(RendererTest, DestructorReleasesEveryBuffer) {
     {
         Renderer local(backend);

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/window_context.hpp"
+
+struct GLFWwindow;
+
+namespace quorvel {
+
+class Figure;
+class FigureRegistry;
+class Renderer;
+class VulkanBackend;
+class WindowUiSetup;
+
+// Owns every OS window of a windowed run: creates them (adopting the backend's first window),
+// tracks focus, turns close requests into orderly teardown, which destroys the figures of a
+// closed window, and pumps the GLFW event loop. Window ids run from 1 and are never reused,
+// also when a creation fails. Main thread only; GLFW callbacks run inside poll_events and
+// wait_events_timeout.
+//
+// Figures are destroyed only through destroy_figure (closing a window uses it too): it first
+// tells every window's interface, every figure-closed listener and the renderer, once per
+// figure, so that nothing keeps a pointer into a figure that is gone.
+class WindowManager {
+public:
+    using FigureDetachHook = std::function<void(std::uint64_t figure, std::uint32_t width,
+                                                std::uint32_t height, const std::string& title,
+                                                std::int32_t screen_x, std::int32_t screen_y)>;
+    using FigureMoveHook =
+        std::function<void(std::uint64_t figure, std::uint32_t target_window, std::int32_t zone,
+                           float x, float y, std::uint64_t target_figure)>;
+    using RedrawHook = std::function<void(const char* reason)>;
+    // Told while the figure still exists, just before it is destroyed.
+    using FigureClosedListener = std::function<void(std::uint64_t id, const Figure& figure)>;
+
+    WindowManager() = default;
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    void init(VulkanBackend* backend, FigureRegistry* registry, Renderer* renderer);
+    // The interface builder of new windows; null (the default) leaves windows without one.
+    void set_ui_setup(WindowUiSetup* setup) { ui_setup_ = setup; }
+
+    // Adopts the backend's initial window (surface and swapchain already made) as the first
+    // window, showing `figures` with the first one active, and builds its interface.
+    WindowContext* create_first_window_with_ui(void* native_window,
+                                               const std::vector<std::uint64_t>& figures);
+    // The same adoption without interface, callbacks or figures.
+    WindowContext* create_initial_window(void* native_window);
+    // A new OS window with its own surface and swapchain; no interface, no figures.
+    WindowContext* create_window(std::uint32_t width, std::uint32_t height,
+                                 const std::string& title);
+
+    // Queues the window for destruction by process_pending_closes.
+    void request_close(std::uint32_t window_id);
+    // Tears one window down now, with its figures; unknown ids do nothing.
+    void destroy_window(std::uint32_t window_id);
+    void process_pending_closes();
+    // Destroys every window (the figures stay registered); a second call does nothing.
+    void shutdown();
+
+    // Tells everyone who may hold the figure, then unregisters it. False for an id the
+    // registry does not hold (so a figure is announced once however often this is called).
+    bool destroy_figure(std::uint64_t id);
+    std::uint64_t add_figure_closed_listener(FigureClosedListener listener);
+    void remove_figure_closed_listener(std::uint64_t token);
+    // Forgets every per-window reference to `figure` (null does nothing).
+    void clear_figure_caches(const Figure* figure);
+
+    void poll_events();
+    void wait_events_timeout(double seconds);
+
+    // The focused open window, else the first open one, else null.
+    WindowContext* focused_window() const;
+    bool any_window_open() const;
+    // Closing windows included; null when absent.
+    WindowContext* find_window(std::uint32_t id) const;
+    WindowContext* find_by_glfw_window(const GLFWwindow* window) const;
+    void set_window_position(WindowContext& window, std::int32_t x, std::int32_t y);
+    void request_redraw(const char* reason);
+    void rebuild_active_list();
+    // The close, framebuffer-size and focus callbacks, on a window with a GLFW handle.
+    void install_input_callbacks(WindowContext& window);
+
+    void set_on_figure_detach(FigureDetachHook hook) { on_figure_detach_ = std::move(hook); }
+    void set_on_figure_move(FigureMoveHook hook) { on_figure_move_ = std::move(hook); }
+    void set_on_redraw_request(RedrawHook hook) { on_redraw_request_ = std::move(hook); }
+    const FigureDetachHook& on_figure_detach() const { return on_figure_detach_; }
+    const FigureMoveHook& on_figure_move() const { return on_figure_move_; }
+
+    const std::vector<std::unique_ptr<WindowContext>>& windows() const { return windows_; }
+    const std::vector<WindowContext*>& active_windows() const { return active_windows_; }
+    std::uint32_t next_window_id() const { return next_window_id_; }
+    std::uint64_t focus_counter() const { return focus_counter_; }
+    const std::vector<std::uint32_t>& pending_close_ids() const { return pending_close_ids_; }
+    VulkanBackend* backend() const { return backend_; }
+    FigureRegistry* registry() const { return registry_; }
+    Renderer* renderer() const { return renderer_; }
+
+    // The program icon on `window` (see set_window_icon in window_icon.hpp).
+    static void set_window_icon(GLFWwindow* window);
+
+    static void glfw_framebuffer_size_callback(GLFWwindow* window, int width, int height);
+    static void glfw_window_close_callback(GLFWwindow* window);
+    static void glfw_window_focus_callback(GLFWwindow* window, int focused);
+
+private:
+    struct FigureClosedEntry {
+        std::uint64_t token = 0;
+        FigureClosedListener listener;
+    };
+
+    // Takes the backend's initial window record and fills the fields every adoption sets.
+    std::unique_ptr<WindowContext> take_initial_window(void* native_window, const char* caller);
+    void install_window_callbacks(GLFWwindow* window);
+    // Shuts the window's interface down with the window active in the backend, then drops it.
+    void tear_down_ui(WindowContext& window);
+    // Releases the window's Vulkan objects and its OS window.
+    void release_window(WindowContext& window);
+
+    VulkanBackend* backend_ = nullptr;
+    FigureRegistry* registry_ = nullptr;
+    Renderer* renderer_ = nullptr;
+    WindowUiSetup* ui_setup_ = nullptr;
+    std::vector<std::unique_ptr<WindowContext>> windows_;
+    std::vector<WindowContext*> active_windows_;
+    std::uint32_t next_window_id_ = 1;
+    std::vector<std::uint32_t> pending_close_ids_;
+    FigureDetachHook on_figure_detach_;
+    FigureMoveHook on_figure_move_;
+    RedrawHook on_redraw_request_;
+    std::uint64_t focus_counter_ = 1;
+    std::vector<FigureClosedEntry> figure_closed_listeners_;
+    std::uint64_t next_listener_token_ = 1;
+    std::vector<std::uint64_t> figures_closing_;
+};
+
+}  // namespace quorvel
