@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/series_clipboard.hpp"
 #include "render/window_context.hpp"
 
 struct GLFWwindow;
@@ -103,6 +104,8 @@ public:
     VulkanBackend* backend() const { return backend_; }
     FigureRegistry* registry() const { return registry_; }
     Renderer* renderer() const { return renderer_; }
+    // The one clipboard of every window, so series copied in one window paste in another.
+    SeriesClipboard& series_clipboard() { return series_clipboard_; }
 
     // The program icon on `window` (see set_window_icon in window_icon.hpp).
     static void set_window_icon(GLFWwindow* window);
@@ -140,6 +143,7 @@ private:
     std::vector<FigureClosedEntry> figure_closed_listeners_;
     std::uint64_t next_listener_token_ = 1;
     std::vector<std::uint64_t> figures_closing_;
+    SeriesClipboard series_clipboard_;
 };
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 
 #include "anim/keyframe_interpolator.hpp"
 #include "core/axes.hpp"
+#include "core/line_series.hpp"
 #include "render/recording_backend.hpp"
 #include "render/renderer.hpp"
 #include "ui/commands/log_capture.hpp"
@@ -267,6 +268,28 @@ TEST_F(WindowManagerTest, RedrawRequestsReachTheHookWhenSet) {
     manager.set_on_redraw_request([&](const char* reason) { reasons.emplace_back(reason); });
     manager.request_redraw("resize");
     EXPECT_EQ(reasons, std::vector<std::string>{"resize"});
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(WindowManagerClipboard, OneClipboardServesEveryWindow) {
+    WindowManager manager;
+    Figure source(FigureConfig{});
+    const std::vector<float> x{0, 1}, y{2, 3};
+    auto& line = source.subplot(1, 1, 1).line(x, y);
+    line.label("roll");
+    manager.series_clipboard().copy(line);
+
+    Figure target(FigureConfig{});
+    Axes& axes = target.subplot(1, 1, 1);
+    ASSERT_TRUE(manager.series_clipboard().has_data());
+    manager.series_clipboard().paste(axes);
+    ASSERT_EQ(axes.series().size(), 1u);
+    EXPECT_EQ(axes.series()[0]->label_text, "roll");
 }
 
 }  // namespace
