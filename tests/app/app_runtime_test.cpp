@@ -319,6 +319,25 @@ TEST_F(AppRuntimeTest, WindowedRunWithoutDisplayContinuesHeadlessAndEnds) {
     EXPECT_GT(red_pixels(*image), 300u);
 }
 
+TEST_F(AppRuntimeTest, RecordedFigureRunsHeadlessAndCompletesItsVideo) {
+    App app(AppConfig{}, gpu_hooks());  // windowed: recording turns the run headless
+    Figure& figure = plotted(app, 320, 200);
+    int frames = 0;
+    figure.animate().fps(30).duration(0.2f).on_frame([&](Frame&) { ++frames; }).record(
+        file("clip.mp4").string());
+    app.init_runtime();
+    EXPECT_TRUE(app.config().headless);
+    StepResult result;
+    do {
+        result = app.step();
+        ASSERT_LT(result.frame_number, 2000u);
+    } while (!result.done);
+    app.shutdown_runtime();
+    EXPECT_GT(frames, 1);
+    ASSERT_TRUE(fs::exists(file("clip.mp4")));
+    EXPECT_GT(fs::file_size(file("clip.mp4")), 0u);
+}
+
 TEST_F(AppRuntimeTest, DemoTracksAreNamedBySeriesAndOutliveNoSeries) {
     App app(headless(), gpu_hooks());
     Figure& figure = app.figure(size(320, 200));
