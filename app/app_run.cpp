@@ -99,6 +99,8 @@ void App::init_runtime() {
 
     if (rt.active_ctx == nullptr) {
         rt.headless_ctx = std::make_unique<WindowUIContext>();
+        rt.headless_ctx->fig_manager_owned = std::make_unique<FigureManager>(registry_);
+        rt.headless_ctx->fig_manager = rt.headless_ctx->fig_manager_owned.get();
         rt.active_ctx = rt.headless_ctx.get();
     }
     WindowUIContext& ctx = *rt.active_ctx;

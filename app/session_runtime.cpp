@@ -7,6 +7,7 @@
 #include "app/command_queue.hpp"
 #include "app/figure_registry.hpp"
 #include "app/frame_scheduler.hpp"
+#include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 
@@ -66,6 +67,8 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         window_runtime_.update(*headless_ctx, state, scheduler, advance, frame_time, &profiler_,
                                window_manager);
         drew_headless_ = window_runtime_.render(*headless_ctx, state, &profiler_);
+        headless_ctx->active_figure = state.active_figure;
+        headless_ctx->active_figure_id = state.active_figure_id;
     }
 
     // A headless run is paced every frame: nothing else would hold an animated run to its
@@ -82,7 +85,9 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         accumulated_frame_time_ = 0.0f;
     }
 
-    if (headless && state.active_figure != nullptr && !state.has_animation) {
+    // Read from the figure itself: a callback with nothing to animate is dropped after
+    // its first call, and the run then ends like a static one.
+    if (headless && state.active_figure != nullptr && !state.active_figure->on_frame) {
         QUORVEL_LOG_INFO("main_loop", "Headless single frame mode, exiting loop");
         running = false;
     }

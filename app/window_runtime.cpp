@@ -68,12 +68,7 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
     if (ctx.timeline_editor.playback_state() != PlaybackState::Playing)
         ctx.timeline_editor.advance(scheduler.dt());
 
-    // The registry is the authority: a figure closed since the last tick is gone here.
-    Figure* figure = state.active_figure_id != INVALID_FIGURE_ID
-                         ? registry_.get(state.active_figure_id)
-                         : nullptr;
-    state.active_figure = figure;
-    state.has_animation = figure != nullptr && static_cast<bool>(figure->on_frame);
+    Figure* figure = sync_active_figure(ctx, state, scheduler);
 
     if (figure != nullptr && ctx.mode_transition.is_active()) {
         ctx.mode_transition.update(scheduler.dt());
@@ -88,7 +83,26 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
     if (advance && figure != nullptr && figure->on_frame)
         call_with_timeline(*figure, ctx.timeline_editor, scheduler, frame_time);
 
+    if (ctx.fig_manager != nullptr) {
+        ctx.fig_manager->process_pending();
+        figure = sync_active_figure(ctx, state, scheduler);
+    }
+
     if (figure != nullptr) figure->compute_layout();
+}
+
+Figure* WindowRuntime::sync_active_figure(WindowUIContext& ctx, FrameState& state,
+                                          FrameScheduler& scheduler) {
+    const FigureId id = ctx.fig_manager != nullptr ? ctx.fig_manager->active_id
+                                                   : state.active_figure_id;
+    // The registry is the authority: a figure closed since the last tick is gone here.
+    Figure* figure = id != INVALID_FIGURE_ID ? registry_.get(id) : nullptr;
+    if (id == state.active_figure_id && figure == state.active_figure) return figure;
+    state.active_figure_id = id;
+    state.active_figure = figure;
+    state.has_animation = figure != nullptr && static_cast<bool>(figure->on_frame);
+    if (figure != nullptr) scheduler.set_target_fps(figure->anim_fps);
+    return figure;
 }
 
 bool WindowRuntime::render(WindowUIContext&, FrameState& state, FrameProfiler* profiler) {

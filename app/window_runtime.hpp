@@ -3,6 +3,7 @@
 namespace quorvel {
 
 class Backend;
+class Figure;
 class FigureRegistry;
 class FrameProfiler;
 class FrameScheduler;
@@ -15,8 +16,9 @@ struct WindowUIContext;
 // and the active figure's frame callback and lays the figure out; `render` draws it into the
 // current target and presents it. Keeps no state of its own.
 //
-// This build serves contexts without an interface layer (the headless context): the
-// figure-manager sync, panes, ImGui frame and swapchain recreation join with those parts.
+// This build serves contexts without an interface layer (the headless context): panes,
+// the ImGui frame, series-removal hooks of the interface and swapchain recreation join
+// with those parts.
 class WindowRuntime {
 public:
     WindowRuntime(Backend& backend, Renderer& renderer, FigureRegistry& registry)
@@ -29,6 +31,10 @@ public:
     bool render(WindowUIContext& ctx, FrameState& state, FrameProfiler* profiler);
 
 private:
+    // The figure the window shows: its figure manager's active one (else the frame state's,
+    // looked up again), written into the frame state.
+    Figure* sync_active_figure(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler);
+
     Backend& backend_;
     Renderer& renderer_;
     FigureRegistry& registry_;

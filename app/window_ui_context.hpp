@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "data/knob_manager.hpp"
 #include "ui/window/axis_link_manager.hpp"
 #include "ui/window/dock_system.hpp"
+#include "ui/window/figure_manager.hpp"
 
 namespace quorvel {
 
@@ -23,14 +25,17 @@ class Figure;
 // construction only gives every member its default; whoever creates the window wires the
 // members together. Members point at one another, so a context is never moved or copied.
 //
-// The components that are not built yet (ImGui layer, data interaction, tab bar, figure
-// manager, commands, shortcuts, undo, palette, input handling) join in the order of
-// their table; code running on a headless context finds them absent.
+// The components that are not built yet (ImGui layer, data interaction, tab bar, box-zoom
+// overlay, commands, shortcuts, undo, palette, curve editor, input handling) join in the
+// order of their table; code running on a headless context finds them absent. A headless
+// context has a figure manager and nothing else created on the heap.
 struct WindowUIContext {
     WindowUIContext() { home_limits.max_load_factor(1.0f); }
     WindowUIContext(const WindowUIContext&) = delete;
     WindowUIContext& operator=(const WindowUIContext&) = delete;
 
+    FigureManager* fig_manager = nullptr;  // the one below, once created
+    std::unique_ptr<FigureManager> fig_manager_owned;
     DockSystem dock_system;
     bool tab_sync_guard = false;
     AxisLinkManager axis_link_mgr;

@@ -382,6 +382,38 @@ TEST_F(AppRuntimeTest, DemoTracksAreNamedBySeriesAndOutliveNoSeries) {
     app.shutdown_runtime();
 }
 
+TEST_F(AppRuntimeTest, HeadlessContextDrawsItsFigureManagersActiveFigure) {
+    App app(headless(), gpu_hooks());
+    Figure& first = plotted(app, 320, 200);
+    Figure& second = plotted(app, 320, 200);
+    app.init_runtime();
+    WindowUIContext& ctx = *app.ui_context();
+    ASSERT_NE(ctx.fig_manager, nullptr);
+    EXPECT_EQ(ctx.fig_manager, ctx.fig_manager_owned.get());
+    const FigureId second_id = app.registry().find_id(&second);
+    EXPECT_EQ(ctx.fig_manager->ordered_ids,
+              (std::vector<FigureId>{app.registry().find_id(&first), second_id}));
+    ctx.fig_manager->queue_switch(second_id);
+    EXPECT_TRUE(app.step().done);  // the second figure is static too
+    EXPECT_EQ(ctx.active_figure_id, second_id);
+    EXPECT_EQ(ctx.active_figure, &second);
+    app.shutdown_runtime();
+}
+
+TEST_F(AppRuntimeTest, AnimationWithNothingToAnimateEndsLikeAStaticFigure) {
+    App app(headless(), gpu_hooks());
+    Figure& figure = app.figure(size(320, 200));
+    figure.subplot(1, 1, 1);
+    int calls = 0;
+    figure.animate().on_frame([&](Frame&) { ++calls; }).play();  // no end, no loop
+    app.init_runtime();
+    int steps = 0;
+    while (!app.step().done) ASSERT_LT(++steps, 50);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(figure.on_frame);
+    app.shutdown_runtime();
+}
+
 TEST_F(AppRuntimeTest, HomeLimitsOfEveryAxesAreRecorded) {
     App app(headless(), gpu_hooks());
     Figure& a = plotted(app, 320, 200);
