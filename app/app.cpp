@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "app/app_runtime.hpp"
 #include "core/figure.hpp"
 #include "core/log_sinks.hpp"
 #include "core/logger.hpp"
@@ -42,6 +43,7 @@ App::App(const AppConfig& config, const AppHooks& hooks) : config_(config) {
 // with the registry: a figure or series reaches GPU objects only through the renderer,
 // which by then no longer answers.
 App::~App() {
+    runtime_.reset();
     renderer_.reset();
     if (backend_) backend_->shutdown();
     group_links_.clear();
@@ -81,18 +83,9 @@ std::vector<std::vector<FigureId>> App::compute_window_groups() const {
     return groups;
 }
 
-void App::run() {
-    if (multiproc_requested(config_)) {
-        run_multiproc();
-        return;
-    }
-    // In-process loop: init_runtime, step until a step reports done, shutdown_runtime.
-    // It comes with the frame step; until then an in-process run returns at once.
-}
+WindowUIContext* App::ui_context() { return runtime_ ? runtime_->active_ctx : nullptr; }
 
-WindowUIContext* App::ui_context() { return nullptr; }
-
-SessionRuntime* App::session() { return nullptr; }
+SessionRuntime* App::session() { return runtime_ ? &runtime_->session : nullptr; }
 
 WindowManager* App::window_manager() { return nullptr; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +12,7 @@
 
 namespace quorvel {
 
+struct AppRuntime;
 class Figure;
 class KnobManager;
 class Renderer;
@@ -18,6 +20,13 @@ class SessionRuntime;
 class VulkanBackend;
 class WindowManager;
 class WindowUIContext;
+
+// What one App::step reports.
+struct StepResult {
+    bool done = true;             // the loop should end
+    float frame_ms = 0.0f;        // wall time of this step
+    std::uint64_t frame_number = 0;  // steps completed in this run
+};
 
 // The application object. It owns the figure registry, the GPU back end and the renderer,
 // and remembers which figures were created beside which so that they share an OS window.
@@ -41,6 +50,20 @@ public:
     // One list of figure ids per OS window, in registration order; the first list holds
     // the first registered figure and goes to the main window.
     std::vector<std::vector<FigureId>> compute_window_groups() const;
+
+    // Starts a run: the frame driver, the windows or the headless context with its
+    // off-screen target, the timeline of the first figure and the home limits. Reports
+    // failures on standard error or in the log, never by throwing. A windowed run whose
+    // main window cannot be made logs why and continues headless. Calling it again
+    // replaces the run.
+    void init_runtime();
+    // One frame. Done at once without a run; an exception from a frame passes through.
+    StepResult step();
+    // Ends the run: the video is completed, the figures' PNG files (headless runs only) and
+    // SVG files are written, and the run is torn down. Nothing without a run.
+    void shutdown_runtime();
+    // init_runtime, steps until done, shutdown_runtime.
+    void run_inproc();
 
     // The active per-window context, the frame driver and the window manager of the
     // running runtime; null while none runs.
@@ -74,7 +97,13 @@ public:
     const AppConfig& config() const { return config_; }
 
 private:
-    // Declared in construction order; the destructor gives its own order.
+    // False after saying why on standard error and in an ERROR line.
+    bool open_windows();
+    void write_shutdown_png(FigureId id, Figure& figure);
+
+    // Declared in construction order; the destructor gives its own order. The run goes
+    // first of all: it holds pointers into everything below.
+    std::unique_ptr<AppRuntime> runtime_;
     AppConfig config_;
     FigureRegistry registry_;
     std::unique_ptr<VulkanBackend> backend_;

@@ -149,6 +149,9 @@ public:
     // Once per frame, before drawing: releases the records removed four flushes ago.
     void flush_pending_deletions();
     void notify_series_removed(const Series* series);
+    // Installs the renderer's series-removal callback on an axes that has none yet, so that
+    // others can chain theirs behind it (the one render_figure_content would install).
+    void install_removal_callback(AxesBase& axes);
     // An axes is going away with its series: their records are parked like removed series
     // and the axes' own buffers released. Called by the removal callback that
     // render_figure_content installs when that callback is destroyed with its axes; owners
@@ -236,7 +239,6 @@ private:
     AxesGpuData& axes_record_for(const AxesBase& axes);
     AxesFrameSlot& frame_slot(AxesGpuData& record);
     void park(SeriesGpuData record);
-    void install_removal_callback(AxesBase& axes);
     // The grow rule of per-frame geometry: keep when large enough, else twice the need;
     // then upload.
     void upload_grown(GrowBuffer& buffer, const std::vector<float>& data);

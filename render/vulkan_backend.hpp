@@ -155,6 +155,9 @@ public:
     VkCommandPool command_pool() const { return command_pool_; }
     const vk::QueueFamilyIndices& queue_families() const { return queue_families_; }
     bool headless() const { return headless_; }
+    // Makes a back end started for windows draw off screen instead, for a run whose main
+    // window could not be made. False (nothing changes) once the active window has a surface.
+    bool use_offscreen_target();
     bool device_lost() const { return device_lost_; }
     std::uint64_t frame_counter() const { return frame_counter_; }
     // Submitted frames after which a destroyed resource is released: every window's frames

@@ -670,4 +670,11 @@ bool VulkanBackend::do_capture_before_present() {
     return read_through_temporary(source, w, h, target);
 }
 
+bool VulkanBackend::use_offscreen_target() {
+    // Headless frames record into the initial window record, which must have no surface.
+    if (active_window_ == nullptr || active_window_->surface != VK_NULL_HANDLE) return false;
+    headless_ = true;
+    return true;
+}
+
 }  // namespace quorvel

@@ -138,7 +138,8 @@ TEST_F(MultiprocRun, RunTakesThisRoadOnlyWhenASocketIsAskedFor) {
         const char* expected;
     };
     const Case cases[] = {
-        {"", "", ""},  // the in-process loop
+        // The in-process loop, which cannot start without a back end.
+        {"", "", "[quorvel] Cannot run: backend or renderer not initialized\n"},
         {"", "/run/x.sock", "[quorvel] No figures to display\n"},
         {"/run/x.sock", "", "[quorvel] No figures to display\n"},
     };

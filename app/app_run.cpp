@@ -1,0 +1,274 @@
+// App: runtime start, frame step, shutdown and run.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app/app.hpp"
+#include "app/app_runtime.hpp"
+#include "app/demo_tracks.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/logger.hpp"
+#include "render/image_exporter.hpp"
+#include "render/renderer.hpp"
+#include "render/svg_exporter.hpp"
+#include "render/vulkan_backend.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr std::uint32_t default_width = 1280;
+constexpr std::uint32_t default_height = 720;
+constexpr float default_fps = 60.0f;
+
+// A figure's export size: each side 0 takes the figure's own.
+void export_size(const Figure& figure, std::uint32_t& width, std::uint32_t& height) {
+    width = figure.png_width != 0 ? figure.png_width : figure.width;
+    height = figure.png_height != 0 ? figure.png_height : figure.height;
+}
+
+bool any_series_dirty(const Figure& figure) {
+    for (const auto& axes : figure.axes) {
+        if (!axes) continue;
+        for (const auto& s : axes->series())
+            if (s && s->dirty) return true;
+    }
+    for (const auto& axes : figure.all_axes) {
+        if (!axes) continue;
+        for (const auto& s : axes->series())
+            if (s && s->dirty) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void App::init_runtime() {
+    if (!can_start_runtime()) return;
+    runtime_.reset();
+
+    const std::vector<FigureId> ids = registry_.all_ids();
+    Figure* first = ids.empty() ? nullptr : registry_.get(ids.front());
+    const FigureId first_id = first != nullptr ? ids.front() : INVALID_FIGURE_ID;
+    const std::uint32_t width = first != nullptr ? first->width : default_width;
+    const std::uint32_t height = first != nullptr ? first->height : default_height;
+    const float fps = first != nullptr && first->anim_fps > 0.0f ? first->anim_fps : default_fps;
+
+    runtime_ = std::make_unique<AppRuntime>(*backend_, *renderer_, registry_, fps);
+    AppRuntime& rt = *runtime_;
+    rt.frame_state.active_figure = first;
+    rt.frame_state.active_figure_id = first_id;
+    rt.frame_state.has_animation = first != nullptr && static_cast<bool>(first->on_frame);
+    rt.active_figure = first;
+    rt.active_figure_id = first_id;
+
+    if (!config_.headless) rt.scheduler.set_mode(FrameScheduler::Mode::EventDriven);
+
+    if (first != nullptr && !first->record_path.empty()) {
+        VideoExporter::Config video;
+        video.path = first->record_path;
+        video.width = first->width;
+        video.height = first->height;
+        video.fps = fps;
+        try {
+            rt.video_exporter = std::make_unique<VideoExporter>(video);
+        } catch (const std::exception& e) {
+            QUORVEL_LOG_ERROR("app", "Video output not started: {}", e.what());
+        }
+        if (rt.video_exporter && rt.video_exporter->is_open()) {
+            rt.video_frame.resize(std::size_t{video.width} * video.height * 4);
+        } else {
+            std::fprintf(stderr, "[quorvel] Failed to open video exporter for: %s\n",
+                         video.path.c_str());
+            rt.video_exporter.reset();
+        }
+        // A recorded run draws off screen; the scheduler keeps the mode chosen above.
+        if (!config_.headless) {
+            config_.headless = true;
+            backend_->use_offscreen_target();
+        }
+    }
+
+    if (!config_.headless && !open_windows()) {
+        // Nothing could be shown: draw off screen rather than wait in a loop that draws nothing.
+        config_.headless = true;
+        backend_->use_offscreen_target();
+        rt.scheduler.set_mode(FrameScheduler::Mode::Paced);
+    }
+
+    if (rt.active_ctx == nullptr) {
+        rt.headless_ctx = std::make_unique<WindowUIContext>();
+        rt.headless_ctx->fig_manager_owned = std::make_unique<FigureManager>(registry_);
+        rt.headless_ctx->fig_manager = rt.headless_ctx->fig_manager_owned.get();
+        rt.active_ctx = rt.headless_ctx.get();
+    }
+    WindowUIContext& ctx = *rt.active_ctx;
+    rt.interpolator_alive = std::make_shared<KeyframeInterpolator*>(&ctx.keyframe_interpolator);
+
+    ctx.timeline_editor.set_interpolator(&ctx.keyframe_interpolator);
+    if (first != nullptr) {
+        TimelineEditor& timeline = ctx.timeline_editor;
+        if (first->anim_duration > 0.0f) {
+            timeline.set_duration(first->anim_duration);
+        } else if (first->on_frame) {
+            timeline.set_duration(60.0f);
+        }
+        if (first->anim_loop) timeline.set_loop_mode(LoopMode::Loop);
+        if (first->anim_fps > 0.0f) timeline.set_fps(first->anim_fps);
+        if (first->on_frame) timeline.play();
+        add_demo_tracks(timeline, ctx.keyframe_interpolator, registry_, first_id, renderer_.get(),
+                        rt.interpolator_alive);
+    }
+
+    if (config_.headless) {
+        backend_->create_offscreen_framebuffer(width, height);
+        backend_->ensure_pipelines();
+    }
+
+    rt.scheduler.reset();
+
+    for (const FigureId id : ids) {
+        Figure* figure = registry_.get(id);
+        if (figure == nullptr) continue;
+        for (const auto& axes : figure->axes)
+            if (axes) ctx.home_limits[axes.get()] = {axes->x_limits(), axes->y_limits()};
+    }
+}
+
+bool App::open_windows() {
+    // The main window needs the window manager, which this build does not have yet.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool no_display =
+        (display == nullptr || display[0] == '\0') && (wayland == nullptr || wayland[0] == '\0');
+    const char* why = no_display ? "no display (DISPLAY and WAYLAND_DISPLAY are not set)"
+                                 : "this build has no window manager";
+    std::fputs("[quorvel] Failed to create GLFW window\n", stderr);
+    QUORVEL_LOG_ERROR("app", "Cannot open the main window: {}; continuing headless", why);
+    return false;
+}
+
+StepResult App::step() {
+    if (!runtime_) return {true, 0.0f, 0};
+    AppRuntime& rt = *runtime_;
+    const auto start = std::chrono::steady_clock::now();
+
+    rt.session.tick(rt.scheduler, rt.animator, rt.command_queue, config_.headless,
+                    rt.headless_ctx.get(), nullptr, rt.frame_state);
+    rt.active_figure = rt.frame_state.active_figure;
+    if (rt.session.drew_headless_frame()) {
+        rt.offscreen_figure = rt.frame_state.active_figure_id;
+        rt.offscreen_width = backend_->swapchain_width();
+        rt.offscreen_height = backend_->swapchain_height();
+    }
+
+    Figure* figure = rt.active_figure;
+    if (rt.video_exporter && rt.video_exporter->is_open() && figure != nullptr &&
+        rt.session.drew_headless_frame()) {
+        const std::size_t bytes = std::size_t{figure->width} * figure->height * 4;
+        if (rt.video_frame.size() == bytes &&
+            backend_->readback_framebuffer(rt.video_frame.data(), figure->width, figure->height))
+            rt.video_exporter->write_frame(rt.video_frame.data());
+    }
+
+    if (figure != nullptr && figure->anim_duration > 0.0f && !figure->anim_loop &&
+        rt.scheduler.elapsed() >= figure->anim_duration)
+        rt.session.running = false;
+
+    ++rt.frame_counter;
+    const float ms =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {!rt.session.running, ms, rt.frame_counter};
+}
+
+void App::shutdown_runtime() {
+    if (!runtime_) return;
+    AppRuntime& rt = *runtime_;
+    QUORVEL_LOG_INFO("main_loop", "Exited main render loop");
+
+    if (rt.video_exporter) {
+        rt.video_exporter->finish();
+        rt.video_exporter.reset();
+    }
+
+    for (const FigureId id : registry_.all_ids()) {
+        Figure* figure = registry_.get(id);
+        if (figure == nullptr) continue;
+        if (config_.headless && !figure->png_path.empty()) write_shutdown_png(id, *figure);
+        if (!figure->svg_path.empty()) {
+            figure->compute_layout();
+            if (!SvgExporter::write_svg(figure->svg_path, *figure))
+                std::fprintf(stderr, "[quorvel] Failed to write SVG: %s\n",
+                             figure->svg_path.c_str());
+        }
+    }
+
+    backend_->wait_idle();
+    runtime_.reset();
+}
+
+void App::write_shutdown_png(FigureId id, Figure& figure) {
+    AppRuntime& rt = *runtime_;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    export_size(figure, width, height);
+    if (width == 0 || height == 0) {
+        std::fprintf(stderr, "[quorvel] Failed to write PNG: %s\n", figure.png_path.c_str());
+        return;
+    }
+    // The target is reused only when it holds this figure's last frame at this size and
+    // nothing in the figure changed since.
+    const bool holds_it = rt.offscreen_figure == id && rt.offscreen_width == width &&
+                          rt.offscreen_height == height && figure.width == width &&
+                          figure.height == height && !any_series_dirty(figure);
+    bool drawn = holds_it;
+    if (!holds_it) {
+        rt.offscreen_figure = INVALID_FIGURE_ID;
+        if (backend_->create_offscreen_framebuffer(width, height)) {
+            backend_->ensure_pipelines();
+            const std::uint32_t own_width = figure.width;
+            const std::uint32_t own_height = figure.height;
+            figure.width = width;
+            figure.height = height;
+            figure.compute_layout();
+            if (backend_->begin_frame()) {
+                renderer_->flush_pending_deletions();
+                renderer_->render_figure(figure);
+                backend_->end_frame();
+                drawn = true;
+                rt.offscreen_figure = id;
+                rt.offscreen_width = width;
+                rt.offscreen_height = height;
+            }
+            figure.width = own_width;
+            figure.height = own_height;
+            figure.compute_layout();
+        }
+    }
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+    if (!drawn || !backend_->readback_framebuffer(pixels.data(), width, height)) {
+        std::fputs("[quorvel] Failed to readback framebuffer\n", stderr);
+        return;
+    }
+    if (!ImageExporter::write_png(figure.png_path, pixels.data(), width, height))
+        std::fprintf(stderr, "[quorvel] Failed to write PNG: %s\n", figure.png_path.c_str());
+}
+
+void App::run() {
+    if (multiproc_requested(config_)) {
+        run_multiproc();
+        return;
+    }
+    run_inproc();
+}
+
+void App::run_inproc() {
+    init_runtime();
+    if (!runtime_) return;
+    while (!step().done) {
+    }
+    shutdown_runtime();
+}
+
+}  // namespace quorvel
