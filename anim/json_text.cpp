@@ -1,5 +1,7 @@
 #include "anim/json_text.hpp"
 
+#include "core/utf8.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,42 +18,6 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 std::size_t skip_space(std::string_view text, std::size_t pos) {
     while (pos < text.size() && is_space(text[pos])) ++pos;
     return pos;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::uint32_t> read_hex4(std::string_view text, std::size_t pos) {
-    if (pos + 4 > text.size()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int d = hex_digit(text[pos + i]);
-        if (d < 0) return std::nullopt;
-        value = value * 16 + static_cast<std::uint32_t>(d);
-    }
-    return value;
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace
@@ -164,21 +130,21 @@ std::optional<std::string> read_string(std::string_view text, std::size_t pos) {
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
             case 'u': {
-                auto code = read_hex4(text, i + 1);
+                auto code = utf8::read_hex4(text, i + 1);
                 if (!code) return std::nullopt;
                 i += 4;
                 // A high surrogate followed by a low one is one code point; a lone
                 // surrogate cannot be UTF-8 and becomes U+FFFD.
                 if (*code >= 0xD800 && *code < 0xDC00 && i + 2 < text.size() &&
                     text[i + 1] == '\\' && text[i + 2] == 'u') {
-                    auto low = read_hex4(text, i + 3);
+                    auto low = utf8::read_hex4(text, i + 3);
                     if (low && *low >= 0xDC00 && *low < 0xE000) {
                         *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
                         i += 6;
                     }
                 }
                 if (*code >= 0xD800 && *code < 0xE000) *code = 0xFFFD;
-                append_utf8(out, *code);
+                utf8::append(out, *code);
                 break;
             }
             default: return std::nullopt;

@@ -1,5 +1,7 @@
 #include "ui/window/layout_json.hpp"
 
+#include "core/utf8.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -14,42 +16,6 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 std::size_t skip_spaces(std::string_view text, std::size_t at) {
     while (at < text.size() && is_space(text[at])) ++at;
     return at;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<unsigned> read_hex4(std::string_view text, std::size_t at) {
-    if (at + 4 > text.size()) return std::nullopt;
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int digit = hex_value(text[at + i]);
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return value;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -175,21 +141,21 @@ std::optional<std::string> unquote(std::string_view literal) {
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
             case 'u': {
-                auto cp = read_hex4(body, at + 1);
+                auto cp = utf8::read_hex4(body, at + 1);
                 if (!cp) return std::nullopt;
                 at += 4;
                 if (*cp >= 0xD800 && *cp < 0xDC00) {
                     // A high surrogate must be followed by its low half.
                     if (at + 2 >= body.size() || body[at + 1] != '\\' || body[at + 2] != 'u')
                         return std::nullopt;
-                    auto low = read_hex4(body, at + 3);
+                    auto low = utf8::read_hex4(body, at + 3);
                     if (!low || *low < 0xDC00 || *low >= 0xE000) return std::nullopt;
                     at += 6;
                     *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
                 } else if (*cp >= 0xDC00 && *cp < 0xE000) {
                     return std::nullopt;
                 }
-                append_utf8(out, *cp);
+                utf8::append(out, *cp);
                 break;
             }
             default:
