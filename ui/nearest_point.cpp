@@ -13,7 +13,7 @@ namespace {
 
 // Points per block of the y-range index: small enough that a block near the cursor is cheap
 // to scan, large enough that the walk over blocks is short.
-constexpr std::size_t block_size = 256;
+constexpr std::size_t block_size = 64;
 // An index entry not used for this many searches is dropped.
 constexpr std::uint64_t idle_searches = 600;
 
