@@ -371,11 +371,11 @@ bool CameraAnimator::deserialize(const std::string& json) {
     std::size_t pos = list + 1;
     for (;;) {
         const std::size_t time_at = json_text::find_key(text, "time", pos);
-        if (time_at == json_text::npos || time_at >= list_end) break;
+        if (time_at == json_text::npos || time_at > list_end) break;
         const auto time = json_text::read_float(text, time_at);
         if (!time) return false;
         std::size_t camera_at = json_text::find_key(text, "camera", time_at);
-        if (camera_at == json_text::npos || camera_at >= list_end) break;
+        if (camera_at == json_text::npos || camera_at > list_end) break;
         while (camera_at < text.size() && (text[camera_at] == ' ' || text[camera_at] == '\t' ||
                                            text[camera_at] == '\n' || text[camera_at] == '\r')) {
             ++camera_at;
