@@ -1,7 +1,6 @@
 // TimelineEditor::draw: the timeline painted with draw-list primitives.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <imgui.h>
 
@@ -64,9 +63,7 @@ void TimelineEditor::draw(float width, float height) {
         dl->AddLine(ImVec2(x, o.y + ruler_height - length), ImVec2(x, o.y + ruler_height),
                     kTickLine, 1.0f);
         if (tick.major) {
-            char label[48];
-            std::snprintf(label, sizeof label, "%.1fs", tick.time);
-            dl->AddText(ImVec2(x + 2.0f, o.y + 2.0f), kTickLabel, label);
+            dl->AddText(ImVec2(x + 2.0f, o.y + 2.0f), kTickLabel, tick_label(tick.time).c_str());
         }
     }
 

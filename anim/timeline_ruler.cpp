@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace quorvel::timeline_ruler {
 
@@ -36,6 +37,12 @@ std::vector<Tick> ticks(float view_start, float view_end, double step) {
         out.push_back({k * s, std::fmod(k, 5.0) == 0.0});
     }
     return out;
+}
+
+std::string tick_label(double time) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1fs", time);
+    return text;
 }
 
 float scrub_time(float mouse_x, float origin_x, float view_start, float pps, float duration) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The geometry of the timeline drawing: a header column of track names on the left, a time
@@ -28,6 +29,8 @@ double tick_step(float pixels_per_second);
 // counted by an integer index, so a view far from zero or a step below the float precision
 // there still ends; a view that is not finite has no ticks.
 std::vector<Tick> ticks(float view_start, float view_end, double step);
+// The label of a major tick: seconds with one decimal ("2.0s").
+std::string tick_label(double time);
 // The time under ruler pixel `mouse_x` of a drawing whose left edge is at `origin_x`, held
 // in [0, duration]; a result that is not a number gives 0.
 float scrub_time(float mouse_x, float origin_x, float view_start, float pixels_per_second,
