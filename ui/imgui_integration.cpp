@@ -68,6 +68,7 @@ bool ImGuiIntegration::init(VulkanBackend& backend, GLFWwindow* window, bool ins
     load_fonts();
     ui::IconFont::instance().initialize();
     apply_modern_style();
+    give_fonts_to_panels();
 
     glfw_backend_ = ImGui_ImplGlfw_InitForVulkan(window, install_callbacks);
     if (!glfw_backend_) QUORVEL_LOG_WARN("imgui", "ImGui's GLFW backend did not start");
@@ -99,6 +100,7 @@ bool ImGuiIntegration::init_headless(VulkanBackend& backend, unsigned width, uns
     load_fonts();
     ui::IconFont::instance().initialize();
     apply_modern_style();
+    give_fonts_to_panels();
 
     init_vulkan_backend(backend, backend.render_pass());
 
@@ -182,6 +184,11 @@ void ImGuiIntegration::load_fonts() {
     }
     if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().Fonts == font_atlas_.get())
         ImGui::GetIO().FontDefault = font_body;
+}
+
+void ImGuiIntegration::give_fonts_to_panels() {
+    inspector.set_fonts(font_body, font_label, font_title);
+    data_editor.set_fonts(font_body, font_label, font_title);
 }
 
 void ImGuiIntegration::apply_modern_style() { ui::ThemeManager::instance().apply_to_imgui(); }
@@ -314,6 +321,12 @@ void ImGuiIntegration::shutdown() {
 
 void ImGuiIntegration::set_series_clipboard(SeriesClipboard* clipboard) {
     series_clipboard = clipboard;
+    inspector.set_clipboard(clipboard);
+    // Removing a series while the interface iterates over it would leave dangling
+    // references; the window runtime removes the queued ones between frames.
+    inspector.set_delete_series_hook([this](AxesBase* axes, Series* series) {
+        pending_series_removals.emplace_back(axes, series);
+    });
 }
 
 }  // namespace quorvel

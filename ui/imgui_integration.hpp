@@ -13,7 +13,10 @@
 
 #include "core/types.hpp"
 #include "data/csv_reader.hpp"
+#include "data/data_editor.hpp"
 #include "render/backend.hpp"
+#include "ui/inspector.hpp"
+#include "ui/selection_context.hpp"
 #include "ui/window/tool_mode.hpp"
 
 struct GLFWwindow;
@@ -226,6 +229,12 @@ public:
     ImFont* font_title = nullptr;  // 20 px
     ImFont* font_menu = nullptr;   // 14 px
 
+    // Owned parts. The selection is what the inspector shows; it is copied into the
+    // inspector before each inspector draw and back out after it.
+    ui::Inspector inspector;
+    ui::SelectionContext selection;
+    ui::DataEditor data_editor;
+
     // Panels.
     bool show_nav_rail = true;
     bool show_command_bar = true;
@@ -322,6 +331,7 @@ private:
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.
     bool init_vulkan_backend(VulkanBackend& backend, VkRenderPass pass);
     void upload_fonts(VulkanBackend& backend);
+    void give_fonts_to_panels();
 
     bool initialized_ = false;
     bool headless_ = false;
