@@ -141,5 +141,8 @@ private:
 // The grid step for `range` units over `pixels`: about one line per 60 px, rounded to 1, 2
 // or 5 times a power of ten; 0 when there is no usable step.
 float curve_grid_step(float range, float pixels);
+// The grid lines of one direction: every multiple of `step` from the one at or below `lo` up
+// to `hi`, counted by index and at most 1000, so no view can stall a frame.
+std::vector<float> curve_grid_lines(float lo, float hi, float step);
 
 }  // namespace quorvel

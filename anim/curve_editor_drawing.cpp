@@ -32,20 +32,19 @@ ImU32 curve_color(const Color& c) {
 
 bool is_zero(const TangentHandle& h) { return h.dt == 0.0f && h.dv == 0.0f; }
 
-// Calls `line(value)` for every multiple of `step` from the one at or below `lo` up to `hi`,
-// counting by index so that a step below the float precision of the range still ends.
-template <typename Line>
-void for_each_grid_value(float lo, float hi, float step, Line line) {
-    if (!(step > 0.0f) || !std::isfinite(lo) || !std::isfinite(hi)) return;
+}  // namespace
+
+std::vector<float> curve_grid_lines(float lo, float hi, float step) {
+    std::vector<float> lines;
+    if (!(step > 0.0f) || !std::isfinite(lo) || !std::isfinite(hi)) return lines;
     const double first = std::floor(static_cast<double>(lo) / step);
     for (int i = 0; i < kMaxGridLines; ++i) {
         const double value = (first + i) * step;
         if (value > hi) break;
-        line(static_cast<float>(value));
+        lines.push_back(static_cast<float>(value));
     }
+    return lines;
 }
-
-}  // namespace
 
 float curve_grid_step(float range, float pixels) {
     const float g = range / (pixels / 60.0f);
@@ -74,16 +73,16 @@ void AnimationCurveEditor::draw(float width, float height) {
     dl->AddRectFilled(o, ImVec2(right, bottom), kBackground);
 
     if (show_grid_) {
-        for_each_grid_value(view_.t_min, view_.t_max, curve_grid_step(view_.t_max - view_.t_min, width),
-                            [&](float t) {
-                                const float x = view_.time_to_x(t);
-                                dl->AddLine(ImVec2(x, o.y), ImVec2(x, bottom), kGridLine, 1.0f);
-                            });
-        for_each_grid_value(view_.v_min, view_.v_max, curve_grid_step(view_.v_max - view_.v_min, height),
-                            [&](float v) {
-                                const float y = view_.value_to_y(v);
-                                dl->AddLine(ImVec2(o.x, y), ImVec2(right, y), kGridLine, 1.0f);
-                            });
+        const float t_step = curve_grid_step(view_.t_max - view_.t_min, width);
+        for (const float t : curve_grid_lines(view_.t_min, view_.t_max, t_step)) {
+            const float x = view_.time_to_x(t);
+            dl->AddLine(ImVec2(x, o.y), ImVec2(x, bottom), kGridLine, 1.0f);
+        }
+        const float v_step = curve_grid_step(view_.v_max - view_.v_min, height);
+        for (const float v : curve_grid_lines(view_.v_min, view_.v_max, v_step)) {
+            const float y = view_.value_to_y(v);
+            dl->AddLine(ImVec2(o.x, y), ImVec2(right, y), kGridLine, 1.0f);
+        }
         const float x0 = view_.time_to_x(0.0f);
         if (x0 >= o.x && x0 <= right) dl->AddLine(ImVec2(x0, o.y), ImVec2(x0, bottom), kZeroLine, 1.0f);
         const float y0 = view_.value_to_y(0.0f);
