@@ -102,9 +102,9 @@ void CameraAnimator::clear() {
 
 const std::vector<CameraKeyframe>& CameraAnimator::keyframes() const { return keyframes_; }
 
-std::uint32_t CameraAnimator::keyframe_count() const {
+std::size_t CameraAnimator::keyframe_count() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::uint32_t>(keyframes_.size());
+    return keyframes_.size();
 }
 
 bool CameraAnimator::empty() const {

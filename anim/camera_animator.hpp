@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -50,7 +51,7 @@ public:
     bool remove_keyframe(float time, float tolerance);
     void clear();
     const std::vector<CameraKeyframe>& keyframes() const;
-    std::uint32_t keyframe_count() const;
+    std::size_t keyframe_count() const;
     bool empty() const;
     // The last keyframe's time; 0 without keyframes.
     float duration() const;
