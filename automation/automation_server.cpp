@@ -170,6 +170,7 @@ void AutomationServer::accept_one() {
         ::close(fd);
         return;
     }
+    reap_finished_clients();  // so that connections that have ended leave room
     std::lock_guard lock(client_mutex_);
     if (clients_.size() >= max_clients) {
         send_response(fd, json_error(0, "Too many connections"));
