@@ -51,8 +51,18 @@ bool number_from_text(const std::string& text, double& out) {
     while (!view.empty() && (view.back() == ' ' || view.back() == '\t')) view.remove_suffix(1);
     if (!view.empty() && view.front() == '+') view.remove_prefix(1);
     if (view.empty()) return false;
-    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), out);
-    return error == std::errc{} && end == view.data() + view.size();
+    const char* last = view.data() + view.size();
+    const auto [end, error] = std::from_chars(view.data(), last, out);
+    if (end != last) return false;
+    if (error == std::errc::result_out_of_range) {
+        // Too large comes out infinite (and is refused as such), too small as zero.
+        const std::size_t e = view.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < view.size() && view[e + 1] == '-';
+        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        out = view.front() == '-' ? -magnitude : magnitude;
+        return true;
+    }
+    return error == std::errc{};
 }
 
 std::string not_finite(const char* key) {
