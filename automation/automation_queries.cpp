@@ -1,5 +1,8 @@
 // Automation methods that read state: get_state, list_commands, get_figure_info.
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/app.hpp"
 #include "app/window_ui_context.hpp"
@@ -44,6 +47,15 @@ OrderedJson series_info(const Series& series) {
     info["visible"] = series.visible;
     info["point_count"] = points;
     return info;
+}
+
+// An axis limit with the six significant digits of the reply's format (0.5, 100, 1.23457e+06
+// read back as 1234570); NaN and infinities become null, which JSON can carry.
+OrderedJson limit(double value) {
+    if (!std::isfinite(value)) return nullptr;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return std::strtod(text, nullptr);
 }
 
 }  // namespace
@@ -106,7 +118,6 @@ Outcome get_figure_info(const Call& call) {
     info["height"] = figure->height;
     info["axes_count"] = figure->axes.size();
     info["all_axes_count"] = figure->all_axes.size();
-    // Non-finite limits come out as null: JSON has no NaN or infinity.
     OrderedJson axes_list = OrderedJson::array();
     for (std::size_t i = 0; i < figure->axes.size(); ++i) {
         const Axes* axes = figure->axes[i].get();
@@ -116,10 +127,10 @@ Outcome get_figure_info(const Call& call) {
         }
         OrderedJson entry;
         entry["index"] = i;
-        entry["x_min"] = axes->x_limits().min;
-        entry["x_max"] = axes->x_limits().max;
-        entry["y_min"] = axes->y_limits().min;
-        entry["y_max"] = axes->y_limits().max;
+        entry["x_min"] = limit(axes->x_limits().min);
+        entry["x_max"] = limit(axes->x_limits().max);
+        entry["y_min"] = limit(axes->y_limits().min);
+        entry["y_max"] = limit(axes->y_limits().max);
         OrderedJson series = OrderedJson::array();
         for (const auto& s : axes->series())
             series.push_back(s ? series_info(*s) : OrderedJson(nullptr));
@@ -133,12 +144,12 @@ Outcome get_figure_info(const Call& call) {
         if (axes == nullptr) continue;
         OrderedJson entry;
         entry["index"] = i;
-        entry["x_min"] = axes->x_limits().min;
-        entry["x_max"] = axes->x_limits().max;
-        entry["y_min"] = axes->y_limits().min;
-        entry["y_max"] = axes->y_limits().max;
-        entry["z_min"] = axes->z_limits().min;
-        entry["z_max"] = axes->z_limits().max;
+        entry["x_min"] = limit(axes->x_limits().min);
+        entry["x_max"] = limit(axes->x_limits().max);
+        entry["y_min"] = limit(axes->y_limits().min);
+        entry["y_max"] = limit(axes->y_limits().max);
+        entry["z_min"] = limit(axes->z_limits().min);
+        entry["z_max"] = limit(axes->z_limits().max);
         entry["series_count"] = axes->series().size();
         axes_3d.push_back(std::move(entry));
     }

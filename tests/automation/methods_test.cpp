@@ -23,6 +23,7 @@
 #include "automation/automation_server.hpp"
 #include "automation_test_support.hpp"
 #include "core/axes.hpp"
+#include "core/axes_3d.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "render/vk/instance.hpp"
@@ -215,6 +216,20 @@ TEST_F(AutomationMethods, AddSeriesAndFigureInfo) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->x.back(), 99.0f);
     EXPECT_EQ(line->y[7], std::sin(7.0f * 0.1f));
+}
+
+TEST_F(AutomationMethods, FigureInfoLimitsAnd3DAxes) {
+    first_->axes[0]->xlim(0.5, 1234567.0);
+    first_->axes[0]->ylim(static_cast<double>(-4.95f), 100.0);
+    first_->subplot3d(1, 2, 2).zlim(-1.0, 2.0);
+    const std::string raw = text("get_figure_info", R"({"figure_id":1})");
+    // Six significant digits, as numbers JSON can carry.
+    EXPECT_NE(raw.find(R"({"index":0,"x_min":0.5,"x_max":1234570.0,"y_min":-4.95,"y_max":100.0,)"
+                       R"("series":[]})"),
+              std::string::npos) << raw;
+    EXPECT_NE(raw.find(R"("axes_count":1,"all_axes_count":2,)"), std::string::npos) << raw;
+    EXPECT_NE(raw.find(R"("axes_3d":[{"index":1,)"), std::string::npos) << raw;
+    EXPECT_NE(raw.find(R"("z_min":-1.0,"z_max":2.0,"series_count":0}])"), std::string::npos) << raw;
 }
 
 TEST_F(AutomationMethods, CreateAndSwitchFigures) {
