@@ -5,6 +5,7 @@
 
 #include "app/window_ui_context.hpp"
 #include "automation/automation_methods.hpp"
+#include "automation/input_events.hpp"
 
 namespace quorvel::automation {
 namespace {
@@ -20,6 +21,12 @@ constexpr std::int64_t max_key = 348;
 // context with the windowed runtime; until a context has one they are refused, after their
 // parameters have been checked.
 constexpr const char* no_input_handler = "No input handler in this window";
+
+Outcome deliver(const Call& call, const std::vector<InputEvent>& events) {
+    (void)call;
+    (void)events;
+    return failure(no_input_handler);
+}
 
 struct PointerEvent {
     double x = 0.0;
@@ -62,21 +69,23 @@ Outcome mouse_move(const Call& call) {
     if (call.ui == nullptr) return failure(no_ui);
     PointerEvent at;
     if (std::string error = read_pointer(call.params, at); !error.empty()) return failure(error);
-    return failure(no_input_handler);
+    return deliver(call, move_events(at.x, at.y));
 }
 
 Outcome mouse_click(const Call& call) {
     if (call.ui == nullptr) return failure(no_ui);
     PointerEvent at;
     if (std::string error = read_pointer(call.params, at); !error.empty()) return failure(error);
-    return failure(no_input_handler);
+    return deliver(call, click_events(at.x, at.y, static_cast<int>(at.button),
+                                      static_cast<int>(at.modifiers), 1));
 }
 
 Outcome double_click(const Call& call) {
     if (call.ui == nullptr) return failure(no_ui);
     PointerEvent at;
     if (std::string error = read_pointer(call.params, at); !error.empty()) return failure(error);
-    return failure(no_input_handler);
+    return deliver(call, click_events(at.x, at.y, static_cast<int>(at.button),
+                                      static_cast<int>(at.modifiers), 2));
 }
 
 Outcome mouse_drag(const Call& call) {
@@ -88,7 +97,9 @@ Outcome mouse_drag(const Call& call) {
     if (error.empty()) error = read_pointer(call.params, to, "x2", "y2");
     if (error.empty()) error = call.params.clamped("steps", 10.0, 2, max_drag_steps, steps);
     if (!error.empty()) return failure(error);
-    return failure(no_input_handler);
+    // The button and modifiers of the press are those given with the start.
+    return deliver(call, drag_events(from.x, from.y, to.x, to.y, static_cast<int>(from.button),
+                                     static_cast<int>(from.modifiers), static_cast<int>(steps)));
 }
 
 Outcome scroll(const Call& call) {
@@ -100,7 +111,7 @@ Outcome scroll(const Call& call) {
     if (error.empty()) error = call.params.finite("dx", 0.0, -max_coordinate, max_coordinate, dx);
     if (error.empty()) error = call.params.finite("dy", 1.0, -max_coordinate, max_coordinate, dy);
     if (!error.empty()) return failure(error);
-    return failure(no_input_handler);
+    return deliver(call, scroll_events(at.x, at.y, dx, dy));
 }
 
 Outcome key_press(const Call& call) {
@@ -110,7 +121,7 @@ Outcome key_press(const Call& call) {
     std::string error = call.params.whole("key", 0.0, min_key, max_key, key);
     if (error.empty()) error = call.params.whole("modifiers", 0.0, 0, max_modifiers, modifiers);
     if (!error.empty()) return failure(error);
-    return failure(no_input_handler);
+    return deliver(call, key_events(static_cast<int>(key), static_cast<int>(modifiers)));
 }
 
 Outcome text_input(const Call& call) {
