@@ -80,7 +80,9 @@ bool AutomationServer::start(const std::string& path) {
     if (running_.load()) return false;
     if (path.empty() || path.size() > max_socket_path || !clear_stale_socket(path)) return false;
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that a connection that vanishes between the wait and accept never
+    // holds the listener in accept while the server stops.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         QUORVEL_LOG_ERROR("automation", "socket(): {}", std::strerror(errno));
         return false;
@@ -163,6 +165,7 @@ void AutomationServer::listener_thread_fn() {
 }
 
 void AutomationServer::accept_one() {
+    // The connection itself blocks: its thread waits in recv until data or shutdown.
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     if (!same_user_peer(fd)) {
