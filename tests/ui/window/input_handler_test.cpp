@@ -17,6 +17,7 @@
 #include "ui/commands/shortcut.hpp"
 #include "ui/commands/shortcut_manager.hpp"
 #include "ui/commands/undo_manager.hpp"
+#include "ui/data_interaction.hpp"
 #include "ui/window/animation_controller.hpp"
 #include "ui/window/axis_link_manager.hpp"
 #include "ui/window/gesture_recognizer.hpp"
@@ -652,6 +653,94 @@ TEST_F(Input, UndoOfAClosedFigureDoesNothing) {
     EXPECT_TRUE(undo.undo());  // entries stay, but reach nothing
     EXPECT_TRUE(undo.undo());
     EXPECT_TRUE(undo.redo());
+}
+
+
+// --- With the data interaction layer -----------------------------------------------------------
+
+class InputWithData : public Input {
+protected:
+    DataInteraction data;
+
+    void SetUp() override {
+        Input::SetUp();
+        handler.set_data_interaction(&data);
+    }
+    // The frame's hover update, as the window's interface runs it after the input.
+    void hover(double x, double y) {
+        handler.on_mouse_move(x, y);
+        data.update(handler.cursor(), fig);
+    }
+};
+
+// The sample (4, 2) of the line lies at (132, 484) in the window.
+TEST_F(InputWithData, ClicksPinAndRemoveDataTips) {
+    hover(134, 482);
+    run({press(134, 482), release(135, 482)});
+    ASSERT_EQ(data.markers.size(), 1u);
+    expect_limits(ax.x_limits(), 0, 100);
+    // A right click on the marker removes it and starts no zoom.
+    advance(1);
+    run({press(132, 484, RIGHT)});
+    EXPECT_EQ(data.markers.size(), 0u);
+    EXPECT_FALSE(handler.right_zooming());
+    run({release(132, 484, RIGHT)});
+    // Away from every point a click pins nothing.
+    advance(1);
+    hover(700, 150);
+    run({press(700, 150), release(700, 150)});
+    EXPECT_EQ(data.markers.size(), 0u);
+}
+
+TEST_F(InputWithData, SelectToolPicksSeriesByRectangle) {
+    std::vector<DataInteraction::RectSelectedEntry> picked;
+    data.on_rect_selected = [&](const std::vector<DataInteraction::RectSelectedEntry>& e) { picked = e; };
+    handler.set_tool_mode(ToolMode::Select);
+    hover(110, 110);
+    run({press(110, 110), move(300, 495)});
+    EXPECT_TRUE(handler.selecting());
+    EXPECT_DOUBLE_EQ(handler.select_rect().x1, 300);
+    run({release(300, 495)});
+    EXPECT_FALSE(handler.selecting());
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].axes, &ax);
+    expect_limits(ax.x_limits(), 0, 100);
+}
+
+TEST_F(InputWithData, RegionToolSelectsAndEscapeDismisses) {
+    handler.set_tool_mode(ToolMode::ROI);
+    hover(110, 300);
+    run({press(110, 300), move(200, 495), release(200, 495)});
+    EXPECT_FALSE(handler.roi_dragging());
+    EXPECT_TRUE(data.region.has_selection);
+    EXPECT_FALSE(data.region.points.empty());
+    handler.on_key(256, PRESS, 0);
+    EXPECT_FALSE(data.region.has_selection);
+
+    // A short click dismisses too; leaving the tool ends the selection.
+    run({press(110, 300), move(200, 495), release(200, 495)});
+    run({press(150, 300), release(151, 300)});
+    EXPECT_FALSE(data.region.has_selection);
+    run({press(110, 300), move(200, 495), release(200, 495)});
+    handler.set_tool_mode(ToolMode::Pan);
+    EXPECT_FALSE(data.region.has_selection);
+}
+
+TEST_F(InputWithData, MeasureToolShowsTheCrosshairAndGivesItBack) {
+    for (const bool before : {false, true}) {
+        data.crosshair.enabled = before;
+        handler.set_tool_mode(ToolMode::Measure);
+        EXPECT_TRUE(data.crosshair.enabled);
+        handler.set_tool_mode(ToolMode::Pan);
+        EXPECT_EQ(data.crosshair.enabled, before);
+    }
+    data.crosshair.enabled = false;
+    handler.on_key(67, PRESS, 0);  // C
+    EXPECT_TRUE(data.crosshair.enabled);
+    handler.on_key(67, PRESS, CTRL);
+    EXPECT_TRUE(data.crosshair.enabled);
+    handler.on_key(67, PRESS, 0);
+    EXPECT_FALSE(data.crosshair.enabled);
 }
 
 }  // namespace
