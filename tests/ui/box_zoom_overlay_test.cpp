@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -48,6 +49,15 @@ protected:
         overlay.update(dt);
         h.bare_frame([&] { overlay.draw(W, H); });
     }
+    bool has_vertex(ImVec2 at, ImU32 color) const {
+        const ImDrawData* data = h.draw_data();
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+                if (v.col == color && std::fabs(v.pos.x - at.x) < 0.01f && std::fabs(v.pos.y - at.y) < 0.01f) return true;
+            }
+        }
+        return false;
+    }
     ImU32 border(float op) const { return ui::pack(colors.selection_border, static_cast<int>(op * 255.0f)); }
     ImU32 label_plate() const { return ui::pack(colors.bg_elevated, 224); }
     ImU32 guide(float op) const { return ui::pack(colors.selection_border, static_cast<int>(op * 0.24f * 255.0f)); }
@@ -61,6 +71,11 @@ TEST_F(BoxZoomBand, FadesInWhileDraggedAndOutWhereItEnded) {
     for (int i = 0; i < 30; ++i) frame();
     EXPECT_FLOAT_EQ(overlay.opacity(), 1.0f);
     EXPECT_TRUE(h.drew_color(border(1.0f)));
+    // An 8 x 8 handle on each corner, in the border colour.
+    for (const ImVec2 corner : {ImVec2(400, 300), ImVec2(800, 300), ImVec2(800, 600), ImVec2(400, 600)}) {
+        EXPECT_TRUE(has_vertex({corner.x - 4, corner.y - 4}, border(1.0f))) << corner.x << "," << corner.y;
+        EXPECT_TRUE(has_vertex({corner.x + 4, corner.y + 4}, border(1.0f))) << corner.x << "," << corner.y;
+    }
 
     handler.on_mouse_move(900, 650);
     frame();
