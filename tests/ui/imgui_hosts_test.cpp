@@ -18,6 +18,7 @@
 #include "ui/layout_manager.hpp"
 #include "ui/status_bar_text.hpp"
 #include "ui/theme/theme_manager.hpp"
+#include "ui/window/tab_bar.hpp"
 
 namespace quorvel {
 namespace {
@@ -251,6 +252,32 @@ TEST_F(InspectorHost, PageChoosesTheSelection) {
     ui.inspector_section = 2;
     frame(0, 0, false, [&] { ui.draw_inspector(empty); });
     EXPECT_EQ(ui.selection.kind, ui::SelectionKind::None);
+}
+
+using TabBarHost = test::HeadlessIntegration;
+
+TEST_F(TabBarHost, DrawnOnlyWithATabBarAndItsStripShown) {
+    TabBar tabs;
+    tabs.set_tab_title(0, "Attitude");
+    tabs.add_tab("Battery");
+    auto draw = [&] { ui.draw_tab_bar(); };
+    LayoutManager& layout = ui.layout_manager();
+    layout.set_tab_bar_visible(true);
+    frame(0, 0, false, draw);
+    EXPECT_FALSE(drawn_this_frame("##tabbar_host")) << "no tab bar";
+    ui.set_tab_bar(&tabs);
+    layout.set_tab_bar_visible(false);
+    frame(0, 0, false, draw);
+    EXPECT_FALSE(drawn_this_frame("##tabbar_host")) << "strip hidden";
+    layout.set_tab_bar_visible(true);
+    frame(0, 0, false, draw);
+    ASSERT_TRUE(drawn_this_frame("##tabbar_host"));
+    const ImGuiWindow* host = ImGui::FindWindowByName("##tabbar_host");
+    const Rect strip = layout.tab_bar_rect();
+    EXPECT_EQ(host->Pos.x, strip.x);
+    EXPECT_EQ(host->Pos.y, strip.y);
+    EXPECT_EQ(host->Size.x, strip.w);
+    EXPECT_EQ(host->Size.y, strip.h);
 }
 
 TEST(HostsWithoutLayout, DrawNothing) {
