@@ -184,8 +184,8 @@ public:
     void draw_command_bar();
     void draw_menubar() { draw_command_bar(); }
     void draw_nav_rail();
-    void draw_timeline_panel();
-    void draw_curve_editor_panel();
+    void draw_timeline_panel();      // imgui_timeline_panel.cpp
+    void draw_curve_editor_panel();  // imgui_curve_editor_panel.cpp
     void draw_csv_dialog();
 
     // --- Component pointers (not owned), set by the window set-up right after init ---
@@ -246,6 +246,8 @@ public:
     int inspector_section = 0;      // 0 figure, 1 series, 2 axes, 3 data editor
     bool show_timeline = false;
     bool show_curve_editor = false;
+    // The curve editor window fits its view once, in its first frame open with a channel.
+    bool curve_editor_fit_requested = true;
     bool show_theme_settings = false;
     ToolMode tool_mode = ToolMode::Pan;
 
