@@ -169,13 +169,11 @@ void DataEditor::draw_axes_selector(Figure& figure) {
         char item[320];
         std::snprintf(item, sizeof item, "%s (%zu series)", axes_caption(*list[i], i).c_str(),
                       list[i]->series().size());
-        ImGui::PushID(static_cast<int>(i));
         if (ImGui::Selectable(item, i == current)) {
             selected_axes_ = static_cast<int>(i);
             selected_series_ = -1;
         }
         if (i == current) ImGui::SetItemDefaultFocus();
-        ImGui::PopID();
     }
     ImGui::EndCombo();
 }
