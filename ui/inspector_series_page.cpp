@@ -149,15 +149,7 @@ void Inspector::draw_series_sparkline(const Series& series) {
         widgets::info_row("Preview", "No data");
         return;
     }
-    constexpr std::size_t samples = 200;
-    const std::size_t n = y->size();
-    std::vector<float> shown;
-    if (n > samples) {
-        shown.reserve(samples);
-        for (std::size_t k = 0; k < samples; ++k) shown.push_back((*y)[k * n / samples]);
-    } else {
-        shown = *y;
-    }
+    const std::vector<float> shown = preview_samples(*y);
     widgets::sparkline("##series_spark", shown, -1.0f, 40.0f, series.color);
 }
 

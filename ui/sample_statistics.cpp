@@ -41,4 +41,13 @@ double percentile_of_sorted(std::span<const float> sorted, double fraction) {
     return sorted[i] * (1.0 - t) + sorted[i + 1] * t;
 }
 
+std::vector<float> preview_samples(std::span<const float> values, std::size_t max_samples) {
+    const std::size_t n = values.size();
+    if (n <= max_samples) return {values.begin(), values.end()};
+    std::vector<float> samples;
+    samples.reserve(max_samples);
+    for (std::size_t k = 0; k < max_samples; ++k) samples.push_back(values[k * n / max_samples]);
+    return samples;
+}
+
 }  // namespace quorvel::ui

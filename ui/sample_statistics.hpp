@@ -25,4 +25,8 @@ SampleStatistics sample_statistics(std::span<const float> values, bool with_spre
 // (position f * (n - 1)); 0 for an empty array.
 double percentile_of_sorted(std::span<const float> sorted, double fraction);
 
+// The values a preview curve draws: all of them up to `max_samples`, else `max_samples`
+// evenly spaced ones, sample k being values[k * n / max_samples].
+std::vector<float> preview_samples(std::span<const float> values, std::size_t max_samples = 200);
+
 }  // namespace quorvel::ui
