@@ -76,6 +76,7 @@ private:
     // Series browser steps.
     void draw_browser_axes(Figure& figure, AxesBase& axes, int axes_index);
     void remove_series(AxesBase& axes, Series& series, std::size_t index_hint);
+    void refresh_series_indices(const AxesBase& axes);
 
     SelectionContext context_;
     SeriesClipboard* clipboard_ = nullptr;
