@@ -1,5 +1,6 @@
 // The data editor's tables: editable point tables and the read-only surface grid.
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -97,9 +98,10 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
         edit_row_ = static_cast<int>(row);
         edit_col_ = column;
         edit_series_ = series_index;
-        const std::size_t n = std::min(text.size(), edit_buf_.size() - 1);
-        std::copy_n(text.data(), n, edit_buf_.data());
-        edit_buf_[n] = '\0';
+        // The field opens with the shortest text that reads back as this very float, so
+        // Enter on an unchanged cell never rounds the value to the six digits shown.
+        const auto end = std::to_chars(edit_buf_.data(), edit_buf_.data() + edit_buf_.size() - 1, value).ptr;
+        *end = '\0';
     }
     ImGui::PopID();
     return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
@@ -342,13 +343,14 @@ void Inspector::draw_browser_axes(Figure& figure, AxesBase& axes, int axes_index
                 }
                 ImGui::EndDragDropTarget();
             }
-            const ImU32 ink = selected  ? pack(c.accent, 1.0f)
-                              : !unnamed ? pack(c.text_primary, 1.0f)
-                                         : pack(c.text_secondary, 0.7f);
-            // Clipped to the name's own button, so long names never run under the buttons.
-            const ImVec4 clip(at.x, at.y, at.x + name_w, at.y + line + 4);
-            dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, ink, name.c_str(), nullptr,
-                        0.0f, &clip);
+            const ImVec4 ink = selected  ? to_vec4(c.accent, 1.0f)
+                               : !unnamed ? to_vec4(c.text_primary, 1.0f)
+                                          : to_vec4(c.text_secondary, 0.7f);
+            // Kept to the name's own button, so long names never run under the buttons.
+            ImGui::PushStyleColor(ImGuiCol_Text, ink);
+            ImGui::RenderTextEllipsis(dl, at, ImVec2(at.x + name_w, at.y + line + 4), at.x + name_w,
+                                      at.x + name_w, name.c_str(), nullptr, nullptr);
+            ImGui::PopStyleColor();
         }
 
         // Clipboard buttons, except on rows of a multi-selection (the bulk bar serves those).

@@ -135,6 +135,21 @@ TEST_F(DataEditorTest, EnterWritesTheLeadingNumberAndMarksTheSeriesDirty) {
     EXPECT_TRUE(line.dirty);
 }
 
+// The cell shows six digits, but Enter on the text it opened with keeps the exact value:
+// times in seconds since boot must not be rounded by looking at them.
+TEST_F(DataEditorTest, EnterOnAnUnchangedCellKeepsTheExactValue) {
+    const std::vector<float> times{12345.678f, 12345.679f};
+    auto& line = figure.subplot(1, 1, 1).line(times, ys);
+    const ImVec2 at = cell_centre("##data_table_2d", 0, 0, 1);
+    ASSERT_GE(at.x, 0.0f);
+    click(at);
+    ASSERT_TRUE(editor.editing());
+    h.frames(2, [&] { draw(); });
+    press_enter();
+    EXPECT_FALSE(editor.editing());
+    EXPECT_EQ(line.x, times);
+}
+
 TEST_F(DataEditorTest, TextWithoutANumberClosesTheCellAndChangesNothing) {
     auto& line = figure.subplot(1, 1, 1).line(xs, ys);
     line.dirty = false;
