@@ -169,6 +169,12 @@ TEST_F(InspectorTest, SeriesStatisticsShowPercentilesFromFourValues) {
         EXPECT_TRUE(contains(text, row)) << row << " in\n" << text;
     EXPECT_TRUE(contains(text, "Percentiles"));
 
+    // Statistics are kept between frames, but an edit in place shows at once.
+    four.y[3] = 40.0f;
+    text = frame_text(h, [&] { inspector.draw_series_statistics(four); });
+    EXPECT_TRUE(contains(text, "Max 40")) << text;
+    EXPECT_TRUE(contains(text, "Mean 11.5")) << text;
+
     const std::vector<float> three{1, 2, 3};
     LineSeries& short_one = axes.line(three, three);
     text = frame_text(h, [&] { inspector.draw_series_statistics(short_one); });
