@@ -24,8 +24,8 @@ bool value_row(const char* label, const char* inner, float rounding,
     const float label_end = ImGui::GetItemRectMax().x;
     ImGui::SameLine(control_column);
     // A label wider than the label column pushes its control right instead of under it.
-    if (ImGui::GetCursorScreenPos().x < label_end + 6.0f)
-        ImGui::SetCursorScreenPos(ImVec2(label_end + 6.0f, ImGui::GetCursorScreenPos().y));
+    if (ImGui::GetCursorScreenPos().x < label_end + 4.0f)
+        ImGui::SetCursorScreenPos(ImVec2(label_end + 4.0f, ImGui::GetCursorScreenPos().y));
     bool changed = false;
     {
         detail::StylePushes style;
