@@ -314,6 +314,7 @@ void DataInteraction::forget_series(const Series* series) {
     legend.forget_series(series);
     region.forget_series(series);
     search_.forget(series);
+    tooltip.forget_series(series);
     if (nearest.series == series) nearest = NearestPointResult{};
 }
 
@@ -326,6 +327,7 @@ void DataInteraction::forget_figure(const Figure& fig) {
             if (!s) continue;
             region.forget_series(s.get());
             search_.forget(s.get());
+            tooltip.forget_series(s.get());
             if (nearest.series == s.get()) nearest = NearestPointResult{};
         }
         if (hovered_axes == axes.get()) hovered_axes = nullptr;
