@@ -98,6 +98,7 @@ void DataInteraction::update(const CursorReadout& readout, Figure& fig) {
     legend.update(ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().DeltaTime : 0.0f, fig);
 
     hovered_axes = nullptr;
+    NearestPointSearch::KnownLimits known;
     if (readout.valid) {
         const float sx = static_cast<float>(readout.screen_x);
         const float sy = static_cast<float>(readout.screen_y);
@@ -111,6 +112,7 @@ void DataInteraction::update(const CursorReadout& readout, Figure& fig) {
             hovered_xmax = static_cast<float>(xl.max);
             hovered_ymin = static_cast<float>(yl.min);
             hovered_ymax = static_cast<float>(yl.max);
+            known = {axes.get(), xl, yl};
             break;
         }
     }
@@ -133,7 +135,7 @@ void DataInteraction::update(const CursorReadout& readout, Figure& fig) {
         }
     }
 
-    nearest = find_nearest(readout, fig);
+    nearest = search_.find(readout, fig, known);
 }
 
 NearestPointResult DataInteraction::find_nearest(const CursorReadout& readout,
