@@ -182,13 +182,31 @@ public:
     void draw_knobs_panel();                // imgui_knobs_panel.cpp
 
     // --- Panels drawn in files of their own ---
+    // One row of a command-bar dropdown: an empty label is a separator, an empty callback a
+    // greyed row that does nothing.
+    struct MenuItem {
+        std::string label;
+        std::function<void()> callback;
+    };
+    // The strip along the top: wordmark, Home, the six dropdowns and the read-out
+    // (imgui_command_bar.cpp; the rows of the dropdowns in imgui_command_bar_menus.cpp).
     void draw_command_bar();
     void draw_menubar() { draw_command_bar(); }
+    // One dropdown button and its menu; moving onto another button while one is open
+    // switches to it.
+    void draw_menubar_menu(const char* name, const std::vector<MenuItem>& items);
+    // One icon button of the bar; a hovered button leaves its tooltip in pending_tooltip.
+    void draw_toolbar_button(const char* glyph_text, const std::function<void()>& callback,
+                             const char* tooltip, bool active);
+    // The tool and panel buttons down the left side (imgui_nav_rail.cpp).
     void draw_nav_rail();
+    void draw_icon_bar() { draw_nav_rail(); }
+    // Makes `mode` the tool of this window and of its input handler.
+    void set_tool(ToolMode mode);
     void draw_timeline_panel();
     void draw_curve_editor_panel();
     void draw_csv_dialog();                 // imgui_csv_dialog.cpp
-    // The custom transform dialog, when it is open (imgui_command_bar_menus.cpp).
+    // The custom transform dialog, when it is open (imgui_transform_dialog.cpp).
     void draw_custom_transform_dialog();
 
     // --- CSV import (imgui_csv_dialog.cpp) ---
