@@ -11,6 +11,7 @@
 #include "ui/imgui_integration.hpp"
 #include "ui/layout_manager.hpp"
 #include "ui/theme/theme_manager.hpp"
+#include "ui/window/input_handler.hpp"
 #include "ui/widgets/widget_style.hpp"
 
 namespace quorvel {
@@ -116,7 +117,12 @@ void nav_rail_separator(float width) {
 
 }  // namespace
 
-void ImGuiIntegration::set_tool(ToolMode mode) { tool_mode = mode; }
+void ImGuiIntegration::set_tool(ToolMode mode) {
+    tool_mode = mode;
+    // The window runtime hands the tool over every frame too; this makes it take effect for
+    // the very next mouse event.
+    if (input_handler != nullptr) input_handler->set_tool_mode(mode);
+}
 
 void ImGuiIntegration::draw_nav_rail() {
     if (!has_layout() || !show_nav_rail) return;

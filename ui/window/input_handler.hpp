@@ -11,6 +11,7 @@
 #include "core/camera.hpp"
 #include "core/types.hpp"
 #include "ui/window/cursor_readout.hpp"
+#include "ui/window/tool_mode.hpp"
 
 namespace quorvel {
 
@@ -25,15 +26,6 @@ class GestureRecognizer;
 class ShortcutManager;
 class TransitionEngine;
 class UndoManager;
-
-enum class ToolMode : std::uint32_t {
-    Pan = 0,
-    BoxZoom = 1,
-    Select = 2,
-    Measure = 3,
-    Annotate = 4,
-    ROI = 5,
-};
 
 // Turns the mouse and keyboard events of one OS window into changes of the plot view: picks
 // the axes under the cursor, runs the six tools, pans, zooms (wheel, box, right-drag), orbits
