@@ -162,6 +162,9 @@ void ImGuiIntegration::draw_menubar_menu(const char* name, const std::vector<Men
         button.var(ImGuiStyleVar_FramePadding, ImVec2(16, 8));
         button.var(ImGuiStyleVar_FrameRounding, 8.0f);
 
+        // The bar itself: a fast move along it may skip a frame's worth of buttons.
+        const ImVec2 bar_min = ImGui::GetWindowPos();
+        const ImVec2 bar_max(bar_min.x + ImGui::GetWindowWidth(), bar_min.y + ImGui::GetWindowHeight());
         const ImVec2 b = ImGui::GetCursorScreenPos();
         const bool clicked = ImGui::Button(name);
         const ImVec2 bsize = ImGui::GetItemRectSize();
@@ -195,8 +198,11 @@ void ImGuiIntegration::draw_menubar_menu(const char* name, const std::vector<Men
             };
             const bool near_button = near(b, ImVec2(b.x + bsize.x, b.y + bsize.y));
             const bool near_popup = near(p, ImVec2(p.x + ps.x, p.y + ps.y));
+            // Over the bar the menu stays, so that moving to a button further along
+            // switches to its menu (the next button's hover check comes after this one).
+            const bool on_bar = m.x >= bar_min.x && m.x < bar_max.x && m.y >= bar_min.y && m.y < bar_max.y;
             bool closed = false;
-            if (!near_button && !near_popup && !ImGui::IsAnyItemActive()) {
+            if (!near_button && !near_popup && !on_bar && !ImGui::IsAnyItemActive()) {
                 QUORVEL_LOG_DEBUG("menu", "Auto-close: {}", std::string(name));
                 ImGui::CloseCurrentPopup();
                 open_menu_name.clear();
