@@ -85,10 +85,10 @@ void ImGuiIntegration::draw_csv_dialog() {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
                             ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    // 480 wide; as high as its content needs but at least 380, so that the preview and the
-    // buttons are in view when it opens whatever the style's frame sizes are.
-    ImGui::SetNextWindowSize(ImVec2(480, 0), ImGuiCond_Appearing);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(200, 380), ImVec2(FLT_MAX, FLT_MAX));
+    // 480 wide and at least 380 high, growing with its content (another file may bring more
+    // lines), so that the preview and the buttons are always in view whatever the style's
+    // frame sizes are.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(480, 380), ImVec2(480, FLT_MAX));
     StylePushes style;
     style.color(ImGuiCol_WindowBg, ui::to_vec4(c.bg_elevated, 0.98f));
     style.color(ImGuiCol_TitleBg, ui::to_vec4(c.bg_secondary, 1.0f));
@@ -97,7 +97,8 @@ void ImGuiIntegration::draw_csv_dialog() {
     style.var(ImGuiStyleVar_WindowPadding, ImVec2(16, 12));
 
     bool open = true;
-    if (ImGui::Begin("CSV Column Picker##csv_dialog", &open, ImGuiWindowFlags_NoCollapse)) {
+    if (ImGui::Begin("CSV Column Picker##csv_dialog", &open,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::TextColored(ui::to_vec4(c.text_secondary), "File:");
         ImGui::SameLine();
         ImGui::TextWrapped("%s", csv_path.c_str());

@@ -226,10 +226,15 @@ TEST_F(CsvDialogTest, UnreadableFileShowsItsErrorInThePicker) {
     EXPECT_EQ(shown.find("Columns:"), std::string::npos);
     EXPECT_EQ(shown.find("Plot"), std::string::npos);
 
-    // The window's close button hides it; the next file resets the choices.
+    // A good file read while the picker shows the error: the window grows to show the
+    // choosers, the preview and Plot.
     open(fixture("imu_log.csv"));
     EXPECT_TRUE(ui.csv_ok);
     EXPECT_TRUE(ui.csv_error.empty());
+    ASSERT_TRUE(click_button("Plot"));
+    EXPECT_EQ(calls.size(), 1u);
+
+    // The next file resets the choices.
     ui.csv_x_column = 2;
     ui.csv_z_column = 1;
     open(fixture("imu_log.csv"));
