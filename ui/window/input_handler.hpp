@@ -27,6 +27,7 @@ class ShortcutManager;
 class TransitionEngine;
 class UndoManager;
 
+
 // Turns the mouse and keyboard events of one OS window into changes of the plot view: picks
 // the axes under the cursor, runs the six tools, pans, zooms (wheel, box, right-drag), orbits
 // and pans 3D axes, measures, starts rectangle and region selections, forwards clicks to the
