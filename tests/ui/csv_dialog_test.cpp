@@ -212,6 +212,11 @@ TEST_F(CsvDialogTest, PlotNeedsDataRows) {
     EXPECT_EQ(ui.csv_y_column, 0);
     shown = text();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '='), 6) << shown;  // three preview lines
+    // A column index that the table does not have keeps Plot disabled.
+    ui.csv_y_column = 5;
+    ASSERT_TRUE(click_button("Plot"));
+    EXPECT_TRUE(calls.empty());
+    ui.csv_y_column = 0;
     ASSERT_TRUE(click_button("Plot"));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].x, calls[0].y);
