@@ -203,9 +203,9 @@ public:
     void draw_icon_bar() { draw_nav_rail(); }
     // Makes `mode` the tool of this window and of its input handler.
     void set_tool(ToolMode mode);
-    void draw_timeline_panel();
-    void draw_curve_editor_panel();
-    void draw_csv_dialog();                 // imgui_csv_dialog.cpp
+    void draw_timeline_panel();      // imgui_timeline_panel.cpp
+    void draw_curve_editor_panel();  // imgui_curve_editor_panel.cpp
+    void draw_csv_dialog();          // imgui_csv_dialog.cpp
     // The custom transform dialog, when it is open (imgui_transform_dialog.cpp).
     void draw_custom_transform_dialog();
 
@@ -280,6 +280,8 @@ public:
     int inspector_section = 0;      // 0 figure, 1 series, 2 axes, 3 data editor
     bool show_timeline = false;
     bool show_curve_editor = false;
+    // The curve editor window fits its view once, in its first frame open with a channel.
+    bool curve_editor_fit_requested = true;
     bool show_theme_settings = false;
     ToolMode tool_mode = ToolMode::Pan;
 
