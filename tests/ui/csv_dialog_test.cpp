@@ -90,8 +90,9 @@ protected:
         const ImGuiWindow* w = test::find_window(h, kPicker);
         if (w == nullptr) return false;
         const float cancel_x = w->Pos.x + 16 + 188;
+        // Down to the display's bottom: the window may still be growing to its content.
         if (!test::hover_item(h, test::item_id(kPicker, "Cancel"), cancel_x, w->Pos.y,
-                              w->Pos.y + w->Size.y, body()))
+                              h.io().DisplaySize.y, body()))
             return false;
         if (std::string(label) == "Plot") h.mouse_move(cancel_x - 128, h.io().MousePos.y);
         h.bare_frame(body());
