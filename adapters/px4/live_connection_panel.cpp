@@ -81,7 +81,7 @@ void LiveConnectionPanel::draw_channel_list() {
                 plot_manager_.add_live_field(name, field.name);
             }
         }
-        ImGui::TreePop();
+        end_tree_node_row();
     }
     ImGui::EndChild();
 }

@@ -91,7 +91,7 @@ void ULogFilePanel::draw_topic_tree() {
                 plot_manager_.add_field(topic, parts.base, parts.index, 0);
             }
         }
-        ImGui::TreePop();
+        end_tree_node_row();
     }
     ImGui::EndChild();
 }

@@ -81,7 +81,8 @@ void ULogFilePanel::draw_info_table() {
         return;
     }
     ImGui::TableSetupColumn("Key");
-    ImGui::TableSetupColumn("Type");
+    // The type is a short word: fitted to it, the names and values get the room.
+    ImGui::TableSetupColumn("Type", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("Value");
     ImGui::TableHeadersRow();
     // Values may span several lines (console output), so rows differ in height and are
@@ -108,7 +109,7 @@ void ULogFilePanel::draw_params_table() {
         return;
     }
     ImGui::TableSetupColumn("Name");
-    ImGui::TableSetupColumn("Type");
+    ImGui::TableSetupColumn("Type", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("Value");
     ImGui::TableHeadersRow();
     const std::vector<ULogParameter>& parameters = reader_.parameters();
