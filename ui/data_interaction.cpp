@@ -98,6 +98,7 @@ void DataInteraction::update(const CursorReadout& readout, Figure& fig) {
     legend.update(ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().DeltaTime : 0.0f, fig);
 
     hovered_axes = nullptr;
+    NearestPointSearch::KnownLimits known;
     if (readout.valid) {
         const float sx = static_cast<float>(readout.screen_x);
         const float sy = static_cast<float>(readout.screen_y);
@@ -111,6 +112,7 @@ void DataInteraction::update(const CursorReadout& readout, Figure& fig) {
             hovered_xmax = static_cast<float>(xl.max);
             hovered_ymin = static_cast<float>(yl.min);
             hovered_ymax = static_cast<float>(yl.max);
+            known = {axes.get(), xl, yl};
             break;
         }
     }
@@ -133,7 +135,7 @@ void DataInteraction::update(const CursorReadout& readout, Figure& fig) {
         }
     }
 
-    nearest = find_nearest(readout, fig);
+    nearest = search_.find(readout, fig, known);
 }
 
 NearestPointResult DataInteraction::find_nearest(const CursorReadout& readout,
@@ -314,6 +316,7 @@ void DataInteraction::forget_series(const Series* series) {
     legend.forget_series(series);
     region.forget_series(series);
     search_.forget(series);
+    tooltip.forget_series(series);
     if (nearest.series == series) nearest = NearestPointResult{};
 }
 
@@ -326,6 +329,7 @@ void DataInteraction::forget_figure(const Figure& fig) {
             if (!s) continue;
             region.forget_series(s.get());
             search_.forget(s.get());
+            tooltip.forget_series(s.get());
             if (nearest.series == s.get()) nearest = NearestPointResult{};
         }
         if (hovered_axes == axes.get()) hovered_axes = nullptr;

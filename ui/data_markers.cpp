@@ -76,10 +76,6 @@ void DataMarkerManager::remove_for_series(const Series* series) {
     std::erase_if(markers_, [series](const DataMarker& m) { return m.series == series; });
 }
 
-void DataMarkerManager::remove_for_axes(const Axes* axes) {
-    std::erase_if(markers_, [axes](const DataMarker& m) { return m.axes == axes; });
-}
-
 void DataMarkerManager::data_to_screen(float x, float y, const Rect& v, float xmin, float xmax,
                                        float ymin, float ymax, float& sx, float& sy) {
     float xspan = xmax - xmin;

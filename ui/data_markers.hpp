@@ -34,7 +34,7 @@ struct MarkerCallout {
 
 // The data tips of one window, in creation order (positions are the indices of remove and
 // hit_test). Markers point at their series and axes without owning them: remove_for_series
-// must run when a series goes and clear (or remove_for_axes) when a figure closes.
+// must run when a series goes and clear when a figure closes.
 class DataMarkerManager {
 public:
     void add(float x, float y, const Series* series, std::size_t index, const Axes* axes,
@@ -45,7 +45,6 @@ public:
     std::int32_t find_duplicate(const Series* series, std::size_t index) const;
     void remove(std::size_t position);
     void remove_for_series(const Series* series);
-    void remove_for_axes(const Axes* axes);
     void clear() { markers_.clear(); }
 
     static void data_to_screen(float x, float y, const Rect& viewport, float xmin, float xmax,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/types.hpp"
+#include "ui/nearest_point.hpp"
 
 struct ImFont;
 
@@ -8,6 +9,7 @@ namespace quorvel {
 
 class AxisLinkManager;
 class Figure;
+class Series;
 struct CursorReadout;
 struct NearestPointResult;
 
@@ -38,6 +40,12 @@ public:
     float opacity = 0.0f;
     float target_opacity = 0.0f;
     float hide_timer = 0.0f;
+
+    // Hides at once when the point on show belongs to a series that goes.
+    void forget_series(const Series* series);
+
+private:
+    NearestPointResult shown_;  // the last point within reach, shown while fading out
 };
 
 // Dashed cross-hair lines through the cursor with their value labels: in the hovered plot

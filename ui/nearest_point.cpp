@@ -13,7 +13,7 @@ namespace {
 
 // Points per block of the y-range index: small enough that a block near the cursor is cheap
 // to scan, large enough that the walk over blocks is short.
-constexpr std::size_t block_size = 256;
+constexpr std::size_t block_size = 64;
 // An index entry not used for this many searches is dropped.
 constexpr std::uint64_t idle_searches = 600;
 
@@ -157,6 +157,11 @@ const NearestPointSearch::SeriesIndex* NearestPointSearch::index_for(
 
 NearestPointResult NearestPointSearch::find(const CursorReadout& cursor,
                                             const Figure& figure) const {
+    return find(cursor, figure, KnownLimits{});
+}
+
+NearestPointResult NearestPointSearch::find(const CursorReadout& cursor, const Figure& figure,
+                                            const KnownLimits& known) const {
     NearestPointResult result;
     if (!cursor.valid) return result;
     ++calls_;
@@ -166,8 +171,9 @@ NearestPointResult NearestPointSearch::find(const CursorReadout& cursor,
         if (!axes) continue;
         const Rect& v = axes->viewport;
         if (!(v.x <= cx && cx <= v.x + v.w && v.y <= cy && cy <= v.y + v.h)) continue;
-        const AxisLimits xl = axes->x_limits();
-        const AxisLimits yl = axes->y_limits();
+        const bool is_known = axes.get() == known.axes;
+        const AxisLimits xl = is_known ? known.x : axes->x_limits();
+        const AxisLimits yl = is_known ? known.y : axes->y_limits();
         Mapping m{xl.min, xl.max - xl.min, yl.min, yl.max - yl.min, v.x, v.y, v.w, v.h, cx, cy};
         if (m.xspan == 0.0) m.xspan = 1.0;
         if (m.yspan == 0.0) m.yspan = 1.0;

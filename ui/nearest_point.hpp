@@ -10,6 +10,7 @@
 
 namespace quorvel {
 
+class Axes;
 class Figure;
 class Series;
 struct CursorReadout;
@@ -39,6 +40,14 @@ struct NearestPointResult {
 class NearestPointSearch {
 public:
     NearestPointResult find(const CursorReadout& cursor, const Figure& figure) const;
+    // The same, with the limits of one axes already known (limits derived from the data cost
+    // a pass over it on every query).
+    struct KnownLimits {
+        const Axes* axes = nullptr;
+        AxisLimits x, y;
+    };
+    NearestPointResult find(const CursorReadout& cursor, const Figure& figure,
+                            const KnownLimits& known) const;
     // Drops what is kept for a series that goes.
     void forget(const Series* series) const { index_.erase(series); }
     void clear() const { index_.clear(); }
