@@ -107,7 +107,7 @@ void InputHandler::set_tool_mode(ToolMode mode) {
 
 // --- Figure lifetime and animations ------------------------------------------------------
 
-void InputHandler::clear_figure_cache(Figure* fig) {
+void InputHandler::clear_figure_cache(const Figure* fig) {
     if (fig != nullptr && fig != figure_) {
         // A figure of this window that is not shown: its animations stop and nothing of it
         // stays cached, so that nothing reaches it once it is gone.
@@ -180,15 +180,25 @@ void InputHandler::animate_to_limits(Axes& axes, AxisLimits x, AxisLimits y, flo
 }
 
 std::array<AxisLimits, 2> InputHandler::animated_auto_fit(Axes& axes) {
-    if (!has_animator()) {
-        axes.auto_fit();
-        return {axes.x_limits(), axes.y_limits()};
-    }
     const AxisLimits old_x = axes.x_limits();
     const AxisLimits old_y = axes.y_limits();
     axes.auto_fit();
-    const AxisLimits fit_x = axes.x_limits();
-    const AxisLimits fit_y = axes.y_limits();
+    AxisLimits fit_x = axes.x_limits();
+    AxisLimits fit_y = axes.y_limits();
+    // The fit of a constant series far from zero can be a single float: the minimum span
+    // holds for fits too, so the view never collapses to nothing.
+    const std::optional<AxisLimits> wide_x = zoom_range(fit_x.min, fit_x.max);
+    const std::optional<AxisLimits> wide_y = zoom_range(fit_y.min, fit_y.max);
+    const bool widened = (wide_x && *wide_x != fit_x) || (wide_y && *wide_y != fit_y);
+    if (wide_x) fit_x = *wide_x;
+    if (wide_y) fit_y = *wide_y;
+    if (!has_animator()) {
+        if (widened) {
+            axes.xlim(fit_x.min, fit_x.max);
+            axes.ylim(fit_y.min, fit_y.max);
+        }
+        return {fit_x, fit_y};
+    }
     axes.xlim(old_x.min, old_x.max);
     axes.ylim(old_y.min, old_y.max);
     animate_to_limits(axes, fit_x, fit_y, 0.25f);

@@ -82,7 +82,7 @@ public:
     void cancel_box_zoom();
     // Drops every cached pointer into `fig` and stops its view animations; null stands for the
     // current figure when it is unknown which one goes.
-    void clear_figure_cache(Figure* fig);
+    void clear_figure_cache(const Figure* fig);
     // Advances the transition engine, then the animation controller.
     void update(float dt);
     bool has_active_animations() const;

@@ -587,6 +587,27 @@ TEST_F(Input, OwnKeys) {
     }
 }
 
+// A constant series far from zero fits to a single float; the fitted view keeps the
+// minimum span, animated or not.
+TEST_F(Input, AutoFitOfAConstantSeriesKeepsASpan) {
+    for (const bool animated : {true, false}) {
+        Figure far{FigureConfig{1000, 600}};
+        Axes& flat = far.subplot(1, 1, 1);
+        const std::vector<float> x{3e9f, 3e9f}, y{1e9f, 1e9f};
+        flat.line(x, y);
+        flat.viewport = plot_area;
+        handler.set_figure(&far);
+        handler.set_active_axes(&flat);
+        handler.set_animation_controller(animated ? &animations : nullptr);
+        handler.on_key(65, PRESS, 0);  // A
+        settle();
+        EXPECT_GT(flat.x_limits().max - flat.x_limits().min, 0.0) << animated;
+        EXPECT_GT(flat.y_limits().max - flat.y_limits().min, 0.0) << animated;
+        EXPECT_NEAR(flat.x_limits().min, 3e9, 1.0);
+        handler.clear_figure_cache(&far);
+    }
+}
+
 TEST_F(Input, ShortcutsTakeKeysFirst) {
     CommandRegistry registry;
     int ran = 0;
