@@ -87,6 +87,10 @@ WindowUIContext* App::ui_context() { return runtime_ ? runtime_->active_ctx : nu
 
 SessionRuntime* App::session() { return runtime_ ? &runtime_->session : nullptr; }
 
+AutomationServer* App::automation_server() {
+    return runtime_ ? runtime_->automation.get() : nullptr;
+}
+
 WindowManager* App::window_manager() { return nullptr; }
 
 bool App::can_start_runtime() const {

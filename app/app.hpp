@@ -13,6 +13,7 @@
 namespace quorvel {
 
 struct AppRuntime;
+class AutomationServer;
 class Figure;
 class KnobManager;
 class Renderer;
@@ -74,6 +75,9 @@ public:
     WindowUIContext* ui_context();
     SessionRuntime* session();
     WindowManager* window_manager();
+    // The automation server of the running runtime; null while none runs or it failed to
+    // start. The MCP server calls its invoke.
+    AutomationServer* automation_server();
 
     // True when the back end and renderer are up, so that a runtime can start. Otherwise
     // says why on standard error and in an ERROR line.
@@ -103,6 +107,9 @@ public:
 private:
     // False after saying why on standard error and in an ERROR line.
     bool open_windows();
+    // The automation server on QUORVEL_AUTO_SOCKET or its default path; a failure is logged
+    // and leaves the run without one.
+    void start_automation();
     void write_shutdown_png(FigureId id, Figure& figure);
 
     // Declared in construction order; the destructor gives its own order. The run goes

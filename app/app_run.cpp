@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/app_runtime.hpp"
 #include "app/demo_tracks.hpp"
+#include "automation/automation_server.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
@@ -126,6 +127,7 @@ void App::init_runtime() {
         backend_->ensure_pipelines();
     }
 
+    start_automation();
     rt.scheduler.reset();
 
     for (const FigureId id : ids) {
@@ -133,6 +135,21 @@ void App::init_runtime() {
         if (figure == nullptr) continue;
         for (const auto& axes : figure->axes)
             if (axes) ctx.home_limits[axes.get()] = {axes->x_limits(), axes->y_limits()};
+    }
+}
+
+void App::start_automation() {
+    AppRuntime& rt = *runtime_;
+    const char* from_env = std::getenv("QUORVEL_AUTO_SOCKET");
+    const std::string path = from_env != nullptr && from_env[0] != '\0'
+                                 ? std::string(from_env)
+                                 : AutomationServer::default_socket_path();
+    rt.automation = std::make_unique<AutomationServer>();
+    if (rt.automation->start(path)) {
+        QUORVEL_LOG_INFO("app", "Automation server started: {}", path);
+    } else {
+        QUORVEL_LOG_WARN("app", "Automation server failed to start");
+        rt.automation.reset();
     }
 }
 
@@ -153,6 +170,9 @@ StepResult App::step() {
     if (!runtime_) return {true, 0.0f, 0};
     AppRuntime& rt = *runtime_;
     const auto start = std::chrono::steady_clock::now();
+
+    // Requests queued by the server's threads run now, on this thread, before the frame.
+    if (rt.automation) rt.automation->poll(*this, rt.active_ctx);
 
     rt.session.tick(rt.scheduler, rt.animator, rt.command_queue, config_.headless,
                     rt.headless_ctx.get(), nullptr, rt.frame_state);
@@ -192,6 +212,12 @@ void App::shutdown_runtime() {
     if (!runtime_) return;
     AppRuntime& rt = *runtime_;
     QUORVEL_LOG_INFO("main_loop", "Exited main render loop");
+
+    // No request can arrive after this: the socket is closed and its threads joined.
+    if (rt.automation) {
+        rt.automation->stop();
+        rt.automation.reset();
+    }
 
     if (rt.video_exporter) {
         rt.video_exporter->finish();

@@ -11,17 +11,18 @@
 #include "app/frame_state.hpp"
 #include "app/session_runtime.hpp"
 #include "app/window_ui_context.hpp"
+#include "automation/automation_server.hpp"
 #include "render/video_exporter.hpp"
 
 namespace quorvel {
 
 // Everything a running App holds between init_runtime and shutdown_runtime. Members are
-// destroyed in reverse order: the capture first, then the video exporter, the headless
-// context (after the token that lets axes reach its interpolator has expired), the frame
-// driver and last the command queue.
+// destroyed in reverse order: the capture first, then the automation server (stopped before
+// by shutdown_runtime), the video exporter, the headless context (after the token that lets
+// axes reach its interpolator has expired), the frame driver and last the command queue.
 //
-// The main-window adapter, the window manager and the two control servers join here with
-// their parts, between the active-figure slots and the video exporter.
+// The main-window adapter and the window manager join here with their parts, between the
+// active-figure slots and the video exporter; the MCP server after the automation server.
 struct alignas(64) AppRuntime {
     AppRuntime(Backend& backend, Renderer& renderer, FigureRegistry& registry, float fps)
         : scheduler(fps, FrameScheduler::Mode::Paced),
@@ -41,6 +42,8 @@ struct alignas(64) AppRuntime {
     FigureId active_figure_id = INVALID_FIGURE_ID;
     std::unique_ptr<VideoExporter> video_exporter;
     std::vector<std::uint8_t> video_frame;
+    // Null when it could not start.
+    std::unique_ptr<AutomationServer> automation;
     // What the off-screen target holds: the last frame drawn of this figure at this size.
     FigureId offscreen_figure = INVALID_FIGURE_ID;
     std::uint32_t offscreen_width = 0;

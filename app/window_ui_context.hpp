@@ -12,6 +12,9 @@
 #include "app/figure_registry.hpp"
 #include "core/types.hpp"
 #include "data/knob_manager.hpp"
+#include "ui/commands/command_registry.hpp"
+#include "ui/commands/shortcut_manager.hpp"
+#include "ui/commands/undo_manager.hpp"
 #include "ui/window/axis_link_manager.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/figure_manager.hpp"
@@ -26,7 +29,7 @@ class Figure;
 // members together. Members point at one another, so a context is never moved or copied.
 //
 // The components that are not built yet (ImGui layer, data interaction, tab bar, box-zoom
-// overlay, commands, shortcuts, undo, palette, curve editor, input handling) join in the
+// overlay, palette, curve editor, input handling) join in the
 // order of their table; code running on a headless context finds them absent. A headless
 // context has a figure manager and nothing else created on the heap.
 struct WindowUIContext {
@@ -44,6 +47,9 @@ struct WindowUIContext {
     ModeTransition mode_transition;
     // Limits recorded at the runtime start; the target of the reset-view request.
     std::unordered_map<Axes*, std::pair<AxisLimits, AxisLimits>> home_limits;
+    CommandRegistry cmd_registry;
+    ShortcutManager shortcut_mgr;
+    UndoManager undo_mgr;
     KnobManager knob_manager;
     Figure* active_figure = nullptr;  // as of the last tick
     FigureId active_figure_id = INVALID_FIGURE_ID;
@@ -56,6 +62,8 @@ struct WindowUIContext {
     std::uint32_t new_height = 0;
     std::chrono::steady_clock::time_point resize_requested_at{};
     void* glfw_window = nullptr;
+    // The window shows its figure in 3D ("view.toggle_3d"); the control servers report it.
+    bool is_3d_mode = false;
 };
 
 }  // namespace quorvel

@@ -1,0 +1,91 @@
+// Automation methods that make figures and series: create_figure, switch_figure, add_series.
+#include <cmath>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/window_ui_context.hpp"
+#include "automation/automation_methods.hpp"
+#include "core/axes.hpp"
+#include "core/bar_series.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+
+namespace quorvel::automation {
+
+Outcome create_figure(const Call& call) {
+    std::int64_t width = 1280;
+    std::int64_t height = 720;
+    std::string error = call.params.whole("width", 1280.0, 1, max_side, width);
+    if (error.empty()) error = call.params.whole("height", 720.0, 1, max_side, height);
+    if (!error.empty()) return failure(error);
+    FigureConfig config;
+    config.width = static_cast<std::uint32_t>(width);
+    config.height = static_cast<std::uint32_t>(height);
+    Figure& figure = call.app.figure(config);
+    OrderedJson result;
+    result["figure_id"] = call.app.registry().find_id(&figure);
+    return success(dump(result));
+}
+
+Outcome switch_figure(const Call& call) {
+    if (call.ui == nullptr || call.ui->fig_manager == nullptr) return failure("No UI");
+    // Not looked up here: the figure manager ignores an id it does not hold.
+    call.ui->fig_manager->queue_switch(call.params.uint64("figure_id"));
+    return success("{}");
+}
+
+Outcome add_series(const Call& call) {
+    Figure* figure = call.app.registry().get(call.params.uint64("figure_id"));
+    if (figure == nullptr) return failure("Figure not found");
+
+    std::string type = call.params.string("type");
+    if (type.empty()) type = "line";
+    std::int64_t n_points = 100;
+    std::int64_t bins = 30;
+    // Below 1 generates nothing; the upper limit keeps one request from exhausting memory.
+    std::string error = call.params.clamped("n_points", 100.0, 0, max_points + 1, n_points);
+    if (error.empty() && n_points > max_points)
+        error = "Invalid n_points: must be from 0 to " + std::to_string(max_points);
+    if (error.empty() && type == "histogram")
+        error = call.params.whole("bins", 30.0, 1, max_bins, bins);
+    if (!error.empty()) return failure(error);
+
+    // A grid whose first cell was never made has no axes to add to.
+    if (!figure->axes.empty() && !figure->axes.front())
+        return failure("Figure has no axes in its first cell");
+
+    std::vector<float> x = call.params.float_array("x");
+    std::vector<float> y = call.params.float_array("y");
+    if (x.empty() || y.empty()) {
+        const std::size_t n = static_cast<std::size_t>(n_points);
+        if (x.empty()) {
+            x.resize(n);
+            for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(i);
+        }
+        if (y.empty()) {
+            y.resize(n);
+            for (std::size_t i = 0; i < n; ++i) y[i] = std::sin(static_cast<float>(i) * 0.1f);
+        }
+    }
+
+    if (figure->axes.empty()) figure->subplot(1, 1, 1);
+    Axes& axes = *figure->axes.front();
+    Series* series = nullptr;
+    if (type == "scatter") {
+        series = &axes.scatter(x, y);
+    } else if (type == "bar") {
+        series = &axes.bar(x, y);
+    } else if (type == "histogram") {
+        series = &axes.histogram(y, static_cast<int>(bins));
+    } else {
+        series = &axes.line(x, y);
+    }
+    if (const std::string label = call.params.string("label"); !label.empty())
+        series->label(label);
+
+    OrderedJson result;
+    result["series_count"] = axes.series().size();
+    return success(dump(result));
+}
+
+}  // namespace quorvel::automation

@@ -1,0 +1,138 @@
+// Automation methods that act like the user: execute_command, mouse and key input, text_input.
+#include <exception>
+
+#include <imgui.h>
+
+#include "app/window_ui_context.hpp"
+#include "automation/automation_methods.hpp"
+#include "automation/input_events.hpp"
+
+namespace quorvel::automation {
+namespace {
+
+// GLFW's ranges: mouse buttons 0 to 7, modifier bits up to Num Lock, key codes up to
+// GLFW_KEY_LAST (-1 is GLFW_KEY_UNKNOWN).
+constexpr std::int64_t max_button = 7;
+constexpr std::int64_t max_modifiers = 0x3F;
+constexpr std::int64_t min_key = -1;
+constexpr std::int64_t max_key = 348;
+
+// Synthesised pointer and key events go to the window's input handler, which joins the UI
+// context with the windowed runtime; until a context has one they are refused, after their
+// parameters have been checked.
+constexpr const char* no_input_handler = "No input handler in this window";
+
+Outcome deliver(const Call& call, const std::vector<InputEvent>& events) {
+    (void)call;
+    (void)events;
+    return failure(no_input_handler);
+}
+
+struct PointerEvent {
+    double x = 0.0;
+    double y = 0.0;
+    std::int64_t button = 0;
+    std::int64_t modifiers = 0;
+};
+
+// Reads x, y (or the names given), button and modifiers; empty on success.
+std::string read_pointer(const Params& params, PointerEvent& event, const char* x_key = "x",
+                         const char* y_key = "y") {
+    std::string error = params.finite(x_key, 0.0, -max_coordinate, max_coordinate, event.x);
+    if (error.empty()) error = params.finite(y_key, 0.0, -max_coordinate, max_coordinate, event.y);
+    if (error.empty()) error = params.whole("button", 0.0, 0, max_button, event.button);
+    if (error.empty()) error = params.whole("modifiers", 0.0, 0, max_modifiers, event.modifiers);
+    return error;
+}
+
+}  // namespace
+
+Outcome execute_command(const Call& call) {
+    const std::string id = call.params.string("command_id");
+    if (id.empty()) return failure("Missing command_id");
+    if (call.ui == nullptr) return failure(no_ui);
+    bool ran = false;
+    try {
+        ran = call.ui->cmd_registry.execute(id);
+    } catch (const std::exception& e) {
+        return failure("Command failed: " + id + ": " + e.what());
+    } catch (...) {
+        return failure("Command failed: " + id);
+    }
+    if (!ran) return failure("Command not found or disabled: " + id);
+    OrderedJson result;
+    result["executed"] = id;
+    return success(dump(result));
+}
+
+Outcome mouse_move(const Call& call) {
+    if (call.ui == nullptr) return failure(no_ui);
+    PointerEvent at;
+    if (std::string error = read_pointer(call.params, at); !error.empty()) return failure(error);
+    return deliver(call, move_events(at.x, at.y));
+}
+
+Outcome mouse_click(const Call& call) {
+    if (call.ui == nullptr) return failure(no_ui);
+    PointerEvent at;
+    if (std::string error = read_pointer(call.params, at); !error.empty()) return failure(error);
+    return deliver(call, click_events(at.x, at.y, static_cast<int>(at.button),
+                                      static_cast<int>(at.modifiers), 1));
+}
+
+Outcome double_click(const Call& call) {
+    if (call.ui == nullptr) return failure(no_ui);
+    PointerEvent at;
+    if (std::string error = read_pointer(call.params, at); !error.empty()) return failure(error);
+    return deliver(call, click_events(at.x, at.y, static_cast<int>(at.button),
+                                      static_cast<int>(at.modifiers), 2));
+}
+
+Outcome mouse_drag(const Call& call) {
+    if (call.ui == nullptr) return failure(no_ui);
+    PointerEvent from;
+    PointerEvent to;
+    std::int64_t steps = 10;
+    std::string error = read_pointer(call.params, from, "x1", "y1");
+    if (error.empty()) error = read_pointer(call.params, to, "x2", "y2");
+    if (error.empty()) error = call.params.clamped("steps", 10.0, 2, max_drag_steps, steps);
+    if (!error.empty()) return failure(error);
+    // The button and modifiers of the press are those given with the start.
+    return deliver(call, drag_events(from.x, from.y, to.x, to.y, static_cast<int>(from.button),
+                                     static_cast<int>(from.modifiers), static_cast<int>(steps)));
+}
+
+Outcome scroll(const Call& call) {
+    if (call.ui == nullptr) return failure(no_ui);
+    PointerEvent at;
+    double dx = 0.0;
+    double dy = 1.0;
+    std::string error = read_pointer(call.params, at);
+    if (error.empty()) error = call.params.finite("dx", 0.0, -max_coordinate, max_coordinate, dx);
+    if (error.empty()) error = call.params.finite("dy", 1.0, -max_coordinate, max_coordinate, dy);
+    if (!error.empty()) return failure(error);
+    return deliver(call, scroll_events(at.x, at.y, dx, dy));
+}
+
+Outcome key_press(const Call& call) {
+    if (call.ui == nullptr) return failure(no_ui);
+    std::int64_t key = 0;
+    std::int64_t modifiers = 0;
+    std::string error = call.params.whole("key", 0.0, min_key, max_key, key);
+    if (error.empty()) error = call.params.whole("modifiers", 0.0, 0, max_modifiers, modifiers);
+    if (!error.empty()) return failure(error);
+    return deliver(call, key_events(static_cast<int>(key), static_cast<int>(modifiers)));
+}
+
+Outcome text_input(const Call& call) {
+    const std::string text = call.params.string("text");
+    if (text.empty()) return failure("Missing text");
+    if (ImGui::GetCurrentContext() == nullptr) return failure("No ImGui context");
+    // The text arrives decoded from JSON as UTF-8; each character becomes one input code.
+    ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+    OrderedJson result;
+    result["chars"] = text.size();
+    return success(dump(result));
+}
+
+}  // namespace quorvel::automation

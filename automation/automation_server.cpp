@@ -1,0 +1,342 @@
+// AutomationServer: the socket, its threads, the line protocol and in-process requests.
+#include "automation/automation_server.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "automation/automation_json.hpp"
+#include "automation/automation_params.hpp"
+#include "core/logger.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr std::size_t max_socket_path = 103;  // what every Unix-domain address holds
+constexpr int accept_wait_ms = 200;
+constexpr std::size_t read_chunk = 4096;
+
+// Clears the way for bind: nothing at the path, or a socket of this user, which is removed.
+bool clear_stale_socket(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// A folder of this user that nobody else can enter or write into.
+bool is_private_dir(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::string env_absolute(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// The peer of a connection runs as this user.
+bool same_user_peer(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+           len == sizeof cred && cred.uid == ::geteuid();
+}
+
+}  // namespace
+
+AutomationServer::AutomationServer(std::chrono::milliseconds reply_timeout)
+    : reply_timeout_(reply_timeout) {}
+
+AutomationServer::~AutomationServer() { stop(); }
+
+std::string AutomationServer::default_socket_path() {
+    const std::string name = "/quorvel-auto-" + std::to_string(::getpid()) + ".sock";
+    const std::string runtime_dir = env_absolute("XDG_RUNTIME_DIR");
+    if (!runtime_dir.empty() && is_private_dir(runtime_dir) &&
+        runtime_dir.size() + name.size() <= max_socket_path)
+        return runtime_dir + name;
+
+    std::string base = env_absolute("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    const std::string dir = base + "/quorvel-auto-" + std::to_string(::geteuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    // A folder under that name that someone else made, or that others may enter, is refused.
+    if (!is_private_dir(dir) || dir.size() + name.size() > max_socket_path) return {};
+    return dir + name;
+}
+
+bool AutomationServer::start(const std::string& path) {
+    if (running_.load()) return false;
+    if (path.empty() || path.size() > max_socket_path || !clear_stale_socket(path)) return false;
+
+    // Non-blocking, so that a connection that vanishes between the wait and accept never
+    // holds the listener in accept while the server stops.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        QUORVEL_LOG_ERROR("automation", "socket(): {}", std::strerror(errno));
+        return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    // The socket file is born owner-only, so nobody else can connect between bind and chmod.
+    // umask is process-wide; bind is the only call made under the narrow mask.
+    const mode_t old_mask = ::umask(0077);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::umask(old_mask);
+    if (bound != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::chmod(path.c_str(), 0700);
+    struct stat st {};
+    if (::listen(fd, 4) != 0 || ::lstat(path.c_str(), &st) != 0 ||
+        ::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
+    socket_path_ = path;
+    socket_inode_ = st.st_ino;
+    listen_fd_ = fd;
+    running_.store(true);
+    listener_ = std::thread(&AutomationServer::listener_thread_fn, this);
+    QUORVEL_LOG_INFO("automation", "Listening on {}", path);
+    return true;
+}
+
+void AutomationServer::stop() {
+    if (!running_.exchange(false)) return;
+    const char byte = 1;
+    (void)!::write(wake_pipe_[1], &byte, 1);
+    {
+        // Waiters re-check the running flag.
+        std::lock_guard lock(request_mutex_);
+        reply_ready_.notify_all();
+    }
+    if (listener_.joinable()) listener_.join();
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    ::close(wake_pipe_[0]);
+    ::close(wake_pipe_[1]);
+    wake_pipe_[0] = wake_pipe_[1] = -1;
+
+    // The listener has ended, so no connection is added any more. Shutting a connection down
+    // ends its thread's read or write; the thread closes its own descriptor.
+    std::list<Client> ending;
+    {
+        std::lock_guard lock(client_mutex_);
+        for (Client& client : clients_)
+            if (client.fd >= 0) ::shutdown(client.fd, SHUT_RDWR);
+        ending.splice(ending.end(), clients_);
+    }
+    for (Client& client : ending)
+        if (client.thread.joinable()) client.thread.join();
+
+    // Another server may have taken the path over since: remove only our own socket file.
+    struct stat st {};
+    if (!socket_path_.empty() && ::lstat(socket_path_.c_str(), &st) == 0 &&
+        S_ISSOCK(st.st_mode) && st.st_ino == socket_inode_)
+        ::unlink(socket_path_.c_str());
+    socket_path_.clear();
+    socket_inode_ = 0;
+    QUORVEL_LOG_INFO("automation", "Stopped");
+}
+
+void AutomationServer::listener_thread_fn() {
+    while (running_.load()) {
+        reap_finished_clients();
+        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, accept_wait_ms);
+        if (ready <= 0 || (fds[0].revents & POLLIN) == 0) continue;
+        accept_one();
+    }
+}
+
+void AutomationServer::accept_one() {
+    // The connection itself blocks: its thread waits in recv until data or shutdown.
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (!same_user_peer(fd)) {
+        QUORVEL_LOG_WARN("automation", "Refused a client of another user");
+        ::close(fd);
+        return;
+    }
+    reap_finished_clients();  // so that connections that have ended leave room
+    std::lock_guard lock(client_mutex_);
+    if (clients_.size() >= max_clients) {
+        send_response(fd, json_error(0, "Too many connections"));
+        ::close(fd);
+        return;
+    }
+    Client& client = clients_.emplace_back();
+    client.fd = fd;
+    client.thread = std::thread(&AutomationServer::handle_client, this, fd, &client);
+    QUORVEL_LOG_INFO("automation", "Client connected fd={}", fd);
+}
+
+void AutomationServer::reap_finished_clients() {
+    std::list<Client> ended;
+    {
+        std::lock_guard lock(client_mutex_);
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            auto next = std::next(it);
+            if (it->finished) ended.splice(ended.end(), clients_, it);
+            it = next;
+        }
+    }
+    for (Client& client : ended)
+        if (client.thread.joinable()) client.thread.join();
+}
+
+void AutomationServer::handle_client(int fd, Client* self) {
+    std::string buffer;
+    char chunk[read_chunk];
+    bool open = true;
+    bool too_long = false;
+    while (open && running_.load()) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t end = buffer.find('\n'); end != std::string::npos;
+             end = buffer.find('\n', start)) {
+            if (end - start > max_line_bytes) {
+                too_long = true;
+                break;
+            }
+            const std::string line = buffer.substr(start, end - start);
+            start = end + 1;
+            if (!serve_line(fd, line)) {
+                open = false;
+                break;
+            }
+        }
+        buffer.erase(0, start);
+        // A line without its end beyond the limit cannot become a valid request.
+        if (too_long || buffer.size() > max_line_bytes) {
+            send_response(fd, json_error(0, "Request line too long"));
+            open = false;
+        }
+    }
+    std::lock_guard lock(client_mutex_);
+    self->fd = -1;
+    ::close(fd);
+    self->finished = true;
+}
+
+bool AutomationServer::serve_line(int fd, const std::string& line) {
+    if (line.empty() || line.front() != '{') return true;
+    AutomationRequest request;
+    if (!parse_request(line, request)) {
+        send_response(fd, json_error(0, "Invalid JSON"));
+        return true;
+    }
+    request.client_fd = fd;
+    const auto deadline = std::chrono::steady_clock::now() + reply_timeout_;
+    send_response(fd, queue_and_wait(std::move(request), deadline));
+    return running_.load();
+}
+
+bool AutomationServer::parse_request(const std::string& line, AutomationRequest& request) {
+    request.id = next_id_.fetch_add(1);
+    if (json_too_deep(line)) return false;
+    automation::Json parsed = automation::Json::parse(line, nullptr, false);
+    if (!parsed.is_object()) return false;
+    const auto method = parsed.find("method");
+    if (method == parsed.end() || !method->is_string()) return false;
+    request.method = method->get<std::string>();
+    const auto params = parsed.find("params");
+    request.params =
+        params != parsed.end() && params->is_object() ? automation::Json(*params).dump() : "{}";
+    return !request.method.empty();
+}
+
+std::string AutomationServer::queue_and_wait(AutomationRequest request,
+                                             std::chrono::steady_clock::time_point deadline) {
+    const std::uint64_t id = request.id;
+    {
+        std::lock_guard lock(request_mutex_);
+        pending_.push_back(std::move(request));
+    }
+    if (wake_) wake_();
+
+    std::unique_lock lock(request_mutex_);
+    auto entry = pending_.end();
+    const auto find_done = [&] {
+        for (auto it = pending_.begin(); it != pending_.end(); ++it)
+            if (it->id == id) {
+                entry = it;
+                return it->done;
+            }
+        entry = pending_.end();
+        return false;
+    };
+    reply_ready_.wait_until(lock, deadline, [&] { return find_done() || !running_.load(); });
+    if (entry != pending_.end() && entry->done) {
+        std::string result = std::move(entry->result);
+        pending_.erase(entry);
+        return result;
+    }
+    // Withdrawn: a request nobody waits for any more is never carried out later.
+    std::erase_if(pending_, [id](const AutomationRequest& r) { return r.id == id; });
+    return json_error(id, "Timeout");
+}
+
+std::string AutomationServer::invoke(const std::string& method, const std::string& params,
+                                     std::chrono::milliseconds timeout) {
+    if (!running_.load()) return json_error(0, "Automation server is not running");
+    AutomationRequest request;
+    request.id = next_id_.fetch_add(1);
+    request.method = method;
+    request.params = params.empty() ? "{}" : params;
+    return queue_and_wait(std::move(request), std::chrono::steady_clock::now() + timeout);
+}
+
+void AutomationServer::send_response(int fd, const std::string& text) {
+    const std::string line = text + "\n";
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        // MSG_NOSIGNAL: a client that has gone gives EPIPE instead of ending the process.
+        const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::size_t AutomationServer::pending_count() const {
+    std::lock_guard lock(request_mutex_);
+    return pending_.size();
+}
+
+std::size_t AutomationServer::client_count() const {
+    std::lock_guard lock(client_mutex_);
+    std::size_t n = 0;
+    for (const Client& client : clients_)
+        if (!client.finished) ++n;
+    return n;
+}
+
+std::string AutomationServer::json_ok(std::uint64_t id, const std::string& result_json) {
+    return "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"result\":" + result_json + "}";
+}
+
+std::string AutomationServer::json_error(std::uint64_t id, const std::string& message) {
+    return "{\"id\":" + std::to_string(id) + ",\"ok\":false,\"error\":\"" + json_escape(message) +
+           "\"}";
+}
+
+}  // namespace quorvel

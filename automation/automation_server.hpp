@@ -1,0 +1,134 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "automation/automation_request.hpp"
+
+namespace quorvel {
+
+class App;
+struct WindowUIContext;
+
+// Lets a script drive a running program: a client connects to a Unix-domain stream socket,
+// writes one JSON object per line ({"method":"ping","params":{}}) and reads one JSON object
+// per line in reply ({"id":1,"ok":true,"result":{"pong":true}}).
+//
+// The server's threads only receive, parse and queue requests; every request is carried out
+// on the main thread, between frames, by poll, so that the methods may touch figures, windows
+// and the interface without further locking. invoke queues a request from inside the process
+// (the MCP server's connection threads) through the same queue.
+//
+// The socket is a control channel into the user's program: only peers of the same user are
+// served, its file is never reachable by others, and every resource a client can make the
+// server spend is bounded (line length, connection threads, waiting time).
+class AutomationServer {
+public:
+    static constexpr std::size_t max_line_bytes = std::size_t{1} << 20;  // longer closes
+    static constexpr std::size_t max_clients = 16;  // connections served at once
+    static constexpr std::chrono::milliseconds default_reply_timeout{30000};
+
+    explicit AutomationServer(std::chrono::milliseconds reply_timeout = default_reply_timeout);
+    // Stops the server. Callers of invoke on other threads must have returned by then.
+    ~AutomationServer();
+    AutomationServer(const AutomationServer&) = delete;
+    AutomationServer& operator=(const AutomationServer&) = delete;
+
+    // "quorvel-auto-<pid>.sock" in a folder that only this user can enter: $XDG_RUNTIME_DIR
+    // when it is such a folder, else "quorvel-auto-<uid>" under $TMPDIR or /tmp, made with
+    // mode 0700 when absent. Empty when no such folder can be had (someone else's folder
+    // under that name, say).
+    static std::string default_socket_path();
+
+    // Binds the socket (mode 0700, never reachable before) and starts the listener. An
+    // existing file at the path is replaced only when it is a socket of this user. False
+    // when running already or on any failure.
+    bool start(const std::string& path);
+    // Closes the socket, ends every connection and joins every thread; removes the socket
+    // file. Requests still queued stay queued. The server may be started again.
+    void stop();
+    bool running() const { return running_.load(); }
+    const std::string& socket_path() const { return socket_path_; }
+
+    // Main thread, once per main-loop step before the frame: carries out the queued
+    // requests. `ui` is the active window's context or null.
+    void poll(App& app, WindowUIContext* ui);
+
+    // Queues a request on behalf of a caller inside the process and blocks until its reply
+    // is stored or `timeout` passes; a request that timed out is withdrawn and never carried
+    // out. Returns the whole reply object. Never on the thread that calls poll.
+    std::string invoke(const std::string& method, const std::string& params,
+                       std::chrono::milliseconds timeout);
+
+    // Carries out one request and returns its whole reply; must not throw.
+    using Executor = std::function<std::string(const AutomationRequest&)>;
+    // The queue pass of poll without the methods: counts frame waits down, arms new ones and
+    // runs every other request that is due through `run`, in arrival order. True while a
+    // pump_frames request is counting down: the coming frame must really be drawn.
+    bool run_due_requests(const Executor& run);
+
+    // Called on a server thread after a request was queued, to wake a main loop that sleeps
+    // in its event wait (the windowed runtime sets glfwPostEmptyEvent). Set before start.
+    void set_wake_hook(std::function<void()> wake) { wake_ = std::move(wake); }
+
+    // Requests queued and not yet collected by their waiter.
+    std::size_t pending_count() const;
+    // Connections being served.
+    std::size_t client_count() const;
+
+    // {"id":ID,"ok":true,"result":RESULT} with the result text unchanged.
+    static std::string json_ok(std::uint64_t id, const std::string& result_json);
+    // {"id":ID,"ok":false,"error":"MESSAGE"} with the message escaped.
+    static std::string json_error(std::uint64_t id, const std::string& message);
+
+private:
+    struct Client {
+        int fd = -1;  // -1 once its thread has closed it
+        std::thread thread;
+        bool finished = false;
+    };
+
+    void listener_thread_fn();
+    void accept_one();
+    void handle_client(int fd, Client* self);
+    // Serves one complete line; false when the connection must end.
+    bool serve_line(int fd, const std::string& line);
+    // Assigns the next id, then reads method and params; false for anything that is not an
+    // object with a non-empty string "method".
+    bool parse_request(const std::string& line, AutomationRequest& request);
+    // Queues the request and waits for its reply until `deadline`; withdraws it on time-out.
+    std::string queue_and_wait(AutomationRequest request,
+                               std::chrono::steady_clock::time_point deadline);
+    static void send_response(int fd, const std::string& text);
+    // Joins the threads of connections that have ended.
+    void reap_finished_clients();
+    void execute(AutomationRequest& request, App& app, WindowUIContext* ui);
+
+    std::string socket_path_;
+    int listen_fd_ = -1;
+    int wake_pipe_[2] = {-1, -1};  // wakes the listener out of its wait when stopping
+    std::uint64_t socket_inode_ = 0;  // removed at stop only while it is still ours
+    std::atomic<bool> running_{false};
+    std::thread listener_;
+    std::chrono::milliseconds reply_timeout_;
+    std::function<void()> wake_;
+
+    mutable std::mutex request_mutex_;
+    std::condition_variable reply_ready_;
+    std::list<AutomationRequest> pending_;
+
+    mutable std::mutex client_mutex_;
+    std::list<Client> clients_;
+
+    std::atomic<std::uint64_t> next_id_{1};
+};
+
+}  // namespace quorvel

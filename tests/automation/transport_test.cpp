@@ -1,0 +1,493 @@
+// The automation socket without the application: the line protocol over a real socket, the
+// socket file's mode and ownership, the limits a client meets, frame waits, in-process
+// requests, and stopping with clients in the middle of a request. Also built alone with
+// ThreadSanitizer (tests/automation/tsan).
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "automation/automation_json.hpp"
+#include "automation/automation_server.hpp"
+#include "automation_test_support.hpp"
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SocketClient;
+using test::TempDir;
+
+// Answers ping, and echo with the parameter text it was given.
+std::string answer(const AutomationRequest& r) {
+    if (r.method == "ping") return AutomationServer::json_ok(r.id, "{\"pong\":true}");
+    if (r.method == "echo") return AutomationServer::json_ok(r.id, r.params);
+    if (r.method == "throw") throw std::runtime_error("boom");
+    return AutomationServer::json_error(r.id, "Unknown method: " + r.method);
+}
+
+// A server on a socket in a fresh folder, with a thread standing in for the main loop that
+// polls the queue every millisecond while `polling` is set.
+class ServedSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path().empty());
+        path = dir.path() + "/auto.sock";
+        ASSERT_TRUE(server.start(path));
+    }
+    void TearDown() override {
+        stop_polling();
+        server.stop();
+    }
+    void start_polling() {
+        polling = true;
+        main_loop = std::thread([this] {
+            while (polling) {
+                ++polls;
+                server.run_due_requests(answer);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    void stop_polling() {
+        polling = false;
+        if (main_loop.joinable()) main_loop.join();
+    }
+
+    TempDir dir;
+    std::string path;
+    AutomationServer server{2000ms};
+    std::atomic<bool> polling{false};
+    std::atomic<std::uint64_t> polls{0};
+    std::thread main_loop;
+};
+
+TEST_F(ServedSocket, LineProtocol) {
+    start_polling();
+    SocketClient client(path);
+    ASSERT_TRUE(client.connected());
+    // Replies carry the server's ids, which every parsed line uses up, in order.
+    struct Case {
+        const char* sent;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"{\"method\":\"ping\"}\n", R"({"id":1,"ok":true,"result":{"pong":true}})"},
+        {"{\"params\":{}}\n", R"({"id":0,"ok":false,"error":"Invalid JSON"})"},
+        {"{\"method\":\"ping\",\"id\":77}\n", R"({"id":3,"ok":true,"result":{"pong":true}})"},
+        // Lines that do not start with a brace get no reply; the next line still does.
+        {" {\"method\":\"ping\"}\n[1]\nhello\n\n{\"method\":\"ping\"}\n",
+         R"({"id":4,"ok":true,"result":{"pong":true}})"},
+        {"{\"method\":\"echo\",\"params\":{\"a\":{\"b\":[1,{\"c\":\"}\"}]}}}\n",
+         R"({"id":5,"ok":true,"result":{"a":{"b":[1,{"c":"}"}]}}})"},
+        {"{\"method\":\"echo\",\"params\":[{\"a\":1}]}\n", R"({"id":6,"ok":true,"result":{}})"},
+        {"{\"method\":\"echo\"}\r\n", R"({"id":7,"ok":true,"result":{}})"},
+        // A method inside params is not the request's method.
+        {"{\"params\":{\"method\":\"ping\"},\"method\":\"echo\"}\n",
+         R"({"id":8,"ok":true,"result":{"method":"ping"}})"},
+        {"{\"method\":\"pi\\u006eg\"}\n", R"({"id":9,"ok":true,"result":{"pong":true}})"},
+        {"{\"method\":\"ping\"\n", R"({"id":0,"ok":false,"error":"Invalid JSON"})"},
+        {"{\"method\":7}\n", R"({"id":0,"ok":false,"error":"Invalid JSON"})"},
+        {"{\"method\":\"\"}\n", R"({"id":0,"ok":false,"error":"Invalid JSON"})"},
+        {"{\"method\":\"ping\",\"params\":{\"s\":\"\xff\"}}\n",
+         R"({"id":0,"ok":false,"error":"Invalid JSON"})"},
+        {"{\"method\":\"nope\\n\\u0001\"}\n",
+         R"({"id":14,"ok":false,"error":"Unknown method: nope\n\u0001"})"},
+        {"{\"method\":\"throw\"}\n", R"({"id":15,"ok":false,"error":"Internal error: boom"})"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(client.send(c.sent));
+        EXPECT_EQ(client.read_line(), c.reply) << c.sent;
+    }
+
+    // Nesting beyond the limit is refused before parsing.
+    std::string deep = "{\"method\":\"echo\",\"params\":{\"a\":";
+    deep += std::string(200, '[') + std::string(200, ']') + "}}\n";
+    ASSERT_TRUE(client.send(deep));
+    EXPECT_EQ(client.read_line(), R"({"id":0,"ok":false,"error":"Invalid JSON"})");
+
+    // Two requests in one write: two replies in order. A line without its end waits.
+    ASSERT_TRUE(client.send("{\"method\":\"ping\"}\n{\"method\":\"echo\",\"params\":{\"n\":2}}\n"));
+    EXPECT_EQ(client.read_line(), R"({"id":17,"ok":true,"result":{"pong":true}})");
+    EXPECT_EQ(client.read_line(), R"({"id":18,"ok":true,"result":{"n":2}})");
+    ASSERT_TRUE(client.send("{\"method\":\"pi"));
+    EXPECT_EQ(client.read_line(150ms), "");
+    ASSERT_TRUE(client.send("ng\"}\n"));
+    EXPECT_EQ(client.read_line(), R"({"id":19,"ok":true,"result":{"pong":true}})");
+    EXPECT_FALSE(client.closed());
+}
+
+TEST(AutomationJson, EscapesEveryControlCharacterAndBadUtf8) {
+    EXPECT_EQ(json_escape("a\tb\nc\"d\\e\r"), "a\\tb\\nc\\\"d\\\\e\\r");
+    EXPECT_EQ(json_escape(std::string("\x01\x1f", 2)), "\\u0001\\u001f");
+    EXPECT_EQ(json_escape("caf\xc3\xa9"), "caf\xc3\xa9");
+    EXPECT_EQ(json_escape("bad\xff"), "bad\xef\xbf\xbd");
+    EXPECT_EQ(AutomationServer::json_error(0, "say \"hi\"\n"),
+              R"({"id":0,"ok":false,"error":"say \"hi\"\n"})");
+    EXPECT_EQ(AutomationServer::json_ok(3, "{\"pong\":true}"),
+              R"({"id":3,"ok":true,"result":{"pong":true}})");
+}
+
+TEST_F(ServedSocket, SocketFileIsPrivateAndRemovedAtStop) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_FALSE(server.start(path)) << "a running server does not start again";
+    server.stop();
+    EXPECT_NE(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(server.start(path)) << "a stopped server starts again";
+}
+
+TEST(AutomationSocketPath, WhatStartAcceptsAtThePath) {
+    TempDir dir;
+    AutomationServer server;
+    // A file that is not a socket is left alone and the server does not start.
+    const std::string file = dir.path() + "/plain";
+    std::ofstream(file) << "keep";
+    EXPECT_FALSE(server.start(file));
+    std::ifstream kept(file);
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "keep");
+    // A socket left behind by this user is replaced.
+    const std::string stale = dir.path() + "/stale.sock";
+    {
+        AutomationServer first;
+        ASSERT_TRUE(first.start(stale));
+        // Leaves the file behind as a crashed run would, by pointing stop elsewhere.
+        ASSERT_EQ(::rename(stale.c_str(), (stale + ".tmp").c_str()), 0);
+        first.stop();
+        ASSERT_EQ(::rename((stale + ".tmp").c_str(), stale.c_str()), 0);
+    }
+    EXPECT_TRUE(server.start(stale));
+    server.stop();
+    // 104 bytes do not fit a socket address.
+    EXPECT_FALSE(server.start("/tmp/" + std::string(99, 'x')));
+    EXPECT_FALSE(server.start(""));
+}
+
+TEST(AutomationSocketPath, DefaultIsInAFolderOnlyThisUserCanEnter) {
+    TempDir dir;
+    const std::string saved_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::string saved_tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    const std::string pid = std::to_string(::getpid());
+    const std::string uid = std::to_string(::geteuid());
+    const std::string name = "/quorvel-auto-" + pid + ".sock";
+
+    // A private runtime folder is used as it is.
+    const std::string runtime = dir.path() + "/run";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
+    EXPECT_EQ(AutomationServer::default_socket_path(), runtime + name);
+
+    // One that others may enter is not: a folder of this user's own is made instead.
+    ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);
+    const std::string own = dir.path() + "/quorvel-auto-" + uid;
+    EXPECT_EQ(AutomationServer::default_socket_path(), own + name);
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(AutomationServer::default_socket_path(), own + name) << "and found again";
+
+    // A folder under that name that others may enter, or a link, is refused.
+    ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+    EXPECT_EQ(AutomationServer::default_socket_path(), "");
+    ASSERT_EQ(::rmdir(own.c_str()), 0);
+    ASSERT_EQ(::symlink(runtime.c_str(), own.c_str()), 0);
+    EXPECT_EQ(AutomationServer::default_socket_path(), "");
+
+    if (saved_runtime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+    else ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+    if (saved_tmp.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", saved_tmp.c_str(), 1);
+}
+
+// A peer of another user that reaches the socket is refused: the child keeps root's file
+// access (so it can enter the folder) but connects as another user.
+TEST_F(ServedSocket, PeersOfAnotherUserAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    start_polling();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setegid(65534) != 0 || ::seteuid(65534) != 0) ::_exit(2);
+        ::setfsuid(0);
+        ::setfsgid(0);
+        SocketClient other(path);
+        if (!other.connected()) ::_exit(3);
+        other.send("{\"method\":\"ping\"}\n");
+        const std::string line = other.read_line(2000ms);
+        ::_exit(line.empty() && other.closed() ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2/3: could not connect as another user; 4: served";
+    SocketClient own(path);
+    EXPECT_EQ(own.request("{\"method\":\"ping\"}"), R"({"id":1,"ok":true,"result":{"pong":true}})");
+}
+
+TEST_F(ServedSocket, OverlongLineClosesTheConnection) {
+    start_polling();
+    const std::string too_long = "{\"method\":\"echo\",\"params\":{\"s\":\"" +
+                                 std::string(AutomationServer::max_line_bytes, 'a') + "\"}}";
+    // With its line end and without: either way the connection ends.
+    for (const std::string& sent : {too_long + "\n", too_long}) {
+        SocketClient client(path);
+        ASSERT_TRUE(client.connected());
+        client.send(sent);
+        EXPECT_EQ(client.read_line(), R"({"id":0,"ok":false,"error":"Request line too long"})");
+        EXPECT_EQ(client.read_line(), "");
+        EXPECT_TRUE(client.closed());
+    }
+    // Just under the limit is served.
+    SocketClient client(path);
+    const std::string fits = "{\"method\":\"ping\",\"params\":{\"s\":\"" +
+                             std::string(AutomationServer::max_line_bytes - 64, 'a') + "\"}}";
+    EXPECT_EQ(client.request(fits), R"({"id":1,"ok":true,"result":{"pong":true}})");
+}
+
+TEST_F(ServedSocket, ConnectionsAreBoundedAndLeaveRoomWhenTheyEnd) {
+    start_polling();
+    std::vector<std::unique_ptr<SocketClient>> clients;
+    for (std::size_t i = 0; i < AutomationServer::max_clients; ++i) {
+        clients.push_back(std::make_unique<SocketClient>(path));
+        EXPECT_NE(clients.back()->request("{\"method\":\"ping\"}").find("\"pong\":true"),
+                  std::string::npos);
+    }
+    SocketClient extra(path);
+    EXPECT_EQ(extra.read_line(), R"({"id":0,"ok":false,"error":"Too many connections"})");
+    EXPECT_EQ(extra.read_line(), "");
+    EXPECT_TRUE(extra.closed());
+
+    clients.front()->close();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server.client_count() >= AutomationServer::max_clients &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    SocketClient again(path);
+    EXPECT_NE(again.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
+}
+
+TEST_F(ServedSocket, RequestThatTimesOutIsWithdrawnAndNeverRun) {
+    SocketClient client(path);  // nothing polls: the request cannot be carried out
+    EXPECT_EQ(client.request("{\"method\":\"ping\"}"), R"({"id":1,"ok":false,"error":"Timeout"})");
+    EXPECT_EQ(server.pending_count(), 0u);
+    int ran = 0;
+    server.run_due_requests([&](const AutomationRequest& r) {
+        ++ran;
+        return answer(r);
+    });
+    EXPECT_EQ(ran, 0);
+    // The connection goes on.
+    start_polling();
+    EXPECT_EQ(client.request("{\"method\":\"ping\"}"), R"({"id":2,"ok":true,"result":{"pong":true}})");
+}
+
+TEST_F(ServedSocket, ClientsLeavingMidRequestThenStopAndDestroy) {
+    // Requests that nothing answers: clients leave while their thread waits, others stay.
+    std::vector<std::unique_ptr<SocketClient>> staying;
+    for (int i = 0; i < 4; ++i) {
+        SocketClient leaving(path);
+        leaving.send("{\"method\":\"wait_frames\",\"params\":{\"count\":600}}\n");
+        staying.push_back(std::make_unique<SocketClient>(path));
+        staying.back()->send("{\"method\":\"ping\"}\n");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server.pending_count() < 8 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(server.pending_count(), 8u);
+    server.stop();
+    // Every waiter has given up and withdrawn its request; every thread is joined.
+    EXPECT_EQ(server.pending_count(), 0u);
+    EXPECT_EQ(server.client_count(), 0u);
+    // Those still there are told, when the reply gets out before the connection ends.
+    for (auto& client : staying) {
+        const std::string line = client->read_line(1000ms);
+        if (!line.empty()) {
+            EXPECT_NE(line.find(R"("ok":false,"error":"Timeout")"), std::string::npos);
+            client->read_line(1000ms);
+        }
+        EXPECT_TRUE(client->closed());
+    }
+    // A server destroyed while clients wait mid-request ends cleanly too.
+    auto second = std::make_unique<AutomationServer>();
+    ASSERT_TRUE(second->start(path));
+    SocketClient waiting(path);
+    waiting.send("{\"method\":\"ping\"}\n");
+    while (second->pending_count() < 1 && std::chrono::steady_clock::now() < deadline + 5s)
+        std::this_thread::sleep_for(1ms);
+    second.reset();
+    struct stat st {};
+    EXPECT_NE(::lstat(path.c_str(), &st), 0);
+}
+
+TEST(AutomationInvoke, NotRunningTimeoutAndAnswers) {
+    AutomationServer server;
+    EXPECT_EQ(server.invoke("ping", "", 100ms),
+              R"({"id":0,"ok":false,"error":"Automation server is not running"})");
+    TempDir dir;
+    ASSERT_TRUE(server.start(dir.path() + "/auto.sock"));
+    // Nobody polls: the request times out and is withdrawn.
+    EXPECT_EQ(server.invoke("ping", "", 20ms), R"({"id":1,"ok":false,"error":"Timeout"})");
+    EXPECT_EQ(server.pending_count(), 0u);
+
+    std::atomic<bool> polling{true};
+    std::thread main_loop([&] {
+        while (polling) {
+            server.run_due_requests(answer);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    EXPECT_EQ(server.invoke("ping", "", 5000ms), R"({"id":2,"ok":true,"result":{"pong":true}})");
+    EXPECT_EQ(server.invoke("echo", "", 5000ms), R"({"id":3,"ok":true,"result":{}})");
+    // In-process callers and socket clients share one id counter; ids never repeat.
+    std::vector<std::future<std::string>> replies;
+    for (int i = 0; i < 8; ++i)
+        replies.push_back(std::async(std::launch::async, [&] {
+            return server.invoke("ping", "{}", 5000ms);
+        }));
+    SocketClient client(dir.path() + "/auto.sock");
+    std::set<std::string> seen;
+    for (int i = 0; i < 8; ++i) seen.insert(client.request("{\"method\":\"ping\"}"));
+    for (auto& reply : replies) seen.insert(reply.get());
+    EXPECT_EQ(seen.size(), 16u);
+    polling = false;
+    main_loop.join();
+}
+
+// Drives the queue by hand: each call of poll() is one main-loop step.
+class FrameWaits : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start(dir.path() + "/auto.sock")); }
+
+    // Queues one request from another thread and waits until the server holds it.
+    std::future<std::string> queue(const std::string& method, const std::string& params) {
+        const std::size_t before = server.pending_count();
+        auto reply = std::async(std::launch::async,
+                                [=, this] { return server.invoke(method, params, 30000ms); });
+        while (server.pending_count() == before) std::this_thread::yield();
+        return reply;
+    }
+    bool poll() { return server.run_due_requests(answer); }
+    // True when the reply is not there after polls - 1 polls and arrives with the next.
+    bool answered_by_poll(std::future<std::string>& reply, int polls) {
+        for (int n = 1; n < polls; ++n) {
+            poll();
+            if (reply.wait_for(0ms) == std::future_status::ready) return false;
+        }
+        poll();
+        return reply.wait_for(5s) == std::future_status::ready;
+    }
+
+    TempDir dir;
+    AutomationServer server;
+};
+
+TEST_F(FrameWaits, WaitFramesAnswersAfterItsCount) {
+    struct Case {
+        const char* params;
+        int polls;  // the arming poll included
+    };
+    const Case cases[] = {
+        {R"({"count":3})", 4},   {R"({"count":0})", 2},    {R"({"count":-5})", 2},
+        {"{}", 2},               {R"({"count":2.9})", 3},  {R"({"count":"3"})", 4},
+        {R"({"count":1000})", 601}, {R"({"count":1e300})", 601},
+    };
+    for (const Case& c : cases) {
+        auto reply = queue("wait_frames", c.params);
+        ASSERT_TRUE(answered_by_poll(reply, c.polls)) << c.params;
+        EXPECT_NE(reply.get().find(R"("ok":true,"result":{"waited":true})"), std::string::npos);
+    }
+    // Not a number at all: refused in the poll that reads it.
+    for (const char* params : {R"({"count":"NaN"})", R"({"count":"-inf"})"}) {
+        auto reply = queue("wait_frames", params);
+        ASSERT_TRUE(answered_by_poll(reply, 1)) << params;
+        EXPECT_NE(reply.get().find(R"("error":"Invalid count: not a finite number")"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(server.pending_count(), 0u);
+}
+
+TEST_F(FrameWaits, PumpFramesAsksForEveryFrameItCounts) {
+    struct Case {
+        const char* params;
+        int frames;
+    };
+    const Case cases[] = {{R"({"count":3})", 3}, {R"({"count":0})", 1}, {R"({"count":5000})", 600}};
+    for (const Case& c : cases) {
+        auto reply = queue("pump_frames", c.params);
+        int wanted = 0;
+        while (poll()) ++wanted;  // the poll that answers wants no frame of its own
+        EXPECT_EQ(wanted, c.frames) << c.params;
+        ASSERT_EQ(reply.wait_for(5s), std::future_status::ready);
+        EXPECT_NE(reply.get().find("\"result\":{\"pumped\":" + std::to_string(c.frames) + "}"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(FrameWaits, RequestsOfOnePollRunInArrivalOrder) {
+    auto first = queue("echo", R"({"n":1})");
+    auto wait = queue("wait_frames", R"({"count":1})");
+    auto second = queue("echo", R"({"n":2})");
+    std::vector<std::string> order;
+    server.run_due_requests([&](const AutomationRequest& r) {
+        order.push_back(r.params);
+        return answer(r);
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{R"({"n":1})", R"({"n":2})"}));
+    EXPECT_EQ(wait.wait_for(20ms), std::future_status::timeout);
+    poll();
+    EXPECT_NE(wait.get().find("waited"), std::string::npos);
+    first.get();
+    second.get();
+}
+
+// Frame waits that arrive while the main loop polls flat out are never answered in the poll
+// that first sees them.
+TEST(AutomationArrivalRace, FrameWaitIsNeverAnsweredAtOnce) {
+    TempDir dir;
+    AutomationServer server;
+    ASSERT_TRUE(server.start(dir.path() + "/auto.sock"));
+    std::atomic<std::uint64_t> polls{0};
+    std::atomic<bool> polling{true};
+    std::thread main_loop([&] {
+        while (polling) {
+            polls.fetch_add(1);  // counts polls begun
+            server.run_due_requests(answer);
+        }
+    });
+    std::vector<std::thread> clients;
+    std::atomic<int> early{0};
+    std::atomic<int> answered{0};
+    for (int t = 0; t < 4; ++t)
+        clients.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                const std::uint64_t before = polls.load();
+                const std::string reply = server.invoke("wait_frames", "{\"count\":1}", 10000ms);
+                if (reply.find("{\"waited\":true}") == std::string::npos) continue;
+                ++answered;
+                // Armed in poll `before` at the earliest, answered by a later one.
+                if (polls.load() < before + 1) ++early;
+            }
+        });
+    for (auto& c : clients) c.join();
+    polling = false;
+    main_loop.join();
+    EXPECT_EQ(answered.load(), 200);
+    EXPECT_EQ(early.load(), 0);
+}
+
+}  // namespace
+}  // namespace quorvel
