@@ -17,7 +17,7 @@ struct ImGuiContext;
 
 namespace quorvel {
 
-class WindowUIContext;  // the per-window UI bundle of the application runtime
+struct WindowUIContext;  // the per-window UI bundle of the application runtime
 
 // Ownership of the UI bundle without needing its definition here: whoever creates the bundle
 // also hands over how to destroy it.

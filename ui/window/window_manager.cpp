@@ -301,9 +301,51 @@ void WindowManager::rebuild_active_list() {
 }
 
 void WindowManager::install_input_callbacks(WindowContext& window) {
-    // The keyboard, mouse, scroll, character and cursor-enter routing joins these when the
-    // windows have their input handling.
-    if (window.glfw_window != nullptr) install_window_callbacks(window.glfw_window);
+    if (window.glfw_window == nullptr) return;
+    install_window_callbacks(window.glfw_window);
+    install_routing_callbacks(window.glfw_window);
+}
+
+void WindowManager::install_routing_callbacks(GLFWwindow* window) {
+    glfwSetCursorPosCallback(window, glfw_cursor_pos_callback);
+    glfwSetMouseButtonCallback(window, glfw_mouse_button_callback);
+    glfwSetScrollCallback(window, glfw_scroll_callback);
+    glfwSetKeyCallback(window, glfw_key_callback);
+    glfwSetCharCallback(window, glfw_char_callback);
+    glfwSetCursorEnterCallback(window, glfw_cursor_enter_callback);
+}
+
+bool WindowManager::init_window_ui(WindowContext& window, std::uint64_t figure) {
+    if (registry_ == nullptr || ui_setup_ == nullptr) return false;
+    return ui_setup_->init_window_ui(*this, window, figure);
+}
+
+WindowContext* WindowManager::create_window_with_ui(std::uint32_t width, std::uint32_t height,
+                                                    const std::string& title,
+                                                    std::uint64_t figure, std::int32_t x,
+                                                    std::int32_t y) {
+    if (backend_ == nullptr) {
+        QUORVEL_LOG_ERROR(category, "create_window_with_ui: not initialized");
+        return nullptr;
+    }
+    if (registry_ == nullptr) {
+        QUORVEL_LOG_ERROR(category, "create_window_with_ui: no FigureRegistry");
+        return nullptr;
+    }
+    WindowContext* window = create_window(width, height, title);
+    if (window == nullptr) return nullptr;
+    if (window->glfw_window != nullptr) glfwSetWindowPos(window->glfw_window, x, y);
+    window->assigned_figure = figure;
+    window->assigned_figures.clear();
+    if (figure != no_figure) window->assigned_figures.push_back(figure);
+    window->active_figure_id = figure;
+    window->title = title;
+    if (window->glfw_window != nullptr) install_routing_callbacks(window->glfw_window);
+    if (!init_window_ui(*window, figure))
+        QUORVEL_LOG_ERROR(category, "create_window_with_ui: UI init failed for window {}", window->id);
+    QUORVEL_LOG_INFO(category, "Created window with UI {}: {}x{} \"{}\" figure={}", window->id,
+                     width, height, title, figure);
+    return window;
 }
 
 void WindowManager::install_window_callbacks(GLFWwindow* window) {

@@ -53,6 +53,15 @@ public:
     // window, showing `figures` with the first one active, and builds its interface.
     WindowContext* create_first_window_with_ui(void* native_window,
                                                const std::vector<std::uint64_t>& figures);
+    // Builds the window's interface through the UI set-up, showing `figure` (no_figure for
+    // none); false without a registry or set-up, or when the ImGui layer fails.
+    bool init_window_ui(WindowContext& window, std::uint64_t figure);
+    // A new OS window at screen (x, y) with its interface, showing `figure` only. Null only
+    // when the manager is not initialised, has no registry, or the window cannot be made; a
+    // failed interface set-up is logged and the window still returned.
+    WindowContext* create_window_with_ui(std::uint32_t width, std::uint32_t height,
+                                         const std::string& title, std::uint64_t figure,
+                                         std::int32_t x, std::int32_t y);
     // The same adoption without interface, callbacks or figures.
     WindowContext* create_initial_window(void* native_window);
     // A new OS window with its own surface and swapchain; no interface, no figures.
@@ -87,7 +96,7 @@ public:
     void set_window_position(WindowContext& window, std::int32_t x, std::int32_t y);
     void request_redraw(const char* reason);
     void rebuild_active_list();
-    // The close, framebuffer-size and focus callbacks, on a window with a GLFW handle.
+    // All nine callbacks, on a window with a GLFW handle.
     void install_input_callbacks(WindowContext& window);
 
     void set_on_figure_detach(FigureDetachHook hook) { on_figure_detach_ = std::move(hook); }
@@ -113,6 +122,14 @@ public:
     static void glfw_framebuffer_size_callback(GLFWwindow* window, int width, int height);
     static void glfw_window_close_callback(GLFWwindow* window);
     static void glfw_window_focus_callback(GLFWwindow* window, int focused);
+    // Input routing (window_input_routing.cpp): ImGui first, then the shortcut manager and
+    // the window's input handler by the routing rules.
+    static void glfw_cursor_pos_callback(GLFWwindow* window, double x, double y);
+    static void glfw_mouse_button_callback(GLFWwindow* window, int button, int action, int mods);
+    static void glfw_scroll_callback(GLFWwindow* window, double x_offset, double y_offset);
+    static void glfw_key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
+    static void glfw_char_callback(GLFWwindow* window, unsigned int codepoint);
+    static void glfw_cursor_enter_callback(GLFWwindow* window, int entered);
 
 private:
     struct FigureClosedEntry {
@@ -123,6 +140,8 @@ private:
     // Takes the backend's initial window record and fills the fields every adoption sets.
     std::unique_ptr<WindowContext> take_initial_window(void* native_window, const char* caller);
     void install_window_callbacks(GLFWwindow* window);
+    // Cursor position, mouse button, scroll, key, character and cursor enter.
+    static void install_routing_callbacks(GLFWwindow* window);
     // Shuts the window's interface down with the window active in the backend, then drops it.
     void tear_down_ui(WindowContext& window);
     // Releases the window's Vulkan objects and its OS window.

@@ -1,0 +1,264 @@
+// The per-window set-up and the input routing on real X windows (Xvfb in CI): events are
+// delivered through the manager's own GLFW callbacks of the windows, as GLFW calls them.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/glfw_adapter.hpp"
+#include "anim/easing.hpp"
+#include "app/window_ui_context.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "render/vulkan_backend.hpp"
+#include "ui/commands/log_capture.hpp"
+#include "ui/data_interaction.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/window/tab_bar.hpp"
+#include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_builder.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr int press = GLFW_PRESS, release = GLFW_RELEASE;
+
+bool display_available() {
+    if (glfwInit() != GLFW_TRUE) return false;
+    glfwTerminate();
+    return true;
+}
+
+// An App with nine figures (ids 1 to 9, one line each), its main window adopted as window 1
+// showing figures 1 and 2, with the full per-window interface.
+class WindowRoutingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
+        AppHooks hooks;
+        hooks.setup_logging = [] {};
+        app = std::make_unique<App>(AppConfig{}, hooks);
+        ASSERT_TRUE(app->can_start_runtime());
+        for (int i = 0; i < 9; ++i) {
+            Figure& f = app->figure(FigureConfig{640, 400});
+            const std::vector<float> x{0, 1, 2}, y{0, 1, 4};
+            f.subplot(1, 1, 1).line(x, y);
+            f.subplot(1, 1, 1).xlim(0, 10);
+            f.subplot(1, 1, 1).ylim(0, 10);
+            f.compute_layout();
+        }
+        ASSERT_TRUE(adapter.init(640, 400, "Quorvel"));
+        backend = app->backend();
+        ASSERT_TRUE(backend->create_surface(adapter.native_window()));
+        ASSERT_TRUE(backend->create_swapchain(640, 400));
+        manager.init(backend, &app->registry(), app->renderer());
+        manager.set_ui_setup(&builder);
+        manager.set_on_redraw_request([this](const char* reason) { redraws.emplace_back(reason); });
+        main = manager.create_first_window_with_ui(adapter.release_window(), {1, 2});
+        ASSERT_NE(main, nullptr);
+        ASSERT_NE(main->ui_ctx, nullptr);
+        ui = main->ui_ctx.get();
+        handle = main->glfw_window;
+        // Commands the routing can be seen to reach.
+        for (const char* id : {"edit.undo", "app.cancel", "series.delete", "tool.box_zoom"})
+            ui->cmd_registry.register_command(id, id, [this, id] { ran.emplace_back(id); }, "", "Test", 0);
+    }
+    void TearDown() override {
+        manager.shutdown();
+        app.reset();
+    }
+
+    void key(int k, int mods = 0) {
+        WindowManager::glfw_key_callback(handle, k, 0, press, mods);
+        WindowManager::glfw_key_callback(handle, k, 0, release, mods);
+    }
+    void imgui_wants_keyboard(bool wants) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(main->imgui_context);
+        ImGui::GetIO().WantCaptureKeyboard = wants;
+        ImGui::SetCurrentContext(previous);
+    }
+    Axes& axes_of(FigureId id) { return app->registry().get(id)->subplot(1, 1, 1); }
+
+    test::LogCapture log;
+    GlfwAdapter adapter;
+    std::unique_ptr<App> app;
+    VulkanBackend* backend = nullptr;
+    WindowUiBuilder builder;
+    WindowManager manager;
+    WindowContext* main = nullptr;
+    WindowUIContext* ui = nullptr;
+    GLFWwindow* handle = nullptr;
+    std::vector<std::string> redraws;
+    std::vector<std::string> ran;
+};
+
+TEST_F(WindowRoutingTest, SetUpWiresTheBundle) {
+    ASSERT_NE(ui->imgui, nullptr);
+    ASSERT_NE(ui->tab_bar, nullptr);
+    ASSERT_NE(ui->data_interaction, nullptr);
+    EXPECT_EQ(ui->fig_manager, ui->fig_manager_owned.get());
+    EXPECT_EQ(ui->fig_manager->ordered_ids, (std::vector<FigureId>{1, 2}));
+    EXPECT_EQ(main->active_figure_id, 1u);
+    EXPECT_NE(main->imgui_context, nullptr);
+    EXPECT_EQ(ui->imgui->input_handler, &ui->input_handler);
+    EXPECT_EQ(ui->imgui->tab_drag_controller, &ui->tab_drag_controller);
+    EXPECT_EQ(ui->tab_drag_controller.home_window_id(), 1u);
+    EXPECT_EQ(ui->input_handler.figure(), app->registry().get(1));
+    EXPECT_GT(ui->shortcut_mgr.count(), 40u) << "default key bindings";
+    EXPECT_EQ(log.count("imgui: Created ImGui context for window 1"), 1u);
+
+    // A window made for figure 7 while nine are registered lists only figure 7.
+    WindowContext* seven = manager.create_window_with_ui(400, 300, "Seven", 7, 0, 0);
+    ASSERT_NE(seven, nullptr);
+    WindowUIContext* ui7 = seven->ui_ctx.get();
+    ASSERT_NE(ui7, nullptr);
+    EXPECT_EQ(ui7->fig_manager->ordered_ids, std::vector<FigureId>{7});
+    EXPECT_EQ(ui7->tab_bar->tab_count(), 1u);
+    EXPECT_EQ(seven->assigned_figures, std::vector<std::uint64_t>{7});
+    EXPECT_EQ(ui7->active_figure_id, 7u);
+    EXPECT_EQ(log.count("window_manager: Created window with UI 2: 400x300 \"Seven\" figure=7"), 1u);
+
+    // Asking to close a secondary window's only figure closes the window, with the figure.
+    ui7->fig_manager->queue_close(7);
+    ui7->fig_manager->process_pending();
+    manager.process_pending_closes();
+    EXPECT_EQ(manager.find_window(2), nullptr);
+    EXPECT_EQ(app->registry().get(7), nullptr);
+}
+
+TEST_F(WindowRoutingTest, KeysWhileImGuiWantsTheKeyboard) {
+    imgui_wants_keyboard(true);
+    key('Z', GLFW_MOD_CONTROL);
+    key(GLFW_KEY_ESCAPE);
+    key(GLFW_KEY_DELETE);
+    key('Z');
+    EXPECT_EQ(ran, (std::vector<std::string>{"edit.undo", "app.cancel", "series.delete"}))
+        << "Ctrl chords, Escape and Delete pass; Z alone stays with the text field";
+    imgui_wants_keyboard(false);
+    key('Z');
+    EXPECT_EQ(ran.back(), "tool.box_zoom");
+    EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "key"), 10);
+}
+
+TEST_F(WindowRoutingTest, UnboundQClosesTheActiveFigureShiftQGoesToTheHandler) {
+    ui->shortcut_mgr.unbind({'Q', 0});
+    key('Q', GLFW_MOD_SHIFT);
+    EXPECT_EQ(ui->fig_manager->pending_close, INVALID_FIGURE_ID);
+    EXPECT_EQ(ui->input_handler.last_mods(), GLFW_MOD_SHIFT);
+    WindowManager::glfw_key_callback(handle, 'Q', 0, press, 0);
+    EXPECT_EQ(ui->fig_manager->pending_close, 1u);
+    EXPECT_EQ(ui->input_handler.last_mods(), GLFW_MOD_SHIFT) << "the handler never saw Q";
+}
+
+TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
+    DockSystem& dock = ui->dock_system;
+    dock.split_view.root()->add_figure(1);
+    ASSERT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
+    dock.update_layout(Rect{0, 0, 640, 400});
+    ASSERT_TRUE(dock.split_view.is_split());
+
+    // Motion over the right pane makes its figure the handler's before the motion is handled.
+    WindowManager::glfw_cursor_pos_callback(handle, 500, 200);
+    EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2));
+    WindowManager::glfw_cursor_pos_callback(handle, 100, 200);
+    EXPECT_EQ(ui->input_handler.figure(), app->registry().get(1));
+    WindowManager::glfw_cursor_pos_callback(handle, 500, 200);
+
+    // ImGui has the mouse (a pane tab header was hovered): the press stays with ImGui, the
+    // release still reaches the handler, without retargeting its figure.
+    glfwSetCursorPos(handle, 100, 200);
+    ui->imgui->pane_tab_interacted = true;
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, GLFW_MOD_CONTROL);
+    EXPECT_EQ(ui->input_handler.last_mods(), 0);
+    EXPECT_EQ(ui->input_handler.drag_state(), 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, GLFW_MOD_ALT);
+    EXPECT_EQ(ui->input_handler.last_mods(), GLFW_MOD_ALT);
+    EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2));
+    WindowManager::glfw_cursor_pos_callback(handle, 100, 200);
+    EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "motion stays with ImGui";
+    EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "mouse_button"), 2);
+}
+
+TEST_F(WindowRoutingTest, ScrollWithPaletteOpenDoesNotZoom) {
+    Axes& axes = axes_of(1);
+    glfwSetCursorPos(handle, axes.viewport.x + axes.viewport.w / 2, axes.viewport.y + axes.viewport.h / 2);
+    ui->cmd_palette.open();
+    WindowManager::glfw_scroll_callback(handle, 0, 1);
+    EXPECT_DOUBLE_EQ(axes.x_limits().max - axes.x_limits().min, 10.0);
+    ui->cmd_palette.close();
+    WindowManager::glfw_scroll_callback(handle, 0, 1);
+    EXPECT_LT(axes.x_limits().max - axes.x_limits().min, 10.0);
+    EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "scroll"), 2);
+}
+
+TEST_F(WindowRoutingTest, ResizeFocusCharAndEnter) {
+    WindowManager::glfw_framebuffer_size_callback(handle, 0, 0);
+    EXPECT_FALSE(main->resize_pending);
+    EXPECT_TRUE(redraws.empty());
+    WindowManager::glfw_framebuffer_size_callback(handle, 800, 500);
+    EXPECT_TRUE(main->resize_pending);
+    EXPECT_EQ(main->pending_width, 800u);
+
+    const std::uint64_t before = main->focus_order;
+    WindowManager::glfw_window_focus_callback(handle, GLFW_TRUE);
+    const std::uint64_t first = main->focus_order;
+    WindowManager::glfw_window_focus_callback(handle, GLFW_TRUE);
+    EXPECT_GT(first, before);
+    EXPECT_GT(main->focus_order, first);
+
+    WindowManager::glfw_char_callback(handle, 'a');
+    WindowManager::glfw_cursor_enter_callback(handle, GLFW_TRUE);
+    EXPECT_EQ(redraws, (std::vector<std::string>{"resize", "focus", "focus", "char", "cursor_enter"}));
+    EXPECT_EQ(ImGui::GetCurrentContext() == main->imgui_context, true)
+        << "with no context current before, the window's stays current";
+}
+
+TEST_F(WindowRoutingTest, TabAndPaneSelectionFollowEachOtherOnce) {
+    ui->dock_system.split_view.root()->add_figure(1);
+    ASSERT_NE(ui->dock_system.split_figure_right(1, 2, 0.5f), nullptr);
+    int pane_changes = 0;
+    auto hook = ui->dock_system.split_view.on_active_figure_changed;
+    ui->dock_system.split_view.on_active_figure_changed = [&](FigureId id) {
+        ++pane_changes;
+        hook(id);
+    };
+    ui->tab_bar->set_active_tab(1);  // a tab switch: the pane follows once
+    EXPECT_EQ(pane_changes, 1);
+    EXPECT_EQ(ui->dock_system.split_view.active_figure_index(), 2u);
+    EXPECT_EQ(ui->fig_manager->pending_switch, 2u);
+    ui->dock_system.split_view.set_active_figure_index(1);  // a pane switch: the tab follows
+    EXPECT_EQ(pane_changes, 2);
+    EXPECT_EQ(ui->tab_bar->active_index(), 0u);
+    EXPECT_FALSE(ui->tab_sync_guard);
+}
+
+TEST_F(WindowRoutingTest, ClosingAFigureDropsItsStateInEveryWindow) {
+    WindowContext* other = manager.create_window_with_ui(400, 300, "Other", 3, 0, 0);
+    ASSERT_NE(other, nullptr);
+    Figure* two = app->registry().get(2);
+    Axes& axes = axes_of(2);
+    ui->input_handler.set_figure(two);
+    ui->input_handler.set_active_axes(&axes);
+    ui->anim_controller.animate_axis_limits(axes, {0, 1}, {0, 1}, 5.0f, ease::ease_out);
+    ui->home_limits[&axes] = {axes.x_limits(), axes.y_limits()};
+    ui->imgui->current_figure = two;
+    other->ui_ctx->data_interaction->figure = two;
+    EXPECT_TRUE(manager.destroy_figure(2));
+    EXPECT_EQ(ui->input_handler.figure(), nullptr);
+    EXPECT_FALSE(ui->anim_controller.has_active_animations());
+    EXPECT_TRUE(ui->home_limits.empty());
+    EXPECT_EQ(ui->imgui->current_figure, nullptr);
+    EXPECT_EQ(other->ui_ctx->data_interaction->figure, nullptr);
+}
+
+}  // namespace
+}  // namespace quorvel

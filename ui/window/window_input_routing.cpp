@@ -1,0 +1,176 @@
+// The input callbacks of every window: each event goes to the window's ImGui context first,
+// raises a redraw, and then reaches the shortcut manager and the input handler by the
+// routing rules. Dear ImGui 1.86's GLFW backend has no cursor-position forward: it reads the
+// cursor itself while the window is focused or entered, so focus and cursor-enter events
+// must reach it.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <backends/imgui_impl_glfw.h>
+
+#include "app/figure_registry.hpp"
+#include "app/window_ui_context.hpp"
+#include "core/logger.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/window/window_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr int glfw_press = 1;
+constexpr int glfw_release = 0;
+constexpr int mod_ctrl = 0x2;
+constexpr int key_escape = 256;
+constexpr int key_delete = 261;
+constexpr int key_q = 81;
+
+struct Target {
+    WindowManager* manager = nullptr;
+    WindowContext* window = nullptr;
+    WindowUIContext* ui = nullptr;
+};
+
+Target find_target(GLFWwindow* handle) {
+    Target t;
+    if (handle == nullptr) return t;
+    t.manager = static_cast<WindowManager*>(glfwGetWindowUserPointer(handle));
+    if (t.manager == nullptr) return t;
+    t.window = t.manager->find_by_glfw_window(handle);
+    if (t.window != nullptr) t.ui = t.window->ui_ctx.get();
+    return t;
+}
+
+// Makes the window's ImGui context current for the scope; the previous one comes back when
+// there was one.
+class ContextSwitch {
+public:
+    explicit ContextSwitch(const WindowContext& window) : previous_(ImGui::GetCurrentContext()) {
+        if (window.imgui_context != nullptr) ImGui::SetCurrentContext(window.imgui_context);
+        active_ = window.imgui_context != nullptr && ImGui::GetCurrentContext() != nullptr;
+    }
+    ~ContextSwitch() {
+        if (previous_ != nullptr) ImGui::SetCurrentContext(previous_);
+    }
+    ContextSwitch(const ContextSwitch&) = delete;
+    ContextSwitch& operator=(const ContextSwitch&) = delete;
+    // ImGui's backend is fed only when the window has its own context.
+    bool imgui() const { return active_; }
+
+private:
+    ImGuiContext* previous_;
+    bool active_ = false;
+};
+
+bool imgui_has_mouse(const WindowUIContext& ui) {
+    const ImGuiIntegration* imgui = ui.imgui.get();
+    if (imgui == nullptr) return false;
+    return imgui->wants_capture_mouse() || imgui->pane_tab_interacted ||
+           imgui->pane_tab_drag.active;
+}
+
+bool handler_owns_mouse(const InputHandler& input, bool motion) {
+    return input.drag_state() == 1 || input.measure_dragging() || input.middle_panning() ||
+           (motion && input.measure_state() > 0);
+}
+
+// In a split window the pane under the cursor decides which figure the handler acts on.
+void target_pane_under_cursor(const Target& t, double x, double y) {
+    SplitViewManager& view = t.ui->dock_system.split_view;
+    if (!view.is_split() || view.root() == nullptr) return;
+    SplitPane* pane = view.root()->find_at_point(static_cast<float>(x), static_cast<float>(y));
+    if (pane == nullptr || !pane->is_leaf() || t.manager->registry() == nullptr) return;
+    if (Figure* figure = t.manager->registry()->get(pane->active_figure))
+        t.ui->input_handler.set_figure(figure);
+}
+
+const char* action_name(int action) {
+    return action == glfw_press ? "press" : action == glfw_release ? "release" : "repeat";
+}
+
+}  // namespace
+
+void WindowManager::glfw_cursor_pos_callback(GLFWwindow* handle, double x, double y) {
+    const Target t = find_target(handle);
+    if (t.ui == nullptr) return;
+    const ContextSwitch scope(*t.window);
+    t.manager->request_redraw("mouse_move");
+    if (handler_owns_mouse(t.ui->input_handler, true) || !t.ui->imgui || !imgui_has_mouse(*t.ui)) {
+        target_pane_under_cursor(t, x, y);
+        t.ui->input_handler.on_mouse_move(x, y);
+    }
+}
+
+void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, int action, int mods) {
+    QUORVEL_LOG_TRACE("input", "Mouse button {} {} (mods={})", button,
+                      action == glfw_press ? "press" : "release", mods);
+    const Target t = find_target(handle);
+    if (t.ui == nullptr) return;
+    const ContextSwitch scope(*t.window);
+    if (scope.imgui()) ImGui_ImplGlfw_MouseButtonCallback(handle, button, action, mods);
+    t.manager->request_redraw("mouse_button");
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(handle, &x, &y);
+    InputHandler& input = t.ui->input_handler;
+    if (handler_owns_mouse(input, false) || !t.ui->imgui || !imgui_has_mouse(*t.ui)) {
+        target_pane_under_cursor(t, x, y);
+        input.on_mouse_button(button, action, mods, x, y);
+    } else if (action == glfw_release) {
+        // A drag that began on the plot ends there even when it is released over a panel.
+        input.on_mouse_button(button, glfw_release, mods, x, y);
+    }
+}
+
+void WindowManager::glfw_scroll_callback(GLFWwindow* handle, double x_offset, double y_offset) {
+    const Target t = find_target(handle);
+    if (t.ui == nullptr) return;
+    QUORVEL_LOG_TRACE("input", "Scroll x={} y={}", x_offset, y_offset);
+    const ContextSwitch scope(*t.window);
+    if (scope.imgui()) ImGui_ImplGlfw_ScrollCallback(handle, x_offset, y_offset);
+    t.manager->request_redraw("scroll");
+    if (t.ui->cmd_palette.is_open()) return;
+    if (t.ui->imgui && t.ui->imgui->wants_capture_mouse()) return;
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(handle, &x, &y);
+    target_pane_under_cursor(t, x, y);
+    t.ui->input_handler.on_scroll(x_offset, y_offset, x, y);
+}
+
+void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode, int action, int mods) {
+    const Target t = find_target(handle);
+    if (t.ui == nullptr) return;
+    const ContextSwitch scope(*t.window);
+    if (scope.imgui()) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
+    t.manager->request_redraw("key");
+    QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
+    WindowUIContext& ui = *t.ui;
+    // Undo, redo, Escape and Delete work while a text field has the keyboard.
+    const bool bypass = action == glfw_press &&
+                        ((mods & mod_ctrl) != 0 || key == key_delete || key == key_escape);
+    if (bypass && ui.shortcut_mgr.on_key(key, glfw_press, mods)) return;
+    if (ui.imgui && ui.imgui->wants_capture_keyboard()) return;
+    if (ui.shortcut_mgr.on_key(key, action, mods)) return;
+    if (action == glfw_press && key == key_q && mods == 0 && ui.fig_manager != nullptr) {
+        ui.fig_manager->queue_close(ui.fig_manager->active_id);
+        return;
+    }
+    ui.input_handler.on_key(key, action, mods);
+}
+
+void WindowManager::glfw_char_callback(GLFWwindow* handle, unsigned int codepoint) {
+    const Target t = find_target(handle);
+    if (t.ui == nullptr) return;
+    const ContextSwitch scope(*t.window);
+    if (scope.imgui()) ImGui_ImplGlfw_CharCallback(handle, codepoint);
+    t.manager->request_redraw("char");
+}
+
+void WindowManager::glfw_cursor_enter_callback(GLFWwindow* handle, int entered) {
+    const Target t = find_target(handle);
+    if (t.ui == nullptr) return;
+    QUORVEL_LOG_TRACE("input", "Cursor {} window {}", entered != 0 ? "entered" : "left", t.window->id);
+    const ContextSwitch scope(*t.window);
+    if (scope.imgui()) ImGui_ImplGlfw_CursorEnterCallback(handle, entered);
+    t.manager->request_redraw("cursor_enter");
+}
+
+}  // namespace quorvel

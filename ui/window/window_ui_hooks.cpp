@@ -1,0 +1,144 @@
+// The hooks that tie a window's figure manager, tab bar, split view, ImGui layer and tab
+// drag controller together. They hold raw pointers into the bundle and to the manager, which
+// outlive them; the drop hooks keep copies of the manager's hooks as they were at set-up.
+#include <cmath>
+#include <string>
+
+#include "app/figure_registry.hpp"
+#include "app/window_ui_context.hpp"
+#include "core/figure.hpp"
+#include "ui/data_interaction.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/window/tab_bar.hpp"
+#include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_builder.hpp"
+
+namespace quorvel {
+namespace {
+
+// Splits the pane holding `id` (when it holds at least one other figure) and moves `id` into
+// the new pane.
+template <typename Split>
+void split_off(WindowUIContext& ui, FigureId id, Split split) {
+    SplitViewManager& view = ui.dock_system.split_view;
+    SplitPane* root = view.root();
+    SplitPane* pane = root != nullptr ? root->find_by_figure(id) : nullptr;
+    if (pane == nullptr || pane->figure_ids.size() < 2) return;
+    SplitPane* made = split(id);
+    if (made != nullptr && made->parent != nullptr && made->parent->first)
+        made->parent->first->remove_figure(id);
+    view.set_active_figure_index(id);
+}
+
+}  // namespace
+
+void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& window,
+                                    WindowUIContext& ui) {
+    FigureManager* fm = ui.fig_manager;
+    TabBar* tabs = ui.tab_bar.get();
+    WindowUIContext* bundle = &ui;
+    WindowManager* wm = &manager;
+    FigureRegistry* registry = manager.registry();
+    const std::uint32_t window_id = window.id;
+    const auto id_at = [fm](std::size_t index) {
+        return index < fm->count() ? fm->ordered_ids[index] : INVALID_FIGURE_ID;
+    };
+
+    // Closing a window's only figure closes the window; the figure goes with it.
+    fm->on_close_last_figure = [wm, window_id] { wm->request_close(window_id); };
+    fm->on_figure_closed = [wm, registry](FigureId id) {
+        if (Figure* figure = registry->get(id)) wm->clear_figure_caches(figure);
+    };
+
+    tabs->on_tab_activate = [bundle, fm, id_at](std::size_t index) {
+        if (bundle->tab_sync_guard) return;
+        bundle->tab_sync_guard = true;
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID) {
+            fm->queue_switch(id);
+            bundle->dock_system.split_view.set_active_figure_index(id);
+        }
+        bundle->tab_sync_guard = false;
+    };
+    tabs->on_tab_close = [fm, id_at](std::size_t index) {
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID) fm->queue_close(id);
+    };
+    tabs->on_tab_add = [fm] { fm->queue_create(); };
+    tabs->on_tab_duplicate = [fm, id_at](std::size_t index) {
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID) fm->duplicate_figure(id);
+    };
+    tabs->on_tab_close_others = [fm, id_at](std::size_t index) {
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID) fm->close_all_except(id);
+    };
+    tabs->on_tab_close_to_right = [fm, id_at](std::size_t index) {
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID) fm->close_to_right(id);
+    };
+    tabs->on_tab_rename = [fm, id_at](std::size_t index, const std::string& title) {
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID) fm->set_title(id, title);
+    };
+    // The dock drag is of the figure at that tab, not of the figure whose id is the index.
+    tabs->on_tab_drag_out = [bundle, id_at](std::size_t index, float x, float y) {
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID)
+            bundle->dock_system.begin_drag(id, x, y);
+    };
+    tabs->on_tab_drag_update = [bundle, id_at](std::size_t index, float x, float y) {
+        if (id_at(index) != INVALID_FIGURE_ID) bundle->dock_system.update_drag(x, y);
+    };
+    tabs->on_tab_drag_end = [bundle, id_at](std::size_t index, float x, float y) {
+        if (id_at(index) != INVALID_FIGURE_ID) bundle->dock_system.end_drag(x, y);
+    };
+    tabs->on_tab_drag_cancel = [bundle, id_at](std::size_t index) {
+        if (id_at(index) != INVALID_FIGURE_ID) bundle->dock_system.cancel_drag();
+    };
+
+    if (const WindowManager::FigureDetachHook detach = manager.on_figure_detach()) {
+        ui.tab_drag_controller.set_on_drop_outside(
+            [detach, registry, fm](FigureId id, float sx, float sy) {
+                Figure* figure = registry->get(id);
+                if (figure == nullptr) return;
+                const std::uint32_t w = figure->width != 0 ? figure->width : 800;
+                const std::uint32_t h = figure->height != 0 ? figure->height : 600;
+                detach(id, w, h, fm->get_title(id), static_cast<std::int32_t>(sx),
+                       static_cast<std::int32_t>(sy));
+            });
+    }
+    if (const WindowManager::FigureMoveHook move = manager.on_figure_move()) {
+        // The drop zone and rectangle of the cross-window drop state come with moving
+        // figures between windows; until then the figure joins the target's tabs.
+        ui.tab_drag_controller.set_on_drop_on_window(
+            [move](FigureId id, std::uint32_t target, float, float) {
+                move(id, target, static_cast<std::int32_t>(DropZone::None), 0.0f, 0.0f,
+                     INVALID_FIGURE_ID);
+            });
+    }
+
+    ImGuiIntegration& imgui = *ui.imgui;
+    imgui.set_tab_duplicate_callback([fm](std::uint64_t id) { fm->duplicate_figure(id); });
+    imgui.set_tab_close_callback([fm](std::uint64_t id) { fm->queue_close(id); });
+    imgui.set_tab_split_right_callback([bundle](std::uint64_t id) {
+        split_off(*bundle, id, [bundle](FigureId f) {
+            return bundle->dock_system.split_figure_right(f, f, 0.5f);
+        });
+    });
+    imgui.set_tab_split_down_callback([bundle](std::uint64_t id) {
+        split_off(*bundle, id, [bundle](FigureId f) {
+            return bundle->dock_system.split_figure_down(f, f, 0.5f);
+        });
+    });
+    imgui.set_tab_rename_callback(
+        [fm](std::uint64_t id, const std::string& title) { fm->set_title(id, title); });
+    imgui.set_tab_title_callback([fm](std::uint64_t id) { return fm->get_title(id); });
+    imgui.set_figure_lookup_callback([fm](std::uint64_t id) { return fm->get_figure(id); });
+
+    // Runs while the split view holds its lock; the guard keeps the tab bar from calling
+    // back into it.
+    ui.dock_system.split_view.on_active_figure_changed = [bundle, fm, tabs](FigureId id) {
+        if (bundle->tab_sync_guard) return;
+        bundle->tab_sync_guard = true;
+        const std::size_t index = fm->id_to_pos(id);
+        if (index != FigureManager::npos && index < tabs->tab_count()) tabs->set_active_tab(index);
+        fm->queue_switch(id);
+        bundle->tab_sync_guard = false;
+    };
+}
+
+}  // namespace quorvel
