@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "anim/camera_animator.hpp"
 #include "anim/json_text.hpp"
 #include "anim/keyframe_interpolator.hpp"
 
@@ -592,8 +593,8 @@ CameraAnimator* TimelineEditor::camera_animator() const {
 
 void TimelineEditor::evaluate_at_playhead() {
     std::lock_guard lock(mutex_);
-    // The camera animator's path is evaluated here too once camera paths exist.
     evaluate_locked(playhead_);
+    if (camera_animator_) camera_animator_->evaluate_at(playhead_);
 }
 
 std::uint32_t TimelineEditor::add_animated_track(const std::string& name, float default_value,

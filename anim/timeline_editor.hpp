@@ -155,6 +155,11 @@ public:
     std::string serialize() const;
     bool deserialize(const std::string& json);
 
+    // Draws ruler, tracks, playhead and loop region into a child region of this size at the
+    // current ImGui cursor; dragging on the ruler scrubs (on_scrub runs under the lock).
+    // Inside an ImGui frame, UI thread.
+    void draw(float width, float height);
+
 private:
     void restart_locked();
     void evaluate_locked(float t);

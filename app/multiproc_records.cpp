@@ -141,7 +141,7 @@ void ChangeTracker::collect(Figure& figure, std::uint64_t wire_id,
             op.series_index = static_cast<std::uint32_t>(si);
             op.data = interleaved_points(*series[si]);
             out.push_back(std::move(op));
-            series[si]->dirty = false;
+            series[si]->mark_uploaded();
         }
     }
 }

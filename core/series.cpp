@@ -1,5 +1,6 @@
 #include "core/series.hpp"
 
+#include <atomic>
 #include <cstddef>
 
 namespace quorvel {
@@ -117,6 +118,12 @@ Series& Series::apply_format_string(std::string_view format) {
 Series& Series::label(const std::string& text) {
     label_text = text;
     return *this;
+}
+
+void Series::mark_uploaded() {
+    static std::atomic<std::uint64_t> next_stamp{1};
+    dirty = false;
+    upload_stamp_ = next_stamp.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,8 @@ class Renderer;
 // values that the renderer, the inspector and the file formats read and write directly.
 //
 // The dirty flag: set on creation and whenever data or a drawn attribute changes; only the
-// renderer clears it, after uploading the series. Writers that change members directly set
-// it themselves (a change of `label_text` or `visible` needs no upload).
+// renderer clears it, after uploading the series, through `mark_uploaded`. Writers that change
+// members directly set it themselves (a change of `label_text` or `visible` needs no upload).
 //
 // Kinds are told apart by run-time type tests, never by a kind field.
 class Series {
@@ -34,6 +35,13 @@ public:
     // Sets the legend text; needs no upload, so `dirty` is left alone.
     Series& label(const std::string& text);
 
+    // Clears `dirty` and takes a new upload stamp. A reader that keeps something derived from
+    // the data (the nearest-point index) trusts it only while `dirty` is clear and the stamp is
+    // the one it saw: an edit followed by an upload between two looks changes the stamp.
+    void mark_uploaded();
+    // Process-wide, never reused: 0 until the first upload.
+    std::uint64_t upload_stamp() const { return upload_stamp_; }
+
     std::string label_text;
     Color color{0.0f, 0.0f, 1.0f, 1.0f};
     PlotStyle style;
@@ -44,6 +52,9 @@ protected:
     Series() = default;
     Series(const Series&) = default;
     Series& operator=(const Series&) = default;
+
+private:
+    std::uint64_t upload_stamp_ = 0;
 };
 
 }  // namespace quorvel

@@ -230,7 +230,7 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
     case SeriesKind::None:
         return;
     }
-    series.dirty = false;
+    series.mark_uploaded();
 }
 
 }  // namespace quorvel

@@ -147,6 +147,9 @@ public:
     // For the UI layer, which shows textures through Dear ImGui's Vulkan backend.
     bool texture_vulkan_handles(TextureHandle handle, VkSampler* sampler_out,
                                 VkImageView* view_out) const;
+    // A pool with room for the one font set that Dear ImGui's Vulkan backend allocates at
+    // each start (counted for good: ImGui never frees it). Null on failure.
+    VkDescriptorPool reserve_imgui_descriptor();
 
     VkInstance instance() const { return instance_; }
     VkPhysicalDevice physical_device() const { return physical_device_; }
@@ -221,8 +224,6 @@ private:
     void update_ubo_descriptor(VkDescriptorSet set, VkBuffer buffer, VkDeviceSize range);
     void update_ssbo_descriptor(VkDescriptorSet set, VkBuffer buffer, VkDeviceSize range);
     void free_command_buffers(WindowContext& wc);
-    // A pool with room for the one font set Dear ImGui allocates itself (counted for good).
-    VkDescriptorPool reserve_imgui_descriptor();
     // Shuts the window's ImGui backends down and destroys its context.
     void destroy_window_imgui(WindowContext& wc);
     void release_buffer(BufferEntry& entry);

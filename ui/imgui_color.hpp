@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "core/types.hpp"
 #include "ui/theme/color.hpp"
 
 // Theme colours as ImGui wants them. Packing multiplies each channel by 255 and truncates.
@@ -24,5 +25,7 @@ inline ImU32 pack(const Color& c, int alpha) {
 }
 // The colour's red, green and blue with the float alpha `alpha`.
 inline ImU32 pack(const Color& c, float alpha) { return pack(Color{c.r, c.g, c.b, alpha}); }
+// A plot-model colour (a series colour) with a float alpha.
+inline ImU32 pack(const quorvel::Color& c, float alpha) { return pack(Color{c.r, c.g, c.b, alpha}); }
 
 }  // namespace quorvel::ui

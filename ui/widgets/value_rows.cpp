@@ -113,6 +113,18 @@ bool drag_field2(const char* label, float& first, float& second, float speed, co
     });
 }
 
+bool drag_field2(const char* label, double& first, double& second, float speed, const char* format) {
+    return value_row(label, "##drag2", 8.0f, nullptr, [&](const char* inner) {
+        double values[2] = {first, second};
+        if (!ImGui::DragScalarN(inner, ImGuiDataType_Double, values, 2, speed, nullptr, nullptr,
+                                format))
+            return false;
+        first = values[0];
+        second = values[1];
+        return true;
+    });
+}
+
 bool int_drag_field(const char* label, int& value, int speed, int min, int max, const char* format) {
     return value_row(label, "##idrag", 4.0f, nullptr, [&](const char* inner) {
         return ImGui::DragInt(inner, &value, static_cast<float>(speed), min, max, format);

@@ -50,6 +50,9 @@ bool drag_field(const char* label, float& value, float speed, float min, float m
                 const char* format = "%.3f");
 bool drag_field2(const char* label, float& first, float& second, float speed,
                  const char* format = "%.3f");
+// The same on doubles, so values such as seconds since boot keep their precision.
+bool drag_field2(const char* label, double& first, double& second, float speed,
+                 const char* format = "%.3f");
 bool int_drag_field(const char* label, int& value, int speed, int min, int max,
                     const char* format = "%d");
 bool combo_field(const char* label, int& index, const char* const* items, int count);

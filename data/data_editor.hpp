@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+struct ImFont;
+
+namespace quorvel {
+class Figure;
+class AxesBase;
+class Series;
+}  // namespace quorvel
+
+namespace quorvel::ui {
+
+// The inspector's data page: the points of a figure's series as scrolling tables, with
+// single values editable in place (click a cell, type, Enter). Keeps indices, never
+// pointers to axes, so it survives figures changing under it. Main thread, inside a frame.
+class DataEditor {
+public:
+    // The interface passes its body, label and title fonts; null means the current font.
+    void set_fonts(ImFont* body, ImFont* heading, ImFont* title);
+    // Highlights one row. The series is only compared, never read.
+    void set_highlighted_point(const Series* series, std::size_t index);
+    void draw(Figure& figure);
+
+    int selected_axes() const { return selected_axes_; }
+    int selected_series() const { return selected_series_; }
+    bool editing() const { return editing_; }
+
+private:
+    void draw_axes_selector(Figure& figure);
+    void draw_series_selector(AxesBase& axes);
+    void draw_data_table_2d(Series& series, int series_index);
+    void draw_data_table_3d(Series& series, int series_index);
+
+    int selected_axes_ = -1;
+    int selected_series_ = -1;
+    const Series* highlighted_series_ = nullptr;
+    std::size_t highlighted_index_ = 0;
+    bool editing_ = false;
+    int edit_row_ = -1;
+    int edit_col_ = -1;
+    int edit_series_ = -1;
+    std::array<char, 64> edit_buf_{};
+    ImFont* font_body_ = nullptr;
+    ImFont* font_heading_ = nullptr;
+    ImFont* font_title_ = nullptr;
+};
+
+// Display name of a series kind: "Line", "Scatter", "Line3D", "Scatter3D", "Surface",
+// "Mesh", "Unknown" (other kinds and null).
+const char* series_kind_name(const Series* series);
+
+}  // namespace quorvel::ui

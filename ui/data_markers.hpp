@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.hpp"
+
+namespace quorvel {
+
+class Axes;
+class Series;
+
+// One data tip pinned to a point. Colour and label are copies taken when it was made.
+struct DataMarker {
+    float data_x = 0.0f;
+    float data_y = 0.0f;
+    const Series* series = nullptr;  // not owned; may be null
+    std::size_t point_index = 0;
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    std::string label;
+    const Axes* axes = nullptr;  // not owned; may be null
+    float slope = 0.0f;
+    bool has_slope = false;
+};
+
+// Where a marker's callout sits, in window pixels.
+struct MarkerCallout {
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    bool above = true;  // the callout is above the point
+    float name_height = 0.0f, coord_height = 0.0f, slope_height = 0.0f;
+};
+
+// The data tips of one window, in creation order (positions are the indices of remove and
+// hit_test). Markers point at their series and axes without owning them: remove_for_series
+// must run when a series goes and clear when a figure closes.
+class DataMarkerManager {
+public:
+    void add(float x, float y, const Series* series, std::size_t index, const Axes* axes,
+             float slope, bool has_slope);
+    // Removes the first marker of that series point (false), or adds one (true).
+    bool toggle_or_add(float x, float y, const Series* series, std::size_t index,
+                       const Axes* axes, float slope, bool has_slope);
+    std::int32_t find_duplicate(const Series* series, std::size_t index) const;
+    void remove(std::size_t position);
+    void remove_for_series(const Series* series);
+    void clear() { markers_.clear(); }
+
+    static void data_to_screen(float x, float y, const Rect& viewport, float xmin, float xmax,
+                               float ymin, float ymax, float& sx, float& sy);
+    // Needs a current ImGui frame (texts are measured with the current font).
+    void draw(const Rect& viewport, float xmin, float xmax, float ymin, float ymax,
+              float opacity, const Axes* axes) const;
+    std::int32_t hit_test(float x, float y, const Rect& viewport, float xmin, float xmax,
+                          float ymin, float ymax, float radius, const Axes* axes) const;
+    // The callout of a marker whose point is at (sx, sy); needs an ImGui context.
+    static MarkerCallout callout(const DataMarker& marker, float sx, float sy,
+                                 const Rect& viewport);
+
+    const std::vector<DataMarker>& markers() const { return markers_; }
+    std::size_t size() const { return markers_.size(); }
+
+private:
+    std::vector<DataMarker> markers_;
+};
+
+}  // namespace quorvel

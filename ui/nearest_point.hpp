@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "core/types.hpp"
+
+namespace quorvel {
+
+class Axes;
+class Figure;
+class Series;
+struct CursorReadout;
+
+// The data point nearest to the cursor.
+struct NearestPointResult {
+    bool found = false;
+    const Series* series = nullptr;
+    std::size_t point_index = 0;
+    float data_x = 0.0f;
+    float data_y = 0.0f;
+    float screen_x = 0.0f;  // window pixels
+    float screen_y = 0.0f;
+    float distance = std::numeric_limits<float>::max();  // pixels from the cursor
+    float slope = 0.0f;  // local dy/dx at the point
+    bool has_slope = false;
+};
+
+// Finds the line or scatter point nearest to the cursor over the visible series of the axes
+// under it. The result is the one a plain scan gives (the first of equally near points wins:
+// earlier axes, earlier series, lower index); for a series whose x values are sorted it is
+// found by a binary search and a walk over blocks of points bounded in y, so a hover over a
+// million-point flight log costs microseconds.
+//
+// The per-series block index is trusted only while the series is clean and carries the upload
+// stamp it was built under (Series::mark_uploaded); a dirty series is scanned plainly.
+class NearestPointSearch {
+public:
+    NearestPointResult find(const CursorReadout& cursor, const Figure& figure) const;
+    // The same, with the limits of one axes already known (limits derived from the data cost
+    // a pass over it on every query).
+    struct KnownLimits {
+        const Axes* axes = nullptr;
+        AxisLimits x, y;
+    };
+    NearestPointResult find(const CursorReadout& cursor, const Figure& figure,
+                            const KnownLimits& known) const;
+    // Drops what is kept for a series that goes.
+    void forget(const Series* series) const { index_.erase(series); }
+    void clear() const { index_.clear(); }
+    std::size_t indexed_series() const { return index_.size(); }
+
+    // The local slope at point i by the forward, central or backward difference; false when
+    // the x step is too small or the series has fewer than two points.
+    static bool slope_at(const std::vector<float>& x, const std::vector<float>& y,
+                         std::size_t i, float& slope);
+
+    struct SeriesIndex {
+        const float* x = nullptr;
+        const float* y = nullptr;
+        std::size_t n = 0;
+        std::uint64_t stamp = 0;
+        std::uint64_t last_used = 0;
+        bool sorted = false;  // x finite and non-decreasing over the n points
+        std::vector<float> block_ymin;  // NaN-free y range of each block; empty: min > max
+        std::vector<float> block_ymax;
+    };
+
+private:
+    const SeriesIndex* index_for(const Series& series, const std::vector<float>& x,
+                                 const std::vector<float>& y, std::size_t n) const;
+
+    mutable std::unordered_map<const Series*, SeriesIndex> index_;
+    mutable std::uint64_t calls_ = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace quorvel::ui {
+
+// Summary of one coordinate array as the inspector shows it. NaN and infinite samples are
+// left out of everything but `count`: one gap in a flight log must not blank every figure.
+struct SampleStatistics {
+    std::size_t count = 0;   // every sample
+    std::size_t finite = 0;  // the samples the rest is taken over
+    double min = 0.0;
+    double max = 0.0;
+    double mean = 0.0;       // sum in double precision over `finite`
+    double std_dev = 0.0;    // population standard deviation
+    std::vector<float> sorted;  // the finite samples, ascending (filled when asked for)
+};
+
+// min, max and mean; with `with_spread` also the sorted copy and the standard deviation.
+SampleStatistics sample_statistics(std::span<const float> values, bool with_spread);
+
+// The value at fraction f of an ascending array, interpolated linearly between neighbours
+// (position f * (n - 1)); 0 for an empty array.
+double percentile_of_sorted(std::span<const float> sorted, double fraction);
+
+}  // namespace quorvel::ui

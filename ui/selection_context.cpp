@@ -1,0 +1,60 @@
+#include "ui/selection_context.hpp"
+
+#include <algorithm>
+
+#include "core/axes.hpp"
+
+namespace quorvel::ui {
+
+void SelectionContext::clear() {
+    kind = SelectionKind::None;
+    figure = nullptr;
+    axes = nullptr;
+    axes_base = nullptr;
+    series = nullptr;
+    axes_index = -1;
+    series_index = -1;
+    selected_series.clear();
+}
+
+void SelectionContext::make_primary(const SelectedSeries& entry) {
+    series = entry.series;
+    axes_base = entry.axes_base;
+    axes = entry.axes;
+    axes_index = entry.axes_index;
+    series_index = entry.series_index;
+}
+
+bool SelectionContext::contains(const Series* candidate) const {
+    return std::any_of(selected_series.begin(), selected_series.end(),
+                       [&](const SelectedSeries& e) { return e.series == candidate; });
+}
+
+// A selection naming something that goes is cleared whole: a half-kept multi-selection
+// would surprise more than it helps, and the browser clears after its own removals too.
+bool SelectionContext::forget_series(const Series* gone) {
+    if (gone == nullptr || (series != gone && !contains(gone))) return false;
+    clear();
+    return true;
+}
+
+bool SelectionContext::forget_axes(const AxesBase* gone) {
+    if (gone == nullptr) return false;
+    const bool named = axes_base == gone || static_cast<const AxesBase*>(axes) == gone ||
+                       std::any_of(selected_series.begin(), selected_series.end(),
+                                   [&](const SelectedSeries& e) {
+                                       return e.axes_base == gone ||
+                                              static_cast<const AxesBase*>(e.axes) == gone;
+                                   });
+    if (!named) return false;
+    clear();
+    return true;
+}
+
+bool SelectionContext::forget_figure(const Figure* gone) {
+    if (gone == nullptr || figure != gone) return false;
+    clear();
+    return true;
+}
+
+}  // namespace quorvel::ui
