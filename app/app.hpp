@@ -66,6 +66,10 @@ public:
     void shutdown_runtime();
     // init_runtime, steps until done, shutdown_runtime.
     void run_inproc();
+    // The program's quit path (File > Exit): the step under way, or the next one, reports
+    // done, so the loop ends and shutdown_runtime runs as after any other end. Nothing
+    // without a run.
+    void request_quit();
 
     // The active per-window context, the frame driver and the window manager of the
     // running runtime; null while none runs.

@@ -216,6 +216,12 @@ StepResult App::step() {
     return {!rt.session.running, ms, rt.frame_counter};
 }
 
+void App::request_quit() {
+    if (!runtime_) return;
+    QUORVEL_LOG_INFO("main_loop", "Quit requested");
+    runtime_->session.running = false;
+}
+
 void App::shutdown_runtime() {
     if (!runtime_) return;
     AppRuntime& rt = *runtime_;

@@ -33,6 +33,13 @@ private:
     void draw_series_selector(AxesBase& axes);
     void draw_data_table_2d(Series& series, int series_index);
     void draw_data_table_3d(Series& series, int series_index);
+    // One table of points: `count` rows of the coordinate arrays in `columns`.
+    void draw_point_table(Series& series, int series_index, const char* table_id,
+                          const char* const* cell_ids, std::size_t column_count,
+                          std::size_t count);
+    // One value cell; true when Enter wrote a number into `value`.
+    bool value_cell(const Series& series, int series_index, std::size_t row, int column,
+                    const char* cell_id, float& value);
 
     int selected_axes_ = -1;
     int selected_series_ = -1;
@@ -43,6 +50,7 @@ private:
     int edit_col_ = -1;
     int edit_series_ = -1;
     std::array<char, 64> edit_buf_{};
+    bool edit_focus_pending_ = false;  // a cell just opened: give it the keyboard once
     ImFont* font_body_ = nullptr;
     ImFont* font_heading_ = nullptr;
     ImFont* font_title_ = nullptr;

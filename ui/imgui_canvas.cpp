@@ -44,10 +44,9 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     const float x = zone.x, y = zone.y, w = zone.w, h = zone.h;
 
     if (!has_any_axes(figure)) {
-        ui::place_next_window(zone);
         ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(colors.bg_canvas));
         ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-        ImGui::Begin("##canvas_welcome", nullptr, ui::host_window_flags);
+        ui::begin_host_window("##canvas_welcome", zone);
         const float cx = x + w / 2, cy = y + h / 2;
         centered_text(font_title, "Welcome to Quorvel", cx, cy - 60,
                       ui::to_vec4(colors.text_primary, 0.9f));
@@ -81,13 +80,11 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     }
 
     // Reserves the zone for ImGui's hover tests without taking the mouse from the plot.
-    ui::place_next_window(zone);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-    ImGui::Begin("##canvas", nullptr,
-                 ui::host_window_flags | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoMouseInputs | ImGuiWindowFlags_NoNavInputs |
-                     ImGuiWindowFlags_NoNavFocus);
+    ui::begin_host_window("##canvas", zone,
+                          ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMouseInputs |
+                              ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus);
     ImGui::End();
     ImGui::PopStyleColor(2);
 
@@ -134,14 +131,10 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     float thumb_offset = overflow > 0 ? travel * figure.scroll_y / overflow : 0.0f;
 
     const ImVec2 track_pos(x + w - 14, y + 2);
-    {
-        const ui::ThinWindowScope thin;
-        ImGui::SetNextWindowPos(track_pos, ImGuiCond_Always);
-        ImGui::SetNextWindowSize(ImVec2(12, track), ImGuiCond_Always);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-        ImGui::Begin("##page_scrollbar", nullptr, ui::host_window_flags | ImGuiWindowFlags_NoBackground);
-        ImGui::PopStyleVar();
-    }
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ui::begin_host_window("##page_scrollbar", Rect{track_pos.x, track_pos.y, 12, track},
+                          ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleVar();
     ImGui::InvisibleButton("##sb_track", ImVec2(12, track));
     const bool held = ImGui::IsItemActive();
     if (held) {

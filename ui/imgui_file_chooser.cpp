@@ -239,7 +239,8 @@ void ImGuiFileChooser::draw() {
     if (ImGui::InputText("##path", &path_, ImGuiInputTextFlags_EnterReturnsTrue)) action = Action::Confirm;
     if (ImGui::IsItemEdited()) confirm_replace_ = false;
 
-    const float footer = ImGui::GetFrameHeightWithSpacing() * 2 + ImGui::GetTextLineHeightWithSpacing();
+    // Below the listing: one line of text and the row of buttons.
+    const float footer = ImGui::GetFrameHeightWithSpacing() + ImGui::GetTextLineHeightWithSpacing();
     ImGui::BeginChild("##listing", ImVec2(0, -footer), true);
     const IconFont& icons = IconFont::instance();
     const std::string folder_icon = icons.get_icon_string(Icon::Folder);
@@ -247,18 +248,18 @@ void ImGuiFileChooser::draw() {
     for (std::size_t i = 0; i < listing_.entries.size(); ++i) {
         const FolderEntry& entry = listing_.entries[i];
         ImGui::PushID(static_cast<int>(i));
-        const float row_x = ImGui::GetCursorPosX();
+        const ImVec2 row = ImGui::GetCursorScreenPos();
         if (ImGui::Selectable("##row", selected_ == static_cast<int>(i),
                               ImGuiSelectableFlags_AllowDoubleClick)) {
             action = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) ? Action::Activate : Action::Select;
             action_index = i;
         }
-        ImGui::SameLine(row_x);
-        ImGui::PushStyleColor(ImGuiCol_Text, entry.is_folder ? to_vec4(colors.accent) : to_vec4(colors.text_secondary));
-        ImGui::TextUnformatted((entry.is_folder ? folder_icon : file_icon).c_str());
-        ImGui::PopStyleColor();
-        ImGui::SameLine();
-        ImGui::TextUnformatted(displayable_name(entry.name).c_str());
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        list->AddText(row, ImGui::GetColorU32(entry.is_folder ? to_vec4(colors.accent) : to_vec4(colors.text_secondary)),
+                      (entry.is_folder ? folder_icon : file_icon).c_str());
+        // Names line up whatever the width of the icon.
+        list->AddText(ImVec2(row.x + ImGui::GetFontSize() * 1.5f, row.y), ImGui::GetColorU32(ImGuiCol_Text),
+                      displayable_name(entry.name).c_str());
         ImGui::PopID();
     }
     ImGui::EndChild();

@@ -15,15 +15,14 @@ inline constexpr ImGuiWindowFlags host_window_flags =
     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
     ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-// Places the next window exactly on `r`. ImGui keeps windows at least WindowMinSize (32 x 32)
-// large; the caller pushes a smaller minimum for thin zones (see ThinWindowScope).
+// Places the next window exactly on `r`.
 inline void place_next_window(const Rect& r) {
     ImGui::SetNextWindowPos(ImVec2(r.x, r.y), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(r.w, r.h), ImGuiCond_Always);
 }
 
-// Lets the next Begin make a window thinner than ImGui's minimum, so a thin strip (a
-// scroll bar, a resize grip) does not spill over its neighbours.
+// Lets the next Begin make a window smaller than ImGui's minimum, so a thin zone (the 28 px
+// status bar, a scroll bar, a resize grip) does not spill over its neighbours.
 class ThinWindowScope {
 public:
     ThinWindowScope() { ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f)); }
@@ -31,5 +30,12 @@ public:
     ThinWindowScope(const ThinWindowScope&) = delete;
     ThinWindowScope& operator=(const ThinWindowScope&) = delete;
 };
+
+// Begin of a host window exactly on `r`; End it as usual.
+inline void begin_host_window(const char* name, const Rect& r, ImGuiWindowFlags extra = 0) {
+    const ThinWindowScope thin;
+    place_next_window(r);
+    ImGui::Begin(name, nullptr, host_window_flags | extra);
+}
 
 }  // namespace quorvel::ui

@@ -52,15 +52,10 @@ void ImGuiIntegration::draw_inspector(Figure& figure) {
     // Resize handle along the left edge.
     bool grip_hovered = false;
     bool grip_held = false;
-    {
-        const ui::ThinWindowScope thin;
-        ImGui::SetNextWindowPos(ImVec2(x - 3, y), ImGuiCond_Always);
-        ImGui::SetNextWindowSize(ImVec2(6, h), ImGuiCond_Always);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-        ImGui::Begin("##inspector_resize_handle", nullptr,
-                     ui::host_window_flags | ImGuiWindowFlags_NoBackground);
-        ImGui::PopStyleVar();
-    }
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ui::begin_host_window("##inspector_resize_handle", Rect{x - 3, y, 6, h},
+                          ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleVar();
     ImGui::InvisibleButton("##resize_grip", ImVec2(6, h));
     grip_hovered = ImGui::IsItemHovered();
     grip_held = ImGui::IsItemActive();
@@ -75,13 +70,12 @@ void ImGuiIntegration::draw_inspector(Figure& figure) {
     ImGui::End();
 
     // The panel.
-    ui::place_next_window(zone);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 16));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(colors.bg_secondary));
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-    ImGui::Begin("##inspector", nullptr, ui::host_window_flags);
+    ui::begin_host_window("##inspector", zone);
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->PushClipRectFullScreen();

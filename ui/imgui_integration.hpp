@@ -13,6 +13,7 @@
 
 #include "core/types.hpp"
 #include "data/csv_reader.hpp"
+#include "data/custom_transform_dialog.hpp"
 #include "data/data_editor.hpp"
 #include "render/backend.hpp"
 #include "ui/inspector.hpp"
@@ -181,12 +182,44 @@ public:
     void draw_knobs_panel();                // imgui_knobs_panel.cpp
 
     // --- Panels drawn in files of their own ---
+    // One row of a command-bar dropdown: an empty label is a separator, an empty callback a
+    // greyed row that does nothing.
+    struct MenuItem {
+        std::string label;
+        std::function<void()> callback;
+    };
+    // The strip along the top: wordmark, Home, the six dropdowns and the read-out
+    // (imgui_command_bar.cpp; the rows of the dropdowns in imgui_command_bar_menus.cpp).
     void draw_command_bar();
     void draw_menubar() { draw_command_bar(); }
+    // One dropdown button and its menu; moving onto another button while one is open
+    // switches to it.
+    void draw_menubar_menu(const char* name, const std::vector<MenuItem>& items);
+    // One icon button of the bar; a hovered button leaves its tooltip in pending_tooltip.
+    void draw_toolbar_button(const char* glyph_text, const std::function<void()>& callback,
+                             const char* tooltip, bool active);
+    // The tool and panel buttons down the left side (imgui_nav_rail.cpp).
     void draw_nav_rail();
+    void draw_icon_bar() { draw_nav_rail(); }
+    // Makes `mode` the tool of this window and of its input handler.
+    void set_tool(ToolMode mode);
     void draw_timeline_panel();      // imgui_timeline_panel.cpp
     void draw_curve_editor_panel();  // imgui_curve_editor_panel.cpp
-    void draw_csv_dialog();
+    void draw_csv_dialog();          // imgui_csv_dialog.cpp
+    // The custom transform dialog, when it is open (imgui_transform_dialog.cpp).
+    void draw_custom_transform_dialog();
+
+    // --- CSV import (imgui_csv_dialog.cpp) ---
+    // Asks the file chooser for a CSV, TSV or text file, starting in the home folder; the
+    // chosen file is read by load_csv_file. A cancelled dialog changes nothing.
+    void request_csv_file();
+    // Reads the file into the CSV members, resets the column choices and shows the column
+    // picker, also when the read failed, so that its error is seen.
+    void load_csv_file(const std::string& path);
+
+    // Ends the run through the application's quit path (File > Exit); empty: Exit is shown
+    // disabled.
+    void set_quit_callback(DrawCallback cb) { quit_callback = std::move(cb); }
 
     // --- Component pointers (not owned), set by the window set-up right after init ---
     void set_data_interaction(DataInteraction* p) { data_interaction = p; }
@@ -234,6 +267,7 @@ public:
     ui::Inspector inspector;
     ui::SelectionContext selection;
     ui::DataEditor data_editor;
+    ui::CustomTransformDialog transform_dialog;
 
     // Panels.
     bool show_nav_rail = true;
@@ -328,6 +362,7 @@ public:
     FigureLookupCallback figure_lookup_callback;
     CsvPlotCallback csv_plot_callback;
     DrawCallback extra_draw_callback;
+    DrawCallback quit_callback;
 
 private:
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.
@@ -348,6 +383,9 @@ private:
     LogoTexture welcome_logo_;
     LogoTexture corner_logo_;  // copies the welcome logo; owns nothing
     bool logos_loaded_ = false;
+    // Lives as long as this object: a file dialog answered after the window closed finds it
+    // expired and does nothing.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 // A new integration, not initialised.

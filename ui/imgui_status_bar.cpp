@@ -38,13 +38,12 @@ void ImGuiIntegration::draw_status_bar() {
 
     ui::Color background = ui::lerp(colors.bg_primary, colors.bg_secondary, 0.45f);
     background.a = 1.0f;
-    ui::place_next_window(zone);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(background));
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-    ImGui::Begin("##statusbar", nullptr, ui::host_window_flags);
+    ui::begin_host_window("##statusbar", zone);
 
     // A soft shadow above the bar, outside the window's own clip rectangle.
     ImDrawList* list = ImGui::GetWindowDrawList();

@@ -18,12 +18,11 @@ void ImGuiIntegration::draw_tab_bar() {
     if (zone.w < 1.0f || zone.h < 1.0f) return;
     const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
 
-    ui::place_next_window(zone);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(colors.bg_secondary));
-    ImGui::Begin("##tabbar_host", nullptr, ui::host_window_flags);
+    ui::begin_host_window("##tabbar_host", zone);
 
     // A shadow falling below the strip, and a rule along its bottom edge.
     ImDrawList* list = ImGui::GetWindowDrawList();

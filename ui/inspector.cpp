@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
@@ -103,7 +104,15 @@ namespace inspector_detail {
 
 void page_title(const char* text, ImFont* title_font) {
     if (title_font != nullptr) ImGui::PushFont(title_font);
-    ImGui::TextColored(to_vec4(theme().text_primary), "%s", text);
+    // A long series label ends in an ellipsis rather than at the panel's edge.
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const float height = ImGui::GetTextLineHeight();
+    ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(theme().text_primary));
+    ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), p, ImVec2(p.x + width, p.y + height),
+                              p.x + width, p.x + width, text, nullptr, nullptr);
+    ImGui::PopStyleColor();
+    ImGui::Dummy(ImVec2(width, height));
     if (title_font != nullptr) ImGui::PopFont();
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "ui/sample_statistics.hpp"
 #include "ui/selection_context.hpp"
 
 struct ImFont;
@@ -76,6 +77,7 @@ private:
     // Series browser steps.
     void draw_browser_axes(Figure& figure, AxesBase& axes, int axes_index);
     void remove_series(AxesBase& axes, Series& series, std::size_t index_hint);
+    void refresh_series_indices(const AxesBase& axes);
 
     SelectionContext context_;
     SeriesClipboard* clipboard_ = nullptr;
@@ -88,6 +90,15 @@ private:
     ImFont* font_body_ = nullptr;
     ImFont* font_heading_ = nullptr;
     ImFont* font_title_ = nullptr;
+
+    // The last series' statistics: sorting a million points every frame would stall the
+    // window. The series is only compared; the fingerprint says whether the data changed.
+    struct SummaryCache {
+        const Series* series = nullptr;
+        std::uint64_t fingerprint = 0;
+        PointSummary summary;
+    };
+    SummaryCache summary_cache_;
 };
 
 }  // namespace quorvel::ui

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
@@ -111,7 +112,20 @@ void Inspector::remove_series(AxesBase& axes, Series& series, std::size_t index_
         delete_series_hook_(&axes, &series);
     } else {
         axes.remove_series(static_cast<std::size_t>(index));
+        refresh_series_indices(axes);
     }
+}
+
+// After a move or removal the selection's series indices are looked up again, so they keep
+// naming the same series.
+void Inspector::refresh_series_indices(const AxesBase& axes) {
+    auto refresh = [&](const AxesBase* home, const Series* s, int& index) {
+        if (home != &axes || s == nullptr) return;
+        const std::ptrdiff_t found = index_in(axes, s);
+        if (found >= 0) index = static_cast<int>(found);
+    };
+    refresh(context_.axes_base, context_.series, context_.series_index);
+    for (SelectedSeries& e : context_.selected_series) refresh(e.axes_base, e.series, e.series_index);
 }
 
 void Inspector::draw_series_browser(Figure& figure) {
@@ -221,14 +235,8 @@ void Inspector::draw_series_browser(Figure& figure) {
     if (pending_reorder_axes_ != nullptr && pending_reorder_from_ >= 0 && pending_reorder_to_ >= 0) {
         AxesBase* axes = pending_reorder_axes_;
         if (axes->move_series(static_cast<std::size_t>(pending_reorder_from_),
-                              static_cast<std::size_t>(pending_reorder_to_))) {
-            // Keep the selection's indices pointing at the same series.
-            auto refresh = [&](AxesBase* home, const Series* s, int& index) {
-                if (home == axes && s != nullptr) index = static_cast<int>(index_in(*axes, s));
-            };
-            refresh(context_.axes_base, context_.series, context_.series_index);
-            for (SelectedSeries& e : context_.selected_series) refresh(e.axes_base, e.series, e.series_index);
-        }
+                              static_cast<std::size_t>(pending_reorder_to_)))
+            refresh_series_indices(*axes);
     }
     pending_reorder_axes_ = nullptr;
     pending_reorder_from_ = -1;
@@ -335,13 +343,14 @@ void Inspector::draw_browser_axes(Figure& figure, AxesBase& axes, int axes_index
                 }
                 ImGui::EndDragDropTarget();
             }
-            const ImU32 ink = selected  ? pack(c.accent, 1.0f)
-                              : !unnamed ? pack(c.text_primary, 1.0f)
-                                         : pack(c.text_secondary, 0.7f);
-            // Clipped to the name's own button, so long names never run under the buttons.
-            const ImVec4 clip(at.x, at.y, at.x + name_w, at.y + line + 4);
-            dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, ink, name.c_str(), nullptr,
-                        0.0f, &clip);
+            const ImVec4 ink = selected  ? to_vec4(c.accent, 1.0f)
+                               : !unnamed ? to_vec4(c.text_primary, 1.0f)
+                                          : to_vec4(c.text_secondary, 0.7f);
+            // Kept to the name's own button, so long names never run under the buttons.
+            ImGui::PushStyleColor(ImGuiCol_Text, ink);
+            ImGui::RenderTextEllipsis(dl, at, ImVec2(at.x + name_w, at.y + line + 4), at.x + name_w,
+                                      at.x + name_w, name.c_str(), nullptr, nullptr);
+            ImGui::PopStyleColor();
         }
 
         // Clipboard buttons, except on rows of a multi-selection (the bulk bar serves those).

@@ -149,15 +149,7 @@ void Inspector::draw_series_sparkline(const Series& series) {
         widgets::info_row("Preview", "No data");
         return;
     }
-    constexpr std::size_t samples = 200;
-    const std::size_t n = y->size();
-    std::vector<float> shown;
-    if (n > samples) {
-        shown.reserve(samples);
-        for (std::size_t k = 0; k < samples; ++k) shown.push_back((*y)[k * n / samples]);
-    } else {
-        shown = *y;
-    }
+    const std::vector<float> shown = preview_samples(*y);
     widgets::sparkline("##series_spark", shown, -1.0f, 40.0f, series.color);
 }
 
@@ -171,35 +163,37 @@ void Inspector::draw_series_statistics(const Series& series) {
     widgets::stat_row("Points", buffer);
     if (nx == 0) return;
 
+    const std::uint64_t fingerprint = points_fingerprint(*x, *y);
+    if (summary_cache_.series != &series || summary_cache_.fingerprint != fingerprint) {
+        summary_cache_.series = &series;
+        summary_cache_.fingerprint = fingerprint;
+        summary_cache_.summary = summarize_points(*x, *y);
+    }
+    const PointSummary& s = summary_cache_.summary;
+
     widgets::small_spacing();
     widgets::separator_label("X Axis", font_heading_);
     widgets::small_spacing();
-    const SampleStatistics xs = sample_statistics(*x, false);
-    if (xs.finite > 0) extent_rows(xs);
+    if (s.x.finite > 0) extent_rows(s.x);
 
     widgets::small_spacing();
     widgets::separator_label("Y Axis", font_heading_);
     widgets::small_spacing();
-    if (ny == 0) return;
-    const SampleStatistics ys = sample_statistics(*y, true);
-    if (ys.finite == 0) return;
-    extent_rows(ys);
-    const double median = percentile_of_sorted(ys.sorted, 0.5);
-    value_row("Median", median);
-    value_row("Std Dev", ys.std_dev);
+    if (ny == 0 || s.y.finite == 0) return;
+    extent_rows(s.y);
+    value_row("Median", s.median);
+    value_row("Std Dev", s.y.std_dev);
 
-    if (ys.finite > 3) {
+    if (s.y.finite > 3) {
         widgets::small_spacing();
         widgets::separator_label("Percentiles", font_heading_);
         widgets::small_spacing();
-        const double q1 = percentile_of_sorted(ys.sorted, 0.25);
-        const double q3 = percentile_of_sorted(ys.sorted, 0.75);
-        value_row("P5", percentile_of_sorted(ys.sorted, 0.05));
-        value_row("P25 (Q1)", q1);
-        value_row("P50 (Med)", median);
-        value_row("P75 (Q3)", q3);
-        value_row("P95", percentile_of_sorted(ys.sorted, 0.95));
-        value_row("IQR", q3 - q1);
+        value_row("P5", s.percentiles[0]);
+        value_row("P25 (Q1)", s.percentiles[1]);
+        value_row("P50 (Med)", s.median);
+        value_row("P75 (Q3)", s.percentiles[3]);
+        value_row("P95", s.percentiles[4]);
+        value_row("IQR", s.percentiles[3] - s.percentiles[1]);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -24,5 +26,21 @@ SampleStatistics sample_statistics(std::span<const float> values, bool with_spre
 // The value at fraction f of an ascending array, interpolated linearly between neighbours
 // (position f * (n - 1)); 0 for an empty array.
 double percentile_of_sorted(std::span<const float> sorted, double fraction);
+
+// What the inspector's statistics show of a series' x and y arrays, kept between frames.
+struct PointSummary {
+    SampleStatistics x;  // without the sorted copy
+    SampleStatistics y;  // without the sorted copy
+    double median = 0.0;
+    std::array<double, 5> percentiles{};  // 5, 25, 50, 75 and 95
+};
+PointSummary summarize_points(std::span<const float> x, std::span<const float> y);
+
+// A 64-bit hash of the arrays' bytes and lengths: tells a summary still fits its data.
+std::uint64_t points_fingerprint(std::span<const float> x, std::span<const float> y);
+
+// The values a preview curve draws: all of them up to `max_samples`, else `max_samples`
+// evenly spaced ones, sample k being values[k * n / max_samples].
+std::vector<float> preview_samples(std::span<const float> values, std::size_t max_samples = 200);
 
 }  // namespace quorvel::ui

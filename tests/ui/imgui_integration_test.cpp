@@ -6,40 +6,17 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <functional>
-
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "render/vulkan_backend.hpp"
+#include "headless_integration.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/layout_manager.hpp"
 
 namespace quorvel {
 namespace {
 
-class ImGuiIntegrationCpu : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(ui.init_headless(backend, 1280, 720)); }
-
-    // One frame with the mouse at (x, y) and the left button as given.
-    void frame(float x, float y, bool left_down, const std::function<void()>& body) {
-        ImGuiIntegration::HeadlessFrameInput input;
-        input.mouse_x = x;
-        input.mouse_y = y;
-        input.mouse_down[0] = left_down;
-        ui.new_frame_headless(input);
-        if (body) body();
-        ui.render(backend);
-    }
-    // Hover state is worked out from the previous frame's windows: two frames settle it.
-    void settle(float x, float y, bool left_down, const std::function<void()>& body) {
-        frame(x, y, left_down, body);
-        frame(x, y, left_down, body);
-    }
-
-    VulkanBackend backend;  // never started
-    ImGuiIntegration ui;
-};
+using ImGuiIntegrationCpu = test::HeadlessIntegration;
 
 TEST(ImGuiIntegrationLifecycle, NullWindowFailsAndLeavesNothingBehind) {
     VulkanBackend backend;

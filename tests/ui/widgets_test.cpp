@@ -297,6 +297,8 @@ TEST_F(Widgets, WidgetsLeaveTheStacksBalanced) {
             slider_field("Slider", f, 0, 1);
             drag_field("Drag", f, 0.1f, 0, 1);
             drag_field2("Drag2", f, f2, 0.1f);
+            double d1 = 1.0, d2 = 2.0;
+            drag_field2("Drag2d", d1, d2, 0.1f);
             int_drag_field("Int", i, 1, 0, 10);
             combo_field("Combo", idx, items, 2);
             text_field("Text", s);
@@ -321,6 +323,24 @@ TEST_F(Widgets, WidgetsLeaveTheStacksBalanced) {
         EXPECT_EQ(g.StyleVarStack.Size, vars_before);
         EXPECT_EQ(g.CurrentWindow->IDStack.Size, ids_before);
     });
+}
+
+// A label wider than the 80-pixel label column moves its control right rather than under it;
+// a short label leaves the control at the column.
+TEST_F(Widgets, LongLabelPushesItsControlRight) {
+    float value = 1.0f;
+    float short_label_end = 0, short_control = 0, long_label_end = 0, long_control = 0;
+    h.frame([&] {
+        drag_field("Top", value, 1, 0, 10);
+        short_control = ImGui::GetItemRectMin().x;
+        short_label_end = ImGui::CalcTextSize("Top").x;
+        drag_field("A label far wider than its column", value, 1, 0, 10);
+        long_control = ImGui::GetItemRectMin().x;
+        long_label_end = ImGui::CalcTextSize("A label far wider than its column").x;
+    });
+    EXPECT_FLOAT_EQ(short_control, 80.0f);
+    EXPECT_LT(short_label_end, 80.0f);
+    EXPECT_GE(long_control, long_label_end);
 }
 
 }  // namespace

@@ -61,9 +61,12 @@ bool section_header(const char* label, bool* open, ImFont* font) {
     ImGui::TextColored(to_vec4(c.text_tertiary, 0.8f), "%s", icons.get_icon_string(chevron));
     if (icon_font != nullptr) ImGui::PopFont();
     ImGui::SameLine(0.0f, 8.0f);
+    // Like every ImGui label, text from "##" on is an identifier and is not shown.
+    const char* hidden = std::strstr(label, "##");
+    const std::size_t shown = hidden != nullptr ? static_cast<std::size_t>(hidden - label) : std::strlen(label);
     char upper[128];
     std::size_t n = 0;
-    for (; label[n] != '\0' && n < sizeof upper - 1; ++n) {
+    for (; n < shown && n < sizeof upper - 1; ++n) {
         upper[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[n])));
     }
     upper[n] = '\0';

@@ -21,7 +21,11 @@ bool value_row(const char* label, const char* inner, float rounding,
     ImGui::PushID(label);
     ImGui::AlignTextToFramePadding();
     ImGui::TextColored(to_vec4(c.text_secondary), "%s", label);
+    const float label_end = ImGui::GetItemRectMax().x;
     ImGui::SameLine(control_column);
+    // A label wider than the label column pushes its control right instead of under it.
+    if (ImGui::GetCursorScreenPos().x < label_end + 4.0f)
+        ImGui::SetCursorScreenPos(ImVec2(label_end + 4.0f, ImGui::GetCursorScreenPos().y));
     bool changed = false;
     {
         detail::StylePushes style;

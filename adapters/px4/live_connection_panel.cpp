@@ -1,0 +1,89 @@
+#include "adapters/px4/live_connection_panel.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include <imgui.h>
+
+#include "adapters/px4/panel_rows.hpp"
+#include "adapters/px4/panel_text.hpp"
+#include "adapters/px4/px4_bridge.hpp"
+#include "adapters/px4/px4_plot_manager.hpp"
+
+namespace quorvel::adapters::px4 {
+
+LiveConnectionPanel::LiveConnectionPanel(Px4Bridge& bridge, Px4PlotManager& plot_manager)
+    : bridge_(bridge), plot_manager_(plot_manager) {}
+
+void LiveConnectionPanel::draw(bool* open) {
+    if (ImGui::Begin(kWindowTitle, open)) {
+        draw_content();
+    }
+    ImGui::End();
+}
+
+void LiveConnectionPanel::draw_content() {
+    draw_connection_controls();
+    ImGui::Separator();
+    draw_status();
+    ImGui::Separator();
+    draw_channel_list();
+}
+
+void LiveConnectionPanel::draw_connection_controls() {
+    ImGui::TextUnformatted("MAVLink UDP Connection");
+    ImGui::InputText("Host", host_input, sizeof host_input);
+    ImGui::InputInt("Port", &port_input, 1, 100);
+    port_input = std::clamp(port_input, 1, 65535);
+
+    const BridgeState state = bridge_.state();
+    if (state == BridgeState::Connected || state == BridgeState::Receiving) {
+        if (ImGui::Button("Disconnect")) {
+            bridge_.shutdown();
+        }
+        return;
+    }
+    if (ImGui::Button("Connect")) {
+        // Failures show in the status lines through the bridge's state and last error.
+        bridge_.init(host_input, static_cast<std::uint16_t>(port_input));
+        bridge_.start();
+        // Live fields are filled from the bridge the plot manager is attached to; without
+        // this a connection made here would leave every double-clicked field empty.
+        plot_manager_.bridge = &bridge_;
+    }
+}
+
+void LiveConnectionPanel::draw_status() {
+    ImGui::Text("State: %s", bridge_state_name(bridge_.state()));
+    ImGui::Text("Messages: %llu", static_cast<unsigned long long>(bridge_.total_messages()));
+    ImGui::Text("Rate: %.1f msg/s", bridge_.message_rate());
+    const std::string& error = bridge_.last_error();
+    if (!error.empty()) {
+        ImGui::TextColored(ImVec4(1.0f, 0.30f, 0.30f, 1.0f), "Error: %s", error.c_str());
+    }
+}
+
+void LiveConnectionPanel::draw_channel_list() {
+    ImGui::TextUnformatted("Active Channels");
+    ImGui::BeginChild("Channels", ImVec2(0.0f, 0.0f), true);
+    for (const std::string& name : bridge_.channel_names()) {
+        // One copy of the newest message: the values and the count below agree.
+        const std::optional<TelemetryMessage> newest = bridge_.channel_latest(name);
+        if (!newest) {
+            continue;
+        }
+        if (!tree_node_row(name, channel_node_label(name, newest->fields.size()))) {
+            continue;
+        }
+        for (const TelemetryField& field : newest->fields) {
+            if (double_clicked_row(field.name, channel_field_text(field.name, field.value))) {
+                plot_manager_.add_live_field(name, field.name);
+            }
+        }
+        end_tree_node_row();
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace quorvel::adapters::px4

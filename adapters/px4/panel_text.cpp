@@ -1,0 +1,75 @@
+#include "adapters/px4/panel_text.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "adapters/px4/ulog_records.hpp"
+
+namespace quorvel::adapters::px4 {
+namespace {
+
+// snprintf into a buffer of `Capacity` bytes, as the labels always were: the text is cut,
+// never overflows. Names go through "%.*s" so that any byte in them is shown as it is.
+template <std::size_t Capacity, typename... Args>
+std::string format_cut(const char* format, std::string_view name, Args... args) {
+    char buffer[Capacity];
+    const int precision = static_cast<int>(std::min<std::size_t>(name.size(), Capacity));
+    std::snprintf(buffer, sizeof buffer, format, precision, name.data(), args...);
+    return buffer;
+}
+
+}  // namespace
+
+FieldNameParts split_field_name(std::string_view name) {
+    const std::size_t open = name.find('[');
+    if (open == std::string_view::npos) {
+        return {std::string(name), -1};
+    }
+    FieldNameParts parts{std::string(name.substr(0, open)), -1};
+    const std::size_t close = name.find(']', open + 1);
+    if (close != std::string_view::npos) {
+        parts.index = std::atoi(std::string(name.substr(open + 1, close - open - 1)).c_str());
+    }
+    return parts;
+}
+
+std::string lower_ascii(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
+bool topic_matches_filter(std::string_view topic, std::string_view lower_filter) {
+    return lower_filter.empty() || lower_ascii(topic).find(lower_filter) != std::string::npos;
+}
+
+std::string topic_node_label(std::string_view topic, std::size_t samples) {
+    return format_cut<256>("%.*s (%zu)", topic, samples);
+}
+
+std::string channel_node_label(std::string_view channel, std::size_t fields) {
+    return format_cut<128>("%.*s (%zu fields)", channel, fields);
+}
+
+std::string channel_field_text(std::string_view field, double value) {
+    return format_cut<256>("%.*s = %.4f", field, value);
+}
+
+const char* parameter_type_text(const ULogParameter& parameter) {
+    return parameter.is_float ? "float" : "int32";
+}
+
+std::string parameter_value_text(const ULogParameter& parameter) {
+    char buffer[64];
+    if (parameter.is_float) {
+        std::snprintf(buffer, sizeof buffer, "%.6f", static_cast<double>(parameter.float_value));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%d", parameter.int_value);
+    }
+    return buffer;
+}
+
+}  // namespace quorvel::adapters::px4

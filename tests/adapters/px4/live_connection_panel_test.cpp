@@ -1,0 +1,155 @@
+// The "PX4 Live" panel driven through the CPU ImGui harness, with a bridge on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adapters/px4/live_connection_panel.hpp"
+#include "adapters/px4/px4_bridge.hpp"
+#include "adapters/px4/px4_plot_manager.hpp"
+#include "loopback.hpp"
+#include "mavlink_messages.hpp"
+#include "panel_test_support.hpp"
+
+namespace quorvel::adapters::px4::testing {
+namespace {
+
+class LivePanelTest : public ::testing::Test {
+protected:
+    ~LivePanelTest() override { bridge.shutdown(); }
+
+    ImGuiWindow* window() const { return find_window(LiveConnectionPanel::kWindowTitle); }
+    ImGuiID item(const char* label) const { return id_under(window()->ID, {label}); }
+    ImGuiID channel_node(const char* channel) const { return node_id(find_window("Channels", true), channel); }
+    bool click(const char* label) { return driver.click(LiveConnectionPanel::kWindowTitle, false, item(label)); }
+
+    // A message of `channel` put straight into the bridge's channel.
+    void push(const std::string& channel, std::vector<std::pair<std::string, double>> fields) {
+        TelemetryMessage message;
+        message.name = channel;
+        message.timestamp = ++clock_us;
+        for (auto& [name, value] : fields) message.fields.push_back({std::move(name), value});
+        bridge.get_channel(channel)->push(std::move(message));
+    }
+
+    Px4Bridge bridge;
+    Px4PlotManager plot_manager;
+    LiveConnectionPanel panel{bridge, plot_manager};
+    bool open_flag = true;
+    std::uint64_t clock_us = 1'000'000;
+    test::ImGuiHarness h{1600, 1000};
+    PanelDriver driver{h, [this] { placed({0, 0}, {450, 700}, [this] { panel.draw(&open_flag); }); }};
+};
+
+TEST_F(LivePanelTest, StartsAtTheDefaultsAndKeepsThePortInRange) {
+    EXPECT_STREQ(panel.host_input, "127.0.0.1");
+    EXPECT_EQ(panel.port_input, 14540);
+    const struct {
+        const char* typed;
+        int shown;
+    } cases[] = {{"0", 1}, {"70000", 65535}, {"-5", 1}, {"14550", 14550}};
+    driver.frame();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(click("Port"));  // the box selects its text when clicked
+        h.type_text(c.typed);
+        driver.frame();
+        EXPECT_EQ(panel.port_input, c.shown) << c.typed;
+        h.key_down(ImGuiKey_Enter);
+        driver.frame();
+        h.key_up(ImGuiKey_Enter);
+        driver.frame();
+        EXPECT_EQ(panel.port_input, c.shown) << c.typed;
+    }
+}
+
+// Connect attaches the bridge to the plot manager, so a field double-clicked afterwards is
+// filled from the datagrams that arrive.
+TEST_F(LivePanelTest, ConnectThenDoubleClickFillsALiveField) {
+    loopback::Sender sender;
+    const auto attitude = mavlink_test::frame_v1(mavlink_test::message_case("ATTITUDE").def);
+    bool receiving = false;
+    // A port taken between free_port() and the bind fails the connection: try another.
+    for (int attempt = 0; attempt < 5 && !receiving; ++attempt) {
+        panel.port_input = loopback::free_port();
+        driver.frame();
+        ASSERT_TRUE(click("Connect"));
+        receiving = bridge.state() == BridgeState::Receiving ||
+                    loopback::wait_until([&] { return bridge.state() == BridgeState::Receiving; },
+                                         std::chrono::milliseconds(2000));
+    }
+    ASSERT_TRUE(receiving) << bridge.last_error();
+    EXPECT_EQ(bridge.port(), panel.port_input);
+    EXPECT_EQ(plot_manager.bridge, &bridge);
+
+    ASSERT_TRUE(sender.send(bridge.port(), attitude));
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.channel_latest("ATTITUDE").has_value(); },
+                                     std::chrono::milliseconds(10000)));
+    driver.frame();
+    ASSERT_TRUE(driver.click("Channels", true, channel_node("ATTITUDE")));
+    ASSERT_TRUE(driver.double_click("Channels", true, row_id(channel_node("ATTITUDE"), "roll")));
+    ASSERT_EQ(plot_manager.fields().size(), 1u);
+    EXPECT_EQ(plot_manager.fields()[0].label, "ATTITUDE.roll");
+
+    ASSERT_TRUE(sender.send(bridge.port(), attitude));
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.total_messages() >= 2; }, std::chrono::milliseconds(10000)));
+    plot_manager.poll();
+    EXPECT_EQ(plot_manager.fields()[0].values, (std::vector<float>{0.5f, 0.5f}));
+
+    // Connected, the button disconnects; the plot manager keeps the bridge.
+    ASSERT_TRUE(click("Disconnect"));
+    EXPECT_EQ(bridge.state(), BridgeState::Stopped);
+    EXPECT_EQ(plot_manager.bridge, &bridge);
+    driver.frame();
+    EXPECT_TRUE(driver.hover(LiveConnectionPanel::kWindowTitle, false, item("Connect")));
+}
+
+TEST_F(LivePanelTest, BindFailureIsShownInRed) {
+    loopback::BoundSocket holder;
+    panel.port_input = holder.port();
+    driver.frame();
+    EXPECT_FALSE(h.drew_color(IM_COL32(255, 77, 77, 255)));
+    ASSERT_TRUE(click("Connect"));
+    EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + std::to_string(holder.port()));
+    driver.frame();
+    EXPECT_TRUE(h.drew_color(IM_COL32(255, 77, 77, 255)));
+    EXPECT_TRUE(driver.hover(LiveConnectionPanel::kWindowTitle, false, item("Connect")));
+}
+
+// Nodes and rows are known by the channel and field names alone: a node stays open and a
+// double click lands while the count of fields and every value change between frames.
+TEST_F(LivePanelTest, ChannelListKeepsItsIdsWhileTelemetryArrives) {
+    push("MSG_42", {{"a", 1.0}, {"b", 2.0}, {"c", 3.0}});
+    driver.frame();
+    ASSERT_TRUE(driver.click("Channels", true, channel_node("MSG_42")));
+    const ImGuiID node = channel_node("MSG_42");
+    ASSERT_TRUE(driver.hover("Channels", true, row_id(node, "b")));
+
+    push("MSG_42", {{"a", 4.0}, {"b", 5.0}, {"c", 6.0}, {"d", 7.0}, {"e", 8.0}});
+    EXPECT_TRUE(driver.hover("Channels", true, row_id(node, "e")));
+
+    ASSERT_TRUE(driver.hover("Channels", true, row_id(node, "b")));
+    for (int click = 0; click < 2; ++click) {
+        h.mouse_down();
+        push("MSG_42", {{"a", click}, {"b", 10.0 + click}});
+        driver.frame();
+        h.mouse_up();
+        push("MSG_42", {{"a", click}, {"b", 20.0 + click}, {"c", 1.0}});
+        driver.frame();
+    }
+    ASSERT_EQ(plot_manager.fields().size(), 1u);
+    EXPECT_EQ(plot_manager.fields()[0].topic, "MSG_42");
+    EXPECT_EQ(plot_manager.fields()[0].field, "b");
+}
+
+TEST_F(LivePanelTest, ChannelWithoutAMessageIsNotListed) {
+    bridge.get_channel("EMPTY");
+    push("MSG_7", {{"x", 1.0}});
+    driver.frame();
+    EXPECT_TRUE(driver.hover("Channels", true, channel_node("MSG_7")));
+    EXPECT_FALSE(driver.hover("Channels", true, channel_node("EMPTY")));
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4::testing

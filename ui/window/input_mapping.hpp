@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/axes.hpp"
+#include "core/types.hpp"
+
+// Screen-to-data arithmetic of the input handler, shared by its event files.
+namespace quorvel::detail {
+
+// Closed bounds, compared in single precision.
+inline bool contains(const Rect& r, double x, double y) {
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    return fx >= r.x && fx <= r.x + r.w && fy >= r.y && fy <= r.y + r.h;
+}
+
+// A window point in the data of `axes` shown in `viewport` (y grows downwards on screen and
+// upwards in data): ratios in single precision, products in double, results rounded to float.
+inline void map_to_data(const Axes& axes, const Rect& viewport, double sx, double sy, float& x,
+                        float& y) {
+    const AxisLimits xl = axes.x_limits();
+    const AxisLimits yl = axes.y_limits();
+    const float rx = static_cast<float>(sx - viewport.x) / viewport.w;
+    const float ry = static_cast<float>(sy - viewport.y) / viewport.h;
+    x = static_cast<float>(xl.min + static_cast<double>(rx) * (xl.max - xl.min));
+    y = static_cast<float>(yl.min + static_cast<double>(1.0f - ry) * (yl.max - yl.min));
+}
+
+}  // namespace quorvel::detail
