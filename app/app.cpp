@@ -91,6 +91,8 @@ AutomationServer* App::automation_server() {
     return runtime_ ? runtime_->automation.get() : nullptr;
 }
 
+McpServer* App::mcp_server() { return runtime_ ? runtime_->mcp.get() : nullptr; }
+
 WindowManager* App::window_manager() { return nullptr; }
 
 bool App::can_start_runtime() const {

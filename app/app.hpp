@@ -16,6 +16,7 @@ struct AppRuntime;
 class AutomationServer;
 class Figure;
 class KnobManager;
+class McpServer;
 class Renderer;
 class SessionRuntime;
 class VulkanBackend;
@@ -78,6 +79,8 @@ public:
     // The automation server of the running runtime; null while none runs or it failed to
     // start. The MCP server calls its invoke.
     AutomationServer* automation_server();
+    // The MCP server of the running runtime; null while none runs or it failed to start.
+    McpServer* mcp_server();
 
     // True when the back end and renderer are up, so that a runtime can start. Otherwise
     // says why on standard error and in an ERROR line.
@@ -110,6 +113,9 @@ private:
     // The automation server on QUORVEL_AUTO_SOCKET or its default path; a failure is logged
     // and leaves the run without one.
     void start_automation();
+    // The MCP server on QUORVEL_MCP_BIND and QUORVEL_MCP_PORT, once the automation server
+    // runs; a failure leaves the run without one.
+    void start_mcp();
     void write_shutdown_png(FigureId id, Figure& figure);
 
     // Declared in construction order; the destructor gives its own order. The run goes

@@ -7,7 +7,9 @@
 #include "app/app.hpp"
 #include "app/app_runtime.hpp"
 #include "app/demo_tracks.hpp"
+#include "app/server_env.hpp"
 #include "automation/automation_server.hpp"
+#include "automation/mcp_server.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
@@ -128,6 +130,7 @@ void App::init_runtime() {
     }
 
     start_automation();
+    start_mcp();
     rt.scheduler.reset();
 
     for (const FigureId id : ids) {
@@ -150,6 +153,17 @@ void App::start_automation() {
     } else {
         QUORVEL_LOG_WARN("app", "Automation server failed to start");
         rt.automation.reset();
+    }
+}
+
+void App::start_mcp() {
+    AppRuntime& rt = *runtime_;
+    if (!rt.automation) return;
+    rt.mcp = std::make_unique<McpServer>();
+    if (rt.mcp->start(*rt.automation, mcp_bind_from_env(), mcp_port_from_env())) {
+        QUORVEL_LOG_INFO("app", "MCP server started: {}", rt.mcp->endpoint());
+    } else {
+        rt.mcp.reset();
     }
 }
 
@@ -213,7 +227,12 @@ void App::shutdown_runtime() {
     AppRuntime& rt = *runtime_;
     QUORVEL_LOG_INFO("main_loop", "Exited main render loop");
 
-    // No request can arrive after this: the socket is closed and its threads joined.
+    // No request can arrive after this: the sockets are closed and their threads joined,
+    // MCP first, since its tool calls go through the automation server.
+    if (rt.mcp) {
+        rt.mcp->stop();
+        rt.mcp.reset();
+    }
     if (rt.automation) {
         rt.automation->stop();
         rt.automation.reset();

@@ -12,6 +12,7 @@
 #include "app/session_runtime.hpp"
 #include "app/window_ui_context.hpp"
 #include "automation/automation_server.hpp"
+#include "automation/mcp_server.hpp"
 #include "render/video_exporter.hpp"
 
 namespace quorvel {
@@ -44,6 +45,9 @@ struct alignas(64) AppRuntime {
     std::vector<std::uint8_t> video_frame;
     // Null when it could not start.
     std::unique_ptr<AutomationServer> automation;
+    // Serves MCP clients through the automation server: destroyed (and stopped) before it.
+    // Null when it could not start.
+    std::unique_ptr<McpServer> mcp;
     // What the off-screen target holds: the last frame drawn of this figure at this size.
     FigureId offscreen_figure = INVALID_FIGURE_ID;
     std::uint32_t offscreen_width = 0;

@@ -265,8 +265,15 @@ bool AutomationServer::parse_request(const std::string& line, AutomationRequest&
 }
 
 std::string AutomationServer::queue_and_wait(AutomationRequest request,
-                                             std::chrono::steady_clock::time_point deadline) {
+                                             std::chrono::steady_clock::time_point deadline,
+                                             std::stop_token cancel) {
     const std::uint64_t id = request.id;
+    // Wakes the wait below; registered before the lock is taken, since a stop requested
+    // already runs it at once on this thread.
+    const std::stop_callback wake_on_cancel(cancel, [this] {
+        std::lock_guard lock(request_mutex_);
+        reply_ready_.notify_all();
+    });
     {
         std::lock_guard lock(request_mutex_);
         pending_.push_back(std::move(request));
@@ -284,7 +291,9 @@ std::string AutomationServer::queue_and_wait(AutomationRequest request,
         entry = pending_.end();
         return false;
     };
-    reply_ready_.wait_until(lock, deadline, [&] { return find_done() || !running_.load(); });
+    reply_ready_.wait_until(lock, deadline, [&] {
+        return find_done() || !running_.load() || cancel.stop_requested();
+    });
     if (entry != pending_.end() && entry->done) {
         std::string result = std::move(entry->result);
         pending_.erase(entry);
@@ -292,17 +301,18 @@ std::string AutomationServer::queue_and_wait(AutomationRequest request,
     }
     // Withdrawn: a request nobody waits for any more is never carried out later.
     std::erase_if(pending_, [id](const AutomationRequest& r) { return r.id == id; });
-    return json_error(id, "Timeout");
+    return json_error(id, cancel.stop_requested() ? "Cancelled" : "Timeout");
 }
 
 std::string AutomationServer::invoke(const std::string& method, const std::string& params,
-                                     std::chrono::milliseconds timeout) {
+                                     std::chrono::milliseconds timeout, std::stop_token cancel) {
     if (!running_.load()) return json_error(0, "Automation server is not running");
     AutomationRequest request;
     request.id = next_id_.fetch_add(1);
     request.method = method;
     request.params = params.empty() ? "{}" : params;
-    return queue_and_wait(std::move(request), std::chrono::steady_clock::now() + timeout);
+    return queue_and_wait(std::move(request), std::chrono::steady_clock::now() + timeout,
+                          std::move(cancel));
 }
 
 void AutomationServer::send_response(int fd, const std::string& text) {

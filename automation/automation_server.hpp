@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -65,8 +66,10 @@ public:
     // Queues a request on behalf of a caller inside the process and blocks until its reply
     // is stored or `timeout` passes; a request that timed out is withdrawn and never carried
     // out. Returns the whole reply object. Never on the thread that calls poll.
+    // A stop requested on `cancel` withdraws the request like a time-out ("Cancelled"): the
+    // MCP server ends its waiting connections that way while the main thread stops it.
     std::string invoke(const std::string& method, const std::string& params,
-                       std::chrono::milliseconds timeout);
+                       std::chrono::milliseconds timeout, std::stop_token cancel = {});
 
     // Carries out one request and returns its whole reply; must not throw.
     using Executor = std::function<std::string(const AutomationRequest&)>;
@@ -104,9 +107,11 @@ private:
     // Assigns the next id, then reads method and params; false for anything that is not an
     // object with a non-empty string "method".
     bool parse_request(const std::string& line, AutomationRequest& request);
-    // Queues the request and waits for its reply until `deadline`; withdraws it on time-out.
+    // Queues the request and waits for its reply until `deadline` or a stop on `cancel`;
+    // withdraws it then.
     std::string queue_and_wait(AutomationRequest request,
-                               std::chrono::steady_clock::time_point deadline);
+                               std::chrono::steady_clock::time_point deadline,
+                               std::stop_token cancel = {});
     static void send_response(int fd, const std::string& text);
     // Joins the threads of connections that have ended.
     void reap_finished_clients();

@@ -1,0 +1,250 @@
+// McpServer: the TCP socket, its threads and one HTTP exchange per connection.
+#include "automation/mcp_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "automation/automation_server.hpp"
+#include "automation/mcp_http.hpp"
+#include "automation/mcp_protocol.hpp"
+#include "core/logger.hpp"
+
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int accept_wait_ms = 200;
+constexpr int listen_backlog = 8;
+constexpr std::size_t read_chunk = 4096;
+// After answering, what the client still sends is read and dropped for a moment, so that
+// closing with unread bytes does not reset the connection before the answer arrives.
+constexpr std::chrono::milliseconds linger_time{500};
+constexpr std::size_t linger_bytes = std::size_t{1} << 20;
+
+// MSG_NOSIGNAL: a client that has gone gives EPIPE instead of ending the process.
+void send_all(int fd, const std::string& text, int flags = 0) {
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | flags);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000));
+}
+
+void close_after_answer(int fd) {
+    ::shutdown(fd, SHUT_WR);
+    const auto deadline = Clock::now() + linger_time;
+    char chunk[read_chunk];
+    std::size_t dropped = 0;
+    while (dropped < linger_bytes) {
+        const int wait = remaining_ms(deadline);
+        if (wait <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        dropped += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+McpServer::McpServer(McpLimits limits) : limits_(limits) {}
+
+McpServer::~McpServer() { stop(); }
+
+std::string McpServer::endpoint() const {
+    return "http://" + bind_address_ + ":" + std::to_string(port_) + "/mcp";
+}
+
+bool McpServer::start(AutomationServer& automation, const std::string& bind, std::uint16_t port) {
+    if (running_.load()) return false;
+    const std::string address_text = bind.empty() ? "127.0.0.1" : bind;
+
+    // Non-blocking, so that a connection that vanishes between the wait and accept never
+    // holds the listener in accept while the server stops.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        QUORVEL_LOG_ERROR("mcp", "socket(): {}", std::strerror(errno));
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    const auto fail = [fd](const char* what, const std::string& detail) {
+        QUORVEL_LOG_ERROR("mcp", "{}{}", what, detail);
+        ::close(fd);
+        return false;
+    };
+    if (::inet_pton(AF_INET, address_text.c_str(), &address.sin_addr) != 1)
+        return fail("Invalid bind address: ", address_text);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return fail("bind(): ", std::strerror(errno));
+    if (::listen(fd, listen_backlog) != 0) return fail("listen(): ", std::strerror(errno));
+    if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) return fail("pipe(): ", std::strerror(errno));
+
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) port = ntohs(bound.sin_port);
+
+    automation_ = &automation;
+    bind_address_ = address_text;
+    port_ = port;
+    listen_fd_ = fd;
+    cancel_ = std::stop_source{};
+    running_.store(true);
+    listener_ = std::thread(&McpServer::listener_thread_fn, this);
+    if (!mcp::is_loopback_ipv4(address_text))
+        QUORVEL_LOG_WARN("mcp",
+                         "Bound to {}, which is not a loopback address: the server has no access "
+                         "control, and anyone who can reach it can drive the program",
+                         address_text);
+    QUORVEL_LOG_INFO("mcp", "Listening on {}", endpoint());
+    return true;
+}
+
+void McpServer::stop() {
+    if (!running_.exchange(false)) return;
+    const char byte = 1;
+    (void)!::write(wake_pipe_[1], &byte, 1);
+    // Tool calls waiting for the main thread, which is here, would wait out their time-out.
+    cancel_.request_stop();
+    if (listener_.joinable()) listener_.join();
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    ::close(wake_pipe_[0]);
+    ::close(wake_pipe_[1]);
+    wake_pipe_[0] = wake_pipe_[1] = -1;
+
+    // No connection is added any more. Shutting one down ends its thread's read or write;
+    // the thread closes its own descriptor.
+    std::list<Connection> ending;
+    {
+        std::lock_guard lock(client_mutex_);
+        for (Connection& connection : clients_)
+            if (connection.fd >= 0) ::shutdown(connection.fd, SHUT_RDWR);
+        ending.splice(ending.end(), clients_);
+    }
+    for (Connection& connection : ending)
+        if (connection.thread.joinable()) connection.thread.join();
+
+    automation_ = nullptr;
+    bind_address_.clear();
+    port_ = 0;
+}
+
+std::size_t McpServer::connection_count() const {
+    std::lock_guard lock(client_mutex_);
+    return static_cast<std::size_t>(
+        std::count_if(clients_.begin(), clients_.end(), [](const Connection& c) { return !c.finished; }));
+}
+
+void McpServer::listener_thread_fn() {
+    while (running_.load()) {
+        reap_finished();
+        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, accept_wait_ms);
+        if (ready <= 0 || (fds[0].revents & POLLIN) == 0) continue;
+        accept_one();
+    }
+}
+
+void McpServer::accept_one() {
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    // A client that never takes its answer cannot hold a connection thread for ever.
+    timeval send_limit{};
+    send_limit.tv_sec = static_cast<time_t>(limits_.read_timeout.count() / 1000);
+    send_limit.tv_usec = static_cast<suseconds_t>(limits_.read_timeout.count() % 1000 * 1000);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+
+    reap_finished();  // so that connections that have ended leave room
+    std::lock_guard lock(client_mutex_);
+    const auto open = std::count_if(clients_.begin(), clients_.end(),
+                                    [](const Connection& c) { return !c.finished; });
+    if (static_cast<std::size_t>(open) >= limits_.max_connections) {
+        send_all(fd, mcp::http_error(503, mcp::invalid_request, "Too many connections"), MSG_DONTWAIT);
+        ::close(fd);
+        return;
+    }
+    Connection& connection = clients_.emplace_back();
+    connection.fd = fd;
+    connection.thread = std::thread(&McpServer::handle_client, this, fd, &connection);
+}
+
+void McpServer::reap_finished() {
+    std::list<Connection> ended;
+    {
+        std::lock_guard lock(client_mutex_);
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            const auto next = std::next(it);
+            if (it->finished) ended.splice(ended.end(), clients_, it);
+            it = next;
+        }
+    }
+    for (Connection& connection : ended)
+        if (connection.thread.joinable()) connection.thread.join();
+}
+
+void McpServer::handle_client(int fd, Connection* self) {
+    send_all(fd, serve(fd));
+    close_after_answer(fd);
+    std::lock_guard lock(client_mutex_);
+    self->fd = -1;
+    ::close(fd);
+    self->finished = true;
+}
+
+std::string McpServer::serve(int fd) {
+    mcp::RequestReader reader(mcp::AccessPolicy{bind_address_, port_},
+                              {limits_.max_head_bytes, limits_.max_body_bytes});
+    const auto deadline = Clock::now() + limits_.read_timeout;
+    char chunk[read_chunk];
+    while (reader.state() == mcp::RequestReader::State::need_more) {
+        if (!running_.load()) return mcp::http_error(400, mcp::parse_error, "Failed to parse request");
+        if (Clock::now() >= deadline) return mcp::http_error(408, mcp::invalid_request, "Request timed out");
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, std::max(remaining_ms(deadline), 1));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
+        const ssize_t n = ready < 0 ? -1 : ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        // The peer closed, a read failed, or the server is stopping.
+        if (n <= 0) return mcp::http_error(400, mcp::parse_error, "Failed to parse request");
+        reader.feed(std::string_view(chunk, static_cast<std::size_t>(n)));
+    }
+    if (reader.state() == mcp::RequestReader::State::refused) return reader.refusal();
+
+    const mcp::ToolInvoker invoke = [this](const std::string& method,
+                                           const std::string& params) -> std::optional<std::string> {
+        AutomationServer* automation = automation_;
+        if (automation == nullptr || !automation->running()) return std::nullopt;
+        return automation->invoke(method, params, limits_.tool_timeout, cancel_.get_token());
+    };
+    const mcp::RpcAnswer answer = mcp::handle_jsonrpc(reader.body(), invoke);
+    return mcp::http_response(answer.status, answer.body);
+}
+
+}  // namespace quorvel
