@@ -65,11 +65,19 @@ public:
         }
     }
     // True once the server has closed the connection, within `timeout`.
+    // True when the server ends the connection within `timeout`; whatever it still sends
+    // first (a last answer racing the close) is read and dropped.
     bool closed_within(std::chrono::milliseconds timeout) {
-        pollfd p{fd_, POLLIN, 0};
-        char byte;
-        return ::poll(&p, 1, static_cast<int>(timeout.count())) > 0 &&
-               ::recv(fd_, &byte, 1, MSG_PEEK) <= 0;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        char buffer[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
+        }
     }
 
 private:
