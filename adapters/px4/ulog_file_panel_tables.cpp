@@ -28,10 +28,10 @@ void sort_parameter_rows(const std::vector<ULogParameter>& parameters, const ImG
     if (specs == nullptr || specs->SpecsCount == 0) {
         return;
     }
-    const ImGuiTableColumnSortSpecs& spec = specs->Specs[0];
-    const bool descending = spec.SortDirection == ImGuiSortDirection_Descending;
+    const ImGuiTableColumnSortSpecs& sort = specs->Specs[0];
+    const bool descending = sort.SortDirection == ImGuiSortDirection_Descending;
     const auto compare = [&](const ULogParameter& a, const ULogParameter& b) {
-        switch (spec.ColumnIndex) {
+        switch (sort.ColumnIndex) {
             case 0: return a.name.compare(b.name);
             case 1: return std::string_view(parameter_type_text(a)).compare(parameter_type_text(b));
             default: {
