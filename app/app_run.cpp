@@ -254,21 +254,25 @@ void App::wire_windowed_context(WindowUIContext& ctx) {
     App* app = this;
     ctx.imgui->set_quit_callback([app] { app->request_quit(); });
     FigureManager* fm = ctx.fig_manager;
-    // An imported CSV column pair becomes a line of the active figure, or of a new one.
-    ctx.imgui->set_csv_plot_callback([fm](const std::string& name, const std::vector<float>& x,
-                                          const std::vector<float>& y, const std::string&,
-                                          const std::string&, const std::vector<float>*,
-                                          const std::string*) {
+    ImGuiIntegration* layer = ctx.imgui.get();
+    // An imported CSV column pair becomes a line of the active figure, or of a new one; the
+    // column picker asks for it while drawing, so it is added between frames.
+    ctx.imgui->set_csv_plot_callback([fm, layer](const std::string& name, const std::vector<float>& x,
+                                                 const std::vector<float>& y, const std::string&,
+                                                 const std::string&, const std::vector<float>*,
+                                                 const std::string*) {
         if (fm == nullptr) return;
-        Figure* figure = fm->get_figure(fm->active_id);
-        if (figure == nullptr) {
-            const FigureId id = fm->create_figure(FigureConfig{1280, 720});
-            figure = fm->get_figure(id);
-            if (figure == nullptr) return;
-        }
-        Axes& axes = figure->subplot(1, 1, 1);
-        axes.line(x, y).label(name);
-        axes.auto_fit();
+        layer->defer_between_frames([fm, name, x, y] {
+            Figure* figure = fm->get_figure(fm->active_id);
+            if (figure == nullptr) {
+                const FigureId id = fm->create_figure(FigureConfig{1280, 720});
+                figure = fm->get_figure(id);
+                if (figure == nullptr) return;
+            }
+            Axes& axes = figure->subplot(1, 1, 1);
+            axes.line(x, y).label(name);
+            axes.auto_fit();
+        });
     });
 }
 

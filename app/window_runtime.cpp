@@ -182,6 +182,11 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
             }
         }
         imgui->pending_series_removals.clear();
+        // Taken out first: an action may queue another, which waits for the next frame.
+        std::vector<ImGuiIntegration::DrawCallback> actions = std::move(imgui->between_frames);
+        imgui->between_frames.clear();
+        for (const auto& action : actions)
+            if (action) action();
     }
 
     const FigureId split_active = ctx.dock_system.split_view.active_figure_index();

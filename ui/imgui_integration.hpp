@@ -227,6 +227,13 @@ public:
     // picker, also when the read failed, so that its error is seen.
     void load_csv_file(const std::string& path);
 
+    // Work that changes figures or their axes, asked for while the interface is drawn (menu
+    // actions, panel callbacks, the shell's hook): the window runtime runs it after this
+    // window's interface frame and before the figures are laid out and drawn, never while a
+    // panel still holds pointers into the axes. Runs in the order queued.
+    void defer_between_frames(DrawCallback action) { between_frames.push_back(std::move(action)); }
+    std::vector<DrawCallback> between_frames;
+
     // Ends the run through the application's quit path (File > Exit); empty: Exit is shown
     // disabled.
     void set_quit_callback(DrawCallback cb) { quit_callback = std::move(cb); }

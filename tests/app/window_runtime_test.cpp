@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/figure_registry.hpp"
@@ -16,6 +17,9 @@
 #include "manual_clock.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/imgui_integration.hpp"
+
+#include <imgui.h>
 
 namespace quorvel {
 namespace {
@@ -124,6 +128,57 @@ TEST_F(TimelineSync, NoAdvanceNoCallbackAndAnIdleNonLoopingCallbackIsDropped) {
     frame();
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_TRUE(fig->on_frame);
+}
+
+// A window with an interface layer on the CPU (the back end is never started).
+class InterfaceFrame : public TimelineSync {
+protected:
+    void SetUp() override {
+        TimelineSync::SetUp();
+        ctx.imgui = make_imgui_integration();
+        ASSERT_TRUE(ctx.imgui->init_headless(backend, 1280, 720));
+    }
+    void TearDown() override { ctx.imgui->shutdown(); }
+    void ui_frame() {
+        frame();
+        ImGui::Render();  // what render would do with the frame's draw data
+    }
+};
+
+TEST_F(InterfaceFrame, AxesChangesAskedForDuringTheFrameRunAfterItAndBeforeTheLayout) {
+    std::vector<std::string> order;
+    ctx.imgui->set_extra_draw_callback([&] {
+        order.push_back("hook");
+        if (order.size() > 1) return;
+        ctx.imgui->defer_between_frames([&] {
+            order.push_back("deferred");
+            fig->subplot(2, 1, 2);  // a second plot, laid out in this same frame
+            ctx.imgui->defer_between_frames([&] { order.push_back("next frame"); });
+        });
+        order.push_back("hook end");
+    });
+    ui_frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"hook", "hook end", "deferred"}));
+    ASSERT_EQ(fig->axes.size(), 2u);
+    EXPECT_GT(fig->axes[1]->viewport.h, 0.0f);
+    EXPECT_GT(fig->axes[1]->viewport.y, fig->axes[0]->viewport.y);
+    ui_frame();
+    EXPECT_EQ(order.back(), "next frame");
+}
+
+TEST_F(InterfaceFrame, WindowWithoutAFigureBuildsTheEmptyInterface) {
+    ctx.fig_manager->remove_figure(id);
+    int hook = 0;
+    ctx.imgui->set_extra_draw_callback([&] { ++hook; });
+    ui_frame();
+    EXPECT_EQ(hook, 0);
+    EXPECT_EQ(ctx.imgui->current_figure, nullptr);
+    EXPECT_EQ(state.active_figure, nullptr);
+    ctx.fig_manager->add_figure(id, FigureState{});
+    ctx.fig_manager->switch_to(id);
+    ui_frame();
+    EXPECT_EQ(hook, 1);
+    EXPECT_EQ(ctx.imgui->current_figure, fig);
 }
 
 }  // namespace
