@@ -1,7 +1,6 @@
 #include "app/session_runtime.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "anim/animator.hpp"
@@ -9,16 +8,13 @@
 #include "app/figure_registry.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/event_wait.hpp"
-#include "app/panel_window_frame.hpp"
 #include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
-#include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/imgui_integration.hpp"
 #include "ui/window/window_manager.hpp"
 
-#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -72,8 +68,6 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
     WindowsPass pass;
     if (window_manager != nullptr)
         pass = draw_windows(*window_manager, scheduler, render, advance, frame_time, state);
-
-    if (window_manager != nullptr) carry_out_moves(*window_manager, state);
 
     drew_headless_ = false;
     if (headless && render && headless_ctx != nullptr) {
@@ -163,12 +157,8 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
             ui->resize_requested_at = window->resize_time;
             window->resize_pending = false;
         }
-        // The tab-drag preview window is drawn once moving figures between windows exists.
-        if (window->is_preview) continue;
-        if (window->panel_draw_callback) {
-            if (render && ui->imgui != nullptr) draw_panel_window(*window, *ui, manager, several);
-            continue;
-        }
+        // Tab-drag preview and detached panel windows are drawn by the window moves.
+        if (window->is_preview || window->panel_draw_callback) continue;
 
         FrameState local;
         local.active_figure_id = window->active_figure_id;
@@ -208,126 +198,6 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
         first = false;
     }
     return pass;
-}
-
-namespace {
-
-// Takes the figure out of the window: its tab, its pane (the pane closes when the figure was
-// its last), its place in the window's list and, if it was shown, the window's active figure.
-FigureState take_figure_out(WindowContext& window, FigureId id) {
-    WindowUIContext& ui = *window.ui_ctx;
-    FigureState state = ui.fig_manager->remove_figure(id);
-    SplitViewManager& view = ui.dock_system.split_view;
-    if (view.is_split()) {
-        SplitPane* root = view.root();
-        if (SplitPane* pane = root != nullptr ? root->find_by_figure(id) : nullptr) {
-            if (pane->figure_ids.size() > 1) {
-                pane->remove_figure(id);
-            } else {
-                ui.dock_system.close_split(id);
-            }
-        }
-    }
-    std::erase(window.assigned_figures, id);
-    if (window.active_figure_id == id)
-        window.active_figure_id = window.assigned_figures.empty() ? INVALID_FIGURE_ID
-                                                                  : window.assigned_figures.front();
-    return state;
-}
-
-bool has_figure_manager(const WindowContext* window) {
-    return window != nullptr && window->ui_ctx && window->ui_ctx->fig_manager != nullptr;
-}
-
-}  // namespace
-
-void SessionRuntime::carry_out_moves(WindowManager& manager, FrameState&) {
-    // Figures detached into new windows are carried out once windows can be made for them
-    // between frames; until then such a request changes nothing.
-    pending_detaches_.clear();
-
-    const std::vector<PendingMove> moves = std::move(pending_moves_);
-    pending_moves_.clear();
-    for (const PendingMove& move : moves) {
-        std::fprintf(stderr, "[move] Processing: fig=%lu \u2192 target_wid=%u drop_zone=%d\n",
-                     static_cast<unsigned long>(move.figure_id), move.target_window_id, move.drop_zone);
-        WindowContext* target = nullptr;
-        WindowContext* source = nullptr;
-        for (WindowContext* window : manager.active_windows()) {
-            if (window->id == move.target_window_id) target = window;
-            if (std::find(window->assigned_figures.begin(), window->assigned_figures.end(),
-                          move.figure_id) != window->assigned_figures.end())
-                source = window;
-        }
-        if (source == nullptr || target == nullptr || source == target) {
-            std::fprintf(stderr, "[move]   SKIP: src=%p dst=%p same=%d\n", static_cast<void*>(source),
-                         static_cast<void*>(target), source == target && source != nullptr ? 1 : 0);
-            continue;
-        }
-        if (!has_figure_manager(source) || !has_figure_manager(target)) continue;
-
-        FigureState moved = take_figure_out(*source, move.figure_id);
-        if (source->assigned_figures.empty()) {
-            if (source->glfw_window != nullptr) glfwHideWindow(source->glfw_window);
-            manager.request_close(source->id);
-        }
-
-        WindowUIContext& dst = *target->ui_ctx;
-        SplitViewManager& view = dst.dock_system.split_view;
-        const FigureId noted_active = view.active_figure_index();
-        dst.fig_manager->add_figure(move.figure_id, std::move(moved));
-        dst.fig_manager->queue_switch(move.figure_id);
-        target->assigned_figures.push_back(move.figure_id);
-        target->active_figure_id = move.figure_id;
-
-        const FigureId anchor = move.target_figure_id != INVALID_FIGURE_ID ? move.target_figure_id : noted_active;
-        bool done = false;
-        if (move.drop_zone >= 1 && move.drop_zone <= 4 && anchor != INVALID_FIGURE_ID) {
-            const bool right_or_left = move.drop_zone == 1 || move.drop_zone == 2;
-            SplitPane* made = right_or_left ? dst.dock_system.split_figure_right(anchor, move.figure_id, 0.5f)
-                                            : dst.dock_system.split_figure_down(anchor, move.figure_id, 0.5f);
-            if (made != nullptr) {
-                // Left and top: the moved figure takes the first half.
-                if ((move.drop_zone == 1 || move.drop_zone == 3) && made->parent != nullptr &&
-                    made->parent->first)
-                    made->parent->first->swap_contents(*made);
-                view.set_active_figure_index(move.figure_id);
-                done = true;
-            }
-        }
-        if (!done && view.is_split()) {
-            SplitPane* root = view.root();
-            SplitPane* pane = root != nullptr ? root->find_by_figure(anchor) : nullptr;
-            if (pane == nullptr) {
-                const auto panes = view.all_panes();
-                if (!panes.empty()) pane = panes.front();
-            }
-            if (pane != nullptr && pane->is_leaf()) pane->add_figure(move.figure_id);
-            view.set_active_figure_index(move.figure_id);
-        }
-        std::fprintf(stderr, "[move]   DONE: fig=%lu moved %u\u2192%u (src_figs=%zu dst_figs=%zu split=%d)\n",
-                     static_cast<unsigned long>(move.figure_id), source->id, target->id,
-                     source->assigned_figures.size(), target->assigned_figures.size(),
-                     view.is_split() ? 1 : 0);
-    }
-}
-
-void SessionRuntime::draw_panel_window(WindowContext& window, WindowUIContext& ui,
-                                       WindowManager& manager, bool several) {
-    auto* vulkan = dynamic_cast<VulkanBackend*>(&backend_);
-    ImGuiIntegration& imgui = *ui.imgui;
-    imgui.new_frame();
-    if (!imgui.is_initialized()) return;
-    draw_panel_window_frame(window, manager);
-    if (vulkan == nullptr || !backend_.begin_frame()) {
-        ImGui::EndFrame();
-        return;
-    }
-    renderer_.begin_render_pass(Color{0.0f, 0.0f, 0.0f, 1.0f});
-    imgui.render(*vulkan);
-    renderer_.end_render_pass();
-    backend_.end_frame();
-    if (several) vulkan->wait_idle();
 }
 
 void SessionRuntime::wait_for_events(WindowManager& manager, FrameScheduler::Mode mode) {

@@ -21,7 +21,6 @@ class FigureRegistry;
 class FrameScheduler;
 class Renderer;
 class WindowManager;
-struct WindowContext;
 struct WindowUIContext;
 
 // Runs one frame of the program: the frame clock, queued commands, the decision whether
@@ -66,11 +65,6 @@ private:
     // caller's.
     WindowsPass draw_windows(WindowManager& manager, FrameScheduler& scheduler, bool render,
                              bool advance, float frame_time, FrameState& state);
-    // The figure moves queued during the frame, in request order.
-    void carry_out_moves(WindowManager& manager, FrameState& state);
-    // A detached panel's window: its own title bar and the panel, drawn into its swapchain.
-    void draw_panel_window(WindowContext& window, WindowUIContext& ui, WindowManager& manager,
-                           bool several);
     // Polls when frames are wanted, else sleeps in the event wait until input, a wake-up or
     // the animation deadline.
     void wait_for_events(WindowManager& manager, FrameScheduler::Mode mode);

@@ -6,7 +6,6 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -299,68 +298,6 @@ TEST_F(WindowedRun, ResizeRecreatesTheSwapchainOnceAfterItSettles) {
     clock.advance(100ms);
     frame();
     EXPECT_EQ(recreations(), 1u);
-}
-
-TEST_F(WindowedRun, FigureMovedOntoAnotherWindowsRightEdgeSplitsItAndEmptiesTheSource) {
-    plotted(*app_, 640, 400);
-    plotted(*app_, 480, 320);
-    app_->init_runtime();
-    WindowManager* wm = app_->window_manager();
-    ASSERT_EQ(wm->active_windows().size(), 2u);
-    WindowContext* main = wm->active_windows()[0];
-    WindowContext* second = wm->active_windows()[1];
-    steps(2);
-    ::testing::internal::CaptureStderr();
-    // The same window: nothing happens.
-    app_->session()->queue_move(PendingMove{2, second->id, 2, 0, 0, INVALID_FIGURE_ID});
-    // Onto the main window's right half.
-    app_->session()->queue_move(PendingMove{2, main->id, 2, 0, 0, INVALID_FIGURE_ID});
-    steps(3);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[move]   SKIP: "), std::string::npos) << err;
-    EXPECT_NE(err.find("same=1"), std::string::npos) << err;
-    EXPECT_NE(err.find("[move]   DONE: fig=2 moved 2\u21921 (src_figs=0 dst_figs=2 split=1)"),
-              std::string::npos) << err;
-    EXPECT_EQ(wm->active_windows().size(), 1u) << "the emptied window closes";
-    ASSERT_NE(app_->registry().get(2), nullptr) << "the figure lives on in its new window";
-    WindowUIContext& ui = *main->ui_ctx;
-    EXPECT_EQ(ui.fig_manager->ordered_ids, (std::vector<FigureId>{1, 2}));
-    ASSERT_TRUE(ui.dock_system.split_view.is_split());
-    const auto panes = ui.dock_system.get_pane_infos();
-    ASSERT_EQ(panes.size(), 2u);
-    const PaneInfo& left = panes[0].bounds.x < panes[1].bounds.x ? panes[0] : panes[1];
-    const PaneInfo& right = &left == &panes[0] ? panes[1] : panes[0];
-    EXPECT_EQ(left.figure_id, 1u);
-    EXPECT_EQ(right.figure_id, 2u);
-}
-
-TEST_F(WindowedRun, PanelWindowDrawsItsPanelUnderItsOwnTitleBar) {
-    plotted(*app_, 640, 400);
-    app_->init_runtime();
-    WindowManager* wm = app_->window_manager();
-    WindowContext* panel = wm->create_window_with_ui(320, 240, "ULog File", no_figure, 0, 0);
-    ASSERT_NE(panel, nullptr);
-    ASSERT_NE(panel->ui_ctx, nullptr);
-    int drawn = 0;
-    panel->is_panel = true;
-    panel->panel_draw_callback = [&] {
-        ++drawn;
-        ImGui::TextUnformatted("topics");
-    };
-    steps(2);
-    EXPECT_GT(drawn, 0);
-    std::vector<std::uint8_t> pixels(320u * 240u * 4u);
-    app_->backend()->request_framebuffer_capture(pixels.data(), 320, 240, panel);
-    app_->session()->redraw_tracker.request_redraw("test");
-    steps(1);
-    const auto at = [&](int x, int y) {
-        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * 320 + x) * 4];
-        return std::array<int, 3>{p[0], p[1], p[2]};
-    };
-    EXPECT_EQ(at(160, 3), (std::array<int, 3>{30, 30, 34})) << "title bar";
-    EXPECT_GT(std::max(at(160, 31)[0], at(160, 32)[0]), 38) << "the lighter line under it";
-    ImageExporter::write_png("ui-png/windowed-panel.png", pixels.data(), 320, 240);
-    EXPECT_GT(drawn, 1);
 }
 
 }  // namespace
