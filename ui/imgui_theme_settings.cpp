@@ -77,6 +77,9 @@ void ImGuiIntegration::draw_theme_settings() {
     ImGui::PopStyleVar(3);
 
     if (visible) {
+        // The spacers below set every gap: with the style's item spacing on top the content
+        // would not fit the fixed height and Close would be clipped.
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
         auto rule = [&] {
             ImGui::PushStyleColor(ImGuiCol_Separator, ui::to_vec4(themes.colors().border_subtle, 0.3f));
             ImGui::Separator();
@@ -123,7 +126,7 @@ void ImGuiIntegration::draw_theme_settings() {
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_vec4(now.accent_subtle, 0.5f));
         if (ImGui::Button("Close", ImVec2(90.0f, 0.0f))) open = false;
         ImGui::PopStyleColor(2);
-        ImGui::PopStyleVar(2);
+        ImGui::PopStyleVar(3);
     }
     ImGui::End();
     if (!open) show_theme_settings = false;

@@ -29,11 +29,12 @@ struct Selection : test::HeadlessIntegration {
         }
     }
     void click(int i) { ui.select_series(&figure, &axes, 0, series[i], i); }
+    // Shift is held for a whole frame, as ImGui reads modifiers when the frame starts.
     void shift_click(int i) {
-        frame(-1, -1, false, [&] {
-            ImGui::GetIO().KeyShift = true;
-            click(i);
-        });
+        ImGui::SetCurrentContext(ui.imgui_context());
+        ImGui::GetIO().KeyShift = true;
+        frame(-1, -1, false, [&] { click(i); });
+        ImGui::GetIO().KeyShift = false;
     }
     std::vector<Series*> selected() const {
         std::vector<Series*> out;
