@@ -149,7 +149,13 @@ void carry_out_window_requests(const WindowRequestQueries& windows, FigureRegist
     const std::vector<PendingMove> move_list = std::move(moves);
     detaches.clear();
     moves.clear();
+    std::vector<FigureId> detached;
     for (const PendingDetach& request : detach_list) {
+        // One drop can be reported twice (the release reaching two windows); a figure that
+        // has just got a window of its own keeps it.
+        if (std::find(detached.begin(), detached.end(), request.figure_id) != detached.end())
+            continue;
+        detached.push_back(request.figure_id);
         const std::vector<WindowContext*> open = windows.open_windows ? windows.open_windows()
                                                                       : std::vector<WindowContext*>{};
         carry_out_detach(windows, registry, open, request, state);
