@@ -7,6 +7,7 @@
 #include "app/command_queue.hpp"
 #include "app/figure_registry.hpp"
 #include "app/frame_scheduler.hpp"
+#include "app/aux_window_frames.hpp"
 #include "app/event_wait.hpp"
 #include "app/window_requests.hpp"
 #include "app/window_ui_context.hpp"
@@ -166,8 +167,10 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
             ui->resize_requested_at = window->resize_time;
             window->resize_pending = false;
         }
-        // Tab-drag preview and detached panel windows are drawn by the window moves.
-        if (window->is_preview || window->panel_draw_callback) continue;
+        if (window->is_preview || window->panel_draw_callback) {
+            if (render) draw_aux_window(*vulkan, manager, registry_, *window, several);
+            continue;
+        }
 
         FrameState local;
         local.active_figure_id = window->active_figure_id;
