@@ -83,9 +83,12 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
     // Windows are made, moved and closed only here, between frames.
     if (window_manager != nullptr) {
         window_manager->process_deferred_preview();
-        if (!pending_detaches_.empty() || !pending_moves_.empty())
+        if (!pending_detaches_.empty() || !pending_moves_.empty()) {
             carry_out_window_requests(make_window_request_queries(*window_manager), registry_,
                                       pending_detaches_, pending_moves_, state);
+            // A new window, or one that changed figures, must not wait for input to be drawn.
+            redraw_tracker.request_redraw("window_move");
+        }
     }
 
     // A headless run is paced every frame: nothing else would hold an animated run to its

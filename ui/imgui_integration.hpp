@@ -441,6 +441,9 @@ private:
     void draw_pending_tooltip();
     void draw_select_rect();
     void draw_measurement();
+    // Where a figure dragged from another window would land in this one, with its label
+    // (imgui_cross_window_drop_hint.cpp).
+    void draw_cross_window_drop_hint();
     // The program's file dialog, in the window that has the focus.
     void draw_file_dialog();
     // The popup host with the tab context menu and the rename popup (imgui_pane_tab_menu.cpp).

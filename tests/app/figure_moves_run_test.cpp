@@ -149,12 +149,26 @@ TEST_F(FigureMovesRun, TornOffFigureGetsAWindowAndComesBackBesideTheOther) {
     EXPECT_GT(main_alone.red(), 2000u);
     EXPECT_LT(main_alone.blue(), 200u);
 
-    // Dropped back on the main window's right edge: beside the red figure, and the emptied
-    // window closes.
-    ui.dock_system.update_layout({0, 0, 900, 600});
+    // Dropped back on the main window's right edge (its frames laid its panes out over the
+    // canvas): beside the red figure, and the emptied window closes.
     wm.compute_cross_window_drop_zone(main.id, 880.0f, 300.0f);
     ASSERT_EQ(wm.cross_window_drop().zone, DropZone::Right);
     const CrossWindowDrop drop = wm.cross_window_drop();
+    // While the drag hovers, the main window tints the half the figure would take.
+    wm.set_drop_hover_window(main.id);
+    const Picture hint = capture(main, "figure-move-drop-hint");
+    const auto blue_sum = [](const Picture& p, Rect r) {
+        std::uint64_t sum = 0;
+        for (int y = int(r.y) + 4; y < int(r.y + r.h) - 4; ++y)
+            for (int x = int(r.x) + 4; x < int(r.x + r.w) - 4; ++x)
+                sum += p.rgba[(std::size_t(y) * p.width + x) * 4 + 2];
+        return sum;
+    };
+    const Rect half = drop.highlight;
+    const Rect other{half.x - half.w, half.y, half.w, half.h};
+    EXPECT_GT(blue_sum(hint, half), blue_sum(main_alone, half) * 11 / 10);
+    EXPECT_EQ(blue_sum(hint, other), blue_sum(main_alone, other)) << "the other half is untouched";
+    wm.set_drop_hover_window(0);
     ::testing::internal::CaptureStderr();
     wm.on_figure_move()(blue_id, main.id, static_cast<std::int32_t>(drop.zone), drop.highlight.x,
                         drop.highlight.y, drop.target_figure_id);
