@@ -228,7 +228,8 @@ bool App::open_windows(std::uint32_t width, std::uint32_t height) {
         rt.active_ctx = main->ui_ctx.get();
         rt.active_ctx->glfw_window = main->glfw_window;
     }
-    // The tab-drag preview window is warmed up once moving figures between windows exists.
+    // The tab-drag ghost window is made now, hidden, so that a drag does not wait for it.
+    if (main != nullptr) wm.warmup_preview_window(280, 200);
 
     for (std::size_t g = 1; g < groups.size(); ++g) {
         const std::vector<FigureId>& group = groups[g];

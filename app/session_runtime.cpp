@@ -7,7 +7,9 @@
 #include "app/command_queue.hpp"
 #include "app/figure_registry.hpp"
 #include "app/frame_scheduler.hpp"
+#include "app/aux_window_frames.hpp"
 #include "app/event_wait.hpp"
+#include "app/window_requests.hpp"
 #include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
@@ -76,6 +78,17 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         drew_headless_ = window_runtime_.render(*headless_ctx, state, &profiler_);
         headless_ctx->active_figure = state.active_figure;
         headless_ctx->active_figure_id = state.active_figure_id;
+    }
+
+    // Windows are made, moved and closed only here, between frames.
+    if (window_manager != nullptr) {
+        window_manager->process_deferred_preview();
+        if (!pending_detaches_.empty() || !pending_moves_.empty()) {
+            carry_out_window_requests(make_window_request_queries(*window_manager), registry_,
+                                      pending_detaches_, pending_moves_, state);
+            // A new window, or one that changed figures, must not wait for input to be drawn.
+            redraw_tracker.request_redraw("window_move");
+        }
     }
 
     // A headless run is paced every frame: nothing else would hold an animated run to its
@@ -157,8 +170,10 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
             ui->resize_requested_at = window->resize_time;
             window->resize_pending = false;
         }
-        // Tab-drag preview and detached panel windows are drawn by the window moves.
-        if (window->is_preview || window->panel_draw_callback) continue;
+        if (window->is_preview || window->panel_draw_callback) {
+            if (render) draw_aux_window(*vulkan, manager, registry_, *window, several);
+            continue;
+        }
 
         FrameState local;
         local.active_figure_id = window->active_figure_id;

@@ -86,6 +86,7 @@ void ImGuiIntegration::build_ui(Figure& figure) {
         draw_select_rect();
         draw_measurement();
     }
+    draw_cross_window_drop_hint();
 
     if (open_csv_requested) {
         open_csv_requested = false;

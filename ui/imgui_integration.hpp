@@ -444,18 +444,21 @@ public:
     DrawCallback quit_callback;
 
 private:
+    // Frame-wide overlays of build_ui (imgui_frame_overlays.cpp), each on its own.
+    void draw_pending_tooltip();
+    void draw_select_rect();
+    void draw_measurement();
+    // Where a figure dragged from another window would land in this one, with its label
+    // (imgui_cross_window_drop_hint.cpp).
+    void draw_cross_window_drop_hint();
+    // The program's file dialog, in the window that has the focus.
+    void draw_file_dialog();
     // The popup host with the tab context menu and the rename popup (imgui_pane_tab_menu.cpp).
     void draw_pane_tab_menus();
     // The axes menu's entries, and the right click's selection of the series under it with
     // the Select tool (imgui_axes_context_menu.cpp).
     void draw_axes_context_entries(Figure& figure);
     void select_series_under_menu(Figure& figure);
-    // Frame-wide overlays of build_ui (imgui_frame_overlays.cpp), each on its own.
-    void draw_pending_tooltip();
-    void draw_select_rect();
-    void draw_measurement();
-    // The program's file dialog, in the window that has the focus.
-    void draw_file_dialog();
 
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.
     bool init_vulkan_backend(VulkanBackend& backend, VkRenderPass pass);
