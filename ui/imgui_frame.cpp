@@ -57,9 +57,16 @@ void ImGuiIntegration::build_ui(Figure& figure) {
     draw_nav_rail();
     if (show_canvas) {
         draw_canvas(figure);
+        draw_plot_overlays(figure);
+        draw_axis_link_indicators(figure);
+        draw_axes_context_menu(figure);
         if (layout_ && layout_->is_inspector_visible()) draw_inspector(figure);
     }
     if (show_status_bar) draw_status_bar();
+    if (show_canvas) {
+        draw_pane_tab_headers();
+        draw_split_view_splitters();
+    }
     if (show_timeline && timeline_editor != nullptr) draw_timeline_panel();
     if (show_curve_editor && curve_editor != nullptr) draw_curve_editor_panel();
 
@@ -86,7 +93,6 @@ void ImGuiIntegration::build_ui(Figure& figure) {
         draw_select_rect();
         draw_measurement();
     }
-    draw_cross_window_drop_hint();
 
     if (open_csv_requested) {
         open_csv_requested = false;
@@ -94,6 +100,8 @@ void ImGuiIntegration::build_ui(Figure& figure) {
     }
     if (show_csv_dialog) draw_csv_dialog();
     draw_custom_transform_dialog();
+    if (show_theme_settings) draw_theme_settings();
+    draw_cross_window_drop_hint();
     draw_file_dialog();
 
     if (extra_draw_callback) extra_draw_callback();
