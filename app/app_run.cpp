@@ -17,6 +17,7 @@
 #include "render/renderer.hpp"
 #include "render/svg_exporter.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/commands/standard/standard_commands.hpp"
 
 namespace quorvel {
 namespace {
@@ -128,6 +129,11 @@ void App::init_runtime() {
         backend_->create_offscreen_framebuffer(width, height);
         backend_->ensure_pipelines();
     }
+
+    // A windowed run's first window gets the standard commands; a headless run has none.
+    if (!config_.headless)
+        register_standard_commands(CommandBindings{&ctx, &registry_, &rt.active_figure,
+                                                   &rt.active_figure_id, &rt.session, nullptr});
 
     start_automation();
     start_mcp();
