@@ -17,6 +17,7 @@
 #include "data/custom_transform_dialog.hpp"
 #include "data/data_editor.hpp"
 #include "render/backend.hpp"
+#include "ui/data_interaction.hpp"
 #include "ui/inspector.hpp"
 #include "ui/selection_context.hpp"
 #include "ui/window/tool_mode.hpp"
@@ -29,6 +30,7 @@ struct ImGuiContext;
 namespace quorvel {
 
 class AnimationCurveEditor;
+class Axes;
 class AxesBase;
 class AxisLinkManager;
 class BoxZoomOverlay;
@@ -209,6 +211,53 @@ public:
     void draw_csv_dialog();          // imgui_csv_dialog.cpp
     // The custom transform dialog, when it is open (imgui_transform_dialog.cpp).
     void draw_custom_transform_dialog();
+
+    // --- Pane tab headers and splitters (imgui_pane_tab_headers.cpp,
+    //     imgui_pane_tab_menu.cpp, imgui_split_view_splitters.cpp) ---
+    // One 26-pixel strip per leaf pane of the split view: a tab per figure with its close
+    // cross, the "+" button, tab drags (reorder, move to another pane, dock split, tear-off
+    // through the tab drag controller) and the tab context menu with its rename popup.
+    // Nothing without a dock system. Called by build_ui, headers before splitters.
+    void draw_pane_tab_headers();
+    // Splitters between panes, the active pane's outline, the dock-drag drop preview, the
+    // splitter drag and the click that makes a pane active. Nothing without a dock system.
+    void draw_split_view_splitters();
+    // Title of a figure's tab: the title hook's answer, else "Figure <id>".
+    std::string pane_tab_title(std::uint64_t figure_id) const;
+
+    // --- Plot overlays (imgui_plot_overlays.cpp, imgui_axes_context_menu.cpp) ---
+    // Subplot grid separators and the live-follow pill of the first streaming axes.
+    void draw_plot_overlays(Figure& figure);
+    // A badge per link group on every linked 2D axes.
+    void draw_axis_link_indicators(Figure& figure);
+    // The right-click menu of an axes: link and unlink, link groups, series clipboard.
+    void draw_axes_context_menu(Figure& figure);
+
+    // --- Series selection (imgui_series_selection.cpp) ---
+    // A click on a series: selects it, or deselects it when it is the primary selection;
+    // with Shift held it toggles it in a multi-selection.
+    void select_series(Figure* figure, Axes* axes, int axes_index, Series* series,
+                       int series_index);
+    void toggle_series_in_selection(Figure* figure, Axes* axes, AxesBase* axes_base,
+                                    int axes_index, Series* series, int series_index);
+    void add_series_to_selection(Figure* figure, Axes* axes, AxesBase* axes_base,
+                                 int axes_index, Series* series, int series_index);
+    // As select_series, but never deselects and leaves a multi-selection holding the
+    // series alone.
+    void select_series_no_toggle(Figure* figure, Axes* axes, int axes_index, Series* series,
+                                 int series_index);
+    // Clears a series selection; any other selection stays.
+    void deselect_series();
+    void select_series_in_rect(const std::vector<DataInteraction::RectSelectedEntry>& entries);
+
+    // --- Theme settings window (imgui_theme_settings.cpp) ---
+    // Drawn while show_theme_settings is set; clears it when closed.
+    void draw_theme_settings();
+
+    // --- Preview window (imgui_preview_window.cpp) ---
+    // The whole content of the small borderless window that follows a torn-off tab: frame,
+    // title strip and a miniature of the figure's first 2D axes (a wave when there is none).
+    void build_preview_ui(const std::string& title, Figure* figure);
 
     // --- CSV import (imgui_csv_dialog.cpp) ---
     // Asks the file chooser for a CSV, TSV or text file, starting in the home folder; the
