@@ -66,6 +66,12 @@ public:
     static constexpr std::uint64_t no_figure_id = std::numeric_limits<std::uint64_t>::max();
 
     // Input of one frame of a window-less context, written into ImGui's io.
+    // A screen point without ImGui's vector type in this header.
+    struct ScreenPoint {
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
     struct HeadlessFrameInput {
         float display_width = 1280.0f;
         float display_height = 720.0f;
@@ -224,6 +230,13 @@ public:
     void draw_split_view_splitters();
     // Title of a figure's tab: the title hook's answer, else "Figure <id>".
     std::string pane_tab_title(std::uint64_t figure_id) const;
+    // A tab drag the tab drag controller dropped inside this window (its drop-inside hook):
+    // released over another pane's header the figure moves to that pane; over its own
+    // header it takes the place the opening showed. A dock drag was already ended.
+    void drop_pane_tab_inside(std::uint64_t figure_id, float x, float y);
+    // Screen position of the window's top-left corner: the OS window's position, else the
+    // main viewport's (0, 0 without multiple viewports).
+    ScreenPoint pane_tab_screen_origin() const;
 
     // --- Plot overlays (imgui_plot_overlays.cpp, imgui_axes_context_menu.cpp) ---
     // Subplot grid separators and the live-follow pill of the first streaming axes.
@@ -426,6 +439,13 @@ public:
     DrawCallback quit_callback;
 
 private:
+    // The popup host with the tab context menu and the rename popup (imgui_pane_tab_menu.cpp).
+    void draw_pane_tab_menus();
+    // The axes menu's entries, and the right click's selection of the series under it with
+    // the Select tool (imgui_axes_context_menu.cpp).
+    void draw_axes_context_entries(Figure& figure);
+    void select_series_under_menu(Figure& figure);
+
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.
     bool init_vulkan_backend(VulkanBackend& backend, VkRenderPass pass);
     void upload_fonts(VulkanBackend& backend);
