@@ -1,5 +1,4 @@
 // A new window with a copy of the figure, and moving the figure to another window.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "core/logger.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/window/figure_manager.hpp"
+#include "ui/window/figure_transfer.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
 
@@ -37,7 +37,7 @@ void window_size_of(const FigureRegistry& registry, FigureId id, std::uint32_t& 
 WindowContext* own_window(WindowManager& windows, const WindowUIContext& ui) {
     for (const auto& window : windows.windows())
         if (window->ui_ctx.get() == &ui) return window.get();
-    return windows.focused_window();
+    return nullptr;
 }
 
 }  // namespace
@@ -79,10 +79,11 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
             return;
         }
         for (const auto& window : windows->windows()) {
-            if (window.get() == source || !window->ui_ctx || window->should_close) continue;
-            // Moving between two open windows arrives with the window manager's figure moves.
-            QUORVEL_LOG_WARN("window_manager", "Moving figure {} to window {} is not available yet",
-                             id, window->id);
+            // Preview and panel windows carry an interface layer but no figures.
+            if (window.get() == source || !window->ui_ctx || window->ui_ctx->fig_manager == nullptr ||
+                window->is_preview || window->is_panel || window->should_close)
+                continue;
+            windows->move_figure(id, source->id, window->id);
             return;
         }
 
@@ -90,19 +91,18 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
         std::uint32_t height = 0;
         window_size_of(*scope.bindings.registry, id, width, height);
         const std::string title = figures.get_title(id);
+        // The figure leaves this window's tabs, panes and list, and whatever the window kept
+        // of it (selection, hover, the input handler's aim).
         FigureState state = figures.remove_figure(id);
-        std::erase(source->assigned_figures, id);
-        if (source->active_figure_id == id) {
-            source->active_figure_id =
-                source->assigned_figures.empty() ? no_figure : source->assigned_figures.front();
-        }
+        remove_figure_from_panes(scope.ui().dock_system, id);
+        remove_from_window_list(*source, id);
+        windows->clear_figure_caches(scope.bindings.registry->get(id));
         WindowContext* target = windows->create_window_with_ui(width, height, title, id, 0, 0);
         if (target == nullptr) {
             // No new window: the figure stays where it was rather than being shown nowhere.
             QUORVEL_LOG_WARN("window_manager", "Cannot open a window for figure {}", id);
             figures.add_figure(id, std::move(state));
-            source->assigned_figures.push_back(id);
-            source->active_figure_id = id;
+            add_to_window_list(*source, id);
             return;
         }
         if (!target->ui_ctx || target->ui_ctx->fig_manager == nullptr) return;
