@@ -220,6 +220,39 @@ TEST(SeriesCommands, CutQueuesTheRemovalAndPasteBringsTheSeriesBack) {
     EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
 }
 
+TEST(SeriesCommands, CycleSelectionWalksTheFirstAxesThatHasSeries) {
+    SeriesWindow w;
+    Axes& second = w.figure->subplot(1, 2, 2);  // the first axes stays empty
+    const std::vector<float> x{0, 1}, y{0, 1};
+    for (int i = 0; i < 3; ++i) second.line(x, y);
+    const ui::SelectionContext& selection = w.ui.imgui->selection;
+    auto selected_index = [&] {
+        return selection.kind == ui::SelectionKind::Series ? selection.series_index : -1;
+    };
+
+    ASSERT_TRUE(w.run("series.cycle_selection"));  // nothing selected: series 0
+    EXPECT_EQ(selection.axes, &second);
+    EXPECT_EQ(selected_index(), 0);
+    EXPECT_EQ(w.ui.imgui->inspector_section, 1);
+    ASSERT_TRUE(w.run("series.cycle_selection"));
+    ASSERT_TRUE(w.run("series.cycle_selection"));
+    EXPECT_EQ(selected_index(), 2);
+    ASSERT_TRUE(w.run("series.cycle_selection"));  // wraps round
+    EXPECT_EQ(selected_index(), 0);
+    EXPECT_EQ(selection.series, second.series()[0].get());
+
+    ASSERT_TRUE(w.run("series.deselect"));
+    EXPECT_EQ(selected_index(), -1);
+
+    // One series: the command selects and deselects it in turn.
+    second.clear_series();
+    second.line(x, y);
+    ASSERT_TRUE(w.run("series.cycle_selection"));
+    EXPECT_EQ(selected_index(), 0);
+    ASSERT_TRUE(w.run("series.cycle_selection"));
+    EXPECT_EQ(selected_index(), -1);
+}
+
 TEST(ThemeCommands, EachSwitchIsOneUndoStep) {
     ui::ThemeManager& themes = ui::ThemeManager::instance();
     const struct {
