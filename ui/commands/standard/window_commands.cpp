@@ -72,8 +72,9 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
         WindowContext* source = own_window(*windows, scope.ui());
         if (source == nullptr) return;
         const FigureId id = current_id(scope);
-        if (id == INVALID_FIGURE_ID) return;
         FigureManager& figures = *scope.figures;
+        // Only a figure of this window moves (the slot can lag a tick behind a close).
+        if (id == INVALID_FIGURE_ID || figures.id_to_pos(id) == FigureManager::npos) return;
         if (figures.count() < 2) {
             QUORVEL_LOG_WARN("window_manager", "Cannot move last figure from window");
             return;

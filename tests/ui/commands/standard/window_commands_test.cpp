@@ -149,6 +149,7 @@ TEST_F(WindowCommandsTest, NewWindowShowsACopyAndLeavesTheTabsAlone) {
     // The source window keeps its own tabs and its active figure.
     EXPECT_EQ(source.ordered_ids, (std::vector<FigureId>{1, 2}));
     EXPECT_EQ(source.active_id, 2u);
+    EXPECT_EQ(main->assigned_figures, (std::vector<std::uint64_t>{1, 2}));
 
     // Closing the new window takes the copy with it and nothing else.
     manager.request_close(other->id);
