@@ -21,6 +21,7 @@
 #include "render/renderer.hpp"
 #include "render/svg_exporter.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/commands/standard/standard_commands.hpp"
 
 namespace quorvel {
 namespace {
@@ -133,7 +134,14 @@ void App::init_runtime() {
         backend_->ensure_pipelines();
     }
 
-    if (rt.window_manager) wire_windowed_context(ctx);
+    if (rt.window_manager) {
+        wire_windowed_context(ctx);
+        // The first window's commands, now with the run they can end; a headless run has
+        // none. They read the window's own current-figure slots, which every tick refreshes.
+        register_standard_commands(CommandBindings{&ctx, &registry_, &ctx.active_figure,
+                                                   &ctx.active_figure_id, &rt.session,
+                                                   rt.window_manager.get()});
+    }
 
     start_automation();
     if (rt.automation && rt.window_manager) {

@@ -20,12 +20,16 @@ ui::FileDialogRequest figure_dialog(ui::FileDialogRequest::Kind kind) {
 // Runs `operation` on the figure found when the path arrives; false when the dialog was
 // cancelled or the figure has gone meanwhile.
 template <typename Operation>
-ui::FileDialogDone when_chosen(FigureLookup lookup, FigureFileDone done, Operation operation) {
-    return [lookup = std::move(lookup), done = std::move(done),
+ui::FileDialogDone when_chosen(FigureLookup lookup, FigureFileDone done, FigureFileFailed failed,
+                               Operation operation) {
+    return [lookup = std::move(lookup), done = std::move(done), failed = std::move(failed),
             operation](const std::string& path) {
         bool ok = false;
         if (!path.empty() && lookup) {
-            if (Figure* figure = lookup()) ok = operation(path, *figure);
+            if (Figure* figure = lookup()) {
+                ok = operation(path, *figure);
+                if (!ok && failed) failed(path);
+            }
         }
         if (done) done(ok);
     };
@@ -33,24 +37,26 @@ ui::FileDialogDone when_chosen(FigureLookup lookup, FigureFileDone done, Operati
 
 }  // namespace
 
-void FigureSerializer::save_with_dialog(FigureLookup figure, FigureFileDone done) {
+void FigureSerializer::save_with_dialog(FigureLookup figure, FigureFileDone done,
+                                        FigureFileFailed failed) {
     auto request = figure_dialog(ui::FileDialogRequest::Kind::Save);
     request.title = "Save Figure";
     // home_start_folder() is HOME + "/" or "/" alone.
     request.default_path = ui::home_start_folder() + "figure.quorvel";
     ui::file_chooser().request(
         std::move(request),
-        when_chosen(std::move(figure), std::move(done),
+        when_chosen(std::move(figure), std::move(done), std::move(failed),
                     [](const std::string& path, Figure& f) { return save(path, f); }));
 }
 
-void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done) {
+void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done,
+                                        FigureFileFailed failed) {
     auto request = figure_dialog(ui::FileDialogRequest::Kind::Open);
     request.title = "Open Figure";
     request.default_path = ui::home_start_folder();
     ui::file_chooser().request(
         std::move(request),
-        when_chosen(std::move(figure), std::move(done),
+        when_chosen(std::move(figure), std::move(done), std::move(failed),
                     [](const std::string& path, Figure& f) { return load(path, f); }));
 }
 

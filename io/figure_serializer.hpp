@@ -11,6 +11,9 @@ class Figure;
 using FigureLookup = std::function<Figure*()>;
 // Receives the outcome of a dialog operation: false on cancel or failure.
 using FigureFileDone = std::function<void(bool ok)>;
+// Receives the chosen path when saving or loading it failed (never on cancel, nor when the
+// figure has gone meanwhile).
+using FigureFileFailed = std::function<void(const std::string& path)>;
 
 // The binary figure file ("*.quorvel"): a header and tagged, length-framed sections holding a
 // figure's size, layout, legend, grid, every 2D and 3D axes and the data of its series
@@ -27,9 +30,12 @@ public:
 
     // Ask for a path with the program's file chooser, then save or load. The figure is
     // looked up when the answer arrives, so closing it while the dialog is open is safe:
-    // nothing happens and `done` receives false. `done` (may be empty) runs exactly once.
-    static void save_with_dialog(FigureLookup figure, FigureFileDone done);
-    static void load_with_dialog(FigureLookup figure, FigureFileDone done);
+    // nothing happens and `done` receives false. `done` (may be empty) runs exactly once,
+    // after `failed` (may be empty) when a chosen file could not be written or read.
+    static void save_with_dialog(FigureLookup figure, FigureFileDone done,
+                                 FigureFileFailed failed = {});
+    static void load_with_dialog(FigureLookup figure, FigureFileDone done,
+                                 FigureFileFailed failed = {});
 };
 
 }  // namespace quorvel

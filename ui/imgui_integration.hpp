@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -370,6 +371,17 @@ public:
     float cursor_data_y = 0.0f;
     float zoom_level = 1.0f;  // home x span / current x span
     float gpu_time_ms = 0.0f;
+
+    // A short message in the status bar (where an export goes, a save that failed), shown
+    // for status_note_seconds (imgui_status_bar.cpp).
+    static constexpr double status_note_seconds = 8.0;
+    void show_status_note(std::string text, bool is_error);
+    std::string status_note;
+    bool status_note_error = false;
+    std::chrono::steady_clock::time_point status_note_since{};
+    // Expires when this integration goes: work answered later (a file dialog) tests it
+    // before touching the integration.
+    std::weak_ptr<void> lifetime() const { return alive_; }
 
     // Requests the window runtime carries out and clears.
     bool reset_view_requested = false;

@@ -30,6 +30,12 @@ void badge_text(const std::string& text, ImU32 fill, ImU32 text_color, float pad
 
 }  // namespace
 
+void ImGuiIntegration::show_status_note(std::string text, bool is_error) {
+    status_note = std::move(text);
+    status_note_error = is_error;
+    status_note_since = std::chrono::steady_clock::now();
+}
+
 void ImGuiIntegration::draw_status_bar() {
     if (!layout_) return;
     const Rect zone = layout_->status_bar_rect();
@@ -78,7 +84,28 @@ void ImGuiIntegration::draw_status_bar() {
     badge_text(ui::zoom_readout(zoom_level), ui::pack(colors.bg_tertiary, 72),
                ui::pack(colors.text_secondary), 5, 1);
 
-    ImGui::SameLine(std::max(ImGui::GetWindowWidth() - 172, 0.0f));
+    const float right_block = std::max(ImGui::GetWindowWidth() - 172, 0.0f);
+    if (!status_note.empty()) {
+        const std::chrono::duration<double> age = std::chrono::steady_clock::now() - status_note_since;
+        if (age.count() > status_note_seconds) {
+            status_note.clear();
+        } else {
+            // Clipped before the frame-rate badges; a long path loses its end, not the badges.
+            ImGui::SameLine(0, 24);
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const float clip_right = zone.x + right_block - 16;
+            if (clip_right > at.x) {
+                ImGui::PushClipRect(ImVec2(at.x, zone.y), ImVec2(clip_right, zone.y + zone.h), true);
+                ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(status_note_error ? colors.error
+                                                                                     : colors.text_secondary));
+                ImGui::TextUnformatted(status_note.c_str());
+                ImGui::PopStyleColor();
+                ImGui::PopClipRect();
+            }
+        }
+    }
+
+    ImGui::SameLine(right_block);
     const int fps = static_cast<int>(ImGui::GetIO().Framerate);
     const ui::Color fps_color = ui::frame_rate_color(fps, colors);
     char text[48];

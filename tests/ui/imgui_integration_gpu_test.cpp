@@ -8,7 +8,9 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -191,6 +193,63 @@ TEST_F(InterfaceOnGpu, HeadlessFrameDrawsTheHostsIntoTheOffscreenTarget) {
         const Rect canvas = ui.layout_manager().canvas_rect();
         const int x = static_cast<int>(canvas.x + 20), y = static_cast<int>(canvas.y + canvas.h / 2);
         EXPECT_TRUE(near(px[y * W + x], rgba_of(ui::ThemeManager::instance().colors().bg_canvas)));
+        backend.wait_idle();
+    }
+    backend.shutdown();
+}
+
+// A long failure note shows in the error colour after the readouts and stops short of the
+// frame-rate badges at the right; after its time it is gone.
+TEST_F(InterfaceOnGpu, StatusNoteStopsShortOfTheFrameRate) {
+    VulkanBackend backend;
+    backend.set_validation(true);
+    ASSERT_TRUE(backend.init(true));
+    ASSERT_TRUE(backend.create_offscreen_framebuffer(W, H));
+    {
+        ImGuiIntegration ui;
+        ASSERT_TRUE(ui.init_headless(backend, W, H));
+        prepare(ui);
+        std::string path = "/home/pilot/.config/quorvel/";
+        for (int i = 0; i < 12; ++i) path += "a-rather-long-folder-name/";
+        ui.show_status_note("Workspace save failed: " + path + "workspace.quorvel", true);
+        Figure empty(FigureConfig{W, H});
+        ImGuiIntegration::HeadlessFrameInput input;
+        input.display_width = W;
+        input.display_height = H;
+        input.delta_time = 1.0f / 60.0f;  // the frame-rate badge is not in the error colour
+        std::vector<Rgba> px(W * H);
+        auto draw_frames = [&] {
+            for (int frame = 0; frame < 2; ++frame) {
+                ui.new_frame_headless(input);
+                ASSERT_TRUE(backend.begin_frame());
+                backend.begin_render_pass(quorvel::Color{0.0f, 0.0f, 0.0f, 1.0f});
+                ui.draw_status_bar();
+                ui.render(backend);
+                backend.end_render_pass();
+                backend.end_frame();
+            }
+            ASSERT_TRUE(backend.readback_framebuffer(px[0].data(), W, H));
+        };
+        draw_frames();
+        ImageExporter::write_png("ui-png/interface-status-note.png", px[0].data(), W, H);
+
+        const Rect status = ui.layout_manager().status_bar_rect();
+        const Rgba error = rgba_of(ui::ThemeManager::instance().colors().error);
+        const float clip_right = status.x + std::max(status.w - 172.0f, 0.0f) - 16.0f;
+        auto error_pixels = [&](float from, float to) {
+            int n = 0;
+            for (int y = static_cast<int>(status.y); y < static_cast<int>(status.y + status.h); ++y)
+                for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x)
+                    n += near(px[y * W + x], error, 40);
+            return n;
+        };
+        EXPECT_GT(error_pixels(status.x + 300, clip_right), 50) << "the note is drawn";
+        EXPECT_EQ(error_pixels(clip_right + 1, status.x + status.w), 0) << "the note stops short";
+
+        ui.status_note_since -= std::chrono::seconds(9);
+        draw_frames();
+        EXPECT_EQ(error_pixels(status.x, clip_right), 0) << "an old note is gone";
+        EXPECT_TRUE(ui.status_note.empty());
         backend.wait_idle();
     }
     backend.shutdown();

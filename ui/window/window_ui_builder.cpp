@@ -12,6 +12,7 @@
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/commands/standard/standard_commands.hpp"
 #include "ui/data_interaction.hpp"
 #include "ui/imgui_integration.hpp"
 #include "ui/window/tab_bar.hpp"
@@ -132,10 +133,9 @@ bool WindowUiBuilder::init_window_ui(WindowManager& manager, WindowContext& wind
     return true;
 }
 
-void WindowUiBuilder::register_window_commands(WindowManager&, WindowUIContext&) {
-    // register_standard_commands(CommandBindings{&ui, manager.registry(), &ui.active_figure,
-    //                            &ui.active_figure_id, nullptr, &manager}) is called here
-    // once the standard commands exist; until then the window has the key bindings only.
+void WindowUiBuilder::register_window_commands(WindowManager& manager, WindowUIContext& ui) {
+    register_standard_commands(CommandBindings{&ui, manager.registry(), &ui.active_figure,
+                                               &ui.active_figure_id, nullptr, &manager});
 }
 
 std::uint64_t WindowUiBuilder::add_window_figures(WindowContext& window,

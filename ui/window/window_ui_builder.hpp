@@ -30,8 +30,8 @@ private:
     // The hooks between the bundle's figure manager, tab bar, split view, ImGui layer and
     // tab drag controller (window_ui_hooks.cpp).
     static void connect_hooks(WindowManager& manager, WindowContext& window, WindowUIContext& ui);
-    // The window's commands; register_standard_commands (ui/commands/standard/) is called
-    // here with the bundle, the registry, the bundle's current-figure slots and the manager.
+    // The window's standard commands, bound to the bundle, the registry, the bundle's
+    // current-figure slots and the manager.
     static void register_window_commands(WindowManager& manager, WindowUIContext& ui);
 };
 

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/axes_3d.hpp"
+#include "core/line_series.hpp"
+#include "core/series_3d.hpp"
+#include "io/io_test_support.hpp"
+#include "io/workspace.hpp"
+#include "standard_window.hpp"
+#include "ui/commands/log_capture.hpp"
+#include "ui/commands/standard/file_commands.hpp"
+#include "ui/data_interaction.hpp"
+#include "ui/file_chooser.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/layout_manager.hpp"
+#include "ui/theme/theme_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+using test::LogCapture;
+using test::ScopedEnv;
+using test::StandardWindow;
+using test::TempDir;
+
+// Answers every dialog at once with `answer` (empty: cancelled).
+class AnsweringChooser : public ui::FileChooser {
+public:
+    AnsweringChooser() { ui::set_file_chooser(this); }
+    ~AnsweringChooser() override { ui::set_file_chooser(nullptr); }
+    void request(ui::FileDialogRequest, ui::FileDialogDone done) override { done(answer); }
+    std::string answer;
+};
+
+std::string theme_name() { return ui::ThemeManager::instance().current_theme_name(); }
+
+// A window with two figures, a 2D one and a 3D one, an interface layer that is never
+// started and a data-interaction layer.
+struct WorkspaceWindow : StandardWindow {
+    WorkspaceWindow() {
+        plot = &add_figure().subplot(1, 1, 1);
+        cube = &add_figure().subplot3d(1, 1, 1);
+        ui.imgui = make_imgui_integration();
+        ui.data_interaction = std::make_unique<DataInteraction>();
+        open();
+    }
+    LayoutManager& layout() { return ui.imgui->layout_manager(); }
+    void set_view(double x0, double x1, float azimuth) {
+        plot->xlim(x0, x1);
+        plot->ylim(x0 * 2, x1 * 2);
+        cube->xlim(x0, x1);
+        cube->camera->azimuth = azimuth;
+    }
+    void expect_plot(double x0, double x1) {
+        EXPECT_DOUBLE_EQ(plot->x_limits().min, x0);
+        EXPECT_DOUBLE_EQ(plot->x_limits().max, x1);
+        EXPECT_DOUBLE_EQ(plot->y_limits().max, x1 * 2);
+    }
+    void expect_cube(double x0, double x1, float azimuth) {
+        EXPECT_DOUBLE_EQ(cube->x_limits().min, x0);
+        EXPECT_DOUBLE_EQ(cube->x_limits().max, x1);
+        EXPECT_FLOAT_EQ(cube->camera->azimuth, azimuth);
+    }
+    Axes* plot = nullptr;
+    Axes3D* cube = nullptr;
+};
+
+TEST(WorkspaceCommands, SaveThenLoadRestoresTheWindowAndOneUndoOnlyTheView) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w;
+    ui::ThemeManager::instance().set_theme("light");
+    w.set_view(1, 3, 120.0f);
+    w.layout().set_inspector_visible(false);
+    w.layout().set_nav_rail_expanded(true);
+    w.ui.data_interaction->crosshair.enabled = true;
+    w.ui.fig_manager->set_title(w.ids[1], "Battery");
+    w.ui.fig_manager->switch_to(w.ids[1]);  // saved as tab position 1
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    ASSERT_TRUE(std::filesystem::exists(home.file(".config/quorvel/workspace.quorvel")));
+    EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
+
+    // Everything changes, then the workspace comes back. (Going back to the first tab
+    // restores the limits it was left with, so the view changes after.)
+    w.ui.fig_manager->switch_to(w.ids[0]);
+    ui::ThemeManager::instance().set_theme("dark");
+    w.set_view(-5, 5, 10.0f);
+    w.layout().set_inspector_visible(true);
+    w.layout().set_nav_rail_expanded(false);
+    w.ui.data_interaction->crosshair.enabled = false;
+    w.ui.fig_manager->set_title(w.ids[1], "Other");
+    w.show(w.ids[0]);
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    w.expect_plot(1, 3);
+    w.expect_cube(1, 3, 120.0f);
+    EXPECT_EQ(theme_name(), "light");
+    EXPECT_FALSE(w.layout().is_inspector_visible());
+    EXPECT_TRUE(w.layout().is_nav_rail_expanded());
+    EXPECT_TRUE(w.ui.data_interaction->crosshair.enabled);
+    EXPECT_EQ(w.ui.fig_manager->get_title(w.ids[1]), "Battery");
+    EXPECT_EQ(w.ui.fig_manager->pending_switch, w.ids[1]);
+    ASSERT_EQ(w.ui.undo_mgr.undo_count(), 1u);
+    EXPECT_EQ(w.ui.undo_mgr.undo_description(), "Load workspace");
+
+    // One undo: the current figure's limits only; the other figure, theme, panels and
+    // titles stay as loaded.
+    ASSERT_TRUE(w.run("edit.undo"));
+    w.expect_plot(-5, 5);
+    w.expect_cube(1, 3, 120.0f);
+    EXPECT_EQ(theme_name(), "light");
+    EXPECT_FALSE(w.layout().is_inspector_visible());
+    EXPECT_EQ(w.ui.fig_manager->get_title(w.ids[1]), "Battery");
+    ASSERT_TRUE(w.run("edit.redo"));
+    w.expect_plot(1, 3);
+
+    // With the 3D figure current, the undo takes its limits and camera back.
+    w.set_view(-5, 5, 10.0f);
+    w.show(w.ids[1]);
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    w.expect_cube(1, 3, 120.0f);
+    ASSERT_TRUE(w.run("edit.undo"));
+    w.expect_cube(-5, 5, 10.0f);
+    w.expect_plot(1, 3);
+    ui::ThemeManager::instance().set_theme("night");
+}
+
+TEST(WorkspaceCommands, LoadWithoutFileOrCurrentFigureChangesNothing) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w;
+    ui::ThemeManager::instance().set_theme("night");
+    w.set_view(1, 3, 120.0f);
+
+    ASSERT_TRUE(w.run("file.load_workspace"));  // no file yet
+    w.expect_plot(1, 3);
+    EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
+
+    ui::ThemeManager::instance().set_theme("light");
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    ui::ThemeManager::instance().set_theme("night");
+    w.show(INVALID_FIGURE_ID);
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(theme_name(), "night");
+    EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
+}
+
+TEST(WorkspaceCommands, AFailedSaveIsLoggedAndShown) {
+    TempDir home;
+    // The workspace folder cannot be made under a home that is a file; the file cannot be
+    // written where a folder of its name stands.
+    test::write_bytes(home.file("plain-file"), "x");
+    std::filesystem::create_directories(home.file("blocked/.config/quorvel/workspace.quorvel"));
+    const struct {
+        std::string home;
+        std::string where;
+    } cases[] = {
+        {home.file("plain-file"), "(no workspace folder)"},
+        {home.file("blocked"), home.file("blocked/.config/quorvel/workspace.quorvel")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        ScopedEnv env("HOME", c.home.c_str());
+        LogCapture log;
+        WorkspaceWindow w;
+        ASSERT_TRUE(w.run("file.save_workspace"));
+        EXPECT_EQ(log.count("app: Workspace save failed: " + c.where), 1u);
+        EXPECT_EQ(w.ui.imgui->status_note, "Workspace save failed: " + c.where);
+        EXPECT_TRUE(w.ui.imgui->status_note_error);
+    }
+}
+
+TEST(FigureFileCommands, ACorruptFileLeavesTheFigureAsItWas) {
+    TempDir dir;
+    AnsweringChooser chooser;
+    LogCapture log;
+    WorkspaceWindow w;
+    const std::vector<float> x{0, 1, 2}, y{1, 2, 3};
+    w.plot->line(x, y).label("kept");
+    w.plot->xlim(0, 7);
+    Figure& figure = *w.registry.get(w.ids[0]);
+    Series& cube_series = figure.subplot3d(1, 2, 2).line3d(x, y, y);
+    cube_series.dirty = false;
+
+    // A valid file that ends early, and one that is not a figure file at all.
+    chooser.answer = dir.file("good.quorvel");
+    ASSERT_TRUE(w.run("file.save_figure"));
+    const std::string good = test::read_bytes(chooser.answer);
+    ASSERT_FALSE(good.empty());
+    test::write_bytes(dir.file("cut.quorvel"), good.substr(0, good.size() / 2));
+    test::write_bytes(dir.file("junk.quorvel"), "not a figure");
+
+    for (const char* name : {"cut.quorvel", "junk.quorvel"}) {
+        SCOPED_TRACE(name);
+        chooser.answer = dir.file(name);
+        ASSERT_TRUE(w.run("file.load_figure"));
+        ASSERT_EQ(figure.axes.size(), 1u);
+        EXPECT_EQ(figure.axes[0].get(), w.plot);
+        ASSERT_EQ(w.plot->series().size(), 1u);
+        EXPECT_EQ(w.plot->series()[0]->label_text, "kept");
+        EXPECT_DOUBLE_EQ(w.plot->x_limits().max, 7.0);
+        EXPECT_TRUE(cube_series.dirty) << "3D data is uploaded again whatever the outcome";
+        cube_series.dirty = false;
+        EXPECT_EQ(log.count("figure_file: Figure load failed: " + chooser.answer), 1u);
+        EXPECT_EQ(w.ui.imgui->status_note, "Figure load failed: " + chooser.answer);
+    }
+}
+
+TEST(FigureFileCommands, AFailedSaveIsReportedACancelIsNot) {
+    TempDir dir;
+    AnsweringChooser chooser;
+    LogCapture log;
+    WorkspaceWindow w;
+    chooser.answer = "";
+    ASSERT_TRUE(w.run("file.save_figure"));
+    EXPECT_TRUE(w.ui.imgui->status_note.empty());
+
+    chooser.answer = dir.file("no-such-folder/figure.quorvel");
+    ASSERT_TRUE(w.run("file.save_figure"));
+    EXPECT_EQ(log.count("figure_file: Figure save failed: " + chooser.answer), 1u);
+    EXPECT_EQ(w.ui.imgui->status_note, "Figure save failed: " + chooser.answer);
+    EXPECT_TRUE(w.ui.imgui->status_note_error);
+}
+
+TEST(ExportCommands, RecordOneRequestAndSayWhereTheFileGoes) {
+    LogCapture log;
+    WorkspaceWindow w;
+    Figure& figure = *w.registry.get(w.ids[0]);
+    const struct {
+        const char* command;
+        const char* kind;
+        const char* name;
+        const std::string* recorded;
+    } cases[] = {{"file.export_png", "PNG", "quorvel_export.png", &figure.png_path},
+                 {"file.export_svg", "SVG", "quorvel_export.svg", &figure.svg_path}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        log.clear();
+        ASSERT_TRUE(w.run(c.command));
+        ASSERT_TRUE(w.run(c.command));
+        EXPECT_EQ(*c.recorded, c.name);
+        const std::string where = (std::filesystem::current_path() / c.name).string();
+        const std::string line = std::string("Exporting ") + c.kind + " to " + where;
+        EXPECT_EQ(log.count("app: " + line), 2u);
+        EXPECT_EQ(w.ui.imgui->status_note, line);
+        EXPECT_FALSE(w.ui.imgui->status_note_error);
+    }
+    // Without a current figure nothing is asked for.
+    Figure& other = *w.registry.get(w.ids[1]);
+    w.show(INVALID_FIGURE_ID);
+    ASSERT_TRUE(w.run("file.export_png"));
+    EXPECT_TRUE(other.png_path.empty());
+}
+
+}  // namespace
+}  // namespace quorvel

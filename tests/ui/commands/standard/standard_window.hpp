@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/figure_registry.hpp"
+#include "app/window_ui_context.hpp"
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/figure.hpp"
+#include "ui/commands/standard/standard_commands.hpp"
+#include "ui/window/figure_manager.hpp"
+
+namespace quorvel::test {
+
+// One window's bundle without a GPU or ImGui context, with the standard commands bound to
+// its current-figure slots. Figures are added before `open`.
+struct StandardWindow {
+    FigureRegistry registry;
+    WindowUIContext ui;
+
+    Figure& add_figure() {
+        auto figure = std::make_unique<Figure>(FigureConfig{800, 600});
+        Figure& ref = *figure;
+        ids.push_back(registry.register_figure(std::move(figure)));
+        return ref;
+    }
+
+    // Builds the figure manager (showing the first figure) and registers the commands.
+    void open() {
+        ui.fig_manager_owned = std::make_unique<FigureManager>(registry);
+        ui.fig_manager = ui.fig_manager_owned.get();
+        ui.shortcut_mgr.set_command_registry(&ui.cmd_registry);
+        ui.input_handler.set_animation_controller(&ui.anim_controller);
+        ui.input_handler.set_undo_manager(&ui.undo_mgr);
+        show(ids.empty() ? INVALID_FIGURE_ID : ids.front());
+        register_standard_commands(CommandBindings{&ui, &registry, &ui.active_figure,
+                                                   &ui.active_figure_id, nullptr, nullptr});
+    }
+
+    void show(FigureId id) {
+        ui.active_figure_id = id;
+        ui.active_figure = id == INVALID_FIGURE_ID ? nullptr : registry.get(id);
+    }
+
+    bool run(const char* id) { return ui.cmd_registry.execute(id); }
+
+    std::vector<FigureId> ids;
+};
+
+}  // namespace quorvel::test

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/line_series.hpp"
+#include "io/figure_serializer.hpp"
+#include "standard_window.hpp"
+#include "ui/commands/log_capture.hpp"
+#include "ui/commands/standard/undoable.hpp"
+#include "ui/imgui_integration.hpp"
+
+namespace quorvel {
+namespace {
+
+using test::LogCapture;
+using test::StandardWindow;
+
+TEST(UndoableToggles, GridAndBorderGroup2DAnd3DAxesApart) {
+    const struct {
+        const char* command;
+        const char* group_2d;
+        const char* group_3d;
+        bool is_grid;
+    } cases[] = {
+        {"view.toggle_grid", "Toggle grid", "Toggle 3D grid", true},
+        {"view.toggle_border", "Toggle border", "Toggle 3D border", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        StandardWindow window;
+        Figure& figure = window.add_figure();
+        Axes& left = figure.subplot(1, 3, 1);
+        Axes& right = figure.subplot(1, 3, 2);
+        Axes3D& cube = figure.subplot3d(1, 3, 3);
+        cube.grid_planes = 5;
+        window.open();
+        UndoManager& undo = window.ui.undo_mgr;
+        auto flags_2d = [&] {
+            return c.is_grid ? std::vector<bool>{left.grid_visible, right.grid_visible}
+                             : std::vector<bool>{left.border_visible, right.border_visible};
+        };
+        auto state_3d = [&] { return c.is_grid ? cube.grid_planes : int{cube.show_bounding_box}; };
+        const int before_3d = state_3d();
+        const int after_3d = 0;  // mask 5 goes to 0; the box is hidden
+
+        ASSERT_TRUE(window.run(c.command));
+        EXPECT_EQ(undo.undo_count(), 2u);
+        EXPECT_EQ(undo.undo_description(), c.group_3d);
+        EXPECT_EQ(flags_2d(), (std::vector<bool>{false, false}));
+        EXPECT_EQ(state_3d(), after_3d);
+
+        undo.undo();  // the 3D group first, alone
+        EXPECT_EQ(state_3d(), before_3d);
+        EXPECT_EQ(flags_2d(), (std::vector<bool>{false, false}));
+        EXPECT_EQ(undo.undo_description(), c.group_2d);
+        undo.undo();  // one step brings back both 2D axes
+        EXPECT_EQ(flags_2d(), (std::vector<bool>{true, true}));
+        undo.redo();
+        undo.redo();
+        EXPECT_EQ(flags_2d(), (std::vector<bool>{false, false}));
+        EXPECT_EQ(state_3d(), after_3d);
+        undo.undo();
+        EXPECT_EQ(state_3d(), before_3d);
+    }
+}
+
+TEST(UndoableToggles, ThreeDGridSwitchesBetweenNoPlanesAndAll) {
+    StandardWindow window;
+    Axes3D& cube = window.add_figure().subplot3d(1, 1, 1);
+    cube.grid_planes = 0;
+    window.open();
+    ASSERT_TRUE(window.run("view.toggle_grid"));
+    EXPECT_EQ(cube.grid_planes, 7);
+    EXPECT_EQ(window.ui.undo_mgr.undo_count(), 1u);  // no 2D axes: no "Toggle grid" entry
+    EXPECT_EQ(window.ui.undo_mgr.undo_description(), "Toggle 3D grid");
+}
+
+TEST(UndoableToggles, FigureWithoutAxesLeavesNoEntry) {
+    StandardWindow window;
+    window.add_figure();
+    window.open();
+    ASSERT_TRUE(window.run("view.toggle_grid"));
+    ASSERT_TRUE(window.run("view.toggle_border"));
+    EXPECT_EQ(window.ui.undo_mgr.undo_count(), 0u);
+}
+
+TEST(UndoableToggles, WithoutUndoManagerTheChangeStillHappens) {
+    FigureRegistry registry;
+    auto owned = std::make_unique<Figure>(FigureConfig{100, 100});
+    Figure& figure = *owned;
+    const FigureRef ref{&registry, registry.register_figure(std::move(owned))};
+    Axes& axes = figure.subplot(1, 1, 1);
+    undoable_set_limits(nullptr, ref, axes, {2.0, 3.0}, {4.0, 5.0});
+    EXPECT_DOUBLE_EQ(axes.x_limits().min, 2.0);
+    EXPECT_DOUBLE_EQ(axes.y_limits().max, 5.0);
+    undoable_toggle_grid_all(nullptr, ref);
+    undoable_toggle_legend(nullptr, ref);
+    EXPECT_FALSE(axes.grid_visible);
+    EXPECT_FALSE(figure.legend_visible);
+}
+
+// "series.delete" as the command does it: snapshot, take out, record.
+void delete_all_series(StandardWindow& window, Axes& axes) {
+    const FigureRef figure = FigureRef::of(&window.registry, window.ui.active_figure);
+    std::vector<DeletedSeries> deleted;
+    while (!axes.series().empty()) {
+        deleted.push_back({AxesRef::of(figure, axes), SeriesClipboard::snapshot(*axes.series()[0])});
+        axes.remove_series(0);
+    }
+    push_delete_series(window.ui.undo_mgr, window.ui, std::move(deleted));
+}
+
+TEST(DeleteSeriesRecord, UndoRedoUndoLeavesOneCopyOfEachSeries) {
+    StandardWindow window;
+    Axes& axes = window.add_figure().subplot(1, 1, 1);
+    const std::vector<float> x{1.0f, 2.0f, 3.0f};
+    axes.line(x, x).label("a");
+    const std::vector<float> y{4.0f, 5.0f, 6.0f};
+    axes.scatter(x, y).label("b");
+    window.open();
+    UndoManager& undo = window.ui.undo_mgr;
+
+    delete_all_series(window, axes);
+    EXPECT_EQ(undo.undo_description(), "Delete series");
+    ASSERT_TRUE(undo.undo());
+    ASSERT_EQ(axes.series().size(), 2u);
+    const auto* scatter = dynamic_cast<const ScatterSeries*>(axes.series()[1].get());
+    ASSERT_NE(scatter, nullptr);
+    EXPECT_EQ(scatter->y, y);
+    EXPECT_EQ(scatter->label_text, "b");
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(axes.series().size(), 0u);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(axes.series().size(), 2u);
+}
+
+TEST(DeleteSeriesRecord, WithAnInterfaceRedoQueuesTheCopiesForRemoval) {
+    StandardWindow window;
+    Axes& axes = window.add_figure().subplot(1, 1, 1);
+    const std::vector<float> x{1.0f, 2.0f};
+    axes.line(x, x);
+    window.ui.imgui = make_imgui_integration();
+    window.open();
+
+    delete_all_series(window, axes);
+    window.ui.undo_mgr.undo();
+    ASSERT_EQ(axes.series().size(), 1u);
+    window.ui.undo_mgr.redo();
+    // Still there during this frame; queued for the window's between-frames removal.
+    ASSERT_EQ(axes.series().size(), 1u);
+    const auto& queued = window.ui.imgui->pending_series_removals;
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].first, &axes);
+    EXPECT_EQ(queued[0].second, axes.series()[0].get());
+}
+
+// Undo records pushed by commands on one figure, run after the figure went away.
+void record_every_kind(StandardWindow& window, Axes& axes) {
+    window.ui.input_handler.set_active_axes(&axes);
+    for (const char* id : {"view.toggle_grid", "view.toggle_border", "view.toggle_legend",
+                           "view.zoom_in", "view.autofit", "view.reset", "view.home"})
+        ASSERT_TRUE(window.run(id)) << id;
+    delete_all_series(window, axes);
+}
+
+TEST(UndoLifetimes, RecordsOfAClosedFigureDoNothing) {
+    LogCapture log;
+    StandardWindow window;
+    Figure& figure = window.add_figure();
+    Axes& axes = figure.subplot(1, 2, 1);
+    figure.subplot3d(1, 2, 2);  // 3D grid and border records too
+    const std::vector<float> x{1.0f, 2.0f};
+    axes.line(x, x);
+    window.open();
+    record_every_kind(window, axes);
+    const std::size_t records = window.ui.undo_mgr.undo_count();
+    ASSERT_GE(records, 8u);
+
+    window.ui.anim_controller.cancel_for_figure(figure);
+    window.registry.unregister_figure(window.ids[0]);
+    window.show(INVALID_FIGURE_ID);
+    while (window.ui.undo_mgr.undo()) {}
+    while (window.ui.undo_mgr.redo()) {}
+    EXPECT_EQ(window.ui.undo_mgr.redo_count(), 0u);
+    bool logged = false;
+    for (const std::string& line : log.lines())
+        logged = logged || line.find("no longer exist") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(UndoLifetimes, RecordsDoNotReachAxesReplacedByAFigureFile) {
+    StandardWindow window;
+    Figure& figure = window.add_figure();
+    Axes& axes = figure.subplot(1, 2, 1);
+    figure.subplot3d(1, 2, 2);
+    const std::vector<float> x{1.0f, 2.0f};
+    axes.line(x, x);
+    axes.xlim(0.0, 10.0);
+    window.open();
+    record_every_kind(window, axes);
+    window.ui.anim_controller.cancel_for_figure(figure);
+
+    const std::string path = ::testing::TempDir() + "undo_lifetimes.quorvel";
+    ASSERT_TRUE(FigureSerializer::save(path, figure));
+    ASSERT_TRUE(FigureSerializer::load(path, figure));
+    std::remove(path.c_str());
+    ASSERT_FALSE(figure.axes.empty());
+    Axes& loaded = *figure.axes[0];
+    loaded.xlim(-7.0, 7.0);
+    while (window.ui.undo_mgr.undo()) {}
+    // A new object may land where the old one was; only a different one is checked.
+    if (&loaded != &axes) {
+        EXPECT_DOUBLE_EQ(loaded.x_limits().min, -7.0);
+        EXPECT_DOUBLE_EQ(loaded.x_limits().max, 7.0);
+    }
+}
+
+}  // namespace
+}  // namespace quorvel

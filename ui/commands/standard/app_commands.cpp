@@ -1,0 +1,20 @@
+// The command palette and the cancel key.
+#include "app/window_ui_context.hpp"
+#include "ui/command_palette.hpp"
+#include "ui/commands/standard/command_bodies.hpp"
+
+namespace quorvel {
+
+CommandBody app_command_palette_command(const CommandScope& scope) {
+    CommandPalette* palette = &scope.ui().cmd_palette;
+    return [palette] { palette->toggle(); };
+}
+
+CommandBody app_cancel_command(const CommandScope& scope) {
+    CommandPalette* palette = &scope.ui().cmd_palette;
+    return [palette] {
+        if (palette->is_open()) palette->close();
+    };
+}
+
+}  // namespace quorvel

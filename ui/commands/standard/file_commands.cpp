@@ -1,0 +1,240 @@
+// Image export, workspace and figure files.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/window_ui_context.hpp"
+#include "core/axes_base.hpp"
+#include "core/figure.hpp"
+#include "core/logger.hpp"
+#include "core/series.hpp"
+#include "io/figure_serializer.hpp"
+#include "io/workspace.hpp"
+#include "ui/commands/standard/command_bodies.hpp"
+#include "ui/commands/standard/file_commands.hpp"
+#include "ui/data_interaction.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/layout_manager.hpp"
+#include "ui/theme/theme_manager.hpp"
+#include "ui/window/figure_manager.hpp"
+#include "ui/window/window_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+// The window's figures in tab order, with the ids of the ones the registry still holds.
+struct WindowFigures {
+    std::vector<Figure*> figures;
+    std::vector<FigureId> ids;
+};
+
+WindowFigures window_figures(const CommandScope& scope) {
+    WindowFigures out;
+    if (scope.figures == nullptr) return out;
+    for (FigureId id : scope.figures->ordered_ids) {
+        if (Figure* figure = scope.bindings.registry->get(id)) {
+            out.figures.push_back(figure);
+            out.ids.push_back(id);
+        }
+    }
+    return out;
+}
+
+std::string absolute_location(const std::string& relative) {
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(relative, error);
+    return error ? relative : where.string();
+}
+
+// A message for whoever looks at this window; the status bar of a window without an
+// interface has nobody to show it to, so the log line is the report then.
+void note(WindowUIContext& ui, std::string text, bool is_error) {
+    if (ui.imgui) ui.imgui->show_status_note(std::move(text), is_error);
+}
+
+// The same, for an answer that arrives after the window may have gone.
+FigureFileFailed report_failure(const CommandScope& scope, const char* what) {
+    std::weak_ptr<void> alive;
+    ImGuiIntegration* imgui = scope.ui().imgui.get();
+    if (imgui != nullptr) alive = imgui->lifetime();
+    return [what, imgui, alive](const std::string& path) {
+        QUORVEL_LOG_WARN("figure_file", "{} failed: {}", what, path);
+        if (imgui != nullptr && !alive.expired())
+            imgui->show_status_note(std::string(what) + " failed: " + path, true);
+    };
+}
+
+void request_export(const CommandScope& scope, bool png) {
+    Figure* figure = scope.current_figure();
+    if (figure == nullptr) return;
+    const char* name = png ? export_png_file_name : export_svg_file_name;
+    if (png) {
+        figure->save_png(name);
+    } else {
+        figure->save_svg(name);
+    }
+    const std::string where = absolute_location(name);
+    QUORVEL_LOG_INFO("app", "Exporting {} to {}", png ? "PNG" : "SVG", where);
+    note(scope.ui(), std::string("Exporting ") + (png ? "PNG" : "SVG") + " to " + where, false);
+}
+
+// Looks the figure up by id when the dialog answers: it may have been closed meanwhile.
+FigureLookup lookup_current(const CommandScope& scope) {
+    const FigureRef ref = scope.current_figure_ref();
+    return [ref] { return ref.get(); };
+}
+
+}  // namespace
+
+bool save_workspace(const CommandScope& scope) {
+    WindowUIContext& ui = scope.ui();
+    bool inspector_visible = true;
+    float inspector_width = 320.0f;
+    bool nav_rail_expanded = false;
+    if (ui.imgui) {
+        LayoutManager& layout = ui.imgui->layout_manager();
+        inspector_visible = layout.is_inspector_visible();
+        inspector_width = layout.inspector_width();
+        nav_rail_expanded = layout.is_nav_rail_expanded();
+    }
+
+    const WindowFigures window = window_figures(scope);
+    // The active figure goes into the file as its tab position, which is what the load
+    // reads back (an id would not survive a new session's numbering).
+    std::size_t active_position = 0;
+    if (scope.figures != nullptr) {
+        for (std::size_t i = 0; i < window.ids.size(); ++i)
+            if (window.ids[i] == scope.figures->active_id) active_position = i;
+    }
+    WorkspaceData data = Workspace::capture(window.figures, active_position,
+                                            ui::ThemeManager::instance().current_theme_name(),
+                                            inspector_visible, inspector_width, nav_rail_expanded);
+
+    if (DataInteraction* interaction = ui.data_interaction.get()) {
+        data.crosshair_enabled = interaction->crosshair.enabled;
+        data.tooltip_enabled = interaction->tooltip.enabled;
+        for (const DataMarker& marker : interaction->markers.markers()) {
+            WorkspaceData::MarkerData entry;
+            entry.data_x = marker.data_x;
+            entry.data_y = marker.data_y;
+            entry.series_label = marker.series != nullptr ? marker.series->label_text : marker.label;
+            entry.point_index = marker.point_index;
+            data.markers.push_back(std::move(entry));
+        }
+    }
+    if (scope.figures != nullptr) {
+        for (std::size_t i = 0; i < data.figures.size() && i < window.ids.size(); ++i) {
+            data.figures[i].custom_tab_title = scope.figures->get_title(window.ids[i]);
+            data.figures[i].is_modified = scope.figures->is_modified(window.ids[i]);
+        }
+    }
+    data.undo_count = ui.undo_mgr.undo_count();
+    data.redo_count = ui.undo_mgr.redo_count();
+    data.dock_state = ui.dock_system.serialize();
+
+    const std::string path = Workspace::default_path();
+    if (!path.empty() && Workspace::save(path, data)) return true;
+    const std::string where = path.empty() ? std::string("(no workspace folder)") : path;
+    QUORVEL_LOG_WARN("app", "Workspace save failed: {}", where);
+    note(ui, "Workspace save failed: " + where, true);
+    return false;
+}
+
+bool load_workspace(const CommandScope& scope) {
+    WorkspaceData data;
+    const std::string path = Workspace::default_path();
+    if (path.empty() || !Workspace::load(path, data)) return false;
+    const FigureRef current = scope.current_figure_ref();
+    if (current.get() == nullptr) return false;
+    WindowUIContext& ui = scope.ui();
+
+    ViewSnapshot before = capture_view(current);
+    const WindowFigures window = window_figures(scope);
+    Workspace::apply(data, window.figures);
+    push_view_change(ui.undo_mgr, "Load workspace", std::move(before), capture_view(current));
+
+    if (DataInteraction* interaction = ui.data_interaction.get()) {
+        interaction->crosshair.enabled = data.crosshair_enabled;
+        interaction->tooltip.enabled = data.tooltip_enabled;
+    }
+    if (scope.figures != nullptr) {
+        for (std::size_t i = 0; i < data.figures.size() && i < window.ids.size(); ++i) {
+            if (!data.figures[i].custom_tab_title.empty())
+                scope.figures->set_title(window.ids[i], data.figures[i].custom_tab_title);
+        }
+        if (data.active_figure_index < window.ids.size())
+            scope.figures->queue_switch(window.ids[data.active_figure_index]);
+    }
+    if (!data.theme_name.empty()) {
+        ui::ThemeManager& themes = ui::ThemeManager::instance();
+        themes.set_theme(data.theme_name);
+        themes.apply_to_imgui();
+    }
+    if (ui.imgui) {
+        LayoutManager& layout = ui.imgui->layout_manager();
+        layout.set_inspector_visible(data.inspector_visible);
+        layout.set_nav_rail_expanded(data.nav_rail_expanded);
+    }
+    if (!data.dock_state.empty()) ui.dock_system.deserialize(data.dock_state);
+    return true;
+}
+
+void save_figure(const CommandScope& scope) {
+    if (scope.current_figure() == nullptr) return;
+    FigureSerializer::save_with_dialog(lookup_current(scope), nullptr,
+                                       report_failure(scope, "Figure save"));
+}
+
+void load_figure(const CommandScope& scope) {
+    if (scope.current_figure() == nullptr) return;
+    const FigureRef ref = scope.current_figure_ref();
+    WindowManager* windows = scope.bindings.window_manager;
+    // A successful load replaces the figure's axes, so every window forgets what it held of
+    // the old ones (selection, hover, markers, home limits) just before the file is read.
+    FigureLookup lookup = [ref, windows] {
+        Figure* figure = ref.get();
+        if (figure != nullptr && windows != nullptr) windows->clear_figure_caches(figure);
+        return figure;
+    };
+    FigureSerializer::load_with_dialog(
+        std::move(lookup),
+        [ref](bool) {
+            Figure* figure = ref.get();
+            if (figure == nullptr) return;
+            for (const auto& axes : figure->all_axes) {
+                if (!axes) continue;
+                for (const auto& series : axes->series())
+                    if (series) series->dirty = true;
+            }
+        },
+        report_failure(scope, "Figure load"));
+}
+
+CommandBody file_export_png_command(const CommandScope& scope) {
+    return [scope] { request_export(scope, true); };
+}
+
+CommandBody file_export_svg_command(const CommandScope& scope) {
+    return [scope] { request_export(scope, false); };
+}
+
+CommandBody file_save_workspace_command(const CommandScope& scope) {
+    return [scope] { save_workspace(scope); };
+}
+
+CommandBody file_load_workspace_command(const CommandScope& scope) {
+    return [scope] { load_workspace(scope); };
+}
+
+CommandBody file_save_figure_command(const CommandScope& scope) {
+    return [scope] { save_figure(scope); };
+}
+
+CommandBody file_load_figure_command(const CommandScope& scope) {
+    return [scope] { load_figure(scope); };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/commands/standard/command_scope.hpp"
+
+namespace quorvel {
+
+// What the "File" command bodies run, for the tests and the other bodies.
+
+// Fixed names relative to the working directory; the runtime writes the files later.
+inline constexpr const char* export_png_file_name = "quorvel_export.png";
+inline constexpr const char* export_svg_file_name = "quorvel_export.svg";
+
+// The window's figures, panels, interaction flags, markers and tab titles to the default
+// workspace file. False, with a WARN line and a status note, when it cannot be written.
+bool save_workspace(const CommandScope& scope);
+// Reads the default workspace file and applies it to the window's figures; one undo record
+// ("Load workspace") covers the current figure's limits and cameras. False, changing
+// nothing, when the file cannot be read or there is no current figure.
+bool load_workspace(const CommandScope& scope);
+// The current figure through the file chooser; a failed save or load is reported in the
+// log and the status bar; a load marks the 3D series for upload whatever its outcome.
+void save_figure(const CommandScope& scope);
+void load_figure(const CommandScope& scope);
+
+}  // namespace quorvel

@@ -1,0 +1,181 @@
+// The series selection and the series clipboard.
+#include <cstddef>
+#include <vector>
+
+#include "app/window_ui_context.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/logger.hpp"
+#include "core/series.hpp"
+#include "data/series_clipboard.hpp"
+#include "ui/commands/standard/command_bodies.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/window/figure_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+// A pasted series joins an axes only while it holds fewer than this.
+constexpr std::size_t paste_series_limit = 200;
+
+ImGuiIntegration* ready_integration(const CommandScope& scope) {
+    ImGuiIntegration* imgui = scope.ui().imgui.get();
+    return imgui != nullptr && imgui->is_initialized() ? imgui : nullptr;
+}
+
+// The figure manager's active figure, else the current-figure slot.
+Figure* target_figure(const CommandScope& scope) {
+    if (scope.figures != nullptr) {
+        if (Figure* figure = scope.figures->active_figure()) return figure;
+    }
+    return scope.current_figure();
+}
+
+AxesBase* entry_axes(const ui::SelectedSeries& entry) {
+    return entry.axes != nullptr ? static_cast<AxesBase*>(entry.axes) : entry.axes_base;
+}
+
+// Copies or cuts the selection to the clipboard: the single series, or every series of a
+// multi-selection in order.
+void store_selection(const ui::SelectionContext& selection, SeriesClipboard& clipboard, bool cut) {
+    if (selection.selected_series.size() <= 1) {
+        if (selection.series == nullptr) return;
+        if (cut) {
+            clipboard.cut(*selection.series);
+        } else {
+            clipboard.copy(*selection.series);
+        }
+        return;
+    }
+    std::vector<const Series*> series;
+    for (const ui::SelectedSeries& entry : selection.selected_series)
+        if (entry.series != nullptr) series.push_back(entry.series);
+    if (cut) {
+        clipboard.cut_multi(series);
+    } else {
+        clipboard.copy_multi(series);
+    }
+}
+
+// Where a paste goes: the selected axes of this figure, else its first 3D axes, else its
+// first 2D axes.
+AxesBase* paste_target(const ui::SelectionContext& selection, Figure& figure) {
+    const bool axes_selected =
+        selection.kind == ui::SelectionKind::Axes || selection.kind == ui::SelectionKind::Series;
+    if (axes_selected && selection.figure == &figure) {
+        if (selection.axes_base != nullptr) return selection.axes_base;
+        if (selection.axes != nullptr) return selection.axes;
+    }
+    if (!figure.all_axes.empty()) return figure.all_axes.front().get();
+    if (!figure.axes.empty()) return figure.axes.front().get();
+    return nullptr;
+}
+
+}  // namespace
+
+CommandBody series_cycle_selection_command(const CommandScope& scope) {
+    return [scope] {
+        Figure* figure = target_figure(scope);
+        if (figure == nullptr) return;
+        ImGuiIntegration* imgui = ready_integration(scope);
+        if (imgui == nullptr) return;
+        for (std::size_t i = 0; i < figure->axes.size(); ++i) {
+            Axes* axes = figure->axes[i].get();
+            if (axes == nullptr || axes->series().empty()) continue;
+            const ui::SelectionContext& selection = imgui->selection;
+            std::size_t next = 0;
+            if (selection.kind == ui::SelectionKind::Series && selection.axes == axes &&
+                selection.series_index >= 0) {
+                next = (static_cast<std::size_t>(selection.series_index) + 1) % axes->series().size();
+            }
+            imgui->select_series(figure, axes, static_cast<int>(i), axes->series()[next].get(),
+                                 static_cast<int>(next));
+            imgui->inspector_section = 1;
+            return;
+        }
+    };
+}
+
+CommandBody series_copy_command(const CommandScope& scope) {
+    return [scope] {
+        ImGuiIntegration* imgui = ready_integration(scope);
+        if (imgui == nullptr) return;
+        const ui::SelectionContext& selection = imgui->selection;
+        if (selection.kind != ui::SelectionKind::Series || imgui->series_clipboard == nullptr) {
+            QUORVEL_LOG_DEBUG("clipboard", "series.copy: no series selected or no clipboard");
+            return;
+        }
+        QUORVEL_LOG_INFO("clipboard", "series.copy: copying {} series",
+                         selection.selected_series.size());
+        store_selection(selection, *imgui->series_clipboard, false);
+    };
+}
+
+CommandBody series_cut_command(const CommandScope& scope) {
+    return [scope] {
+        ImGuiIntegration* imgui = ready_integration(scope);
+        if (imgui == nullptr || imgui->series_clipboard == nullptr ||
+            imgui->selection.kind != ui::SelectionKind::Series)
+            return;
+        store_selection(imgui->selection, *imgui->series_clipboard, true);
+        for (const ui::SelectedSeries& entry : imgui->selection.selected_series) {
+            AxesBase* axes = entry_axes(entry);
+            if (entry.series != nullptr && axes != nullptr)
+                imgui->pending_series_removals.emplace_back(axes, entry.series);
+        }
+        imgui->selection.clear();
+    };
+}
+
+CommandBody series_paste_command(const CommandScope& scope) {
+    return [scope] {
+        ImGuiIntegration* imgui = ready_integration(scope);
+        if (imgui == nullptr) return;
+        SeriesClipboard* clipboard = imgui->series_clipboard;
+        if (clipboard == nullptr || !clipboard->has_data()) {
+            QUORVEL_LOG_DEBUG("clipboard", "series.paste: no clipboard or no data");
+            return;
+        }
+        Figure* figure = target_figure(scope);
+        if (figure == nullptr) {
+            QUORVEL_LOG_DEBUG("clipboard", "series.paste: no active figure");
+            return;
+        }
+        QUORVEL_LOG_INFO("clipboard", "series.paste: pasting {} series", clipboard->count());
+        AxesBase* target = paste_target(imgui->selection, *figure);
+        if (target == nullptr) return;
+        if (target->series().size() >= paste_series_limit) {
+            QUORVEL_LOG_WARN("clipboard", "series.paste: axes already has {} series (max {})",
+                             target->series().size(), paste_series_limit);
+            return;
+        }
+        clipboard->paste_all(*target);
+    };
+}
+
+CommandBody series_delete_command(const CommandScope& scope) {
+    return [scope] {
+        ImGuiIntegration* imgui = ready_integration(scope);
+        if (imgui == nullptr || imgui->selection.kind != ui::SelectionKind::Series) return;
+        Figure* owner = imgui->selection.figure != nullptr ? imgui->selection.figure
+                                                           : target_figure(scope);
+        const FigureRef figure = FigureRef::of(scope.bindings.registry, owner);
+        std::vector<DeletedSeries> deleted;
+        for (const ui::SelectedSeries& entry : imgui->selection.selected_series) {
+            AxesBase* axes = entry_axes(entry);
+            if (entry.series == nullptr || axes == nullptr) continue;
+            deleted.push_back({AxesRef::of(figure, *axes), SeriesClipboard::snapshot(*entry.series)});
+            imgui->pending_series_removals.emplace_back(axes, entry.series);
+        }
+        imgui->selection.clear();
+        if (!deleted.empty()) push_delete_series(scope.undo(), scope.ui(), std::move(deleted));
+    };
+}
+
+CommandBody series_deselect_command(const CommandScope& scope) {
+    return [scope] {
+        if (ImGuiIntegration* imgui = ready_integration(scope)) imgui->deselect_series();
+    };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,78 @@
+// Split panes of the window's canvas.
+#include <algorithm>
+
+#include "app/window_ui_context.hpp"
+#include "ui/commands/standard/command_bodies.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float split_ratio = 0.5f;
+
+SplitPane* split(DockSystem& dock, SplitDirection direction, FigureId anchor, FigureId moved) {
+    return direction == SplitDirection::Horizontal
+               ? dock.split_figure_right(anchor, moved, split_ratio)
+               : dock.split_figure_down(anchor, moved, split_ratio);
+}
+
+// An existing split: the active pane gives the figure after its shown one to a new pane.
+void split_active_pane(DockSystem& dock, SplitDirection direction) {
+    SplitPane* pane = dock.split_view.active_pane();
+    if (pane == nullptr || pane->figure_ids.size() < 2) return;
+    const FigureId moved = pane->figure_ids[(pane->active_local + 1) % pane->figure_ids.size()];
+    pane->remove_figure(moved);
+    split(dock, direction, pane->active_figure, moved);
+}
+
+// The first split: the window's next tab moves to the new pane; the first pane keeps every
+// other figure of the window and still shows the active one.
+void split_window(DockSystem& dock, FigureManager& figures, SplitDirection direction) {
+    if (figures.count() < 2) return;
+    const FigureId active = figures.active_id;
+    const auto other = std::find_if(figures.ordered_ids.begin(), figures.ordered_ids.end(),
+                                    [&](FigureId id) { return id != active; });
+    if (other == figures.ordered_ids.end()) return;
+    const FigureId moved = *other;
+    if (split(dock, direction, active, moved) != nullptr) {
+        SplitPane* root = dock.split_view.root();
+        SplitPane* first = root != nullptr ? root->first.get() : nullptr;
+        if (first != nullptr && first->is_leaf()) {
+            if (first->has_figure(moved)) first->remove_figure(moved);
+            for (const FigureId id : figures.ordered_ids)
+                if (id != moved && !first->has_figure(id)) first->add_figure(id);
+            const auto at = std::find(first->figure_ids.begin(), first->figure_ids.end(), active);
+            if (at != first->figure_ids.end())
+                first->set_active_local_index(
+                    static_cast<std::size_t>(at - first->figure_ids.begin()));
+        }
+    }
+    dock.split_view.set_active_figure_index(active);
+}
+
+}  // namespace
+
+CommandBody view_split_command(const CommandScope& scope, SplitDirection direction) {
+    DockSystem* dock = &scope.ui().dock_system;
+    FigureManager* figures = scope.figures;
+    return [dock, figures, direction] {
+        if (dock->split_view.is_split()) {
+            split_active_pane(*dock, direction);
+        } else if (figures != nullptr) {
+            split_window(*dock, *figures, direction);
+        }
+    };
+}
+
+CommandBody view_close_split_command(const CommandScope& scope) {
+    DockSystem* dock = &scope.ui().dock_system;
+    return [dock] {
+        if (dock->split_view.is_split()) dock->close_split(dock->split_view.active_figure_index());
+    };
+}
+
+CommandBody view_reset_splits_command(const CommandScope& scope) {
+    DockSystem* dock = &scope.ui().dock_system;
+    return [dock] { dock->reset_splits(); };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/camera.hpp"
+#include "core/types.hpp"
+#include "data/series_clipboard.hpp"
+
+namespace quorvel {
+
+class Axes;
+class Axes3D;
+class AxesBase;
+class Figure;
+class FigureRegistry;
+class UndoManager;
+struct WindowUIContext;
+
+// Undo records outlive what they change: a figure can be closed, or its axes replaced by a
+// figure file, while its records wait on the stack. So records never hold a figure or axes
+// address to dereference; they find the figure by its registry id and the axes by its slot,
+// and do nothing (with a log line) once the target is gone.
+struct FigureRef {
+    FigureRegistry* registry = nullptr;
+    std::uint64_t id = 0;  // 0: no figure
+
+    // The id under which `figure` is registered; an empty ref when it is not.
+    static FigureRef of(FigureRegistry* registry, const Figure* figure);
+    Figure* get() const;
+};
+
+struct AxesRef {
+    FigureRef figure;
+    bool is_3d = false;      // a slot of the figure's 3D list, else of its 2D list
+    std::size_t index = 0;
+    const AxesBase* identity = nullptr;  // compared with the slot's content, never read
+
+    // Null identity when the axes is not one of the figure's.
+    static AxesRef of(FigureRef figure, const AxesBase& axes);
+    AxesBase* get() const;
+    Axes* get_2d() const;
+    Axes3D* get_3d() const;
+};
+
+// The registered figure that holds `axes`; an empty ref when none does.
+FigureRef figure_holding(FigureRegistry* registry, const AxesBase& axes);
+
+// The limits of every axes of a figure and the cameras of its 3D axes.
+struct Axes2DView {
+    AxesRef axes;
+    AxisLimits x;
+    AxisLimits y;
+};
+
+struct Axes3DView {
+    AxesRef axes;
+    AxisLimits x;
+    AxisLimits y;
+    AxisLimits z;
+    Camera camera;
+};
+
+struct ViewSnapshot {
+    std::vector<Axes2DView> axes2d;
+    std::vector<Axes3DView> axes3d;
+};
+
+// Empty when the figure is gone.
+ViewSnapshot capture_view(FigureRef figure);
+// Axes that are gone are skipped.
+void restore_view(const ViewSnapshot& view);
+// One record `description`: undo restores `before`, redo `after`.
+void push_view_change(UndoManager& undo, const std::string& description, ViewSnapshot before,
+                      ViewSnapshot after);
+
+// One record `description` whose undo gives the 2D axes the old x and y limits and whose
+// redo the new ones.
+void push_limits_change(UndoManager& undo, const std::string& description, AxesRef axes,
+                        AxisLimits old_x, AxisLimits old_y, AxisLimits new_x, AxisLimits new_y);
+
+// Each applies the change at once and, given an undo manager, records it. `figure` is the
+// figure that holds the axes.
+void undoable_set_limits(UndoManager* undo, FigureRef figure, Axes& axes, AxisLimits x,
+                         AxisLimits y);
+void undoable_toggle_grid(UndoManager* undo, FigureRef figure, Axes& axes);
+void undoable_toggle_border(UndoManager* undo, FigureRef figure, Axes& axes);
+void undoable_toggle_legend(UndoManager* undo, FigureRef figure);
+// Every 2D axes of the figure, as one group ("Toggle grid", "Toggle border").
+void undoable_toggle_grid_all(UndoManager* undo, FigureRef figure);
+void undoable_toggle_border_all(UndoManager* undo, FigureRef figure);
+// The 3D axes of the figure, as one group ("Toggle 3D grid", "Toggle 3D border").
+void undoable_toggle_3d_grid_all(UndoManager* undo, FigureRef figure);
+void undoable_toggle_3d_border_all(UndoManager* undo, FigureRef figure);
+
+// One series taken out of its axes by "series.delete", enough to make it again.
+struct DeletedSeries {
+    AxesRef axes;
+    SeriesSnapshot snapshot;
+};
+
+// "Delete series": undo makes every series again in its axes; redo takes those copies out
+// again (through the window's removal queue when it has an interface, else at once).
+void push_delete_series(UndoManager& undo, WindowUIContext& ui, std::vector<DeletedSeries> deleted);
+
+// Inspector and navigation-rail flags of the window's layout; unset values are left alone.
+struct LayoutFlags {
+    std::optional<bool> inspector_visible;
+    std::optional<bool> nav_rail_expanded;
+};
+// Writes the flags into the window's layout (made when missing); nothing without an
+// interface.
+void apply_layout_flags(WindowUIContext& ui, const LayoutFlags& flags);
+void push_layout_change(UndoManager& undo, WindowUIContext& ui, const std::string& description,
+                        LayoutFlags before, LayoutFlags after);
+
+void push_crosshair_change(UndoManager& undo, WindowUIContext& ui, bool before, bool after);
+
+// Theme by name on the process-wide theme manager, then the ImGui style.
+void push_theme_change(UndoManager& undo, const std::string& description, std::string previous,
+                       std::string target);
+
+}  // namespace quorvel

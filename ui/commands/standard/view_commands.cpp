@@ -1,0 +1,250 @@
+// Resetting, fitting, zooming and restoring the view; the grid, border, legend and
+// crosshair switches; the fullscreen canvas and the 2D/3D switch.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "anim/easing.hpp"
+#include "app/window_ui_context.hpp"
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "ui/commands/standard/command_bodies.hpp"
+#include "ui/data_interaction.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/layout_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float reset_duration = 0.25f;
+
+// The middle of the visible line and scatter data of the axes, per dimension; a dimension
+// without finite data keeps the given centre.
+void data_centre(const Axes& axes, float& cx, float& cy) {
+    float x_min = std::numeric_limits<float>::max();
+    float x_max = -x_min;
+    float y_min = x_min;
+    float y_max = -x_min;
+    auto widen = [](const std::vector<float>& values, float& lo, float& hi) {
+        for (const float v : values) {
+            if (!std::isfinite(v)) continue;
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+    };
+    for (const auto& series : axes.series()) {
+        if (!series || !series->visible) continue;
+        const std::vector<float>* xs = nullptr;
+        const std::vector<float>* ys = nullptr;
+        if (const auto* line = dynamic_cast<const LineSeries*>(series.get())) {
+            xs = &line->x;
+            ys = &line->y;
+        } else if (const auto* scatter = dynamic_cast<const ScatterSeries*>(series.get())) {
+            xs = &scatter->x;
+            ys = &scatter->y;
+        }
+        if (xs == nullptr || xs->empty()) continue;
+        widen(*xs, x_min, x_max);
+        widen(*ys, y_min, y_max);
+    }
+    if (x_min <= x_max) cx = (x_min + x_max) / 2.0f;
+    if (y_min <= y_max) cy = (y_min + y_max) / 2.0f;
+}
+
+ModeTransition2DState state_2d(const Axes3D& axes) {
+    ModeTransition2DState state;
+    state.xlim = axes.x_limits();
+    state.ylim = axes.y_limits();
+    return state;
+}
+
+ModeTransition3DState state_3d(const Axes3D& axes, const Camera& camera) {
+    ModeTransition3DState state;
+    state.xlim = axes.x_limits();
+    state.ylim = axes.y_limits();
+    state.zlim = axes.z_limits();
+    state.camera = camera;
+    state.grid_planes = static_cast<std::uint32_t>(axes.grid_planes);
+    return state;
+}
+
+Axes3D* first_3d_axes(const Figure& figure) {
+    for (const auto& base : figure.all_axes)
+        if (auto* axes = dynamic_cast<Axes3D*>(base.get())) return axes;
+    return nullptr;
+}
+
+}  // namespace
+
+CommandBody view_reset_command(const CommandScope& scope) {
+    return [scope] {
+        Figure* figure = scope.current_figure();
+        if (figure == nullptr) return;
+        const FigureRef ref = scope.current_figure_ref();
+        const ViewSnapshot before = capture_view(ref);
+        std::vector<std::pair<AxisLimits, AxisLimits>> targets;
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            const AxisLimits x = axes->x_limits();
+            const AxisLimits y = axes->y_limits();
+            axes->auto_fit();
+            const AxisLimits tx = axes->x_limits();
+            const AxisLimits ty = axes->y_limits();
+            axes->xlim(x.min, x.max);
+            axes->ylim(y.min, y.max);
+            scope.ui().anim_controller.animate_axis_limits(*axes, tx, ty, reset_duration,
+                                                           ease::ease_out);
+            targets.emplace_back(tx, ty);
+        }
+        for (const auto& base : figure->all_axes)
+            if (auto* axes = dynamic_cast<Axes3D*>(base.get())) axes->auto_fit();
+        ViewSnapshot after = capture_view(ref);
+        for (std::size_t i = 0; i < after.axes2d.size() && i < targets.size(); ++i) {
+            after.axes2d[i].x = targets[i].first;
+            after.axes2d[i].y = targets[i].second;
+        }
+        push_view_change(scope.undo(), "Reset view", before, std::move(after));
+    };
+}
+
+CommandBody view_autofit_command(const CommandScope& scope) {
+    return [scope] {
+        InputHandler& input = scope.ui().input_handler;
+        if (auto* axes_3d = dynamic_cast<Axes3D*>(input.active_plot())) {
+            axes_3d->auto_fit();
+            return;
+        }
+        Axes* axes = input.active_axes();
+        if (axes == nullptr) return;
+        const AxisLimits x = axes->x_limits();
+        const AxisLimits y = axes->y_limits();
+        axes->auto_fit();
+        const FigureRef figure = figure_holding(scope.bindings.registry, *axes);
+        push_limits_change(scope.undo(), "Auto-fit axes", AxesRef::of(figure, *axes), x, y,
+                           axes->x_limits(), axes->y_limits());
+    };
+}
+
+CommandBody view_toggle_grid_command(const CommandScope& scope) {
+    return [scope] {
+        const FigureRef figure = scope.current_figure_ref();
+        if (figure.get() == nullptr) return;
+        undoable_toggle_grid_all(&scope.undo(), figure);
+        undoable_toggle_3d_grid_all(&scope.undo(), figure);
+    };
+}
+
+CommandBody view_toggle_border_command(const CommandScope& scope) {
+    return [scope] {
+        const FigureRef figure = scope.current_figure_ref();
+        if (figure.get() == nullptr) return;
+        undoable_toggle_border_all(&scope.undo(), figure);
+        undoable_toggle_3d_border_all(&scope.undo(), figure);
+    };
+}
+
+CommandBody view_toggle_crosshair_command(const CommandScope& scope) {
+    return [scope] {
+        DataInteraction* interaction = scope.ui().data_interaction.get();
+        if (interaction == nullptr) return;
+        const bool before = interaction->crosshair.enabled;
+        interaction->crosshair.enabled = !before;
+        push_crosshair_change(scope.undo(), scope.ui(), before, !before);
+    };
+}
+
+CommandBody view_toggle_legend_command(const CommandScope& scope) {
+    return [scope] {
+        const FigureRef figure = scope.current_figure_ref();
+        if (figure.get() == nullptr) return;
+        undoable_toggle_legend(&scope.undo(), figure);
+    };
+}
+
+CommandBody view_fullscreen_command(const CommandScope& scope) {
+    return [scope] {
+        ImGuiIntegration* imgui = scope.ui().imgui.get();
+        if (imgui == nullptr) return;
+        LayoutManager& layout = imgui->layout_manager();
+        const bool inspector = layout.is_inspector_visible();
+        const bool rail = layout.is_nav_rail_expanded();
+        // With either panel showing, both go; with both gone, both come back.
+        const bool show = !inspector && !rail;
+        layout.set_inspector_visible(show);
+        layout.set_nav_rail_expanded(show);
+        push_layout_change(scope.undo(), scope.ui(), "Toggle fullscreen", {inspector, rail},
+                           {show, show});
+    };
+}
+
+CommandBody view_home_command(const CommandScope& scope) {
+    return [scope] {
+        Figure* figure = scope.current_figure();
+        if (figure == nullptr) return;
+        const FigureRef ref = scope.current_figure_ref();
+        const ViewSnapshot before = capture_view(ref);
+        const auto& home = scope.ui().home_limits;
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            if (const auto entry = home.find(axes.get()); entry != home.end()) {
+                axes->xlim(entry->second.first.min, entry->second.first.max);
+                axes->ylim(entry->second.second.min, entry->second.second.max);
+            } else {
+                axes->auto_fit();
+            }
+        }
+        for (const auto& base : figure->all_axes)
+            if (auto* axes = dynamic_cast<Axes3D*>(base.get())) axes->auto_fit();
+        push_view_change(scope.undo(), "Restore original view", before, capture_view(ref));
+    };
+}
+
+CommandBody view_zoom_command(const CommandScope& scope, bool zoom_in) {
+    return [scope, zoom_in] {
+        InputHandler& input = scope.ui().input_handler;
+        if (auto* axes_3d = dynamic_cast<Axes3D*>(input.active_plot())) {
+            axes_3d->zoom_limits(zoom_in ? 0.75f : 1.25f);
+            return;
+        }
+        Axes* axes = input.active_axes();
+        if (axes == nullptr) return;
+        const AxisLimits x = axes->x_limits();
+        const AxisLimits y = axes->y_limits();
+        float cx = static_cast<float>((x.min + x.max) / 2.0);
+        float cy = static_cast<float>((y.min + y.max) / 2.0);
+        data_centre(*axes, cx, cy);
+        const double half = zoom_in ? 0.375 : 0.625;
+        const auto hx = static_cast<float>((x.max - x.min) * half);
+        const auto hy = static_cast<float>((y.max - y.min) * half);
+        const AxisLimits new_x{static_cast<double>(cx - hx), static_cast<double>(cx + hx)};
+        const AxisLimits new_y{static_cast<double>(cy - hy), static_cast<double>(cy + hy)};
+        undoable_set_limits(&scope.undo(), figure_holding(scope.bindings.registry, *axes), *axes,
+                            new_x, new_y);
+    };
+}
+
+CommandBody view_toggle_3d_command(const CommandScope& scope) {
+    return [scope] {
+        Figure* figure = scope.current_figure();
+        if (figure == nullptr) return;
+        Axes3D* axes = first_3d_axes(*figure);
+        if (axes == nullptr) return;
+        WindowUIContext& ui = scope.ui();
+        if (ui.mode_transition.is_active()) return;
+        const Camera current = axes->camera ? *axes->camera : Camera{};
+        if (ui.is_3d_mode) {
+            ui.saved_3d_camera = current;
+            ui.mode_transition.begin_to_2d(state_3d(*axes, current), state_2d(*axes));
+            ui.is_3d_mode = false;
+            ui.input_handler.set_orbit_locked(true);
+        } else {
+            ui.mode_transition.begin_to_3d(state_2d(*axes), state_3d(*axes, ui.saved_3d_camera));
+            ui.is_3d_mode = true;
+            ui.input_handler.set_orbit_locked(false);
+        }
+    };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,67 @@
+// Whole-figure view records: the limits of every axes and the cameras of the 3D ones.
+#include <utility>
+
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/figure.hpp"
+#include "core/logger.hpp"
+#include "ui/commands/standard/undoable.hpp"
+#include "ui/commands/undo_manager.hpp"
+
+namespace quorvel {
+
+ViewSnapshot capture_view(FigureRef ref) {
+    ViewSnapshot view;
+    const Figure* figure = ref.get();
+    if (figure == nullptr) return view;
+    for (std::size_t i = 0; i < figure->axes.size(); ++i) {
+        const Axes* axes = figure->axes[i].get();
+        if (axes == nullptr) continue;
+        view.axes2d.push_back({AxesRef{ref, false, i, axes}, axes->x_limits(), axes->y_limits()});
+    }
+    for (std::size_t i = 0; i < figure->all_axes.size(); ++i) {
+        const auto* axes = dynamic_cast<const Axes3D*>(figure->all_axes[i].get());
+        if (axes == nullptr) continue;
+        view.axes3d.push_back({AxesRef{ref, true, i, axes}, axes->x_limits(), axes->y_limits(),
+                               axes->z_limits(), axes->camera ? *axes->camera : Camera{}});
+    }
+    return view;
+}
+
+void restore_view(const ViewSnapshot& view) {
+    std::size_t missing = 0;
+    for (const Axes2DView& entry : view.axes2d) {
+        Axes* axes = entry.axes.get_2d();
+        if (axes == nullptr) {
+            ++missing;
+            continue;
+        }
+        axes->xlim(entry.x.min, entry.x.max);
+        axes->ylim(entry.y.min, entry.y.max);
+    }
+    for (const Axes3DView& entry : view.axes3d) {
+        Axes3D* axes = entry.axes.get_3d();
+        if (axes == nullptr) {
+            ++missing;
+            continue;
+        }
+        axes->xlim(entry.x.min, entry.x.max);
+        axes->ylim(entry.y.min, entry.y.max);
+        axes->zlim(entry.z.min, entry.z.max);
+        if (axes->camera) {
+            *axes->camera = entry.camera;
+            axes->camera->update_position_from_orbit();
+        }
+    }
+    if (missing != 0)
+        QUORVEL_LOG_DEBUG("app", "View restore skipped {} axes that no longer exist", missing);
+}
+
+void push_view_change(UndoManager& undo, const std::string& description, ViewSnapshot before,
+                      ViewSnapshot after) {
+    undo.push(UndoAction{description,
+                         [before = std::move(before)] { restore_view(before); },
+                         [after = std::move(after)] { restore_view(after); }});
+}
+
+}  // namespace quorvel

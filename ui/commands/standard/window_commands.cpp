@@ -1,0 +1,116 @@
+// A new window with a copy of the figure, and moving the figure to another window.
+#include <cstdint>
+#include <string>
+
+#include "app/window_ui_context.hpp"
+#include "core/figure.hpp"
+#include "core/logger.hpp"
+#include "ui/commands/standard/command_bodies.hpp"
+#include "ui/window/figure_manager.hpp"
+#include "ui/window/figure_transfer.hpp"
+#include "ui/window/tab_bar.hpp"
+#include "ui/window/window_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr std::uint32_t fallback_width = 800;
+constexpr std::uint32_t fallback_height = 600;
+
+FigureId current_id(const CommandScope& scope) {
+    return scope.bindings.active_figure_id != nullptr ? *scope.bindings.active_figure_id
+                                                      : INVALID_FIGURE_ID;
+}
+
+void window_size_of(const FigureRegistry& registry, FigureId id, std::uint32_t& width,
+                    std::uint32_t& height) {
+    width = fallback_width;
+    height = fallback_height;
+    if (const Figure* figure = registry.get(id)) {
+        width = figure->width;
+        height = figure->height;
+    }
+}
+
+// The window these commands belong to. A command run through automation belongs to the
+// window whose registry it ran in, whichever window has the focus.
+WindowContext* own_window(WindowManager& windows, const WindowUIContext& ui) {
+    for (const auto& window : windows.windows())
+        if (window->ui_ctx.get() == &ui) return window.get();
+    return nullptr;
+}
+
+}  // namespace
+
+CommandBody app_new_window_command(const CommandScope& scope) {
+    return [scope] {
+        WindowManager* windows = scope.bindings.window_manager;
+        if (windows == nullptr || scope.figures == nullptr) return;
+        FigureManager& figures = *scope.figures;
+        const FigureId source = current_id(scope);
+        const FigureId copy = figures.duplicate_figure(source);
+        if (copy == INVALID_FIGURE_ID) return;
+        const std::string title = figures.get_title(copy);
+        // The copy belongs to the new window alone: a figure listed by two windows would be
+        // destroyed with either while the other still draws it.
+        figures.remove_figure(copy);
+        if (figures.id_to_pos(source) != FigureManager::npos) figures.switch_to(source);
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        window_size_of(*scope.bindings.registry, copy, width, height);
+        if (windows->create_window_with_ui(width, height, title, copy, 0, 0) == nullptr) {
+            QUORVEL_LOG_WARN("window_manager", "New window failed; figure {} dropped", copy);
+            windows->destroy_figure(copy);
+        }
+    };
+}
+
+CommandBody figure_move_to_window_command(const CommandScope& scope) {
+    return [scope] {
+        WindowManager* windows = scope.bindings.window_manager;
+        if (windows == nullptr || windows->windows().empty() || scope.figures == nullptr) return;
+        WindowContext* source = own_window(*windows, scope.ui());
+        if (source == nullptr) return;
+        const FigureId id = current_id(scope);
+        FigureManager& figures = *scope.figures;
+        // Only a figure of this window moves (the slot can lag a tick behind a close).
+        if (id == INVALID_FIGURE_ID || figures.id_to_pos(id) == FigureManager::npos) return;
+        if (figures.count() < 2) {
+            QUORVEL_LOG_WARN("window_manager", "Cannot move last figure from window");
+            return;
+        }
+        for (const auto& window : windows->windows()) {
+            // Preview and panel windows carry an interface layer but no figures.
+            if (window.get() == source || !window->ui_ctx || window->ui_ctx->fig_manager == nullptr ||
+                window->is_preview || window->is_panel || window->should_close)
+                continue;
+            windows->move_figure(id, source->id, window->id);
+            return;
+        }
+
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        window_size_of(*scope.bindings.registry, id, width, height);
+        const std::string title = figures.get_title(id);
+        // The figure leaves this window's tabs, panes and list, and whatever the window kept
+        // of it (selection, hover, the input handler's aim).
+        FigureState state = figures.remove_figure(id);
+        remove_figure_from_panes(scope.ui().dock_system, id);
+        remove_from_window_list(*source, id);
+        windows->clear_figure_caches(scope.bindings.registry->get(id));
+        WindowContext* target = windows->create_window_with_ui(width, height, title, id, 0, 0);
+        if (target == nullptr) {
+            // No new window: the figure stays where it was rather than being shown nowhere.
+            QUORVEL_LOG_WARN("window_manager", "Cannot open a window for figure {}", id);
+            figures.add_figure(id, std::move(state));
+            add_to_window_list(*source, id);
+            return;
+        }
+        if (!target->ui_ctx || target->ui_ctx->fig_manager == nullptr) return;
+        FigureManager& moved_to = *target->ui_ctx->fig_manager;
+        moved_to.state(id) = std::move(state);
+        if (target->ui_ctx->tab_bar) target->ui_ctx->tab_bar->set_tab_title(0, moved_to.get_title(id));
+    };
+}
+
+}  // namespace quorvel
