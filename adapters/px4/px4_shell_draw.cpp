@@ -105,13 +105,15 @@ void Px4AppShell::draw_status_bar() {
     const float h = bar_height_;
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y - h));
     ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, h));
+    // One frame high, as the menu bar: the minimum window size would make it taller.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0.0f, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
                         ImVec2(ImGui::GetStyle().WindowPadding.x, ImGui::GetStyle().FramePadding.y));
     const bool open = ImGui::Begin("##StatusBar", nullptr,
                                    kFixedWindow | ImGuiWindowFlags_NoScrollbar |
                                        ImGuiWindowFlags_NoScrollWithMouse);
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
     if (open) {
         const auto& colors = ui::ThemeManager::instance().colors();
         const std::vector<std::string> parts = status_parts();
