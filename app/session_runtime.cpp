@@ -7,9 +7,11 @@
 #include "app/command_queue.hpp"
 #include "app/figure_registry.hpp"
 #include "app/frame_scheduler.hpp"
+#include "app/window_requests.hpp"
 #include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
+#include "ui/window/window_manager.hpp"
 
 namespace quorvel {
 
@@ -69,6 +71,14 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         drew_headless_ = window_runtime_.render(*headless_ctx, state, &profiler_);
         headless_ctx->active_figure = state.active_figure;
         headless_ctx->active_figure_id = state.active_figure_id;
+    }
+
+    // Windows are made, moved and closed only here, between frames.
+    if (window_manager != nullptr) {
+        window_manager->process_deferred_preview();
+        if (!pending_detaches_.empty() || !pending_moves_.empty())
+            carry_out_window_requests(make_window_request_queries(*window_manager), registry_,
+                                      pending_detaches_, pending_moves_, state);
     }
 
     // A headless run is paced every frame: nothing else would hold an animated run to its

@@ -22,8 +22,26 @@ TabDragWindowQueries make_tab_drag_window_queries(WindowManager& manager) {
         }
         return out;
     };
-    // The ghost window, the global cursor, the button state across windows and the
-    // cross-window drop zone belong to moving and detaching figures; they join here with it.
+    WindowManager* wm = &manager;
+    queries.is_mouse_button_held = [wm](int button) { return wm->is_mouse_button_held(button); };
+    queries.get_global_cursor_pos = [wm](double& x, double& y) {
+        return wm->get_global_cursor_pos(x, y);
+    };
+    queries.begin_mouse_release_tracking = [wm] { wm->begin_mouse_release_tracking(); };
+    queries.end_mouse_release_tracking = [wm] { wm->end_mouse_release_tracking(); };
+    queries.set_hover_window = [wm](std::uint32_t window) { wm->set_drop_hover_window(window); };
+    queries.compute_cross_window_drop_zone = [wm](std::uint32_t window, double x, double y) {
+        wm->compute_cross_window_drop_zone(window, static_cast<float>(x), static_cast<float>(y));
+    };
+    queries.request_preview_window = [wm](std::uint32_t width, std::uint32_t height,
+                                          std::int32_t x, std::int32_t y,
+                                          const std::string& title) {
+        wm->request_preview_window(width, height, x, y, title);
+    };
+    queries.move_preview_window = [wm](std::int32_t x, std::int32_t y) {
+        wm->move_preview_window(x, y);
+    };
+    queries.request_destroy_preview = [wm] { wm->request_destroy_preview(); };
     return queries;
 }
 

@@ -104,6 +104,8 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
     QUORVEL_LOG_TRACE("input", "Mouse button {} {} (mods={})", button,
                       action == glfw_press ? "press" : "release", mods);
     const Target t = find_target(handle);
+    // A tab drag ends with the release wherever it arrives, the ghost window included.
+    if (t.manager != nullptr && action == glfw_release) t.manager->note_mouse_release(button);
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
     if (scope.imgui()) ImGui_ImplGlfw_MouseButtonCallback(handle, button, action, mods);

@@ -8,9 +8,12 @@
 #include <backends/imgui_impl_glfw.h>
 
 #include "app/figure_registry.hpp"
+#include "app/window_ui_context.hpp"
 #include "core/logger.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/window/dock_system.hpp"
 #include "ui/window/window_hints.hpp"
 #include "ui/window/window_icon.hpp"
 #include "ui/window/window_ui_setup.hpp"
@@ -183,12 +186,15 @@ void WindowManager::process_pending_closes() {
 void WindowManager::shutdown() {
     if (backend_ == nullptr) return;
     if (backend_->device() != VK_NULL_HANDLE) vkDeviceWaitIdle(backend_->device());
+    if (pooled_preview_) windows_.push_back(std::move(pooled_preview_));
     while (!windows_.empty()) {
         WindowContext& wc = *windows_.back();
         tear_down_ui(wc);
         release_window(wc);
         windows_.pop_back();
     }
+    preview_window_id_ = 0;
+    pending_preview_.reset();
     active_windows_.clear();
     pending_close_ids_.clear();
     backend_->set_active_window(nullptr);
@@ -198,7 +204,13 @@ void WindowManager::shutdown() {
 
 void WindowManager::tear_down_ui(WindowContext& wc) {
     if (!wc.ui_ctx) return;
-    if (ui_setup_ != nullptr && backend_ != nullptr) {
+    if ((wc.is_preview || wc.is_panel) && backend_ != nullptr) {
+        // Their bundle holds only the ImGui layer, which the manager made itself.
+        WindowContext* previous = backend_->active_window();
+        backend_->set_active_window(&wc);
+        if (wc.ui_ctx->imgui) wc.ui_ctx->imgui->shutdown();
+        backend_->set_active_window(previous == &wc ? nullptr : previous);
+    } else if (ui_setup_ != nullptr && backend_ != nullptr) {
         WindowContext* previous = backend_->active_window();
         backend_->set_active_window(&wc);
         ui_setup_->shutdown_window_ui(wc);
@@ -346,6 +358,12 @@ WindowContext* WindowManager::create_window_with_ui(std::uint32_t width, std::ui
     QUORVEL_LOG_INFO(category, "Created window with UI {}: {}x{} \"{}\" figure={}", window->id,
                      width, height, title, figure);
     return window;
+}
+
+void WindowManager::install_preview_callbacks(GLFWwindow* window) {
+    glfwSetFramebufferSizeCallback(window, glfw_framebuffer_size_callback);
+    glfwSetWindowCloseCallback(window, glfw_window_close_callback);
+    glfwSetMouseButtonCallback(window, glfw_mouse_button_callback);
 }
 
 void WindowManager::install_window_callbacks(GLFWwindow* window) {

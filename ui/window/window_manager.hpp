@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/types.hpp"
 #include "data/series_clipboard.hpp"
 #include "render/window_context.hpp"
 
@@ -18,6 +21,17 @@ class FigureRegistry;
 class Renderer;
 class VulkanBackend;
 class WindowUiSetup;
+enum class DropZone : std::uint8_t;  // ui/window/dock_system.hpp
+
+// Where a figure dragged over another window would land: that window, the zone of the pane
+// under the cursor, the part of the pane it would fill (window coordinates) and the pane's
+// figure (no_figure none).
+struct CrossWindowDrop {
+    std::uint32_t hover_window_id = 0;
+    DropZone zone{};
+    Rect highlight{};
+    std::uint64_t target_figure_id = no_figure;
+};
 
 // Owns every OS window of a windowed run: creates them (adopting the backend's first window),
 // tracks focus, turns close requests into orderly teardown, which destroys the figures of a
@@ -48,6 +62,7 @@ public:
     void init(VulkanBackend* backend, FigureRegistry* registry, Renderer* renderer);
     // The interface builder of new windows; null (the default) leaves windows without one.
     void set_ui_setup(WindowUiSetup* setup) { ui_setup_ = setup; }
+    WindowUiSetup* ui_setup() const { return ui_setup_; }
 
     // Adopts the backend's initial window (surface and swapchain already made) as the first
     // window, showing `figures` with the first one active, and builds its interface.
@@ -99,6 +114,57 @@ public:
     // All nine callbacks, on a window with a GLFW handle.
     void install_input_callbacks(WindowContext& window);
 
+    // --- Moving and detaching figures (window_manager_moves.cpp) ---
+    // A new window at screen (x, y) showing `figure` (0 x 0 becomes 800 x 600). The source
+    // window is left alone: the runtime takes the figure out of it. Null on failure.
+    WindowContext* detach_figure(std::uint64_t figure, std::uint32_t width, std::uint32_t height,
+                                 const std::string& title, std::int32_t screen_x,
+                                 std::int32_t screen_y);
+    // Moves a figure between two open windows now, with its tab state. False for a missing or
+    // identical window, or a source that does not show the figure.
+    bool move_figure(std::uint64_t figure, std::uint32_t from, std::uint32_t to);
+    // The zone of the pane under window point (x, y), stored with its highlight and figure in
+    // the cross-window drop state.
+    DropZone compute_cross_window_drop_zone(std::uint32_t window, float x, float y);
+    const CrossWindowDrop& cross_window_drop() const { return cross_drop_; }
+    void set_drop_hover_window(std::uint32_t window) { cross_drop_.hover_window_id = window; }
+
+    // --- The tab-drag ghost window (window_manager_preview.cpp) ---
+    // Makes the hidden pooled ghost window ahead of the first drag (windowed runs only).
+    void warmup_preview_window(std::uint32_t width, std::uint32_t height);
+    // Queued; carried out between frames by process_deferred_preview. A destroy request wins
+    // over a create request of the same frame.
+    void request_preview_window(std::uint32_t width, std::uint32_t height, std::int32_t cursor_x,
+                                std::int32_t cursor_y, const std::string& title);
+    void request_destroy_preview();
+    void process_deferred_preview();
+    void destroy_preview_window_impl();
+    WindowContext* create_preview_window_impl(std::uint32_t width, std::uint32_t height,
+                                              std::int32_t cursor_x, std::int32_t cursor_y,
+                                              const std::string& title);
+    void move_preview_window(std::int32_t cursor_x, std::int32_t cursor_y);
+    bool has_preview_window() const;
+    WindowContext* preview_window() const;
+    WindowContext* pooled_preview_window() const { return pooled_preview_.get(); }
+
+    // --- The left button across windows during a drag ---
+    void begin_mouse_release_tracking();
+    void end_mouse_release_tracking();
+    // Told by the mouse-button callback of every window.
+    void note_mouse_release(int button);
+    bool is_mouse_button_held(int button) const;
+    // The cursor in screen coordinates, through the focused window (else the first open one).
+    bool get_global_cursor_pos(double& x, double& y) const;
+
+    // --- Panel windows (window_manager_panels.cpp) ---
+    // An undecorated window at screen (x, y) whose content is `draw`; it has an ImGui layer
+    // only. Null when headless or when the window or its ImGui layer cannot be made (then no
+    // window is left behind).
+    WindowContext* create_panel_window(std::uint32_t width, std::uint32_t height,
+                                       const std::string& title, std::function<void()> draw,
+                                       std::int32_t screen_x, std::int32_t screen_y);
+    void destroy_panel_window(std::uint32_t window_id) { destroy_window(window_id); }
+
     void set_on_figure_detach(FigureDetachHook hook) { on_figure_detach_ = std::move(hook); }
     void set_on_figure_move(FigureMoveHook hook) { on_figure_move_ = std::move(hook); }
     void set_on_redraw_request(RedrawHook hook) { on_redraw_request_ = std::move(hook); }
@@ -142,10 +208,21 @@ private:
     void install_window_callbacks(GLFWwindow* window);
     // Cursor position, mouse button, scroll, key, character and cursor enter.
     static void install_routing_callbacks(GLFWwindow* window);
+    // Framebuffer size, close and mouse button: the ghost window takes no other input.
+    static void install_preview_callbacks(GLFWwindow* window);
     // Shuts the window's interface down with the window active in the backend, then drops it.
     void tear_down_ui(WindowContext& window);
     // Releases the window's Vulkan objects and its OS window.
     void release_window(WindowContext& window);
+    // A UI bundle holding only an ImGui layer (preview and panel windows); false when ImGui
+    // cannot start.
+    bool attach_imgui_only_ui(WindowContext& window);
+    // The ghost window: an undecorated, floating OS window that takes no focus; `visible`
+    // false keeps it hidden.
+    GLFWwindow* create_ghost_handle(std::uint32_t width, std::uint32_t height, const char* title,
+                                    bool visible);
+    // The window's caches of a figure that leaves it (links, markers, animations).
+    void forget_figure_in(WindowContext& window, std::uint64_t figure);
 
     VulkanBackend* backend_ = nullptr;
     FigureRegistry* registry_ = nullptr;
@@ -163,6 +240,22 @@ private:
     std::uint64_t next_listener_token_ = 1;
     std::vector<std::uint64_t> figures_closing_;
     SeriesClipboard series_clipboard_;
+
+    CrossWindowDrop cross_drop_;
+    struct PreviewRequest {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::string title;
+    };
+    std::uint32_t preview_window_id_ = 0;
+    std::unique_ptr<WindowContext> pooled_preview_;
+    std::optional<PreviewRequest> pending_preview_;
+    bool preview_destroy_requested_ = false;
+    bool release_tracking_ = false;
+    bool left_released_ = false;
+    std::chrono::steady_clock::time_point ignore_releases_until_{};
 };
 
 }  // namespace quorvel

@@ -167,6 +167,8 @@ void WindowUiBuilder::clear_figure_caches(WindowContext& window, const Figure& f
     ui->input_handler.clear_figure_cache(&figure);
     // Animations started outside the handler (view commands) stop too.
     ui->anim_controller.cancel_for_figure(figure);
+    // Links are per window: a figure that leaves (closed or moved) leaves its groups.
+    ui->axis_link_mgr.remove_figure_axes(figure);
     std::erase_if(ui->home_limits, [&](const auto& entry) { return holds_axes(figure, entry.first); });
     if (ui->active_figure == &figure) {
         ui->active_figure = nullptr;

@@ -102,12 +102,13 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
             });
     }
     if (const WindowManager::FigureMoveHook move = manager.on_figure_move()) {
-        // The drop zone and rectangle of the cross-window drop state come with moving
-        // figures between windows; until then the figure joins the target's tabs.
+        // The zone, rectangle and pane figure are those the drag last computed over the
+        // target window; the screen position is not needed.
         ui.tab_drag_controller.set_on_drop_on_window(
-            [move](FigureId id, std::uint32_t target, float, float) {
-                move(id, target, static_cast<std::int32_t>(DropZone::None), 0.0f, 0.0f,
-                     INVALID_FIGURE_ID);
+            [move, wm](FigureId id, std::uint32_t target, float, float) {
+                const CrossWindowDrop& drop = wm->cross_window_drop();
+                move(id, target, static_cast<std::int32_t>(drop.zone), drop.highlight.x,
+                     drop.highlight.y, drop.target_figure_id);
             });
     }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/figure_registry.hpp"
+#include "core/types.hpp"
+#include "ui/window/figure_manager.hpp"
+
+namespace quorvel {
+
+class DockSystem;
+struct WindowContext;
+struct WindowUIContext;
+
+// The steps shared by every way a figure changes window (a tab dropped on another window, a
+// tab dragged out, the move command): the figure leaves one window's panes and figure list and
+// joins another's, taking its tab state along.
+
+// Takes the figure out of the window's panes: only from its leaf when that leaf lists other
+// figures too; a leaf left without figures is closed.
+void remove_figure_from_panes(DockSystem& dock, FigureId figure);
+
+// Removes the figure from the window's figure list; the first remaining figure becomes active
+// when it was, and the assigned figure follows the active one (none when the list is empty).
+// False when the window did not list the figure.
+bool remove_from_window_list(WindowContext& window, FigureId figure);
+
+// Appends the figure to the window's list and makes it the window's active figure.
+void add_to_window_list(WindowContext& window, FigureId figure);
+
+// Without split panes the root leaf lists the figure manager's figures, as the window's next
+// frame would make it; a move that splits the target starts from that.
+void sync_root_pane(WindowUIContext& ui);
+
+// The target window's pane for a figure that joined without a split of its own: the anchor's
+// leaf, else the first pane when no pane holds the anchor; then it becomes the active figure.
+void add_to_target_panes(DockSystem& dock, FigureId figure, FigureId anchor);
+
+// Splits the anchor's pane so that the figure fills the half named by the zone (1 left,
+// 2 right, 3 top, 4 bottom); false when the zone is no edge or the pane cannot be split.
+bool split_for_drop(DockSystem& dock, FigureId figure, FigureId anchor, int zone);
+
+}  // namespace quorvel
