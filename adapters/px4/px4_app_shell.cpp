@@ -19,6 +19,18 @@ bool Px4AppShell::init() {
     ulog_panel = std::make_unique<ULogFilePanel>(reader, plot_manager);
     live_panel = std::make_unique<LiveConnectionPanel>(bridge, plot_manager);
 
+    ulog_detach.set_title(ULogFilePanel::kWindowTitle);
+    ulog_detach.set_size(480.0f, 720.0f);
+    ulog_detach.set_draw([this] {
+        draw_detached(ulog_detach, [this] { ulog_panel->draw_content(); });
+    });
+    live_detach.set_title(LiveConnectionPanel::kWindowTitle);
+    live_detach.set_size(480.0f, 600.0f);
+    live_detach.set_position(140, 140);
+    live_detach.set_draw([this] {
+        draw_detached(live_detach, [this] { live_panel->draw_content(); });
+    });
+
     ulog_panel->on_open_file = [this](const std::string& path) {
         if (path.empty()) {
             open_ulog_with_dialog();
@@ -90,12 +102,28 @@ void Px4AppShell::poll() {
 }
 
 bool Px4AppShell::column_visible() const {
-    return (show_ulog_panel && ulog_panel) || (show_live_panel && live_panel);
+    return (show_ulog_panel && ulog_panel && ulog_detach.draws_docked()) ||
+           (show_live_panel && live_panel && live_detach.draws_docked());
 }
 
-void Px4AppShell::set_window_manager(WindowManager* manager) { window_manager_ = manager; }
+void Px4AppShell::set_window_manager(WindowManager* manager) {
+    window_manager_ = manager;
+    ulog_detach.set_window_manager(manager);
+    live_detach.set_window_manager(manager);
+}
 
-void Px4AppShell::process_pending_panels() {}
+void Px4AppShell::process_pending_panels() {
+    ulog_detach.process_pending();
+    live_detach.process_pending();
+}
+
+void Px4AppShell::toggle_detached(PanelDetachController& detach) {
+    if (detach.state() == PanelDetachController::State::Detached) {
+        detach.attach();
+    } else {
+        detach.detach();
+    }
+}
 
 void Px4AppShell::shutdown() {
     bridge.shutdown();

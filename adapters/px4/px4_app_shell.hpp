@@ -12,6 +12,7 @@
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "adapters/px4/ulog_reader.hpp"
 #include "ui/imgui_file_chooser.hpp"
+#include "ui/window/panel_detach_controller.hpp"
 
 namespace quorvel {
 class LayoutManager;
@@ -76,13 +77,17 @@ public:
 
     // The panels' own OS windows need the window manager; null without windows.
     void set_window_manager(WindowManager* manager);
+    // Opens and closes the panels' own OS windows as asked; between frames, after each step.
     void process_pending_panels();
+    // "View" > "Detach ...": a docked panel goes to an OS window of its own, a detached one
+    // comes back to the column.
+    static void toggle_detached(PanelDetachController& detach);
 
     // The window's layout; the shell keeps room in it for its bars and the panel column.
     void set_layout(LayoutManager* layout) { layout_ = layout; }
     // Height of the menu bar and of the status bar (ImGui's frame height when last drawn).
     float bar_height() const { return bar_height_; }
-    // Whether the left column is drawn this frame (a panel is shown in it).
+    // Whether the left column is drawn this frame (a panel is shown and docked).
     bool column_visible() const;
 
     // Stops and joins the bridge and closes the log.
@@ -96,6 +101,9 @@ public:
     Px4PlotManager plot_manager;
     std::unique_ptr<ULogFilePanel> ulog_panel;
     std::unique_ptr<LiveConnectionPanel> live_panel;
+    // Where each panel lives: in the column, or in an OS window of its own.
+    PanelDetachController ulog_detach;
+    PanelDetachController live_detach;
     Px4CanvasSync canvas;  // canvas figure, auto-plot groups and mode, open error
     std::atomic<bool> quit_requested{false};
     bool show_ulog_panel = true;
@@ -106,6 +114,9 @@ public:
 
 private:
     void reserve_layout_room();
+    // The body of a panel's own OS window: the panel filling it, with its title and a close
+    // button that brings it back to the column.
+    void draw_detached(PanelDetachController& detach, const std::function<void()>& content);
 
     std::vector<std::function<void()>> pending_;
     LayoutManager* layout_ = nullptr;

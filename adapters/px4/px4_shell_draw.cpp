@@ -36,6 +36,9 @@ void Px4AppShell::reserve_layout_room() {
 
 void Px4AppShell::draw() {
     bar_height_ = ImGui::GetFrameHeight();
+    // A panel whose own window was closed goes back to the column.
+    ulog_detach.update();
+    live_detach.update();
     draw_menu_bar();
     draw_panel_column();
     draw_status_bar();
@@ -57,7 +60,7 @@ void Px4AppShell::draw_panel_column() {
                                    kFixedWindow | ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::PopStyleVar();
     if (open && ImGui::BeginTabBar("##Px4PanelTabs")) {
-        if (show_ulog_panel && ulog_panel &&
+        if (show_ulog_panel && ulog_panel && ulog_detach.draws_docked() &&
             ImGui::BeginTabItem(ULogFilePanel::kWindowTitle, &show_ulog_panel)) {
             ImGui::BeginChild("##ulog_panel_body");
             ulog_panel->draw_content();
@@ -66,7 +69,7 @@ void Px4AppShell::draw_panel_column() {
         }
         const ImGuiTabItemFlags live_flags = select_live_tab_ ? ImGuiTabItemFlags_SetSelected : 0;
         select_live_tab_ = false;
-        if (show_live_panel && live_panel &&
+        if (show_live_panel && live_panel && live_detach.draws_docked() &&
             ImGui::BeginTabItem(LiveConnectionPanel::kWindowTitle, &show_live_panel, live_flags)) {
             ImGui::BeginChild("##live_panel_body");
             live_panel->draw_content();
@@ -76,6 +79,24 @@ void Px4AppShell::draw_panel_column() {
         ImGui::EndTabBar();
     }
     ImGui::End();
+}
+
+void Px4AppShell::draw_detached(PanelDetachController& detach,
+                                const std::function<void()>& content) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    bool open = true;
+    const std::string name = detach.title() + "##detached";
+    const bool shown = ImGui::Begin(name.c_str(), &open,
+                                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoCollapse |
+                                        ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
+    if (shown) content();
+    ImGui::End();
+    if (!open) detach.attach();  // the window goes between frames; the panel returns
 }
 
 std::vector<std::string> Px4AppShell::status_parts() const {

@@ -41,6 +41,20 @@ void Px4AppShell::draw_menu_bar() {
         if (ImGui::MenuItem("Live Connection", nullptr, show_live_panel)) {
             show_live_panel = !show_live_panel;
         }
+        ImGui::Separator();
+        // Without windows of its own (no window manager) a panel stays in the column.
+        const bool can_detach = window_manager_ != nullptr;
+        using State = PanelDetachController::State;
+        if (ulog_panel && ImGui::MenuItem("Detach ULog Panel", nullptr,
+                                          ulog_detach.state() == State::Detached, can_detach)) {
+            show_ulog_panel = true;
+            toggle_detached(ulog_detach);
+        }
+        if (live_panel && ImGui::MenuItem("Detach Live Panel", nullptr,
+                                          live_detach.state() == State::Detached, can_detach)) {
+            show_live_panel = true;
+            toggle_detached(live_detach);
+        }
         ImGui::EndMenu();
     }
 

@@ -336,6 +336,59 @@ TEST_F(ShellTest, PanelsAreTabsOfTheColumn) {
     shell.disconnect();
 }
 
+// A panel detached into an OS window of its own leaves the column; closing that window
+// brings it back. The windows are stand-ins here; the detach path is the real one.
+TEST_F(ShellTest, DetachedPanelLeavesTheColumnAndComesBackWhenItsWindowCloses) {
+    start();
+    bool alive = false;
+    std::uint32_t destroyed = 0;
+    std::function<void()> window_draw;
+    PanelWindowQueries queries;
+    queries.create_panel_window = [&](std::uint32_t, std::uint32_t, const std::string&,
+                                      std::function<void()> draw, std::int32_t, std::int32_t) {
+        window_draw = std::move(draw);
+        alive = true;
+        return std::uint32_t{7};
+    };
+    queries.destroy_panel_window = [&](std::uint32_t id) { destroyed = id; };
+    queries.window_alive = [&](std::uint32_t) { return alive; };
+    shell.ulog_detach.set_window_queries(queries);
+
+    Px4AppShell::toggle_detached(shell.ulog_detach);
+    frame();  // asked for while drawing: the window is made after the step
+    EXPECT_FALSE(window_draw);
+    shell.process_pending_panels();
+    ASSERT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Detached);
+    frame();
+    frame();
+    EXPECT_FALSE(shell.column_visible());
+    EXPECT_EQ(layout.interface_rect().x, 0.0f);
+
+    // The panel window draws the panel with its title.
+    ASSERT_TRUE(window_draw);
+    h.bare_frame(window_draw);
+    EXPECT_NE(find_window("ULog File##detached"), nullptr);
+
+    alive = false;  // the user closed the window
+    frame();
+    shell.process_pending_panels();
+    EXPECT_EQ(destroyed, 0u);  // already gone: nothing left to destroy
+    EXPECT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Docked);
+    frame();
+    frame();
+    EXPECT_TRUE(shell.column_visible());
+    EXPECT_EQ(layout.interface_rect().x, 480.0f);
+
+    // Detached again and brought back from the View menu's toggle: its window is destroyed.
+    Px4AppShell::toggle_detached(shell.ulog_detach);
+    shell.process_pending_panels();
+    ASSERT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Detached);
+    Px4AppShell::toggle_detached(shell.ulog_detach);
+    shell.process_pending_panels();
+    EXPECT_EQ(destroyed, 7u);
+    EXPECT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Docked);
+}
+
 // Connection > Connect starts the bridge on the options' port and attaches it; datagrams
 // from a loopback sender then reach a plotted live field of the figure; Disconnect stops.
 TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
