@@ -96,7 +96,8 @@ check(axes.length >= 2 && axes.every((a) => a.series.length > 0), `presets: ${JS
 
 const size = await call("get_window_size");
 const left = Math.floor(size.width * 0.3) + 80;
-const y = 22 + 48 + 8 + Math.floor((size.height - 2 * 22 - 48 - 28 - 16) / axes.length / 2);
+// Inside the first subplot: below the bars, some 150 px into its row.
+const y = 22 + 48 + 8 + 150;
 await call("mouse_drag", { x1: left + 300, y1: y, x2: left + 450, y2: y, steps: 10 });
 await call("wait_frames", { count: 3 });
 const panned = (await call("get_figure_info", { figure_id: 1 })).axes[0];

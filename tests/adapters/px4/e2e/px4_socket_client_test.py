@@ -105,11 +105,11 @@ def main():
         check(width >= 800 and height >= 600, "window %s" % size)
 
         # The canvas lies right of the panel column (30 %) and the navigation rail, between
-        # the bars; the presets are stacked in it.
+        # the bars; the presets are stacked in it, at least 150 px a row (the canvas
+        # scrolls), so the first subplot's plot area is some 150 px below its top.
         left = int(width * 0.3) + 80
         top, bottom = 22 + 48 + 8, height - 22 - 28 - 8
-        row = (bottom - top) // len(axes)
-        centre_y = top + row // 2
+        centre_y = top + 150
 
         # Pan the first subplot: drag right by 150 px; its x range moves left.
         before = axes[0]
@@ -139,7 +139,8 @@ def main():
         check((captured["width"], captured["height"]) == (width, height), "capture %s" % captured)
         png = read_png(shot)
         check(png[0] == width and png[1] == height, "picture size")
-        bands = [(top + i * row + 20, top + (i + 1) * row - 20) for i in range(len(axes))]
+        third = (bottom - top) // 3
+        bands = [(top + i * third + 10, top + (i + 1) * third - 10) for i in range(3)]
         counts = saturated_counts(png, left, width - 10, bands)
         plotted = sum(1 for n in counts if n > 40)
         check(plotted >= 2, "lines in %d subplots only: %s" % (plotted, counts))
@@ -159,7 +160,8 @@ def main():
     check(any(l.strip() == "quorvel-px4: shutting down." for l in out_lines),
           "no shutdown line: %s" % out_lines[-5:])
     check(not os.path.exists(path), "socket file left behind")
-    print("quorvel-px4 socket client: ok (%d subplots, lines seen in %d)" % (len(axes), plotted))
+    print("quorvel-px4 socket client: ok (%d subplots; lines in %d of 3 bands of the window)"
+          % (len(axes), plotted))
 
 
 if __name__ == "__main__":
