@@ -16,6 +16,7 @@
 #include "data/custom_transform_dialog.hpp"
 #include "data/data_editor.hpp"
 #include "render/backend.hpp"
+#include "ui/data_interaction.hpp"
 #include "ui/inspector.hpp"
 #include "ui/selection_context.hpp"
 #include "ui/window/tool_mode.hpp"
@@ -28,6 +29,7 @@ struct ImGuiContext;
 namespace quorvel {
 
 class AnimationCurveEditor;
+class Axes;
 class AxesBase;
 class AxisLinkManager;
 class BoxZoomOverlay;
@@ -63,6 +65,12 @@ public:
     static constexpr std::uint64_t no_figure_id = std::numeric_limits<std::uint64_t>::max();
 
     // Input of one frame of a window-less context, written into ImGui's io.
+    // A screen point without ImGui's vector type in this header.
+    struct ScreenPoint {
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
     struct HeadlessFrameInput {
         float display_width = 1280.0f;
         float display_height = 720.0f;
@@ -218,6 +226,60 @@ public:
     void draw_csv_dialog();          // imgui_csv_dialog.cpp
     // The custom transform dialog, when it is open (imgui_transform_dialog.cpp).
     void draw_custom_transform_dialog();
+
+    // --- Pane tab headers and splitters (imgui_pane_tab_headers.cpp,
+    //     imgui_pane_tab_menu.cpp, imgui_split_view_splitters.cpp) ---
+    // One 26-pixel strip per leaf pane of the split view: a tab per figure with its close
+    // cross, the "+" button, tab drags (reorder, move to another pane, dock split, tear-off
+    // through the tab drag controller) and the tab context menu with its rename popup.
+    // Nothing without a dock system. Called by build_ui, headers before splitters.
+    void draw_pane_tab_headers();
+    // Splitters between panes, the active pane's outline, the dock-drag drop preview, the
+    // splitter drag and the click that makes a pane active. Nothing without a dock system.
+    void draw_split_view_splitters();
+    // Title of a figure's tab: the title hook's answer, else "Figure <id>".
+    std::string pane_tab_title(std::uint64_t figure_id) const;
+    // A tab drag the tab drag controller dropped inside this window (its drop-inside hook):
+    // released over another pane's header the figure moves to that pane; over its own
+    // header it takes the place the opening showed. A dock drag was already ended.
+    void drop_pane_tab_inside(std::uint64_t figure_id, float x, float y);
+    // Screen position of the window's top-left corner: the OS window's position, else the
+    // main viewport's (0, 0 without multiple viewports).
+    ScreenPoint pane_tab_screen_origin() const;
+
+    // --- Plot overlays (imgui_plot_overlays.cpp, imgui_axes_context_menu.cpp) ---
+    // Subplot grid separators and the live-follow pill of the first streaming axes.
+    void draw_plot_overlays(Figure& figure);
+    // A badge per link group on every linked 2D axes.
+    void draw_axis_link_indicators(Figure& figure);
+    // The right-click menu of an axes: link and unlink, link groups, series clipboard.
+    void draw_axes_context_menu(Figure& figure);
+
+    // --- Series selection (imgui_series_selection.cpp) ---
+    // A click on a series: selects it, or deselects it when it is the primary selection;
+    // with Shift held it toggles it in a multi-selection.
+    void select_series(Figure* figure, Axes* axes, int axes_index, Series* series,
+                       int series_index);
+    void toggle_series_in_selection(Figure* figure, Axes* axes, AxesBase* axes_base,
+                                    int axes_index, Series* series, int series_index);
+    void add_series_to_selection(Figure* figure, Axes* axes, AxesBase* axes_base,
+                                 int axes_index, Series* series, int series_index);
+    // As select_series, but never deselects and leaves a multi-selection holding the
+    // series alone.
+    void select_series_no_toggle(Figure* figure, Axes* axes, int axes_index, Series* series,
+                                 int series_index);
+    // Clears a series selection; any other selection stays.
+    void deselect_series();
+    void select_series_in_rect(const std::vector<DataInteraction::RectSelectedEntry>& entries);
+
+    // --- Theme settings window (imgui_theme_settings.cpp) ---
+    // Drawn while show_theme_settings is set; clears it when closed.
+    void draw_theme_settings();
+
+    // --- Preview window (imgui_preview_window.cpp) ---
+    // The whole content of the small borderless window that follows a torn-off tab: frame,
+    // title strip and a miniature of the figure's first 2D axes (a wave when there is none).
+    void build_preview_ui(const std::string& title, Figure* figure);
 
     // --- CSV import (imgui_csv_dialog.cpp) ---
     // Asks the file chooser for a CSV, TSV or text file, starting in the home folder; the
@@ -381,6 +443,12 @@ private:
     void draw_measurement();
     // The program's file dialog, in the window that has the focus.
     void draw_file_dialog();
+    // The popup host with the tab context menu and the rename popup (imgui_pane_tab_menu.cpp).
+    void draw_pane_tab_menus();
+    // The axes menu's entries, and the right click's selection of the series under it with
+    // the Select tool (imgui_axes_context_menu.cpp).
+    void draw_axes_context_entries(Figure& figure);
+    void select_series_under_menu(Figure& figure);
 
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.
     bool init_vulkan_backend(VulkanBackend& backend, VkRenderPass pass);

@@ -241,6 +241,11 @@ bool SplitViewManager::is_dragging_splitter() const {
     return guard && dragged_splitter_ != 0;
 }
 
+PaneId SplitViewManager::dragged_splitter() const {
+    auto guard = lock("dragged_splitter");
+    return guard ? dragged_splitter_ : 0;
+}
+
 std::string SplitViewManager::serialize() const {
     auto guard = lock("serialize");
     if (!guard) return {};

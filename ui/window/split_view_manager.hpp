@@ -70,6 +70,8 @@ public:
     void update_splitter_drag(float position);
     void end_splitter_drag();
     bool is_dragging_splitter() const;
+    // Id of the inner node whose splitter is being dragged; 0 when none.
+    PaneId dragged_splitter() const;
 
     // {"active":N,"root":{...}}
     std::string serialize() const;

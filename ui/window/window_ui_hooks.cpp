@@ -113,6 +113,28 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
     }
 
     ImGuiIntegration& imgui = *ui.imgui;
+    // A tab released inside the window lands where its header showed the opening: in
+    // another pane or at a new place among its own pane's tabs.
+    ui.tab_drag_controller.set_on_drop_inside([layer = &imgui](FigureId id, float x, float y) {
+        layer->drop_pane_tab_inside(id, x, y);
+    });
+    // Clicks and rectangles on the plot select through the interface layer, which keeps the
+    // window's selection and the inspector in step.
+    if (DataInteraction* di = ui.data_interaction.get()) {
+        ImGuiIntegration* layer = &imgui;
+        di->on_series_selected = [layer](Figure* f, Axes* a, std::int32_t ai, const Series* s,
+                                         std::int32_t si) {
+            layer->select_series(f, a, ai, const_cast<Series*>(s), si);
+        };
+        di->on_series_selected_no_toggle = [layer](Figure* f, Axes* a, std::int32_t ai,
+                                                   const Series* s, std::int32_t si) {
+            layer->select_series_no_toggle(f, a, ai, const_cast<Series*>(s), si);
+        };
+        di->on_deselect = [layer] { layer->deselect_series(); };
+        di->on_rect_selected = [layer](const std::vector<DataInteraction::RectSelectedEntry>& e) {
+            layer->select_series_in_rect(e);
+        };
+    }
     imgui.set_tab_duplicate_callback([fm](std::uint64_t id) { fm->duplicate_figure(id); });
     imgui.set_tab_close_callback([fm](std::uint64_t id) { fm->queue_close(id); });
     imgui.set_tab_split_right_callback([bundle](std::uint64_t id) {

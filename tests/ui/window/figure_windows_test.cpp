@@ -1,0 +1,350 @@
+// Figures and panels in OS windows of their own, on real X windows (Xvfb in CI) and the CPU
+// Vulkan device: a figure torn off into a new window and moved back, the tab-drag ghost
+// window and its pool, and a panel window closed by the user. The validation layer stays
+// silent throughout.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define GLFW_INCLUDE_VULKAN
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include "app/app.hpp"
+#include "app/glfw_adapter.hpp"
+#include "app/window_requests.hpp"
+#include "app/window_ui_context.hpp"
+#include "core/figure.hpp"
+#include "render/image_exporter.hpp"
+#include "render/vulkan_backend.hpp"
+#include "render/vk/instance.hpp"
+#include "ui/commands/log_capture.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/window/dock_system.hpp"
+#include "ui/window/panel_detach_controller.hpp"
+#include "ui/window/panel_window_frame.hpp"
+#include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_builder.hpp"
+
+namespace quorvel {
+namespace {
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+bool display_available() {
+    if (glfwInit() != GLFW_TRUE) return false;
+    glfwTerminate();
+    return true;
+}
+
+std::array<int, 2> position_of(const WindowContext& wc) {
+    int x = 0, y = 0;
+    glfwGetWindowPos(wc.glfw_window, &x, &y);
+    return {x, y};
+}
+
+std::array<int, 2> size_of(const WindowContext& wc) {
+    int w = 0, h = 0;
+    glfwGetWindowSize(wc.glfw_window, &w, &h);
+    return {w, h};
+}
+
+// The App with its back end and renderer, the adapter's window adopted as window 1 showing
+// `figures`, and the manager's hooks queueing detaches and moves as the runtime does.
+class FigureWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
+        ASSERT_TRUE(vk::check_validation_layer_support());
+        validation_before = vk::validation_message_count();
+        hooks.setup_logging = [] {};
+        hooks.make_backend = [] {
+            auto backend = std::make_unique<VulkanBackend>();
+            backend->set_validation(true);
+            return backend;
+        };
+        app = std::make_unique<App>(AppConfig{}, hooks);
+        ASSERT_TRUE(app->can_start_runtime());
+    }
+
+    void TearDown() override {
+        if (app == nullptr) return;
+        manager.shutdown();
+        app.reset();
+        adapter.reset();
+        EXPECT_EQ(vk::validation_message_count(), validation_before)
+            << "the validation layer reported problems (see standard error)";
+    }
+
+    FigureId add_figure(std::uint32_t w, std::uint32_t h) {
+        Figure& figure = app->figure(FigureConfig{w, h});
+        figure.subplot(1, 1, 1);
+        return app->registry().find_id(&figure);
+    }
+
+    WindowContext* open_main_window(const std::vector<FigureId>& figures) {
+        adapter = std::make_unique<GlfwAdapter>();
+        if (!adapter->init(800, 500, "Quorvel")) return nullptr;
+        VulkanBackend& backend = *app->backend();
+        if (!backend.create_surface(adapter->native_window()) || !backend.create_swapchain(800, 500))
+            return nullptr;
+        manager.init(&backend, &app->registry(), app->renderer());
+        manager.set_ui_setup(&builder);
+        manager.set_on_figure_detach([this](std::uint64_t id, std::uint32_t w, std::uint32_t h,
+                                            const std::string& title, std::int32_t x, std::int32_t y) {
+            detaches.push_back({id, w, h, title, x, y});
+        });
+        manager.set_on_figure_move([this](std::uint64_t id, std::uint32_t target, std::int32_t zone,
+                                          float x, float y, std::uint64_t target_figure) {
+            moves.push_back({id, target, zone, x, y, target_figure});
+        });
+        return manager.create_first_window_with_ui(adapter->release_window(), figures);
+    }
+
+    void carry_out() {
+        manager.process_deferred_preview();
+        carry_out_window_requests(make_window_request_queries(manager), app->registry(), detaches,
+                                  moves, state);
+    }
+
+    // One ImGui frame of `wc` drawn by `build`, presented; false when no frame could be had.
+    bool present(WindowContext& wc, const std::function<void()>& build, const Color& clear) {
+        VulkanBackend& backend = *app->backend();
+        ImGuiIntegration& imgui = *wc.ui_ctx->imgui;
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(wc.imgui_context);
+        backend.set_active_window(&wc);
+        bool drawn = false;
+        for (int attempt = 0; attempt < 20 && !drawn; ++attempt) {
+            imgui.new_frame();
+            build();
+            if (!backend.begin_frame()) {
+                ImGui::EndFrame();
+                continue;
+            }
+            backend.begin_render_pass(clear);
+            imgui.render(backend);
+            backend.end_render_pass();
+            backend.end_frame();
+            drawn = true;
+        }
+        backend.wait_idle();
+        ImGui::SetCurrentContext(previous);
+        return drawn;
+    }
+
+    // The last presented picture of `wc`; written as a PNG when QUORVEL_SCREENSHOT_DIR is set.
+    std::vector<Rgba> read_window(WindowContext& wc, const std::string& name) {
+        VulkanBackend& backend = *app->backend();
+        backend.set_active_window(&wc);
+        const std::uint32_t w = wc.swapchain.extent.width, h = wc.swapchain.extent.height;
+        std::vector<Rgba> pixels(static_cast<std::size_t>(w) * h);
+        if (!backend.readback_framebuffer(pixels[0].data(), w, h)) return {};
+        if (const char* dir = std::getenv("QUORVEL_SCREENSHOT_DIR"))
+            ImageExporter::write_png(std::string(dir) + "/" + name + ".png", pixels[0].data(), w, h);
+        return pixels;
+    }
+
+    test::LogCapture log;
+    std::uint64_t validation_before = 0;
+    AppHooks hooks;
+    std::unique_ptr<GlfwAdapter> adapter;
+    std::unique_ptr<App> app;
+    WindowUiBuilder builder;
+    WindowManager manager;
+    std::vector<PendingDetach> detaches;
+    std::vector<PendingMove> moves;
+    FrameState state;
+};
+
+TEST_F(FigureWindowsTest, TabDroppedOutsideBecomesAWindowAndMovesBack) {
+    const FigureId a = add_figure(640, 400), b = add_figure(0, 0);
+    WindowContext* main = open_main_window({a, b});
+    ASSERT_NE(main, nullptr);
+    WindowUIContext& main_ui = *main->ui_ctx;
+    ASSERT_EQ(main_ui.fig_manager->ordered_ids, (std::vector<FigureId>{a, b}));
+
+    // The tab of b torn off and released outside every window.
+    main_ui.tab_drag_controller.on_mouse_down(main->id, b, 100, 20);
+    main_ui.tab_drag_controller.execute_drop_outside(1100.0f, 120.0f);
+    ASSERT_EQ(detaches.size(), 1u);
+    EXPECT_EQ(detaches[0].width, 800u) << "a figure without a size opens at 800 x 600";
+    EXPECT_EQ(detaches[0].height, 600u);
+    carry_out();
+
+    ASSERT_EQ(manager.windows().size(), 2u);
+    WindowContext& torn = *manager.windows().back();
+    EXPECT_EQ(torn.assigned_figures, std::vector<FigureId>{b});
+    EXPECT_EQ(torn.title, "Figure " + std::to_string(b));
+    EXPECT_EQ(position_of(torn), (std::array<int, 2>{1100, 120}));
+    EXPECT_EQ(size_of(torn), (std::array<int, 2>{800, 600}));
+    ASSERT_NE(torn.ui_ctx, nullptr);
+    EXPECT_EQ(torn.ui_ctx->fig_manager->ordered_ids, std::vector<FigureId>{b});
+    EXPECT_EQ(main->assigned_figures, std::vector<FigureId>{a});
+    EXPECT_EQ(main_ui.fig_manager->ordered_ids, std::vector<FigureId>{a});
+    EXPECT_EQ(log.count("window_manager: Detached figure " + std::to_string(b) + " to window 2 at (1100, 120)"), 1u);
+
+    // Moved back by the command's road: the torn-off window is left without figures.
+    EXPECT_TRUE(manager.move_figure(b, torn.id, main->id));
+    EXPECT_EQ(main_ui.fig_manager->ordered_ids, (std::vector<FigureId>{a, b}));
+    EXPECT_EQ(main->active_figure_id, b);
+    EXPECT_EQ(torn.active_figure_id, no_figure);
+    EXPECT_EQ(torn.assigned_figure, no_figure);
+    EXPECT_TRUE(torn.ui_ctx->fig_manager->ordered_ids.empty());
+    EXPECT_EQ(main_ui.input_handler.figure(), app->registry().get(b));
+    EXPECT_EQ(log.count("window_manager: Moved figure " + std::to_string(b) + " from window 2 to window 1"), 1u);
+    EXPECT_FALSE(manager.move_figure(b, main->id, main->id));
+    EXPECT_FALSE(manager.move_figure(b, main->id, 77));
+    EXPECT_EQ(log.count("window_manager: move_figure: invalid window id (from=1 to=77)"), 1u);
+    EXPECT_FALSE(manager.move_figure(b, torn.id, main->id));
+    EXPECT_EQ(log.count("window_manager: move_figure: source window 2 does not have figure " + std::to_string(b)), 1u);
+
+    // Torn off again and dropped on the main window's right edge: queued, then the emptied
+    // window closes and the figure lives on.
+    main_ui.tab_drag_controller.on_mouse_down(main->id, b, 100, 20);
+    main_ui.tab_drag_controller.execute_drop_outside(900.0f, 40.0f);
+    carry_out();
+    ASSERT_EQ(manager.windows().size(), 3u);
+    WindowContext& again = *manager.windows().back();
+    const std::uint32_t again_id = again.id;
+    main_ui.dock_system.update_layout({0, 0, 800, 500});  // as the main window's frame does
+    EXPECT_EQ(manager.compute_cross_window_drop_zone(main->id, 780.0f, 250.0f), DropZone::Right);
+    EXPECT_EQ(manager.cross_window_drop().target_figure_id, a);
+    again.ui_ctx->tab_drag_controller.on_mouse_down(again.id, b, 50, 20);
+    ASSERT_TRUE(static_cast<bool>(manager.on_figure_move()));
+    const CrossWindowDrop drop = manager.cross_window_drop();
+    manager.on_figure_move()(b, main->id, static_cast<std::int32_t>(drop.zone), drop.highlight.x,
+                             drop.highlight.y, drop.target_figure_id);
+    ::testing::internal::CaptureStderr();
+    carry_out();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(again.should_close);
+    manager.process_pending_closes();
+    // The window emptied by the direct move stays open; that of the queued move went.
+    EXPECT_EQ(manager.windows().size(), 2u);
+    EXPECT_EQ(manager.find_window(again_id), nullptr);
+    EXPECT_NE(app->registry().get(b), nullptr) << "closing the emptied window keeps the figure";
+    SplitViewManager& view = main_ui.dock_system.split_view;
+    ASSERT_TRUE(view.is_split());
+    EXPECT_EQ(view.root()->first->figure_ids, std::vector<FigureId>{a});
+    EXPECT_EQ(view.root()->second->figure_ids, std::vector<FigureId>{b});
+}
+
+TEST_F(FigureWindowsTest, GhostWindowComesFromThePoolAndGoesBack) {
+    const FigureId a = add_figure(640, 400);
+    ASSERT_NE(open_main_window({a}), nullptr);
+    manager.warmup_preview_window(280, 200);
+    WindowContext* pooled = manager.pooled_preview_window();
+    ASSERT_NE(pooled, nullptr);
+    const std::uint32_t ghost_id = pooled->id;
+    EXPECT_EQ(manager.windows().size(), 1u) << "a pooled ghost is not drawn";
+    EXPECT_EQ(glfwGetWindowAttrib(pooled->glfw_window, GLFW_VISIBLE), GLFW_FALSE);
+    EXPECT_EQ(glfwGetWindowAttrib(pooled->glfw_window, GLFW_DECORATED), GLFW_FALSE);
+    EXPECT_EQ(glfwGetWindowAttrib(pooled->glfw_window, GLFW_FLOATING), GLFW_TRUE);
+
+    manager.begin_mouse_release_tracking();
+    manager.request_preview_window(280, 200, 1000, 600, "Figure 1");
+    EXPECT_TRUE(manager.has_preview_window()) << "a pending request counts";
+    EXPECT_EQ(manager.preview_window(), nullptr);
+    manager.process_deferred_preview();
+    WindowContext* ghost = manager.preview_window();
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(ghost->id, ghost_id);
+    EXPECT_EQ(manager.pooled_preview_window(), nullptr);
+    EXPECT_EQ(position_of(*ghost), (std::array<int, 2>{860, 534}));
+    EXPECT_EQ(glfwGetWindowAttrib(ghost->glfw_window, GLFW_VISIBLE), GLFW_TRUE);
+    EXPECT_EQ(ghost->title, "Figure 1");
+
+    // The release of the press that started the drag can arrive as the ghost shows.
+    manager.note_mouse_release(GLFW_MOUSE_BUTTON_LEFT);
+    EXPECT_TRUE(manager.is_mouse_button_held(GLFW_MOUSE_BUTTON_LEFT));
+    manager.move_preview_window(500, 300);
+    glfwPollEvents();
+    EXPECT_EQ(position_of(*ghost), (std::array<int, 2>{360, 234}));
+    ASSERT_TRUE(present(*ghost, [] {}, Color{0.2f, 0.4f, 0.6f, 1.0f}));
+    const std::vector<Rgba> pixels = read_window(*ghost, "ghost-window");
+    ASSERT_EQ(pixels.size(), 280u * 200u);
+    EXPECT_EQ(pixels[100 * 280 + 140], (Rgba{51, 102, 153, 255}));
+
+    // A second request while shown hands the same window on; a destroy wins over a create.
+    manager.request_preview_window(300, 220, 400, 400, "Figure 1");
+    manager.process_deferred_preview();
+    ASSERT_NE(manager.preview_window(), nullptr);
+    EXPECT_EQ(manager.preview_window()->id, ghost_id);
+    EXPECT_EQ(size_of(*manager.preview_window()), (std::array<int, 2>{300, 220}));
+    EXPECT_TRUE(manager.preview_window()->swapchain_dirty);
+    manager.request_preview_window(280, 200, 400, 400, "Figure 1");
+    manager.request_destroy_preview();
+    manager.process_deferred_preview();
+    EXPECT_FALSE(manager.has_preview_window());
+    ASSERT_EQ(manager.pooled_preview_window(), ghost);
+    EXPECT_EQ(glfwGetWindowAttrib(ghost->glfw_window, GLFW_VISIBLE), GLFW_FALSE);
+    EXPECT_EQ(manager.windows().size(), 1u);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(210));
+    manager.note_mouse_release(GLFW_MOUSE_BUTTON_LEFT);
+    EXPECT_FALSE(manager.is_mouse_button_held(GLFW_MOUSE_BUTTON_LEFT));
+    manager.end_mouse_release_tracking();
+}
+
+TEST_F(FigureWindowsTest, PanelWindowClosedByTheUserRedocks) {
+    const FigureId a = add_figure(640, 400);
+    ASSERT_NE(open_main_window({a}), nullptr);
+    int drawn = 0;
+    PanelDetachController panel;
+    panel.set_window_manager(&manager);
+    panel.set_title("PX4 Live");
+    panel.set_size(420.7f, 300.0f);
+    panel.set_position(1200, 80);
+    panel.set_draw([&] {
+        ++drawn;
+        ImGui::TextUnformatted("UDP port 14550");
+        ImGui::Button("Connect");
+    });
+    panel.detach();
+    panel.process_pending();
+    ASSERT_EQ(panel.state(), PanelDetachController::State::Detached);
+    WindowContext* window = manager.find_window(panel.window_id());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->is_panel);
+    EXPECT_EQ(glfwGetWindowAttrib(window->glfw_window, GLFW_DECORATED), GLFW_FALSE);
+    EXPECT_EQ(size_of(*window), (std::array<int, 2>{420, 300}));
+    EXPECT_EQ(position_of(*window), (std::array<int, 2>{1200, 80}));
+    EXPECT_EQ(log.count("window_manager: Created panel window 2: 420x300 \"PX4 Live\""), 1u);
+
+    ASSERT_TRUE(present(*window, [&] { build_panel_window_ui(manager, *window); },
+                        Color{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(drawn, 1);
+    const std::vector<Rgba> pixels = read_window(*window, "panel-window");
+    ASSERT_EQ(pixels.size(), 420u * 300u);
+    EXPECT_EQ(pixels[16 * 420 + 300], (Rgba{30, 30, 34, 255})) << "title bar";
+    EXPECT_EQ(pixels[31 * 420 + 200], (Rgba{55, 55, 62, 255})) << "the line under it";
+
+    // The user closes the window: the manager tears it down, the panel comes home.
+    glfwSetWindowShouldClose(window->glfw_window, GLFW_TRUE);
+    manager.process_pending_closes();
+    panel.update();
+    panel.process_pending();
+    EXPECT_EQ(panel.state(), PanelDetachController::State::Docked);
+    EXPECT_EQ(manager.windows().size(), 1u);
+    EXPECT_EQ(log.count("panel_detach: Destroying panel window 2: \"PX4 Live\""), 0u);
+
+    // Out again and back by request: the controller destroys its window.
+    panel.detach();
+    panel.process_pending();
+    ASSERT_EQ(panel.window_id(), 3u);
+    panel.attach();
+    panel.process_pending();
+    EXPECT_EQ(log.count("panel_detach: Destroying panel window 3: \"PX4 Live\""), 1u);
+    EXPECT_EQ(manager.find_window(3), nullptr);
+    EXPECT_EQ(manager.windows().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvel
