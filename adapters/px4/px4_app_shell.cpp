@@ -21,15 +21,12 @@ bool Px4AppShell::init() {
 
     ulog_detach.set_title(ULogFilePanel::kWindowTitle);
     ulog_detach.set_size(480.0f, 720.0f);
-    ulog_detach.set_draw([this] {
-        draw_detached(ulog_detach, [this] { ulog_panel->draw_content(); });
-    });
+    // The panel window draws its own title bar and close button around the body.
+    ulog_detach.set_draw([this] { ulog_panel->draw_content(); });
     live_detach.set_title(LiveConnectionPanel::kWindowTitle);
     live_detach.set_size(480.0f, 600.0f);
     live_detach.set_position(140, 140);
-    live_detach.set_draw([this] {
-        draw_detached(live_detach, [this] { live_panel->draw_content(); });
-    });
+    live_detach.set_draw([this] { live_panel->draw_content(); });
 
     ulog_panel->on_open_file = [this](const std::string& path) {
         if (path.empty()) {

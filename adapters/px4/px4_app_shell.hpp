@@ -114,9 +114,6 @@ public:
 
 private:
     void reserve_layout_room();
-    // The body of a panel's own OS window: the panel filling it, with its title and a close
-    // button that brings it back to the column.
-    void draw_detached(PanelDetachController& detach, const std::function<void()>& content);
 
     std::vector<std::function<void()>> pending_;
     LayoutManager* layout_ = nullptr;

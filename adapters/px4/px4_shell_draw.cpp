@@ -81,24 +81,6 @@ void Px4AppShell::draw_panel_column() {
     ImGui::End();
 }
 
-void Px4AppShell::draw_detached(PanelDetachController& detach,
-                                const std::function<void()>& content) {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    bool open = true;
-    const std::string name = detach.title() + "##detached";
-    const bool shown = ImGui::Begin(name.c_str(), &open,
-                                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoCollapse |
-                                        ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PopStyleVar();
-    if (shown) content();
-    ImGui::End();
-    if (!open) detach.attach();  // the window goes between frames; the panel returns
-}
-
 std::vector<std::string> Px4AppShell::status_parts() const {
     std::vector<std::string> parts;
     const std::string& error = canvas.status_message;

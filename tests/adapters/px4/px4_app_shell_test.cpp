@@ -364,10 +364,10 @@ TEST_F(ShellTest, DetachedPanelLeavesTheColumnAndComesBackWhenItsWindowCloses) {
     EXPECT_FALSE(shell.column_visible());
     EXPECT_EQ(layout.interface_rect().x, 0.0f);
 
-    // The panel window draws the panel with its title.
+    // The panel window draws the panel's body.
     ASSERT_TRUE(window_draw);
-    h.bare_frame(window_draw);
-    EXPECT_NE(find_window("ULog File##detached"), nullptr);
+    h.frame(window_draw);
+    EXPECT_TRUE(h.drew_inside(ImVec2(0, 0), ImVec2(kWidth, 200)));
 
     alive = false;  // the user closed the window
     frame();
