@@ -10,6 +10,7 @@
 
 #include "adapters/px4/px4_program.hpp"
 #include "app/window_ui_context.hpp"
+#include "core/figure.hpp"
 
 namespace {
 
