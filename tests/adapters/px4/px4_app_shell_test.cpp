@@ -272,6 +272,9 @@ TEST_F(ShellTest, StatusBarSummaryOfTheOpenLog) {
 // canvas and status bar are laid out in what is left, so nothing overlaps.
 TEST_F(ShellTest, LayoutLeavesRoomForTheMenuBarColumnAndStatusBar) {
     start();
+    // The room kept in one frame is laid out in the next; the first frame may also change
+    // the style (the theme is applied on first use).
+    frame();
     frame();
     frame();
     const float bar = h.context()->FontSize + 2 * ImGui::GetStyle().FramePadding.y;
@@ -292,7 +295,7 @@ TEST_F(ShellTest, LayoutLeavesRoomForTheMenuBarColumnAndStatusBar) {
     EXPECT_EQ(layout.interface_rect(), (Rect{480.0f, bar, kWidth - 480.0f, kHeight - 2 * bar}));
     for (const Rect& zone : {layout.command_bar_rect(), layout.nav_rail_rect(),
                              layout.canvas_rect(), layout.status_bar_rect()}) {
-        EXPECT_FALSE(overlaps(zone, menu_rect));
+        EXPECT_FALSE(overlaps(zone, menu_rect))
         EXPECT_FALSE(overlaps(zone, column_rect));
         EXPECT_FALSE(overlaps(zone, status_rect));
     }
