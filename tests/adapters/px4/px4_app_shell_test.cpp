@@ -295,7 +295,7 @@ TEST_F(ShellTest, LayoutLeavesRoomForTheMenuBarColumnAndStatusBar) {
     EXPECT_EQ(layout.interface_rect(), (Rect{480.0f, bar, kWidth - 480.0f, kHeight - 2 * bar}));
     for (const Rect& zone : {layout.command_bar_rect(), layout.nav_rail_rect(),
                              layout.canvas_rect(), layout.status_bar_rect()}) {
-        EXPECT_FALSE(overlaps(zone, menu_rect))
+        EXPECT_FALSE(overlaps(zone, menu_rect));
         EXPECT_FALSE(overlaps(zone, column_rect));
         EXPECT_FALSE(overlaps(zone, status_rect));
     }
