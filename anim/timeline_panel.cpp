@@ -74,15 +74,22 @@ void draw(TimelineEditor& timeline, const LayoutManager* layout, ImFont* icon_fo
     float h = shown_height;
     float x0 = 48.0f;
     float right = 0.0f;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    float bottom = display.y - status_bar_height;
+    float area_right = display.x;
     if (layout) {
         h = layout->bottom_panel_height();
         if (!(h >= 1.0f)) return;
-        x0 = layout->nav_rail_animated_width();
+        // A host program may keep room around the interface: follow the zones.
+        const Rect rail = layout->nav_rail_rect();
+        const Rect status = layout->status_bar_rect();
+        x0 = rail.x + layout->nav_rail_animated_width();
         right = layout->is_inspector_visible() ? layout->inspector_animated_width() : 0.0f;
+        bottom = status.y;
+        area_right = status.x + status.w;
     }
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float y0 = display.y - status_bar_height - h;
-    const float w = display.x - x0 - right;
+    const float y0 = bottom - h;
+    const float w = area_right - x0 - right;
 
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(x0, y0 - 1.0f), ImVec2(x0 + w, y0 + 1.0f),
                                                   ui::pack(colors.accent, 180));

@@ -30,35 +30,59 @@ void LayoutManager::compute_zones() {
     canvas_zone_ = compute_canvas();
 }
 
+Rect LayoutManager::interface_rect() const {
+    const float left = std::floor(window_width_ * host_insets_.left_fraction);
+    const float top = host_insets_.top;
+    return {left, top, std::max(window_width_ - left, 0.0f),
+            std::max(window_height_ - top - host_insets_.bottom, 0.0f)};
+}
+
+void LayoutManager::set_host_insets(const HostInsets& insets) {
+    const auto sane = [](float v, float hi) {
+        return std::isfinite(v) && v > 0.0f ? std::min(v, hi) : 0.0f;
+    };
+    host_insets_.top = sane(insets.top, 10000.0f);
+    host_insets_.bottom = sane(insets.bottom, 10000.0f);
+    host_insets_.left_fraction = sane(insets.left_fraction, 0.9f);
+}
+
 Rect LayoutManager::compute_command_bar() const {
-    return {0.0f, 0.0f, window_width_, command_bar_height};
+    const Rect area = interface_rect();
+    return {area.x, area.y, area.w, command_bar_height};
 }
 
 Rect LayoutManager::compute_nav_rail() const {
-    return {0.0f, command_bar_height, nav_rail_anim_width_, std::max(middle_height(), 0.0f)};
+    const Rect area = interface_rect();
+    return {area.x, area.y + command_bar_height, nav_rail_anim_width_,
+            std::max(middle_height(), 0.0f)};
 }
 
 Rect LayoutManager::compute_inspector() const {
+    const Rect area = interface_rect();
     const float w = inspector_anim_width_;
-    if (w < 1.0f) return {window_width_, command_bar_height, 0.0f, 0.0f};
-    return {window_width_ - w, command_bar_height, w, std::max(middle_height(), 0.0f)};
+    const float right = area.x + area.w;
+    if (w < 1.0f) return {right, area.y + command_bar_height, 0.0f, 0.0f};
+    return {right - w, area.y + command_bar_height, w, std::max(middle_height(), 0.0f)};
 }
 
 Rect LayoutManager::compute_status_bar() const {
-    return {0.0f, window_height_ - status_bar_height, window_width_, status_bar_height};
+    const Rect area = interface_rect();
+    return {area.x, area.y + area.h - status_bar_height, area.w, status_bar_height};
 }
 
 Rect LayoutManager::compute_tab_bar() const {
     if (!tab_bar_visible_) return {};
-    return {tab_bar_left, command_bar_height,
-            std::max(window_width_ - tab_bar_left - inspector_anim_width_, 0.0f), tab_bar_height};
+    const Rect area = interface_rect();
+    return {area.x + tab_bar_left, area.y + command_bar_height,
+            std::max(area.w - tab_bar_left - inspector_anim_width_, 0.0f), tab_bar_height};
 }
 
 Rect LayoutManager::compute_canvas() const {
+    const Rect area = interface_rect();
     const float strip = tab_bar_visible_ ? tab_bar_height : 0.0f;
     // The bottom panel comes off the unclamped middle height before clamping.
-    return {canvas_left, command_bar_height + strip,
-            std::max(window_width_ - canvas_left - inspector_anim_width_, 0.0f),
+    return {area.x + canvas_left, area.y + command_bar_height + strip,
+            std::max(area.w - canvas_left - inspector_anim_width_, 0.0f),
             std::max(middle_height() - bottom_panel_height_ - strip, 0.0f)};
 }
 

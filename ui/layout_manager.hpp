@@ -8,8 +8,18 @@ namespace quorvel {
 // (left), inspector (right), status bar (bottom), an optional tab-bar strip under the
 // command bar, and the canvas. Pure arithmetic in window pixels, y down; draws nothing.
 // The rail and the inspector change width with an exponential animation run by `update`.
+// A program that draws bars or panels of its own around the interface reserves room for
+// them with `set_host_insets`; the six zones then share what is left.
 class LayoutManager {
 public:
+    // Room kept by the host program: strips at the top and bottom (pixels) and a column
+    // at the left (a fraction of the window width, between them).
+    struct HostInsets {
+        float top = 0.0f;
+        float bottom = 0.0f;
+        float left_fraction = 0.0f;  // 0 .. 0.9
+    };
+
     static constexpr float command_bar_height = 48.0f;
     static constexpr float status_bar_height = 28.0f;
     static constexpr float tab_bar_height = 36.0f;
@@ -66,6 +76,12 @@ public:
     float nav_rail_collapsed_width() const { return nav_rail_collapsed_width_; }
     float nav_rail_expanded_width() const { return nav_rail_expanded_width_; }
 
+    // Takes effect at the next update; values that are not finite or negative count as 0.
+    void set_host_insets(const HostInsets& insets);
+    const HostInsets& host_insets() const { return host_insets_; }
+    // What is left for the interface after the host's room.
+    Rect interface_rect() const;
+
     // Room the timeline panel takes from the bottom of the canvas.
     void set_bottom_panel_height(float height) { bottom_panel_height_ = height; }
     float bottom_panel_height() const { return bottom_panel_height_; }
@@ -84,7 +100,9 @@ public:
     static float smooth_toward(float current, float target, float speed, float dt);
 
 private:
-    float middle_height() const { return window_height_ - command_bar_height - status_bar_height; }
+    float middle_height() const {
+        return interface_rect().h - command_bar_height - status_bar_height;
+    }
 
     float window_width_ = 1280.0f;
     float window_height_ = 720.0f;
@@ -100,6 +118,7 @@ private:
     float nav_rail_collapsed_width_ = 72.0f;
     float nav_rail_expanded_width_ = 200.0f;
     bool tab_bar_visible_ = false;
+    HostInsets host_insets_;
     float bottom_panel_height_ = 0.0f;
     float inspector_anim_width_ = 0.0f;
     float nav_rail_anim_width_ = 72.0f;

@@ -1,64 +1,66 @@
+// quorvel-px4: a desktop viewer of PX4 flight logs and live MAVLink telemetry.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "adapters/px4/ulog_reader.hpp"
-#include "core/log_sinks.hpp"
-#include "core/logger.hpp"
+#include "adapters/px4/px4_app_config.hpp"
+#include "adapters/px4/px4_program.hpp"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quorvel-px4 [options]\n"
-    "  --ulog FILE         Open ULog file on launch\n"
-    "  --help              Show this help\n";
+// The running shell's quit flag, for the signal handler; null outside the run.
+std::atomic<bool>* g_quit = nullptr;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-bool ends_with_ulg(const std::string& text) {
-    return text.size() > 4 && text.compare(text.size() - 4, 4, ".ulg") == 0;
-}
-
-// Until the viewer exists: a short summary of the log on standard output.
-void print_summary(const quorvel::adapters::px4::ULogReader& reader) {
-    const auto& meta = reader.metadata();
-    std::printf("%s: ULog version %u, %zu topics\n", meta.path.c_str(), unsigned{meta.version},
-                reader.topic_count());
-    for (const auto& [key, series] : reader.all_data()) {
-        std::printf("  %-40s %8zu samples\n", key.c_str(), series.samples.size());
-    }
-    std::printf("parameters: %zu (%zu changed in flight)\n", reader.parameters().size(),
-                reader.changed_parameters().size());
-    std::printf("logged messages: %zu\n", reader.log_messages().size());
-    std::printf("time span: %.3f s to %.3f s (%.3f s)\n", meta.start_time * 1e-6,
-                meta.end_time * 1e-6, meta.duration * 1e-6);
+extern "C" void request_quit(int) {
+    if (g_quit != nullptr) g_quit->store(true);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string ulog_path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::printf("%s\n", kUsage);
+    namespace px4 = quorvel::adapters::px4;
+
+    std::string message;
+    const px4::Px4AppConfig config = px4::parse_px4_args(argc, argv, message);
+    if (!message.empty()) {
+        if (message.rfind("Usage:", 0) == 0) {
+            std::fputs(message.c_str(), stdout);
+            std::fputs("\n", stdout);
             return 0;
         }
-        if (arg == "--ulog" && i + 1 < argc) {
-            ulog_path = argv[++i];
-        } else if (ends_with_ulg(arg)) {
-            ulog_path = arg;
-        }
+        // A value that cannot be used: say which, show the usage.
+        std::fprintf(stderr, "%s\n\n", message.c_str());
+        std::fputs(px4::kPx4Usage, stderr);
+        return 2;
     }
-    std::printf("quorvel-px4 0.1.0\n");
-    quorvel::setup_dual_logging(quorvel::LogLevel::Info, quorvel::LogLevel::Trace);
-    QUORVEL_LOG_INFO("app", "quorvel-px4 started with {} argument(s)", argc - 1);
 
-    if (!ulog_path.empty()) {
-        quorvel::adapters::px4::ULogReader reader;
-        if (!reader.open(ulog_path)) {
-            std::fprintf(stderr, "quorvel-px4: failed to open ULog: %s\n", reader.last_error().c_str());
-            return 1;
-        }
-        print_summary(reader);
+    std::printf("quorvel-px4 %s\n", px4::adapter_version());
+    std::fflush(stdout);
+
+    px4::Px4Program program(config);
+    g_quit = &program.shell.quit_requested;
+    std::signal(SIGINT, request_quit);
+    std::signal(SIGTERM, request_quit);
+
+    if (!program.start()) {
+        std::fputs("quorvel-px4: cannot open a window (no display, or no Vulkan surface on it); "
+                   "quorvel-px4 needs a display\n",
+                   stderr);
+        g_quit = nullptr;
+        return 1;
     }
+
+    std::printf("quorvel-px4: ready.  Ctrl+C to exit.\n");
+    std::fflush(stdout);
+    while (!program.shell.quit_requested.load()) {
+        if (program.step().done) break;
+    }
+
+    std::printf("quorvel-px4: shutting down.\n");
+    std::fflush(stdout);
+    program.stop();
+    g_quit = nullptr;
     return 0;
 }

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapters/px4/px4_app_config.hpp"
+#include "adapters/px4/px4_bridge.hpp"
+#include "adapters/px4/px4_canvas_sync.hpp"
+#include "adapters/px4/px4_plot_manager.hpp"
+#include "adapters/px4/ulog_reader.hpp"
+#include "ui/imgui_file_chooser.hpp"
+#include "ui/window/panel_detach_controller.hpp"
+
+namespace quorvel {
+class LayoutManager;
+class WindowManager;
+}  // namespace quorvel
+
+namespace quorvel::adapters::px4 {
+
+class ULogFilePanel;
+class LiveConnectionPanel;
+
+// The application object of quorvel-px4. It owns the options, the ULog reader, the MAVLink
+// bridge, the plot manager, the two panels and the canvas sync, and draws around the
+// plotting interface of its window: a menu bar at the top, a column at the left holding the
+// "ULog File" and "PX4 Live" panels as tabs, and a status bar at the bottom. The figure is
+// laid out in what is left, so no panel lies over a plot.
+//
+// Work that rebuilds the figure's axes (opening a file, Auto Plot, Close All Plots, plotting
+// a field) is queued by the menus and panels and carried out by `poll`, the figure's
+// per-frame callback, between interface frames: nothing drawn in a frame loses its axes in
+// the middle of it.
+//
+// Holds the figure and the window's layout by pointer; whoever removes either clears it
+// first. Never moved or copied (callbacks capture its address). Main thread, except
+// `quit_requested`, which a signal handler may set.
+class Px4AppShell {
+public:
+    explicit Px4AppShell(const Px4AppConfig& config);
+    ~Px4AppShell();
+    Px4AppShell(const Px4AppShell&) = delete;
+    Px4AppShell& operator=(const Px4AppShell&) = delete;
+
+    // Creates the panels and wires them, opens the --ulog file (a failure is printed and
+    // the run goes on) and connects for --connect. Always true.
+    bool init();
+
+    // Opens and auto-plots at once (start-up, tests); the menus queue it instead.
+    bool open_ulog(const std::string& path);
+    // Asks the program's file chooser for a log; the chosen file is opened by the next poll.
+    void open_ulog_with_dialog();
+    void auto_plot_ulog();
+    void close_all_plots();
+    // "Connection" menu: start the bridge on the options' host and port, or stop it.
+    void connect();
+    void disconnect();
+
+    // Runs `action` at the start of the next poll, before the figure is synced.
+    void queue(std::function<void()> action);
+    bool has_pending_actions() const { return !pending_.empty(); }
+
+    // Once per rendered frame: queued actions, live refresh, figure sync.
+    void poll();
+
+    // The window's interface hook: menu bar, panel column, status bar, file chooser.
+    void draw();
+    void draw_menu_bar();
+    void draw_panel_column();
+    void draw_status_bar();
+    // The status bar's texts, left to right: the open error, the log summary, the live
+    // summary (each only when there is one) and the field count.
+    std::vector<std::string> status_parts() const;
+
+    // The panels' own OS windows need the window manager; null without windows.
+    void set_window_manager(WindowManager* manager);
+    // Opens and closes the panels' own OS windows as asked; between frames, after each step.
+    void process_pending_panels();
+    // "View" > "Detach ...": a docked panel goes to an OS window of its own, a detached one
+    // comes back to the column.
+    static void toggle_detached(PanelDetachController& detach);
+
+    // The window's layout; the shell keeps room in it for its bars and the panel column.
+    void set_layout(LayoutManager* layout) { layout_ = layout; }
+    // Height of the menu bar and of the status bar (ImGui's frame height when last drawn).
+    float bar_height() const { return bar_height_; }
+    // Whether the left column is drawn this frame (a panel is shown and docked).
+    bool column_visible() const;
+
+    // Stops and joins the bridge and closes the log.
+    void shutdown();
+
+    static constexpr float kColumnFraction = 0.30f;
+
+    Px4AppConfig config;
+    ULogReader reader;
+    Px4Bridge bridge;
+    Px4PlotManager plot_manager;
+    std::unique_ptr<ULogFilePanel> ulog_panel;
+    std::unique_ptr<LiveConnectionPanel> live_panel;
+    // Where each panel lives: in the column, or in an OS window of its own.
+    PanelDetachController ulog_detach;
+    PanelDetachController live_detach;
+    Px4CanvasSync canvas;  // canvas figure, auto-plot groups and mode, open error
+    std::atomic<bool> quit_requested{false};
+    bool show_ulog_panel = true;
+    bool show_live_panel = false;
+    // The program's open dialog; `main` installs it as the file chooser and `draw` shows it.
+    // A dialog still open at the end is answered as cancelled, which changes nothing.
+    ui::ImGuiFileChooser file_chooser;
+
+private:
+    void reserve_layout_room();
+
+    std::vector<std::function<void()>> pending_;
+    LayoutManager* layout_ = nullptr;
+    WindowManager* window_manager_ = nullptr;
+    float bar_height_ = 0.0f;
+    bool select_live_tab_ = false;  // bring "PX4 Live" to the front in the next frame
+};
+
+}  // namespace quorvel::adapters::px4

@@ -1,0 +1,138 @@
+// The shell's frame: room kept in the window's layout, the panel column and the status bar.
+#include <cmath>
+#include <cstdio>
+
+#include <imgui.h>
+
+#include "adapters/px4/live_connection_panel.hpp"
+#include "adapters/px4/px4_app_shell.hpp"
+#include "adapters/px4/ulog_file_panel.hpp"
+#include "ui/layout_manager.hpp"
+#include "ui/theme/theme_manager.hpp"
+
+namespace quorvel::adapters::px4 {
+namespace {
+
+constexpr ImGuiWindowFlags kFixedWindow =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+
+std::string format(const char* fmt, auto... args) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, fmt, args...);
+    return buffer;
+}
+
+}  // namespace
+
+void Px4AppShell::reserve_layout_room() {
+    if (layout_ == nullptr) return;
+    LayoutManager::HostInsets insets;
+    insets.top = bar_height_;
+    insets.bottom = bar_height_;
+    insets.left_fraction = column_visible() ? kColumnFraction : 0.0f;
+    layout_->set_host_insets(insets);
+}
+
+void Px4AppShell::draw() {
+    bar_height_ = ImGui::GetFrameHeight();
+    // A panel whose own window was closed goes back to the column.
+    ulog_detach.update();
+    live_detach.update();
+    draw_menu_bar();
+    draw_panel_column();
+    draw_status_bar();
+    file_chooser.draw();
+    // The interface lays itself out before this hook runs: the room kept here is what the
+    // next frame's layout leaves free.
+    reserve_layout_room();
+}
+
+void Px4AppShell::draw_panel_column() {
+    if (!column_visible()) return;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float h = bar_height_;
+    const float width = std::floor(viewport->Size.x * kColumnFraction);
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + h));
+    ImGui::SetNextWindowSize(ImVec2(width, std::max(viewport->Size.y - 2.0f * h, 0.0f)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    const bool open = ImGui::Begin("##Px4PanelColumn", nullptr,
+                                   kFixedWindow | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleVar();
+    if (open && ImGui::BeginTabBar("##Px4PanelTabs")) {
+        if (show_ulog_panel && ulog_panel && ulog_detach.draws_docked() &&
+            ImGui::BeginTabItem(ULogFilePanel::kWindowTitle, &show_ulog_panel)) {
+            ImGui::BeginChild("##ulog_panel_body");
+            ulog_panel->draw_content();
+            ImGui::EndChild();
+            ImGui::EndTabItem();
+        }
+        const ImGuiTabItemFlags live_flags = select_live_tab_ ? ImGuiTabItemFlags_SetSelected : 0;
+        select_live_tab_ = false;
+        if (show_live_panel && live_panel && live_detach.draws_docked() &&
+            ImGui::BeginTabItem(LiveConnectionPanel::kWindowTitle, &show_live_panel, live_flags)) {
+            ImGui::BeginChild("##live_panel_body");
+            live_panel->draw_content();
+            ImGui::EndChild();
+            ImGui::EndTabItem();
+        }
+        ImGui::EndTabBar();
+    }
+    ImGui::End();
+}
+
+std::vector<std::string> Px4AppShell::status_parts() const {
+    std::vector<std::string> parts;
+    const std::string& error = canvas.status_message;
+    if (!error.empty()) {
+        parts.push_back("ULog open failed: " + error);
+    }
+    const bool file_open = reader.is_open();
+    if (file_open) {
+        const ULogMetadata& meta = reader.metadata();
+        parts.push_back("ULog: " + meta.path +
+                        format(" | Duration: %.1fs | Topics: %zu | Messages: %zu",
+                               static_cast<double>(meta.duration) * 1e-6, reader.topic_count(),
+                               static_cast<std::size_t>(meta.message_count)));
+    }
+    if (bridge.state() == BridgeState::Receiving) {
+        parts.push_back("Live: " + bridge.host() +
+                        format(":%u (%.0f msg/s)", unsigned{bridge.port()}, bridge.message_rate()));
+    }
+    parts.push_back(format("Fields: %zu", plot_manager.fields().size()));
+    return parts;
+}
+
+void Px4AppShell::draw_status_bar() {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float h = bar_height_;
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y - h));
+    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, h));
+    // One frame high, as the menu bar: the minimum window size would make it taller.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
+                        ImVec2(ImGui::GetStyle().WindowPadding.x, ImGui::GetStyle().FramePadding.y));
+    const bool open = ImGui::Begin("##StatusBar", nullptr,
+                                   kFixedWindow | ImGuiWindowFlags_NoScrollbar |
+                                       ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar(3);
+    if (open) {
+        const auto& colors = ui::ThemeManager::instance().colors();
+        const std::vector<std::string> parts = status_parts();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0) ImGui::SameLine(0.0f, 16.0f);
+            // Texts from the file are shown as they are, never used as a format.
+            const bool is_error = i == 0 && !canvas.status_message.empty();
+            if (is_error) {
+                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(colors.error.r, colors.error.g,
+                                                            colors.error.b, colors.error.a));
+            }
+            ImGui::TextUnformatted(parts[i].c_str());
+            if (is_error) ImGui::PopStyleColor();
+        }
+    }
+    ImGui::End();
+}
+
+}  // namespace quorvel::adapters::px4

@@ -1,0 +1,76 @@
+// The shell's main menu bar. Shortcut texts are shown only; the shell binds no keys.
+#include <imgui.h>
+
+#include "adapters/px4/px4_app_shell.hpp"
+
+namespace quorvel::adapters::px4 {
+
+void Px4AppShell::draw_menu_bar() {
+    if (!ImGui::BeginMainMenuBar()) return;
+
+    if (ImGui::BeginMenu("File")) {
+        if (ImGui::MenuItem("Open ULog...", "Ctrl+O")) {
+            open_ulog_with_dialog();
+        }
+        ImGui::Separator();
+        if (ImGui::MenuItem("Exit", "Ctrl+Q")) {
+            quit_requested.store(true);
+        }
+        ImGui::EndMenu();
+    }
+
+    if (ImGui::BeginMenu("Plots")) {
+        if (ImGui::MenuItem("Auto Plot", nullptr, false, reader.is_open())) {
+            queue([this] { auto_plot_ulog(); });
+        }
+        if (!reader.is_open() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+            ImGui::SetTooltip("Open a ULog file first");
+        }
+        ImGui::Separator();
+        const bool has_plots = canvas.auto_plot_mode || !plot_manager.fields().empty();
+        if (ImGui::MenuItem("Close All Plots", nullptr, false, has_plots)) {
+            queue([this] { close_all_plots(); });
+        }
+        ImGui::EndMenu();
+    }
+
+    if (ImGui::BeginMenu("View")) {
+        if (ImGui::MenuItem("ULog File", nullptr, show_ulog_panel)) {
+            show_ulog_panel = !show_ulog_panel;
+        }
+        if (ImGui::MenuItem("Live Connection", nullptr, show_live_panel)) {
+            show_live_panel = !show_live_panel;
+        }
+        ImGui::Separator();
+        // Without windows of its own (no window manager) a panel stays in the column.
+        const bool can_detach = window_manager_ != nullptr;
+        using State = PanelDetachController::State;
+        if (ulog_panel && ImGui::MenuItem("Detach ULog Panel", nullptr,
+                                          ulog_detach.state() == State::Detached, can_detach)) {
+            show_ulog_panel = true;
+            toggle_detached(ulog_detach);
+        }
+        if (live_panel && ImGui::MenuItem("Detach Live Panel", nullptr,
+                                          live_detach.state() == State::Detached, can_detach)) {
+            show_live_panel = true;
+            toggle_detached(live_detach);
+        }
+        ImGui::EndMenu();
+    }
+
+    if (ImGui::BeginMenu("Connection")) {
+        const BridgeState state = bridge.state();
+        const bool connected = state == BridgeState::Connected || state == BridgeState::Receiving;
+        if (!connected && ImGui::MenuItem("Connect")) {
+            connect();
+        }
+        if (connected && ImGui::MenuItem("Disconnect")) {
+            disconnect();
+        }
+        ImGui::EndMenu();
+    }
+
+    ImGui::EndMainMenuBar();
+}
+
+}  // namespace quorvel::adapters::px4

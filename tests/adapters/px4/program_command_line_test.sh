@@ -1,0 +1,37 @@
+#!/bin/sh
+# quorvel-px4's command line as a process: help, refused values and a start without a
+# display. Usage: program_command_line_test.sh <quorvel-px4>
+prog="$1"
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Help anywhere: the seven usage lines and an empty line on standard output, status 0,
+# nothing else (no version line, no App).
+"$prog" --connect --help >"$dir/out" 2>"$dir/err"; rc=$?
+[ "$rc" -eq 0 ] || fail "--help exited $rc"
+[ "$(wc -l <"$dir/out")" -eq 8 ] || fail "--help printed $(wc -l <"$dir/out") lines"
+head -1 "$dir/out" | grep -qx 'Usage: quorvel-px4 \[options\]' || fail "usage first line"
+tail -1 "$dir/out" | grep -qx '' || fail "no empty last line"
+[ ! -s "$dir/err" ] || fail "--help wrote to standard error"
+
+# Values that are refused: the reason and the usage on standard error, status 2.
+for args in "--port 70000" "--port abc" "--port 0" "--window-s 0" "--window-s nan" "--window-s -1"; do
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY "$prog" $args >"$dir/out" 2>"$dir/err"; rc=$?
+  [ "$rc" -eq 2 ] || fail "$args exited $rc"
+  grep -q "^quorvel-px4: invalid ${args%% *} " "$dir/err" || fail "$args: no reason given"
+  grep -q "^Usage: quorvel-px4" "$dir/err" || fail "$args: no usage"
+  [ ! -s "$dir/out" ] || fail "$args wrote to standard output"
+done
+
+# Without a display the viewer says so and ends with status 1, after reporting the log it
+# could not open.
+env -u DISPLAY -u WAYLAND_DISPLAY QUORVEL_AUTO_SOCKET="$dir/auto.sock" \
+  "$prog" --ulog "$dir/no-such-file.ulg" >"$dir/out" 2>"$dir/err"; rc=$?
+[ "$rc" -eq 1 ] || fail "no display: exited $rc"
+grep -qx "quorvel-px4 0.2.0" "$dir/out" || fail "no version line"
+grep -q "quorvel-px4: failed to open ULog: ULogReader: cannot open file: $dir/no-such-file.ulg" "$dir/err" \
+  || fail "open failure not reported"
+grep -q "quorvel-px4: cannot open a window.*needs a display" "$dir/err" || fail "no display error"
+echo "quorvel-px4 command line: ok"

@@ -1,0 +1,116 @@
+#include "adapters/px4/px4_app_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel::adapters::px4 {
+namespace {
+
+struct Parsed {
+    Px4AppConfig config;
+    std::string message;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "quorvel-px4");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    Parsed out;
+    out.config = parse_px4_args(static_cast<int>(argv.size()), argv.data(), out.message);
+    return out;
+}
+
+TEST(Px4Args, DefaultsAndTheUsageText) {
+    const Parsed p = parse({});
+    EXPECT_TRUE(p.message.empty());
+    EXPECT_EQ(p.config.ulog_path, "");
+    EXPECT_EQ(p.config.host, "127.0.0.1");
+    EXPECT_EQ(p.config.port, 14540);
+    EXPECT_FALSE(p.config.connect);
+    EXPECT_EQ(p.config.window_s, 30.0);
+    EXPECT_EQ(p.config.figure.width, 1400u);
+    EXPECT_EQ(p.config.figure.height, 800u);
+    EXPECT_STREQ(adapter_version(), "0.2.0");
+
+    // Seven lines, descriptions in one column after 22 characters.
+    const std::string usage = kPx4Usage;
+    EXPECT_EQ(usage.size(), 349u);
+    EXPECT_EQ(usage.rfind("Usage: quorvel-px4 [options]\n", 0), 0u);
+    EXPECT_NE(usage.find("\n  --window-s SEC      Time window for real-time plot (default 30)\n"),
+              std::string::npos);
+}
+
+// What each command line gives: the fields that matter and whether it is help, an error
+// or a run.
+TEST(Px4Args, CommandLineTable) {
+    enum class Outcome { Run, Help, Error };
+    struct Case {
+        std::vector<std::string> args;
+        Outcome outcome;
+        std::string ulog_path;
+        std::uint16_t port;
+        double window_s;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, Outcome::Help, "", 14540, 30.0},
+        {{"--connect", "-h"}, Outcome::Help, "", 14540, 30.0},
+        {{"a.ulg", "--port", "x", "--help"}, Outcome::Help, "a.ulg", 14540, 30.0},  // help wins
+        {{"a.ulg", "--ulog", "b.ulg"}, Outcome::Run, "b.ulg", 14540, 30.0},
+        {{"--ulog", "b.ulg", "a.ulg"}, Outcome::Run, "a.ulg", 14540, 30.0},
+        {{"--ulog", "plain-name"}, Outcome::Run, "plain-name", 14540, 30.0},
+        {{"--ulog"}, Outcome::Run, "", 14540, 30.0},          // no value: nothing opened
+        {{".ulg"}, Outcome::Run, "", 14540, 30.0},            // needs more than the suffix
+        {{"flight.ULG"}, Outcome::Run, "", 14540, 30.0},      // the suffix test is exact
+        {{"--ulog", "-h"}, Outcome::Run, "-h", 14540, 30.0},  // a value is taken as it is
+        {{"--bogus", "x.txt"}, Outcome::Run, "", 14540, 30.0},
+        {{"--port", "1"}, Outcome::Run, "", 1, 30.0},
+        {{"--port", "65535"}, Outcome::Run, "", 65535, 30.0},
+        {{"--window-s", "5.5"}, Outcome::Run, "", 14540, 5.5},
+        {{"--port"}, Outcome::Run, "", 14540, 30.0},
+        // Values that would wrap, read as 0 or run a live window of no length are refused.
+        {{"--port", "70000"}, Outcome::Error, "", 14540, 30.0},
+        {{"--port", "0"}, Outcome::Error, "", 14540, 30.0},
+        {{"--port", "abc"}, Outcome::Error, "", 14540, 30.0},
+        {{"--port", "-1"}, Outcome::Error, "", 14540, 30.0},
+        {{"--port", "80x"}, Outcome::Error, "", 14540, 30.0},
+        {{"--port", ""}, Outcome::Error, "", 14540, 30.0},
+        {{"--window-s", "0"}, Outcome::Error, "", 14540, 30.0},
+        {{"--window-s", "-3"}, Outcome::Error, "", 14540, 30.0},
+        {{"--window-s", "nan"}, Outcome::Error, "", 14540, 30.0},
+        {{"--window-s", "inf"}, Outcome::Error, "", 14540, 30.0},
+        {{"--window-s", "ten"}, Outcome::Error, "", 14540, 30.0},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        const Parsed p = parse(c.args);
+        switch (c.outcome) {
+            case Outcome::Run: EXPECT_TRUE(p.message.empty()) << p.message; break;
+            case Outcome::Help: EXPECT_EQ(p.message, kPx4Usage); break;
+            case Outcome::Error:
+                EXPECT_EQ(p.message.rfind("quorvel-px4: invalid --", 0), 0u) << p.message;
+                break;
+        }
+        EXPECT_EQ(p.config.ulog_path, c.ulog_path);
+        EXPECT_EQ(p.config.port, c.port);
+        EXPECT_EQ(p.config.window_s, c.window_s);
+    }
+}
+
+TEST(Px4Args, HostConnectAndTheErrorNamesTheValue) {
+    const Parsed p = parse({"--host", "drone.local", "--connect", "--port", "14550"});
+    EXPECT_TRUE(p.message.empty());
+    EXPECT_EQ(p.config.host, "drone.local");
+    EXPECT_TRUE(p.config.connect);
+    EXPECT_EQ(p.config.port, 14550);
+
+    const Parsed bad = parse({"--port", "%s%n"});
+    EXPECT_NE(bad.message.find("'%s%n'"), std::string::npos) << bad.message;
+    EXPECT_NE(bad.message.find("1 to 65535"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4

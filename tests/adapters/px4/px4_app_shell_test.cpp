@@ -1,0 +1,479 @@
+#include "adapters/px4/px4_app_shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "adapters/px4/live_connection_panel.hpp"
+#include "adapters/px4/ulog_file_panel.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "harness/imgui_harness.hpp"
+#include "loopback.hpp"
+#include "mavlink_messages.hpp"
+#include "mavlink_test_frames.hpp"
+#include "tests/adapters/px4/panel_test_support.hpp"
+#include "tests/adapters/px4/plot_test_support.hpp"
+#include "ui/file_chooser.hpp"
+#include "ui/layout_manager.hpp"
+
+namespace quorvel::adapters::px4::testing {
+namespace {
+
+constexpr float kWidth = 1600.0f;
+constexpr float kHeight = 1000.0f;
+
+// Answers every request with a path given in advance, and remembers the request.
+class FakeChooser final : public ui::FileChooser {
+public:
+    void request(ui::FileDialogRequest request, ui::FileDialogDone done) override {
+        last = std::move(request);
+        done(answer);
+    }
+    std::string answer;
+    std::optional<ui::FileDialogRequest> last;
+};
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && a.x < b.x + b.w && b.x < a.x + a.w &&
+           a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+Rect rect_of(const ImGuiWindow* window) {
+    return {window->Pos.x, window->Pos.y, window->Size.x, window->Size.y};
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest() {
+        ui::set_file_chooser(&chooser);
+        shell.set_layout(&layout);
+    }
+    ~ShellTest() override {
+        ui::set_file_chooser(nullptr);
+        shell.shutdown();
+    }
+
+    void start(const Px4AppConfig& config_overrides = {}) {
+        shell.config = config_overrides;
+        shell.canvas.canvas_figure = &figure;
+        ASSERT_TRUE(shell.init());
+        shell.poll();
+    }
+
+    // Battery and local position: two preset groups.
+    std::string preset_log(const std::string& name = "presets.ulg") {
+        FloatLog log;
+        log.format("battery_status", "float voltage_v;float current_a")
+            .format("vehicle_local_position", "float z;float vx;float vy;float vz")
+            .subscribe(1, 0, "battery_status")
+            .subscribe(2, 0, "vehicle_local_position")
+            .sample(1, 1.0, {16.8f, 2.0f})
+            .sample(2, 1.0, {-5.0f, 0.1f, 0.2f, 0.3f})
+            .sample(1, 2.0, {16.6f, 4.0f})
+            .sample(2, 2.0, {-6.0f, 0.1f, 0.2f, 0.3f});
+        return folder.write(name, log.writer().bytes());
+    }
+
+    // One frame of the shell as the window's hook draws it, after the layout update that
+    // the interface does at the start of each frame.
+    void frame() {
+        h.bare_frame([&] {
+            layout.update(kWidth, kHeight, 0.0f);
+            shell.draw();
+        });
+    }
+
+    // Opens a top-level menu of the main menu bar by clicking its title.
+    bool open_menu(const char* name) {
+        frame();
+        ImGuiWindow* bar = find_window("##MainMenuBar");
+        if (bar == nullptr) return false;
+        const ImGuiID id = id_under(bar->ID, {"##menubar", name});
+        const float y = bar->Pos.y + bar->Size.y / 2;
+        for (float x = bar->Pos.x + 4.0f; x < bar->Pos.x + bar->Size.x; x += 6.0f) {
+            h.mouse_move(x, y);
+            frame();
+            if (GImGui->HoveredId == id) {
+                click();
+                return h.popup_open();
+            }
+        }
+        return false;
+    }
+    void click() {
+        h.mouse_down();
+        frame();
+        h.mouse_up();
+        frame();
+    }
+    // Moves the mouse down the open menu until `item` is hovered (frames drawn as the
+    // window's hook draws them); false when it is not shown or cannot be chosen.
+    bool hover_menu_item(const char* item) {
+        ImGuiContext& g = *GImGui;
+        if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return false;
+        const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+        const ImGuiID id = ImHashStr(item, 0, popup->ID);
+        const ImVec2 pos = popup->Pos;
+        const ImVec2 size = popup->Size;
+        for (float y = pos.y + 2.0f; y < pos.y + size.y - 1.0f; y += 3.0f) {
+            h.mouse_move(pos.x + size.x / 2, y);
+            frame();
+            if (g.HoveredId == id) return true;
+        }
+        return false;
+    }
+    // Chooses an item of a menu; false when the item is not shown or cannot be chosen.
+    bool choose(const char* menu, const char* item) {
+        if (!open_menu(menu)) {
+            ADD_FAILURE() << "menu not opened: " << menu;
+            return false;
+        }
+        if (!hover_menu_item(item)) {
+            h.key_down(ImGuiKey_Escape);
+            frame();
+            h.key_up(ImGuiKey_Escape);
+            frame();
+            return false;
+        }
+        click();
+        return true;
+    }
+
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& axes : figure.axes) out.push_back(axes ? axes->title() : "(none)");
+        return out;
+    }
+
+    test::ImGuiHarness h{kWidth, kHeight};
+    TempFolder folder;
+    FakeChooser chooser;
+    LayoutManager layout;
+    Figure figure{{1400, 800}};
+    Px4AppShell shell{Px4AppConfig{}};
+};
+
+using Titles = std::vector<std::string>;
+
+// Menus that rebuild the figure's axes only queue their work: the frame that drew the menu
+// still sees its axes, and the next poll changes them.
+TEST_F(ShellTest, PlotMenuActionsWaitForThePoll) {
+    Px4AppConfig config;
+    config.ulog_path = preset_log();
+    start(config);
+    const Titles presets = titles();
+    ASSERT_GE(presets.size(), 2u);
+
+    ASSERT_TRUE(choose("Plots", "Close All Plots"));
+    EXPECT_TRUE(shell.has_pending_actions());
+    EXPECT_EQ(titles(), presets);
+    shell.poll();
+    EXPECT_EQ(titles(), Titles{"PX4 ULog Fields"});
+    EXPECT_FALSE(shell.canvas.auto_plot_mode);
+    // Nothing left to close: the item is greyed and does nothing.
+    choose("Plots", "Close All Plots");
+    EXPECT_FALSE(shell.has_pending_actions());
+
+    ASSERT_TRUE(choose("Plots", "Auto Plot"));
+    EXPECT_EQ(titles(), Titles{"PX4 ULog Fields"});
+    shell.poll();
+    EXPECT_EQ(titles(), presets);
+}
+
+TEST_F(ShellTest, WithoutALogThePlotMenuOffersNothingAndExitQuits) {
+    start();
+    EXPECT_EQ(titles(), Titles{"PX4"});
+    // Both greyed: choosing them queues nothing.
+    choose("Plots", "Auto Plot");
+    EXPECT_FALSE(shell.has_pending_actions());
+    choose("Plots", "Close All Plots");
+    EXPECT_FALSE(shell.has_pending_actions());
+    EXPECT_FALSE(shell.quit_requested.load());
+    ASSERT_TRUE(choose("File", "Exit"));
+    EXPECT_TRUE(shell.quit_requested.load());
+}
+
+// File > Open goes through the program's file chooser; the chosen log is opened by the next
+// poll, a failed open keeps the plots and says why, and a cancelled dialog changes nothing.
+TEST_F(ShellTest, OpenThroughTheFileChooser) {
+    start();
+    chooser.answer = preset_log();
+    ASSERT_TRUE(choose("File", "Open ULog..."));
+    ASSERT_TRUE(chooser.last.has_value());
+    EXPECT_EQ(chooser.last->title, "Open ULog");
+    EXPECT_EQ(chooser.last->kind, ui::FileDialogRequest::Kind::Open);
+    EXPECT_EQ(chooser.last->patterns, (std::vector<std::string>{"*.ulg", "*.ulog"}));
+    EXPECT_EQ(chooser.last->default_path, ui::home_start_folder());
+    EXPECT_FALSE(shell.reader.is_open());
+    shell.poll();
+    ASSERT_TRUE(shell.reader.is_open());
+    const Titles presets = titles();
+    EXPECT_GE(presets.size(), 2u);
+
+    chooser.answer = folder.file("missing.ulg");
+    ASSERT_TRUE(choose("File", "Open ULog..."));
+    shell.poll();
+    EXPECT_EQ(titles(), presets);
+    const auto parts = shell.status_parts();
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(parts[0], "ULog open failed: ULogReader: cannot open file: " + folder.file("missing.ulg"));
+
+    chooser.answer.clear();
+    ASSERT_TRUE(choose("File", "Open ULog..."));
+    EXPECT_FALSE(shell.has_pending_actions());
+    shell.poll();
+    EXPECT_EQ(titles(), presets);
+}
+
+TEST_F(ShellTest, StartupOpenFailureIsPrintedAndShown) {
+    Px4AppConfig config;
+    config.ulog_path = folder.file("nothing-here.ulg");
+    ::testing::internal::CaptureStderr();
+    start(config);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "quorvel-px4: failed to open ULog: ULogReader: cannot open file: " +
+                       config.ulog_path + "\n");
+    EXPECT_EQ(titles(), Titles{"PX4"});
+    EXPECT_EQ(shell.status_parts(),
+              (std::vector<std::string>{"ULog open failed: ULogReader: cannot open file: " +
+                                            config.ulog_path,
+                                        "Fields: 0"}));
+}
+
+// Texts from the file system reach the status bar as they are (a path with format
+// characters is not a format), and the summary has the log's numbers.
+TEST_F(ShellTest, StatusBarSummaryOfTheOpenLog) {
+    Px4AppConfig config;
+    config.ulog_path = preset_log("odd %s%n name.ulg");
+    start(config);
+    const auto parts = shell.status_parts();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0], "ULog: " + config.ulog_path + " | Duration: " +
+                            [&] {
+                                char text[32];
+                                std::snprintf(text, sizeof text, "%.1fs",
+                                              shell.reader.metadata().duration * 1e-6);
+                                return std::string(text);
+                            }() +
+                            " | Topics: 2 | Messages: " +
+                            std::to_string(shell.reader.metadata().message_count));
+    EXPECT_EQ(parts[1], "Fields: 0");
+    frame();  // draws without touching the text
+}
+
+// The shell keeps room for its bars and the panel column; the interface's command bar,
+// canvas and status bar are laid out in what is left, so nothing overlaps.
+TEST_F(ShellTest, LayoutLeavesRoomForTheMenuBarColumnAndStatusBar) {
+    start();
+    // The room kept in one frame is laid out in the next; the first frame may also change
+    // the style (the theme is applied on first use).
+    frame();
+    frame();
+    frame();
+    const float bar = h.context()->FontSize + 2 * ImGui::GetStyle().FramePadding.y;
+    EXPECT_FLOAT_EQ(shell.bar_height(), bar);
+
+    const ImGuiWindow* menu = find_window("##MainMenuBar");
+    const ImGuiWindow* column = find_window("##Px4PanelColumn");
+    const ImGuiWindow* status = find_window("##StatusBar");
+    ASSERT_TRUE(menu && column && status);
+    const Rect menu_rect = rect_of(menu);
+    const Rect column_rect = rect_of(column);
+    const Rect status_rect = rect_of(status);
+    EXPECT_EQ(column_rect, (Rect{0.0f, bar, 480.0f, kHeight - 2 * bar}));
+    EXPECT_EQ(status_rect, (Rect{0.0f, kHeight - bar, kWidth, bar}));
+    EXPECT_EQ(menu_rect.y, 0.0f);
+    EXPECT_LE(menu_rect.h, bar);
+
+    EXPECT_EQ(layout.interface_rect(), (Rect{480.0f, bar, kWidth - 480.0f, kHeight - 2 * bar}));
+    for (const Rect& zone : {layout.command_bar_rect(), layout.nav_rail_rect(),
+                             layout.canvas_rect(), layout.status_bar_rect()}) {
+        EXPECT_FALSE(overlaps(zone, menu_rect));
+        EXPECT_FALSE(overlaps(zone, column_rect));
+        EXPECT_FALSE(overlaps(zone, status_rect));
+    }
+    EXPECT_GT(layout.canvas_rect().w, 900.0f);
+
+    // Both panels closed: the column goes and the interface takes the width again.
+    shell.show_ulog_panel = false;
+    frame();
+    frame();
+    EXPECT_EQ(find_window("##Px4PanelColumn")->Active, false);
+    EXPECT_EQ(layout.interface_rect().x, 0.0f);
+
+    ASSERT_TRUE(choose("View", "ULog File"));
+    EXPECT_TRUE(shell.show_ulog_panel);
+    frame();
+    EXPECT_EQ(layout.interface_rect().x, 480.0f);
+}
+
+// The column holds the two panels as tabs; a tab's close button hides its panel.
+TEST_F(ShellTest, PanelsAreTabsOfTheColumn) {
+    start();
+    shell.show_live_panel = true;
+    frame();
+    frame();
+    const ImGuiWindow* column = find_window("##Px4PanelColumn");
+    ASSERT_NE(column, nullptr);
+    const ImGuiID bar_id = id_under(column->ID, {"##Px4PanelTabs"});
+    ImGuiTabBar* bar = GImGui->TabBars.GetByKey(bar_id);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->Tabs.Size, 2);
+    EXPECT_EQ(bar->Tabs[0].ID, ImHashStr(ULogFilePanel::kWindowTitle, 0, bar_id));
+    EXPECT_EQ(bar->Tabs[1].ID, ImHashStr(LiveConnectionPanel::kWindowTitle, 0, bar_id));
+    // The live panel's tab was shown by Connect, so it is the one in front.
+    shell.show_live_panel = false;
+    frame();
+    shell.connect();
+    frame();
+    frame();
+    bar = GImGui->TabBars.GetByKey(bar_id);
+    EXPECT_EQ(bar->SelectedTabId, ImHashStr(LiveConnectionPanel::kWindowTitle, 0, bar_id));
+    shell.disconnect();
+}
+
+// A panel detached into an OS window of its own leaves the column; closing that window
+// brings it back. The windows are stand-ins here; the detach path is the real one.
+TEST_F(ShellTest, DetachedPanelLeavesTheColumnAndComesBackWhenItsWindowCloses) {
+    start();
+    bool alive = false;
+    std::uint32_t destroyed = 0;
+    std::function<void()> window_draw;
+    PanelWindowQueries queries;
+    queries.create_panel_window = [&](std::uint32_t, std::uint32_t, const std::string&,
+                                      std::function<void()> draw, std::int32_t, std::int32_t) {
+        window_draw = std::move(draw);
+        alive = true;
+        return std::uint32_t{7};
+    };
+    queries.destroy_panel_window = [&](std::uint32_t id) { destroyed = id; };
+    queries.window_alive = [&](std::uint32_t) { return alive; };
+    shell.ulog_detach.set_window_queries(queries);
+
+    Px4AppShell::toggle_detached(shell.ulog_detach);
+    frame();  // asked for while drawing: the window is made after the step
+    EXPECT_FALSE(window_draw);
+    shell.process_pending_panels();
+    ASSERT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Detached);
+    frame();
+    frame();
+    EXPECT_FALSE(shell.column_visible());
+    EXPECT_EQ(layout.interface_rect().x, 0.0f);
+
+    // The panel window draws the panel's body.
+    ASSERT_TRUE(window_draw);
+    h.frame(window_draw);
+    EXPECT_TRUE(h.drew_inside(ImVec2(0, 0), ImVec2(kWidth, 200)));
+
+    alive = false;  // the user closed the window
+    frame();
+    shell.process_pending_panels();
+    EXPECT_EQ(destroyed, 0u);  // already gone: nothing left to destroy
+    EXPECT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Docked);
+    frame();
+    frame();
+    EXPECT_TRUE(shell.column_visible());
+    EXPECT_EQ(layout.interface_rect().x, 480.0f);
+
+    // Detached again and brought back from the View menu's toggle: its window is destroyed.
+    Px4AppShell::toggle_detached(shell.ulog_detach);
+    shell.process_pending_panels();
+    ASSERT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Detached);
+    Px4AppShell::toggle_detached(shell.ulog_detach);
+    shell.process_pending_panels();
+    EXPECT_EQ(destroyed, 7u);
+    EXPECT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Docked);
+}
+
+// Connection > Connect starts the bridge on the options' port and attaches it; datagrams
+// from a loopback sender then reach a plotted live field of the figure; Disconnect stops.
+TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
+    start();
+    loopback::Sender sender;
+    bool receiving = false;
+    for (int attempt = 0; attempt < 5 && !receiving; ++attempt) {
+        shell.config.port = loopback::free_port();
+        ASSERT_TRUE(choose("Connection", "Connect"));
+        receiving = loopback::wait_until([&] { return shell.bridge.state() == BridgeState::Receiving; },
+                                         std::chrono::milliseconds(2000));
+        if (!receiving) shell.disconnect();
+    }
+    ASSERT_TRUE(receiving) << shell.bridge.last_error();
+    EXPECT_TRUE(shell.show_live_panel);
+    EXPECT_EQ(shell.plot_manager.bridge, &shell.bridge);
+    EXPECT_FALSE(choose("Connection", "Connect"));  // shown as Disconnect now
+
+    shell.plot_manager.add_live_field("ATTITUDE", "roll");
+    const auto attitude = mavlink_test::frame_v1(mavlink_test::message_case("ATTITUDE").def);
+    ASSERT_TRUE(sender.send(shell.bridge.port(), attitude));
+    ASSERT_TRUE(sender.send(shell.bridge.port(), attitude));
+    ASSERT_TRUE(loopback::wait_until([&] { return shell.bridge.total_messages() >= 2; },
+                                     std::chrono::milliseconds(10000)));
+    shell.poll();
+    ASSERT_EQ(figure.axes.size(), 1u);
+    const Axes& axes = *figure.axes[0];
+    EXPECT_EQ(axes.title(), "PX4 Live Telemetry");
+    EXPECT_EQ(axes.ylabel(), "ATTITUDE.roll");
+    ASSERT_EQ(axes.series().size(), 1u);
+    const auto* line = dynamic_cast<const LineSeries*>(axes.series()[0].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->y,
+              (std::vector<float>{0.5f, 0.5f}));
+    const auto parts = shell.status_parts();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].rfind("Live: 127.0.0.1:" + std::to_string(shell.bridge.port()) + " (", 0), 0u);
+    EXPECT_EQ(parts[1], "Fields: 1");
+
+    ASSERT_TRUE(choose("Connection", "Disconnect"));
+    EXPECT_EQ(shell.bridge.state(), BridgeState::Stopped);
+    EXPECT_EQ(shell.plot_manager.bridge, nullptr);
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4::testing
+
+namespace quorvel::adapters::px4::testing {
+namespace {
+
+// The project's sample flight (what scripts/demo opens) reads as written and fills every
+// preset of the viewer.
+TEST(SampleFlight, OpensWithEveryPreset) {
+    TempFolder folder;
+    const std::string path = folder.file("sample-flight.ulg");
+    const std::string command = std::string("\"") + QUORVEL_MAKE_SAMPLE_ULOG + "\" \"" + path + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    Figure figure{{1400, 800}};
+    Px4AppConfig config;
+    config.ulog_path = path;
+    Px4AppShell shell(config);
+    shell.canvas.canvas_figure = &figure;
+    ASSERT_TRUE(shell.init());
+    shell.poll();
+    const ULogReader& reader = shell.reader;
+    ASSERT_TRUE(reader.is_open()) << reader.last_error();
+    const ULogTimeSeries* attitude = reader.data_for("vehicle_attitude");
+    ASSERT_NE(attitude, nullptr);
+    EXPECT_EQ(attitude->samples.size(), 6500u);
+    EXPECT_EQ(reader.parameters().size(), 10u);
+    EXPECT_EQ(reader.log_messages().size(), 6u);
+    EXPECT_EQ(reader.metadata().start_time, 12'345'000u);
+    EXPECT_EQ(reader.metadata().end_time, 77'340'000u);
+
+    EXPECT_EQ(shell.canvas.auto_plot_groups.size(), 8u);
+    EXPECT_EQ(figure.axes.size(), 8u);
+    for (const auto& axes : figure.axes) {
+        ASSERT_NE(axes, nullptr);
+        EXPECT_FALSE(axes->series().empty()) << axes->title();
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4::testing
