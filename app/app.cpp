@@ -93,7 +93,7 @@ AutomationServer* App::automation_server() {
 
 McpServer* App::mcp_server() { return runtime_ ? runtime_->mcp.get() : nullptr; }
 
-WindowManager* App::window_manager() { return nullptr; }
+WindowManager* App::window_manager() { return runtime_ ? runtime_->window_manager.get() : nullptr; }
 
 bool App::can_start_runtime() const {
     if (backend_ && renderer_) return true;

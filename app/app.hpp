@@ -108,8 +108,11 @@ public:
     const AppConfig& config() const { return config_; }
 
 private:
-    // False after saying why on standard error and in an ERROR line.
-    bool open_windows();
+    // The main window of that size, the window manager and one window per further figure
+    // group. False after saying why on standard error and in an ERROR line.
+    bool open_windows(std::uint32_t width, std::uint32_t height);
+    // What the active window's interface needs of the application: quit, CSV plots, knobs.
+    void wire_windowed_context(WindowUIContext& ctx);
     // The automation server on QUORVEL_AUTO_SOCKET or its default path; a failure is logged
     // and leaves the run without one.
     void start_automation();

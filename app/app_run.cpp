@@ -12,7 +12,11 @@
 #include "automation/mcp_server.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/line_series.hpp"
 #include "core/logger.hpp"
+#include "ui/imgui_integration.hpp"
+
+#include <GLFW/glfw3.h>
 #include "render/image_exporter.hpp"
 #include "render/renderer.hpp"
 #include "render/svg_exporter.hpp"
@@ -94,7 +98,7 @@ void App::init_runtime() {
         }
     }
 
-    if (!config_.headless && !open_windows()) {
+    if (!config_.headless && !open_windows(width, height)) {
         // Nothing could be shown: draw off screen rather than wait in a loop that draws nothing.
         config_.headless = true;
         backend_->use_offscreen_target();
@@ -130,12 +134,20 @@ void App::init_runtime() {
         backend_->ensure_pipelines();
     }
 
-    // A windowed run's first window gets the standard commands; a headless run has none.
-    if (!config_.headless)
-        register_standard_commands(CommandBindings{&ctx, &registry_, &rt.active_figure,
-                                                   &rt.active_figure_id, &rt.session, nullptr});
+    if (rt.window_manager) {
+        wire_windowed_context(ctx);
+        // The first window's commands, now with the run they can end; a headless run has
+        // none. They read the window's own current-figure slots, which every tick refreshes.
+        register_standard_commands(CommandBindings{&ctx, &registry_, &ctx.active_figure,
+                                                   &ctx.active_figure_id, &rt.session,
+                                                   rt.window_manager.get()});
+    }
 
     start_automation();
+    if (rt.automation && rt.window_manager) {
+        // Requests from the socket threads wake the main thread out of its event wait.
+        rt.automation->set_wake_hook([] { glfwPostEmptyEvent(); });
+    }
     start_mcp();
     rt.scheduler.reset();
 
@@ -173,17 +185,99 @@ void App::start_mcp() {
     }
 }
 
-bool App::open_windows() {
-    // The main window needs the window manager, which this build does not have yet.
+bool App::open_windows(std::uint32_t width, std::uint32_t height) {
+    AppRuntime& rt = *runtime_;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool no_display =
         (display == nullptr || display[0] == '\0') && (wayland == nullptr || wayland[0] == '\0');
-    const char* why = no_display ? "no display (DISPLAY and WAYLAND_DISPLAY are not set)"
-                                 : "this build has no window manager";
-    std::fputs("[quorvel] Failed to create GLFW window\n", stderr);
-    QUORVEL_LOG_ERROR("app", "Cannot open the main window: {}; continuing headless", why);
-    return false;
+    rt.main_window = std::make_unique<GlfwAdapter>();
+    if (no_display || !rt.main_window->init(width, height, "Quorvel")) {
+        std::fputs("[quorvel] Failed to create GLFW window\n", stderr);
+        QUORVEL_LOG_ERROR("app", "Cannot open the main window: {}; continuing headless",
+                          no_display ? "no display (DISPLAY and WAYLAND_DISPLAY are not set)"
+                                     : "GLFW could not create it");
+        rt.main_window.reset();
+        return false;
+    }
+    if (!backend_->create_surface(rt.main_window->native_window()) ||
+        !backend_->create_swapchain(width, height)) {
+        std::fputs("[quorvel] Failed to create GLFW window\n", stderr);
+        QUORVEL_LOG_ERROR("app", "Cannot draw into the main window (no Vulkan surface or "
+                                 "swapchain); continuing headless");
+        rt.main_window.reset();
+        return false;
+    }
+
+    rt.ui_setup = std::make_unique<WindowUiBuilder>();
+    rt.file_chooser = std::make_unique<ui::ImGuiFileChooser>();
+    ui::set_file_chooser(rt.file_chooser.get());
+    rt.window_manager = std::make_unique<WindowManager>();
+    WindowManager& wm = *rt.window_manager;
+    wm.init(backend_.get(), &registry_, renderer_.get());
+    wm.set_ui_setup(rt.ui_setup.get());
+    SessionRuntime* session = &rt.session;
+    wm.set_on_redraw_request([session](const char* reason) { session->redraw_tracker.request_redraw(reason); });
+    wm.set_on_figure_detach([session](std::uint64_t figure, std::uint32_t w, std::uint32_t h,
+                                      const std::string& title, std::int32_t x, std::int32_t y) {
+        session->queue_detach(PendingDetach{figure, w, h, title, x, y});
+    });
+    wm.set_on_figure_move([session](std::uint64_t figure, std::uint32_t target, std::int32_t zone,
+                                    float x, float y, std::uint64_t target_figure) {
+        session->queue_move(PendingMove{figure, target, zone, x, y, target_figure});
+    });
+
+    const std::vector<std::vector<FigureId>> groups = compute_window_groups();
+    const std::vector<std::uint64_t> first_group =
+        groups.empty() ? std::vector<std::uint64_t>{} : groups.front();
+    WindowContext* main = wm.create_first_window_with_ui(rt.main_window->release_window(), first_group);
+    if (main != nullptr) rt.main_window_id = main->id;
+    if (main != nullptr && main->ui_ctx) {
+        rt.active_ctx = main->ui_ctx.get();
+        rt.active_ctx->glfw_window = main->glfw_window;
+    }
+    // The tab-drag preview window is warmed up once moving figures between windows exists.
+
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+        const std::vector<FigureId>& group = groups[g];
+        if (group.empty()) continue;
+        const Figure* lead = registry_.get(group.front());
+        const std::uint32_t w = lead != nullptr ? lead->width : 800;
+        const std::uint32_t h = lead != nullptr ? lead->height : 600;
+        WindowContext* window = wm.create_window_with_ui(w, h, "Quorvel", group.front(), 0, 0);
+        if (window == nullptr || !window->ui_ctx || window->ui_ctx->fig_manager == nullptr) continue;
+        for (std::size_t i = 1; i < group.size(); ++i) {
+            window->ui_ctx->fig_manager->add_figure(group[i], FigureState{});
+            window->assigned_figures.push_back(group[i]);
+        }
+    }
+    return true;
+}
+
+void App::wire_windowed_context(WindowUIContext& ctx) {
+    ctx.curve_editor.set_interpolator(&ctx.keyframe_interpolator);
+    if (knob_manager_ != nullptr && !knob_manager_->empty() && ctx.imgui)
+        ctx.imgui->set_knob_manager(knob_manager_);
+    if (!ctx.imgui) return;
+    App* app = this;
+    ctx.imgui->set_quit_callback([app] { app->request_quit(); });
+    FigureManager* fm = ctx.fig_manager;
+    // An imported CSV column pair becomes a line of the active figure, or of a new one.
+    ctx.imgui->set_csv_plot_callback([fm](const std::string& name, const std::vector<float>& x,
+                                          const std::vector<float>& y, const std::string&,
+                                          const std::string&, const std::vector<float>*,
+                                          const std::string*) {
+        if (fm == nullptr) return;
+        Figure* figure = fm->get_figure(fm->active_id);
+        if (figure == nullptr) {
+            const FigureId id = fm->create_figure(FigureConfig{1280, 720});
+            figure = fm->get_figure(id);
+            if (figure == nullptr) return;
+        }
+        Axes& axes = figure->subplot(1, 1, 1);
+        axes.line(x, y).label(name);
+        axes.auto_fit();
+    });
 }
 
 StepResult App::step() {
@@ -195,8 +289,17 @@ StepResult App::step() {
     if (rt.automation) rt.automation->poll(*this, rt.active_ctx);
 
     rt.session.tick(rt.scheduler, rt.animator, rt.command_queue, config_.headless,
-                    rt.headless_ctx.get(), nullptr, rt.frame_state);
+                    rt.headless_ctx.get(), rt.window_manager.get(), rt.frame_state);
     rt.active_figure = rt.frame_state.active_figure;
+    if (rt.window_manager) {
+        // The run belongs to the main window: once it is gone nothing may reach its interface.
+        const WindowContext* main = rt.window_manager->find_window(rt.main_window_id);
+        if (main == nullptr || main->should_close) {
+            if (rt.active_ctx != nullptr && rt.active_ctx != rt.headless_ctx.get()) rt.active_ctx = nullptr;
+            if (rt.session.running) QUORVEL_LOG_INFO("main_loop", "Main window closed, exiting loop");
+            rt.session.running = false;
+        }
+    }
     if (rt.session.drew_headless_frame()) {
         rt.offscreen_figure = rt.frame_state.active_figure_id;
         rt.offscreen_width = backend_->swapchain_width();
@@ -210,6 +313,33 @@ StepResult App::step() {
         if (rt.video_frame.size() == bytes &&
             backend_->readback_framebuffer(rt.video_frame.data(), figure->width, figure->height))
             rt.video_exporter->write_frame(rt.video_frame.data());
+    }
+
+    if (rt.capture_pending) {
+        if (ImageExporter::write_png(rt.capture_path, rt.capture_pixels.data(), rt.capture_width,
+                                     rt.capture_height)) {
+            QUORVEL_LOG_INFO("export", "Saved PNG: {}", rt.capture_path);
+        } else {
+            QUORVEL_LOG_ERROR("export", "Failed to write PNG: {}", rt.capture_path);
+        }
+        rt.capture_pending = false;
+        rt.capture_pixels.clear();
+        rt.capture_path.clear();
+    }
+    // A PNG asked of a shown figure is the next presented frame of its window.
+    if (rt.window_manager && figure != nullptr && !figure->png_path.empty()) {
+        export_size(*figure, rt.capture_width, rt.capture_height);
+        rt.capture_pixels.assign(std::size_t{rt.capture_width} * rt.capture_height * 4, 0);
+        rt.capture_path = figure->png_path;
+        rt.capture_pending = true;
+        WindowContext* target = nullptr;
+        for (WindowContext* window : rt.window_manager->active_windows())
+            if (window->active_figure_id == rt.frame_state.active_figure_id) target = window;
+        backend_->request_framebuffer_capture(rt.capture_pixels.data(), rt.capture_width,
+                                              rt.capture_height, target);
+        figure->png_path.clear();
+        figure->png_width = 0;
+        figure->png_height = 0;
     }
 
     if (figure != nullptr && figure->anim_duration > 0.0f && !figure->anim_loop &&
@@ -260,6 +390,12 @@ void App::shutdown_runtime() {
                              figure->svg_path.c_str());
         }
     }
+
+    if (rt.window_manager) {
+        rt.window_manager->shutdown();
+        rt.window_manager.reset();
+    }
+    if (rt.file_chooser && &ui::file_chooser() == rt.file_chooser.get()) ui::set_file_chooser(nullptr);
 
     backend_->wait_idle();
     runtime_.reset();

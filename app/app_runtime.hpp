@@ -9,11 +9,15 @@
 #include "app/command_queue.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/frame_state.hpp"
+#include "app/glfw_adapter.hpp"
 #include "app/session_runtime.hpp"
 #include "app/window_ui_context.hpp"
 #include "automation/automation_server.hpp"
 #include "automation/mcp_server.hpp"
 #include "render/video_exporter.hpp"
+#include "ui/imgui_file_chooser.hpp"
+#include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_builder.hpp"
 
 namespace quorvel {
 
@@ -22,8 +26,8 @@ namespace quorvel {
 // by shutdown_runtime), the video exporter, the headless context (after the token that lets
 // axes reach its interpolator has expired), the frame driver and last the command queue.
 //
-// The main-window adapter and the window manager join here with their parts, between the
-// active-figure slots and the video exporter; the MCP server after the automation server.
+// The window manager goes before the interface builder and the main-window adapter, which
+// terminates GLFW last of the windowed parts.
 struct alignas(64) AppRuntime {
     AppRuntime(Backend& backend, Renderer& renderer, FigureRegistry& registry, float fps)
         : scheduler(fps, FrameScheduler::Mode::Paced),
@@ -41,6 +45,14 @@ struct alignas(64) AppRuntime {
     std::shared_ptr<KeyframeInterpolator*> interpolator_alive;
     Figure* active_figure = nullptr;
     FigureId active_figure_id = INVALID_FIGURE_ID;
+    // Windowed runs: GLFW and the main window until the window manager adopts it; the
+    // builder of every window's interface and the program's file dialog, which the windows
+    // use until they are gone; the window manager with every OS window.
+    std::unique_ptr<GlfwAdapter> main_window;
+    std::unique_ptr<WindowUiBuilder> ui_setup;
+    std::unique_ptr<ui::ImGuiFileChooser> file_chooser;
+    std::unique_ptr<WindowManager> window_manager;
+    std::uint32_t main_window_id = 0;  // closing it ends the run
     std::unique_ptr<VideoExporter> video_exporter;
     std::vector<std::uint8_t> video_frame;
     // Null when it could not start.

@@ -7,9 +7,16 @@
 #include "app/command_queue.hpp"
 #include "app/figure_registry.hpp"
 #include "app/frame_scheduler.hpp"
+#include "app/event_wait.hpp"
 #include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
+#include "render/vulkan_backend.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/window/window_manager.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
 
 namespace quorvel {
 
@@ -18,7 +25,7 @@ SessionRuntime::SessionRuntime(Backend& backend, Renderer& renderer, FigureRegis
     : backend_(backend),
       renderer_(renderer),
       registry_(registry),
-      window_runtime_(backend, renderer, registry),
+      window_runtime_(backend, renderer, registry, clock),
       resource_monitor_(clock),
       clock_(&clock) {}
 
@@ -58,9 +65,9 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         if (due) accumulated_frame_time_ = 0.0f;
     }
 
-    // Steps for OS windows (drawing each window, then the queued detaches and moves) are
-    // wired with the window manager.
-    (void)window_manager;
+    WindowsPass pass;
+    if (window_manager != nullptr)
+        pass = draw_windows(*window_manager, scheduler, render, advance, frame_time, state);
 
     drew_headless_ = false;
     if (headless && render && headless_ctx != nullptr) {
@@ -80,9 +87,31 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         deadline_.reset();
         accumulated_frame_time_ = 0.0f;
     } else if (render) {
-        // Animated figures are seen by the window steps; none yet, so no deadline.
-        deadline_.reset();
-        accumulated_frame_time_ = 0.0f;
+        // An animated figure keeps a deadline one of its frames ahead; the event wait wakes
+        // for it, so it is drawn at its own rate and not faster.
+        if (pass.animated) {
+            if (advance) {
+                const float rate = pass.animated_fps > 0.0f ? pass.animated_fps : scheduler.target_fps();
+                if (rate > 0.0f) {
+                    deadline_ = clock_->now() + std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / rate));
+                } else {
+                    deadline_.reset();
+                    accumulated_frame_time_ = 0.0f;
+                }
+            }
+        } else {
+            deadline_.reset();
+            accumulated_frame_time_ = 0.0f;
+        }
+    }
+
+    if (window_manager != nullptr) {
+        wait_for_events(*window_manager, scheduler.mode());
+        window_manager->process_pending_closes();
+        if (!window_manager->any_window_open()) {
+            QUORVEL_LOG_INFO("main_loop", "All windows closed, exiting loop");
+            running = false;
+        }
     }
 
     // Read from the figure itself: a callback with nothing to animate is dropped after
@@ -97,6 +126,92 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
     redraw_tracker.frame_done();
     resource_monitor_.record_frame(static_cast<double>(scheduler.dt()) * 1000.0, 0.0);
     return state;
+}
+
+SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
+                                                         FrameScheduler& scheduler, bool render,
+                                                         bool advance, float frame_time,
+                                                         FrameState& state) {
+    WindowsPass pass;
+    auto* vulkan = dynamic_cast<VulkanBackend*>(&backend_);
+    if (vulkan == nullptr) return pass;
+    vulkan->advance_deferred_deletion();
+    // Copied: a frame may ask for windows to close, which rebuilds the manager's list.
+    const std::vector<WindowContext*> windows = manager.active_windows();
+    const bool several = windows.size() > 1;
+    bool first = true;
+    for (WindowContext* window : windows) {
+        std::uint32_t width = 0, height = 0;
+        if (window->should_close || !vulkan->query_window_framebuffer_size(*window, width, height))
+            continue;
+        WindowUIContext* ui = window->ui_ctx.get();
+        if (ui == nullptr) continue;
+        vulkan->set_active_window(window);
+        if (window->imgui_context != nullptr) ImGui::SetCurrentContext(window->imgui_context);
+
+        if (window->resize_pending) {
+            redraw_tracker.request_redraw("resize");
+            ui->needs_resize = true;
+            ui->new_width = window->pending_width;
+            ui->new_height = window->pending_height;
+            ui->resize_requested_at = window->resize_time;
+            window->resize_pending = false;
+        }
+        // Tab-drag preview and detached panel windows are drawn by the window moves.
+        if (window->is_preview || window->panel_draw_callback) continue;
+
+        FrameState local;
+        local.active_figure_id = window->active_figure_id;
+        local.active_figure =
+            local.active_figure_id != INVALID_FIGURE_ID ? registry_.get(local.active_figure_id) : nullptr;
+        const auto note_animated = [&](const Figure& figure) {
+            pass.animated = true;
+            pass.animated_fps = std::max(pass.animated_fps, figure.anim_fps);
+            if (scheduler.mode() == FrameScheduler::Mode::Paced)
+                redraw_tracker.request_redraw("animation");
+        };
+        if (local.active_figure != nullptr && local.active_figure->on_frame) {
+            local.has_animation = true;
+            note_animated(*local.active_figure);
+        }
+        if (ui->input_handler.drag_state() != 0) redraw_tracker.request_redraw("drag");
+        if (ui->input_handler.has_active_animations()) redraw_tracker.request_redraw("input_anim");
+        if (ui->dock_system.split_view.is_split()) {
+            for (const PaneInfo& pane : ui->dock_system.get_pane_infos()) {
+                const Figure* figure = registry_.get(pane.figure_id);
+                if (figure == nullptr || !figure->on_frame) continue;
+                local.has_animation = true;
+                note_animated(*figure);
+            }
+        }
+        if (render) {
+            window_runtime_.update(*ui, local, scheduler, advance, frame_time, &profiler_, &manager);
+            if (ui->fig_manager != nullptr) window->assigned_figures = ui->fig_manager->ordered_ids;
+            const bool drew = window_runtime_.render(*ui, local, &profiler_);
+            // One window's swapchain work at a time.
+            if (drew && several) vulkan->wait_idle();
+            window->active_figure_id = local.active_figure_id;
+            ui->active_figure = local.active_figure;
+            ui->active_figure_id = local.active_figure_id;
+            if (first) state = local;
+        }
+        first = false;
+    }
+    return pass;
+}
+
+void SessionRuntime::wait_for_events(WindowManager& manager, FrameScheduler::Mode mode) {
+    if (ImGuiContext* context = ImGui::GetCurrentContext()) {
+        const ImGuiContext& g = *context;
+        if (g.ActiveId != 0 || g.IO.WantTextInput) redraw_tracker.request_redraw("imgui_active");
+        if (g.IO.InputQueueCharacters.Size > 0) redraw_tracker.request_redraw("keyboard");
+    }
+    const EventWait wait = event_wait_for(redraw_tracker.wants_frame(), mode, deadline_, clock_->now());
+    if (wait.poll) {
+        manager.poll_events();
+    } else {
+        manager.wait_events_timeout(wait.timeout_s);
+    }
 }
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/frame_clock.hpp"
+#include "app/frame_scheduler.hpp"
 #include "app/frame_profiler.hpp"
 #include "app/frame_state.hpp"
 #include "app/redraw_tracker.hpp"
@@ -54,6 +55,20 @@ public:
     bool drew_headless_frame() const { return drew_headless_; }
 
 private:
+    // What the window pass saw: whether any shown figure is animated, and the highest frame
+    // rate among them.
+    struct WindowsPass {
+        bool animated = false;
+        float animated_fps = 0.0f;
+    };
+    // Updates and draws every open figure window; the first one's frame state becomes the
+    // caller's.
+    WindowsPass draw_windows(WindowManager& manager, FrameScheduler& scheduler, bool render,
+                             bool advance, float frame_time, FrameState& state);
+    // Polls when frames are wanted, else sleeps in the event wait until input, a wake-up or
+    // the animation deadline.
+    void wait_for_events(WindowManager& manager, FrameScheduler::Mode mode);
+
     Backend& backend_;
     Renderer& renderer_;
     FigureRegistry& registry_;

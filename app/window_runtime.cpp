@@ -1,18 +1,30 @@
 #include "app/window_runtime.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <vector>
 
+#include "anim/easing.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/frame_state.hpp"
 #include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/logger.hpp"
 #include "render/backend.hpp"
 #include "render/renderer.hpp"
+#include "render/vulkan_backend.hpp"
+#include "ui/data_interaction.hpp"
+#include "ui/imgui_integration.hpp"
+#include "ui/layout_manager.hpp"
 
 namespace quorvel {
 namespace {
+
+constexpr float reset_view_duration = 0.25f;
 
 bool holds_any_series(const Figure& figure) {
     for (const auto& axes : figure.axes)
@@ -20,6 +32,11 @@ bool holds_any_series(const Figure& figure) {
     for (const auto& axes : figure.all_axes)
         if (axes && !axes->series().empty()) return true;
     return false;
+}
+
+// A callback with nothing to animate and no loop is dropped after its first call.
+void drop_idle_callback(Figure& figure) {
+    if (!holds_any_series(figure) && !figure.anim_loop) figure.on_frame = nullptr;
 }
 
 // Runs the active figure's frame callback with its time kept in step with the timeline:
@@ -57,8 +74,43 @@ void call_with_timeline(Figure& figure, TimelineEditor& timeline, FrameScheduler
         figure.on_frame(frame);
         break;
     }
-    // A callback with nothing to animate and no loop is dropped after its first call.
-    if (!holds_any_series(figure) && !figure.anim_loop) figure.on_frame = nullptr;
+    if (figure.on_frame) drop_idle_callback(figure);
+}
+
+// A figure shown beside the active one in a split pane: its own clock, no timeline.
+void call_free_running(Figure& figure, FrameScheduler& scheduler, float frame_time) {
+    Frame frame;
+    frame.number = scheduler.frame_number();
+    frame.dt = frame_time;
+    figure.anim_time += frame_time;
+    frame.elapsed_sec = figure.anim_time;
+    figure.on_frame(frame);
+    if (figure.on_frame) drop_idle_callback(figure);
+}
+
+Axes* first_axes(Figure* figure) {
+    if (figure == nullptr || figure->axes.empty()) return nullptr;
+    return figure->axes.front().get();
+}
+
+// The i-th cell to the i-th axes of both lists.
+void assign_cells(Figure& figure, const std::vector<Rect>& cells) {
+    for (std::size_t i = 0; i < figure.axes.size() && i < cells.size(); ++i)
+        if (figure.axes[i]) figure.axes[i]->viewport = cells[i];
+    for (std::size_t i = 0; i < figure.all_axes.size() && i < cells.size(); ++i)
+        if (figure.all_axes[i]) figure.all_axes[i]->viewport = cells[i];
+}
+
+// Lays the figure out in `area`, scrolled by its own offset, which is kept inside what its
+// rows need beyond the area.
+void lay_out_in(Figure& figure, const Rect& area, const Margins& margins) {
+    float content = 0.0f;
+    const std::vector<Rect> cells =
+        compute_subplot_layout(area.w, area.h, figure.grid_rows, figure.grid_cols, margins, area.x,
+                               area.y - figure.scroll_y, figure.min_row_height, &content);
+    figure.content_height = content;
+    figure.scroll_y = std::clamp(figure.scroll_y, 0.0f, std::max(content - area.h, 0.0f));
+    assign_cells(figure, cells);
 }
 
 }  // namespace
@@ -69,7 +121,6 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
         ctx.timeline_editor.advance(scheduler.dt());
 
     Figure* figure = sync_active_figure(ctx, state, scheduler);
-
     if (figure != nullptr && ctx.mode_transition.is_active()) {
         ctx.mode_transition.update(scheduler.dt());
         for (const auto& axes : figure->all_axes) {
@@ -79,16 +130,67 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
             break;
         }
     }
+    ctx.input_handler.update(scheduler.dt());
+
+    if (ctx.fig_manager != nullptr)
+        for (const FigureId id : ctx.fig_manager->ordered_ids)
+            if (Figure* f = registry_.get(id)) install_removal_hooks(ctx, *f);
 
     if (advance && figure != nullptr && figure->on_frame)
         call_with_timeline(*figure, ctx.timeline_editor, scheduler, frame_time);
-
-    if (ctx.fig_manager != nullptr) {
-        ctx.fig_manager->process_pending();
-        figure = sync_active_figure(ctx, state, scheduler);
+    if (advance && ctx.dock_system.split_view.is_split()) {
+        for (const PaneInfo& pane : ctx.dock_system.get_pane_infos()) {
+            Figure* other = registry_.get(pane.figure_id);
+            if (other == nullptr || other == figure || !other->on_frame) continue;
+            install_removal_hooks(ctx, *other);
+            call_free_running(*other, scheduler, frame_time);
+        }
     }
 
-    if (figure != nullptr) figure->compute_layout();
+    ImGuiIntegration* imgui = ctx.imgui.get();
+    state.imgui_frame_started = false;
+    if (imgui != nullptr) {
+        imgui->new_frame();
+        state.imgui_frame_started = imgui->is_initialized();
+    }
+
+    apply_settled_resize(ctx, figure);
+
+    if (Axes* axes = first_axes(figure))
+        ctx.input_handler.set_viewport(axes->viewport.x, axes->viewport.y, axes->viewport.w,
+                                       axes->viewport.h);
+
+    if (imgui != nullptr) {
+        if (state.imgui_frame_started) {
+            if (figure != nullptr) {
+                imgui->build_ui(*figure);
+            } else {
+                imgui->build_empty_ui();
+            }
+            imgui->layout_manager().set_tab_bar_visible(false);
+        }
+        if (state.imgui_frame_started) apply_interface_requests(ctx, figure);
+        imgui->layout_manager().set_tab_bar_visible(false);
+        // Removed between frames, never while the frame's passes hold them.
+        for (const auto& [axes, series] : imgui->pending_series_removals) {
+            const auto& list = axes->series();
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (list[i].get() != series) continue;
+                imgui->selection.forget_series(series);
+                axes->remove_series(i);
+                break;
+            }
+        }
+        imgui->pending_series_removals.clear();
+    }
+
+    const FigureId split_active = ctx.dock_system.split_view.active_figure_index();
+    if (ctx.fig_manager != nullptr) ctx.fig_manager->process_pending();
+    figure = sync_active_figure(ctx, state, scheduler);
+    sync_panes(ctx, split_active);
+    lay_out(ctx, figure);
+    if (figure != nullptr && imgui != nullptr)
+        ctx.input_handler.set_canvas_height(imgui->layout_manager().canvas_rect().h);
 }
 
 Figure* WindowRuntime::sync_active_figure(WindowUIContext& ctx, FrameState& state,
@@ -101,25 +203,212 @@ Figure* WindowRuntime::sync_active_figure(WindowUIContext& ctx, FrameState& stat
     state.active_figure_id = id;
     state.active_figure = figure;
     state.has_animation = figure != nullptr && static_cast<bool>(figure->on_frame);
-    if (figure != nullptr) scheduler.set_target_fps(figure->anim_fps);
+    if (figure != nullptr) {
+        scheduler.set_target_fps(figure->anim_fps);
+        ctx.input_handler.set_figure(figure);
+        if (Axes* axes = first_axes(figure)) {
+            ctx.input_handler.set_active_axes(axes);
+            ctx.input_handler.set_viewport(axes->viewport.x, axes->viewport.y, axes->viewport.w,
+                                           axes->viewport.h);
+        }
+    }
     return figure;
 }
 
-bool WindowRuntime::render(WindowUIContext&, FrameState& state, FrameProfiler* profiler) {
-    if (!backend_.begin_frame(profiler)) return false;
-    renderer_.flush_pending_deletions();
-    renderer_.begin_render_pass();
-    const auto width = backend_.swapchain_width();
-    const auto height = backend_.swapchain_height();
-    if (Figure* figure = state.active_figure) {
-        figure->width = width;
-        figure->height = height;
-        renderer_.render_figure_content(*figure);
+void WindowRuntime::install_removal_hooks(WindowUIContext& ctx, Figure& figure) {
+    const auto install = [&](AxesBase& axes) {
+        if (axes.on_series_removed) return;
+        renderer_.install_removal_callback(axes);
+        if (ctx.data_interaction != nullptr) ctx.data_interaction->watch_series_removal(axes);
+        if (ctx.imgui == nullptr) return;
+        // The window may close before the axes goes: its layer is reached through a token
+        // that dies with the window.
+        std::weak_ptr<WindowUIContext*> alive = ctx.alive_token;
+        auto previous = std::move(axes.on_series_removed);
+        axes.on_series_removed = [previous = std::move(previous), alive](const Series* series) {
+            if (const auto self = alive.lock(); self && (*self)->imgui) {
+                ImGuiIntegration& layer = *(*self)->imgui;
+                layer.selection.forget_series(series);
+                layer.inspector.context().forget_series(series);
+            }
+            if (previous) previous(series);
+        };
+    };
+    for (const auto& axes : figure.axes)
+        if (axes) install(*axes);
+    for (const auto& axes : figure.all_axes)
+        if (axes) install(*axes);
+}
+
+void WindowRuntime::apply_settled_resize(WindowUIContext& ctx, Figure* figure) {
+    if (!ctx.needs_resize) return;
+    const double since =
+        std::chrono::duration<double>(clock_->now() - ctx.resize_requested_at).count();
+    if (since < resize_settle_s) return;
+    QUORVEL_LOG_DEBUG("resize", "Recreating swapchain: {}x{}", ctx.new_width, ctx.new_height);
+    ctx.needs_resize = false;
+    auto* vulkan = dynamic_cast<VulkanBackend*>(&backend_);
+    if (vulkan != nullptr && vulkan->active_window() != nullptr)
+        vulkan->active_window()->swapchain_dirty = false;
+    backend_.recreate_swapchain(ctx.new_width, ctx.new_height);
+    if (figure != nullptr) {
+        figure->width = backend_.swapchain_width();
+        figure->height = backend_.swapchain_height();
     }
-    renderer_.render_text(static_cast<float>(width), static_cast<float>(height));
-    renderer_.end_render_pass();
-    backend_.end_frame(profiler);
-    return true;
+    if (ctx.imgui != nullptr && vulkan != nullptr) ctx.imgui->on_swapchain_recreated(*vulkan);
+}
+
+void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figure) {
+    ImGuiIntegration& imgui = *ctx.imgui;
+    if (figure != nullptr) {
+        if (imgui.reset_view_requested) {
+            for (const auto& axes : figure->axes) {
+                if (!axes) continue;
+                AxisLimits x{}, y{};
+                if (const auto home = ctx.home_limits.find(axes.get()); home != ctx.home_limits.end()) {
+                    x = home->second.first;
+                    y = home->second.second;
+                } else {
+                    const AxisLimits x0 = axes->x_limits(), y0 = axes->y_limits();
+                    axes->auto_fit();
+                    x = axes->x_limits();
+                    y = axes->y_limits();
+                    axes->xlim(x0.min, x0.max);
+                    axes->ylim(y0.min, y0.max);
+                }
+                ctx.anim_controller.animate_axis_limits(*axes, x, y, reset_view_duration, &ease::ease_out);
+            }
+            for (const auto& axes : figure->all_axes)
+                if (auto* axes3d = dynamic_cast<Axes3D*>(axes.get())) axes3d->auto_fit();
+            imgui.reset_view_requested = false;
+        }
+        if (imgui.sliding_window_requested) {
+            for (const auto& axes : figure->axes)
+                if (axes && axes->presented_buffer_width)
+                    axes->presented_buffer(*axes->presented_buffer_width);
+            imgui.sliding_window_requested = false;
+        }
+    }
+
+    ctx.input_handler.set_tool_mode(imgui.tool_mode);
+    const CursorReadout& cursor = ctx.input_handler.cursor();
+    imgui.cursor_valid = cursor.valid;
+    imgui.cursor_data_x = cursor.data_x;
+    imgui.cursor_data_y = cursor.data_y;
+    if (figure != nullptr && ctx.data_interaction != nullptr) ctx.data_interaction->update(cursor, *figure);
+
+    Axes* axes = first_axes(figure);
+    if (axes == nullptr) return;
+    // The x extent of the data, rescanned only when the series changed.
+    const auto& series = axes->series();
+    bool dirty = false;
+    for (const auto& s : series) dirty = dirty || (s && s->dirty);
+    const AxisLimits view = axes->x_limits();
+    if (!ctx.data_extent_valid || ctx.data_extent_series_count != series.size() || dirty) {
+        float lo = static_cast<float>(view.max), hi = static_cast<float>(view.min);
+        const auto fold = [&](const std::vector<float>& xs) {
+            for (const float v : xs)
+                if (std::isfinite(v)) {
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+        };
+        for (const auto& s : series) {
+            if (const auto* line = dynamic_cast<const LineSeries*>(s.get())) fold(line->x);
+            if (const auto* scatter = dynamic_cast<const ScatterSeries*>(s.get())) fold(scatter->x);
+        }
+        ctx.data_x_min = lo;
+        ctx.data_x_max = hi;
+        ctx.data_extent_series_count = series.size();
+        ctx.data_extent_valid = true;
+    }
+    const double view_span = view.max - view.min;
+    const double data_span = static_cast<double>(ctx.data_x_max) - ctx.data_x_min;
+    if (view_span > 0.0 && data_span > 0.0) imgui.zoom_level = static_cast<float>(data_span / view_span);
+}
+
+void WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active) {
+    if (ctx.fig_manager == nullptr) return;
+    FigureManager& fm = *ctx.fig_manager;
+    SplitViewManager& view = ctx.dock_system.split_view;
+    if (view.is_split()) {
+        const FigureId active = fm.active_id;
+        if (active == INVALID_FIGURE_ID) return;
+        const auto panes = view.all_panes();
+        for (const SplitPane* pane : panes)
+            if (pane->is_leaf() && pane->has_figure(active)) return;
+        SplitPane* target = nullptr;
+        for (SplitPane* pane : panes)
+            if (pane->is_leaf() && pane->has_figure(noted_split_active)) target = pane;
+        if (target == nullptr)
+            for (SplitPane* pane : panes)
+                if (pane->is_leaf()) {
+                    target = pane;
+                    break;
+                }
+        if (target == nullptr) return;
+        target->add_figure(active);
+        const auto& ids = target->figure_ids;
+        target->set_active_local_index(
+            static_cast<std::size_t>(std::find(ids.begin(), ids.end(), active) - ids.begin()));
+        view.set_active_figure_index(active);
+        return;
+    }
+    SplitPane* root = view.root();
+    if (root == nullptr || !root->is_leaf()) return;
+    const std::vector<FigureId>& wanted = fm.ordered_ids;
+    bool same = root->figure_ids.size() == wanted.size();
+    for (std::size_t i = 0; same && i < wanted.size(); ++i) same = root->has_figure(wanted[i]);
+    if (!same) {
+        for (const FigureId id : std::vector<FigureId>(root->figure_ids)) root->remove_figure(id);
+        for (const FigureId id : wanted) root->add_figure(id);
+    }
+    FigureId show = fm.active_id;
+    // A tab torn off its strip is on its way out: the window shows another of its figures.
+    if (ctx.imgui != nullptr) {
+        const auto& drag = ctx.imgui->pane_tab_drag;
+        if (drag.active && drag.torn_off && drag.figure == show) {
+            for (const FigureId id : wanted)
+                if (id != show) {
+                    show = id;
+                    break;
+                }
+        }
+    }
+    if (show == INVALID_FIGURE_ID) return;
+    view.set_active_figure_index(show);
+    const auto& ids = root->figure_ids;
+    if (const auto it = std::find(ids.begin(), ids.end(), show); it != ids.end())
+        root->set_active_local_index(static_cast<std::size_t>(it - ids.begin()));
+}
+
+void WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
+    if (ctx.imgui == nullptr) {
+        if (figure != nullptr) figure->compute_layout();
+        return;
+    }
+    const Rect canvas = ctx.imgui->layout_manager().canvas_rect();
+    ctx.dock_system.update_layout(canvas);
+    SplitViewManager& view = ctx.dock_system.split_view;
+    if (view.is_split()) {
+        for (const PaneInfo& pane : ctx.dock_system.get_pane_infos()) {
+            Figure* f = registry_.get(pane.figure_id);
+            if (f == nullptr) continue;
+            const Rect& r = pane.bounds;
+            const Margins margins{std::min(f->margin_left, 0.3f * r.w),
+                                  std::min(f->margin_right, 0.2f * r.w),
+                                  std::min(f->margin_bottom, 0.3f * r.h),
+                                  std::min(f->margin_top, 0.2f * r.h)};
+            lay_out_in(*f, r, margins);
+        }
+        return;
+    }
+    if (figure == nullptr) return;
+    const SplitPane* root = view.root();
+    const Rect area = root != nullptr && root->is_leaf() ? root->content_bounds() : canvas;
+    lay_out_in(*figure, area,
+               Margins{figure->margin_left, figure->margin_right, figure->margin_bottom,
+                       figure->margin_top});
 }
 
 }  // namespace quorvel

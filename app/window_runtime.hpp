@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/figure_registry.hpp"
+#include "app/frame_clock.hpp"
+
 namespace quorvel {
 
 class Backend;
@@ -12,17 +15,21 @@ class WindowManager;
 struct FrameState;
 struct WindowUIContext;
 
-// The per-window work of a tick: `update` advances the window's timeline, view transition
-// and the active figure's frame callback and lays the figure out; `render` draws it into the
-// current target and presents it. Keeps no state of its own.
-//
-// This build serves contexts without an interface layer (the headless context): panes,
-// the ImGui frame, series-removal hooks of the interface and swapchain recreation join
-// with those parts.
+// The per-window work of a tick: `update` advances the window's timeline, view transition,
+// input animations and figure frame callbacks, recreates the swapchain once a resize has
+// settled, runs the window's interface (build_ui, or build_empty_ui without a figure), keeps
+// tabs and split panes in step with the figure manager and lays the subplots out; `render`
+// draws the active figure (or every pane's figure) and the interface into the current
+// target and presents it. Keeps no state of its own; a context without an ImGui layer (the
+// headless one) skips the interface steps.
 class WindowRuntime {
 public:
-    WindowRuntime(Backend& backend, Renderer& renderer, FigureRegistry& registry)
-        : backend_(backend), renderer_(renderer), registry_(registry) {}
+    // A resize is carried out once no new size has arrived for this long.
+    static constexpr double resize_settle_s = 0.050;
+
+    WindowRuntime(Backend& backend, Renderer& renderer, FigureRegistry& registry,
+                  FrameClock& clock = FrameClock::steady())
+        : backend_(backend), renderer_(renderer), registry_(registry), clock_(&clock) {}
 
     void update(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler,
                 bool advance, float frame_time, FrameProfiler* profiler,
@@ -34,10 +41,21 @@ private:
     // The figure the window shows: its figure manager's active one (else the frame state's,
     // looked up again), written into the frame state.
     Figure* sync_active_figure(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler);
+    void install_removal_hooks(WindowUIContext& ctx, Figure& figure);
+    // Swapchain recreation once the last resize is 50 ms old.
+    void apply_settled_resize(WindowUIContext& ctx, Figure* figure);
+    // After a present or begin_frame reported the swapchain out of date.
+    bool recreate_out_of_date(WindowUIContext& ctx, FrameState& state, const char* what);
+    // Interface requests of the frame: view reset, sliding windows, tool, cursor, zoom level,
+    // queued series removals.
+    void apply_interface_requests(WindowUIContext& ctx, Figure* figure);
+    void sync_panes(WindowUIContext& ctx, FigureId noted_split_active);
+    void lay_out(WindowUIContext& ctx, Figure* figure);
 
     Backend& backend_;
     Renderer& renderer_;
     FigureRegistry& registry_;
+    FrameClock* clock_;
 };
 
 }  // namespace quorvel

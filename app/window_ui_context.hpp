@@ -95,6 +95,9 @@ struct WindowUIContext {
     // it had before; the control servers report the flag.
     bool is_3d_mode = false;
     Camera saved_3d_camera;
+    // Held by callbacks that may outlive the window (the series-removal hooks it installs on
+    // figures that move on); declared last, so it expires before anything else goes.
+    std::shared_ptr<WindowUIContext*> alive_token = std::make_shared<WindowUIContext*>(this);
 };
 
 }  // namespace quorvel

@@ -3,6 +3,8 @@
 
 #include <imgui.h>
 
+#include "app/app.hpp"
+#include "app/session_runtime.hpp"
 #include "app/window_ui_context.hpp"
 #include "automation/automation_methods.hpp"
 #include "automation/input_events.hpp"
@@ -17,15 +19,29 @@ constexpr std::int64_t max_modifiers = 0x3F;
 constexpr std::int64_t min_key = -1;
 constexpr std::int64_t max_key = 348;
 
-// Synthesised pointer and key events go to the window's input handler, which joins the UI
-// context with the windowed runtime; until a context has one they are refused, after their
-// parameters have been checked.
-constexpr const char* no_input_handler = "No input handler in this window";
-
+// Synthesised events go straight to the window's input handler, as the window's own mouse
+// and key callbacks hand them over once ImGui has let them pass; the next frames draw what
+// they changed.
 Outcome deliver(const Call& call, const std::vector<InputEvent>& events) {
-    (void)call;
-    (void)events;
-    return failure(no_input_handler);
+    InputHandler& input = call.ui->input_handler;
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+        case InputEvent::Kind::Move:
+            input.on_mouse_move(e.x, e.y);
+            break;
+        case InputEvent::Kind::Button:
+            input.on_mouse_button(e.code, e.action, e.mods, e.x, e.y);
+            break;
+        case InputEvent::Kind::Scroll:
+            input.on_scroll(e.dx, e.dy, e.x, e.y);
+            break;
+        case InputEvent::Kind::Key:
+            input.on_key(e.code, e.action, e.mods);
+            break;
+        }
+    }
+    if (SessionRuntime* session = call.app.session()) session->redraw_tracker.request_redraw("automation");
+    return success("{}");
 }
 
 struct PointerEvent {

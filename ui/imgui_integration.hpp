@@ -173,6 +173,16 @@ public:
     const LogoTexture& corner_logo() const { return corner_logo_; }
     bool logos_loaded() const { return logos_loaded_; }
 
+    // --- One frame of the whole interface ---
+    // Every panel of a figure window in its fixed order, between new_frame and render; later
+    // panels lie above earlier ones, the palette above all (imgui_frame.cpp). Before init it
+    // logs a warning and draws nothing.
+    void build_ui(Figure& figure);
+    // A window without figures: command bar, welcome screen, CSV picker (imgui_empty_frame.cpp).
+    void build_empty_ui();
+    // The welcome screen on the background draw list of a width x height display.
+    void draw_welcome_screen(float width, float height);
+
     // --- Hosts of the fixed layout zones, one file each ---
     void draw_canvas(Figure& figure);       // imgui_canvas.cpp
     void draw_tab_bar();                    // imgui_tab_bar_host.cpp
@@ -365,6 +375,13 @@ public:
     DrawCallback quit_callback;
 
 private:
+    // Frame-wide overlays of build_ui (imgui_frame_overlays.cpp), each on its own.
+    void draw_pending_tooltip();
+    void draw_select_rect();
+    void draw_measurement();
+    // The program's file dialog, in the window that has the focus.
+    void draw_file_dialog();
+
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.
     bool init_vulkan_backend(VulkanBackend& backend, VkRenderPass pass);
     void upload_fonts(VulkanBackend& backend);

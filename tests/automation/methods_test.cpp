@@ -321,10 +321,37 @@ TEST_F(AutomationMethods, TextGoesToTheCurrentImGuiContext) {
     ImGui::DestroyContext(context);
 }
 
-TEST_F(AutomationMethods, InputWaitsForAWindowInputHandler) {
-    for (const char* method :
-         {"mouse_move", "mouse_click", "double_click", "mouse_drag", "scroll", "key_press"})
-        EXPECT_EQ(error(method), "No input handler in this window") << method;
+TEST_F(AutomationMethods, InputReachesTheWindowInputHandler) {
+    Axes& axes = *first_->axes.front();
+    axes.xlim(0, 10);
+    axes.ylim(0, 10);
+    InputHandler& input = app_.ui_context()->input_handler;
+    input.set_figure(first_);
+    input.set_active_axes(&axes);
+    const Rect vp = axes.viewport;
+    ASSERT_GT(vp.w, 0.0f);
+    input.set_viewport(vp.x, vp.y, vp.w, vp.h);
+    const double cx = vp.x + vp.w / 2, cy = vp.y + vp.h / 2;
+
+    // A pan drag to the right by a tenth of the plot width moves the view left by a tenth.
+    const Json drag = {{"x1", cx}, {"y1", cy}, {"x2", cx + vp.w / 10}, {"y2", cy}, {"steps", 4}};
+    EXPECT_EQ(result("mouse_drag", drag.dump()), Json::object());
+    EXPECT_NEAR(axes.x_limits().min, -1.0, 0.05);
+    EXPECT_NEAR(axes.x_limits().max, 9.0, 0.05);
+    EXPECT_NEAR(axes.y_limits().min, 0.0, 1e-9);
+
+    // The wheel zooms about the cursor: the span shrinks.
+    EXPECT_EQ(result("scroll", Json{{"x", cx}, {"y", cy}, {"dy", 1}}.dump()), Json::object());
+    for (int i = 0; i < 60; ++i) app_.step();  // a zoom may be animated
+    EXPECT_LT(axes.x_limits().max - axes.x_limits().min, 10.0 - 1e-6);
+
+    // G, pressed and released, toggles the grid of the active axes once.
+    const bool grid = axes.grid_visible;
+    EXPECT_EQ(result("key_press", R"({"key":71})"), Json::object());
+    EXPECT_EQ(axes.grid_visible, !grid);
+
+    EXPECT_EQ(result("mouse_move", Json{{"x", cx}, {"y", cy}}.dump()), Json::object());
+    EXPECT_TRUE(input.cursor().valid);
 }
 
 TEST_F(AutomationMethods, PumpFramesDrawsTheFramesItCounts) {
@@ -356,7 +383,7 @@ TEST_F(AutomationMethods, HostileNumbers) {
         const char* error;  // null: answered normally
     };
     const Case cases[] = {
-        {"mouse_drag", R"({"steps":1e9})", "No input handler in this window"},
+        {"mouse_drag", R"({"steps":1e9})", nullptr},
         {"mouse_drag", R"({"steps":"NaN"})", "Invalid steps: not a finite number"},
         {"mouse_drag", R"({"x1":1e300})", "Invalid x1: must be from -1000000 to 1000000"},
         {"mouse_move", R"({"x":"inf"})", "Invalid x: not a finite number"},
