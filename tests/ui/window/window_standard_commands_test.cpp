@@ -1,0 +1,99 @@
+// The standard commands of real windows (Xvfb in CI): every window with an interface gets
+// them, bound to its own figures, and their undo records outlive a closed figure safely.
+#include <gtest/gtest.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/glfw_adapter.hpp"
+#include "app/window_ui_context.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "render/vulkan_backend.hpp"
+#include "ui/commands/log_capture.hpp"
+#include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_builder.hpp"
+
+namespace quorvel {
+namespace {
+
+bool display_available() {
+    if (glfwInit() != GLFW_TRUE) return false;
+    glfwTerminate();
+    return true;
+}
+
+class WindowStandardCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
+        AppHooks hooks;
+        hooks.setup_logging = [] {};
+        app = std::make_unique<App>(AppConfig{}, hooks);
+        ASSERT_TRUE(app->can_start_runtime());
+        for (int i = 0; i < 3; ++i) app->figure(FigureConfig{640, 400}).subplot(1, 1, 1);
+        ASSERT_TRUE(adapter.init(640, 400, "Quorvel"));
+        VulkanBackend* backend = app->backend();
+        ASSERT_TRUE(backend->create_surface(adapter.native_window()));
+        ASSERT_TRUE(backend->create_swapchain(640, 400));
+        manager.init(backend, &app->registry(), app->renderer());
+        manager.set_ui_setup(&builder);
+        main = manager.create_first_window_with_ui(adapter.release_window(), {1, 2});
+        ASSERT_NE(main, nullptr);
+        ASSERT_NE(main->ui_ctx, nullptr);
+    }
+    void TearDown() override {
+        manager.shutdown();
+        app.reset();
+    }
+
+    static void key(WindowContext& window, int k) {
+        WindowManager::glfw_key_callback(window.glfw_window, k, 0, GLFW_PRESS, 0);
+        WindowManager::glfw_key_callback(window.glfw_window, k, 0, GLFW_RELEASE, 0);
+    }
+    Axes& axes_of(FigureId id) { return *app->registry().get(id)->axes[0]; }
+
+    test::LogCapture log;
+    GlfwAdapter adapter;
+    std::unique_ptr<App> app;
+    WindowUiBuilder builder;
+    WindowManager manager;
+    WindowContext* main = nullptr;
+};
+
+TEST_F(WindowStandardCommandsTest, EveryWindowGetsTheCommandsForItsOwnFigure) {
+    WindowContext* other = manager.create_window_with_ui(400, 300, "Other", 3, 0, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->ui_ctx, nullptr);
+    EXPECT_EQ(main->ui_ctx->cmd_registry.count(), 68u);
+    EXPECT_EQ(other->ui_ctx->cmd_registry.count(), 68u);
+    EXPECT_EQ(log.count("app: Registered 68 commands, 45 shortcuts"), 2u);
+
+    key(*other, GLFW_KEY_G);  // bound to "view.toggle_grid"
+    EXPECT_FALSE(axes_of(3).grid_visible);
+    EXPECT_TRUE(axes_of(1).grid_visible);
+    EXPECT_EQ(other->ui_ctx->undo_mgr.undo_description(), "Toggle grid");
+    EXPECT_EQ(main->ui_ctx->undo_mgr.undo_count(), 0u);
+}
+
+TEST_F(WindowStandardCommandsTest, UndoAfterTheFigureWasClosedTouchesNothing) {
+    WindowUIContext& ui = *main->ui_ctx;
+    key(*main, GLFW_KEY_G);
+    ASSERT_FALSE(axes_of(1).grid_visible);
+    ASSERT_TRUE(ui.cmd_registry.execute("view.toggle_legend"));
+    ASSERT_EQ(ui.undo_mgr.undo_count(), 2u);
+
+    ASSERT_TRUE(manager.destroy_figure(1));
+    EXPECT_TRUE(ui.undo_mgr.undo());
+    EXPECT_TRUE(ui.undo_mgr.undo());
+    EXPECT_TRUE(ui.undo_mgr.redo());
+    EXPECT_TRUE(axes_of(2).grid_visible);
+    EXPECT_TRUE(app->registry().get(2)->legend_visible);
+}
+
+}  // namespace
+}  // namespace quorvel
