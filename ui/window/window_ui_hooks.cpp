@@ -91,15 +91,18 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
     };
 
     if (const WindowManager::FigureDetachHook detach = manager.on_figure_detach()) {
-        ui.tab_drag_controller.set_on_drop_outside(
-            [detach, registry, fm](FigureId id, float sx, float sy) {
-                Figure* figure = registry->get(id);
-                if (figure == nullptr) return;
-                const std::uint32_t w = figure->width != 0 ? figure->width : 800;
-                const std::uint32_t h = figure->height != 0 ? figure->height : 600;
-                detach(id, w, h, fm->get_title(id), static_cast<std::int32_t>(sx),
-                       static_cast<std::int32_t>(sy));
-            });
+        // A tab dropped outside every window and the tab menu's "Detach to Window" both queue
+        // the same detach, at the cursor's screen position.
+        auto detach_at = [detach, registry, fm](FigureId id, float sx, float sy) {
+            Figure* figure = registry->get(id);
+            if (figure == nullptr) return;
+            const std::uint32_t w = figure->width != 0 ? figure->width : 800;
+            const std::uint32_t h = figure->height != 0 ? figure->height : 600;
+            detach(id, w, h, fm->get_title(id), static_cast<std::int32_t>(sx),
+                   static_cast<std::int32_t>(sy));
+        };
+        ui.tab_drag_controller.set_on_drop_outside(detach_at);
+        if (ui.imgui) ui.imgui->set_tab_detach_callback(detach_at);
     }
     if (const WindowManager::FigureMoveHook move = manager.on_figure_move()) {
         // The zone, rectangle and pane figure are those the drag last computed over the

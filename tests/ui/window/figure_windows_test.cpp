@@ -236,6 +236,21 @@ TEST_F(FigureWindowsTest, TabDroppedOutsideBecomesAWindowAndMovesBack) {
     EXPECT_EQ(view.root()->second->figure_ids, std::vector<FigureId>{b});
 }
 
+TEST_F(FigureWindowsTest, TabMenuDetachQueuesTheSameRequestAsATabDroppedOutside) {
+    const FigureId a = add_figure(640, 400), b = add_figure(0, 0);
+    WindowContext* main = open_main_window({a, b});
+    ASSERT_NE(main, nullptr);
+    ImGuiIntegration& imgui = *main->ui_ctx->imgui;
+    ASSERT_TRUE(imgui.tab_detach_callback) << "\"Detach to Window\" would do nothing";
+    imgui.tab_detach_callback(a, 700.0f, 300.0f);
+    ASSERT_EQ(detaches.size(), 1u);
+    EXPECT_EQ(detaches[0].figure_id, a);
+    EXPECT_EQ((std::array<std::int32_t, 4>{static_cast<std::int32_t>(detaches[0].width),
+                                            static_cast<std::int32_t>(detaches[0].height),
+                                            detaches[0].screen_x, detaches[0].screen_y}),
+              (std::array<std::int32_t, 4>{640, 400, 700, 300}));
+}
+
 TEST_F(FigureWindowsTest, GhostWindowComesFromThePoolAndGoesBack) {
     const FigureId a = add_figure(640, 400);
     ASSERT_NE(open_main_window({a}), nullptr);
