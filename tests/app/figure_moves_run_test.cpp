@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_available.hpp"
 #include "app/app.hpp"
 #include "app/session_runtime.hpp"
 #include "app/window_ui_context.hpp"
@@ -27,12 +28,6 @@
 
 namespace quorvel {
 namespace {
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
-}
 
 struct Picture {
     std::uint32_t width = 0, height = 0;

@@ -1,5 +1,6 @@
 // The main-window adapter: neutral answers without a window, a failed start, and a real
 // window under Xvfb with the program's X11 class and instance names.
+#include "app/display_available.hpp"
 #include "app/glfw_adapter.hpp"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,6 @@ void expect_neutral(const GlfwAdapter& adapter) {
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
     EXPECT_FALSE(adapter.is_mouse_button_pressed(GLFW_MOUSE_BUTTON_LEFT));
-}
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
 }
 
 TEST(GlfwAdapter, WithoutAWindowEveryQueryIsNeutral) {

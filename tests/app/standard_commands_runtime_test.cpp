@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/display_available.hpp"
 #include "app/app.hpp"
 #include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
@@ -15,12 +16,6 @@
 
 namespace quorvel {
 namespace {
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
-}
 
 AppHooks quiet_hooks() {
     AppHooks hooks;

@@ -15,6 +15,7 @@
 
 #include <stb/stb_image.h>
 
+#include "app/display_available.hpp"
 #include "app/app.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/frame_state.hpp"
@@ -38,12 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
-}
 
 AppHooks gpu_hooks() {
     AppHooks hooks;

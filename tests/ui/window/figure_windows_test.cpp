@@ -16,6 +16,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "app/display_available.hpp"
 #include "app/app.hpp"
 #include "app/glfw_adapter.hpp"
 #include "app/window_requests.hpp"
@@ -36,12 +37,6 @@ namespace quorvel {
 namespace {
 
 using Rgba = std::array<std::uint8_t, 4>;
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
-}
 
 std::array<int, 2> position_of(const WindowContext& wc) {
     int x = 0, y = 0;

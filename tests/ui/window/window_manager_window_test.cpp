@@ -1,6 +1,7 @@
 // The window manager on real X windows (Xvfb in CI) and the CPU Vulkan device: the main
 // window from the adapter and a second window each present a cleared frame, then are closed
 // and torn down with the validation layer silent.
+#include "app/display_available.hpp"
 #include "ui/window/window_manager.hpp"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,6 @@ namespace quorvel {
 namespace {
 
 using Rgba = std::array<std::uint8_t, 4>;
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
-}
 
 // begin_frame skips a frame when a fence or the acquire takes long on a busy machine; the
 // runtime tries again next tick, and so does this.

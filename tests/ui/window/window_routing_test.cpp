@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_available.hpp"
 #include "app/app.hpp"
 #include "app/glfw_adapter.hpp"
 #include "anim/easing.hpp"
@@ -30,12 +31,6 @@ namespace quorvel {
 namespace {
 
 constexpr int press = GLFW_PRESS, release = GLFW_RELEASE;
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
-}
 
 // An App with nine figures (ids 1 to 9, one line each), its main window adopted as window 1
 // showing figures 1 and 2, with the full per-window interface.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/display_available.hpp"
 #include "app/app.hpp"
 #include "app/glfw_adapter.hpp"
 #include "app/window_ui_context.hpp"
@@ -20,12 +21,6 @@
 
 namespace quorvel {
 namespace {
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
-}
 
 class WindowStandardCommandsTest : public ::testing::Test {
 protected:

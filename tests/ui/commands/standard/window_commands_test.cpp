@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/display_available.hpp"
 #include "app/app.hpp"
 #include "app/glfw_adapter.hpp"
 #include "app/window_ui_context.hpp"
@@ -22,12 +23,6 @@
 
 namespace quorvel {
 namespace {
-
-bool display_available() {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwTerminate();
-    return true;
-}
 
 // An App with three figures (one line each); its main window shows figures 1 and 2 with
 // the full interface, whose set-up registers the standard commands.
