@@ -127,10 +127,13 @@ Outcome get_figure_info(const Call& call) {
         }
         OrderedJson entry;
         entry["index"] = i;
-        entry["x_min"] = limit(axes->x_limits().min);
-        entry["x_max"] = limit(axes->x_limits().max);
-        entry["y_min"] = limit(axes->y_limits().min);
-        entry["y_max"] = limit(axes->y_limits().max);
+        // An auto-fitted axes scans its data for its limits: ask once per axis.
+        const auto xl = axes->x_limits();
+        const auto yl = axes->y_limits();
+        entry["x_min"] = limit(xl.min);
+        entry["x_max"] = limit(xl.max);
+        entry["y_min"] = limit(yl.min);
+        entry["y_max"] = limit(yl.max);
         OrderedJson series = OrderedJson::array();
         for (const auto& s : axes->series())
             series.push_back(s ? series_info(*s) : OrderedJson(nullptr));
@@ -144,12 +147,16 @@ Outcome get_figure_info(const Call& call) {
         if (axes == nullptr) continue;
         OrderedJson entry;
         entry["index"] = i;
-        entry["x_min"] = limit(axes->x_limits().min);
-        entry["x_max"] = limit(axes->x_limits().max);
-        entry["y_min"] = limit(axes->y_limits().min);
-        entry["y_max"] = limit(axes->y_limits().max);
-        entry["z_min"] = limit(axes->z_limits().min);
-        entry["z_max"] = limit(axes->z_limits().max);
+        // An auto-fitted axes scans its data for its limits: ask once per axis.
+        const auto xl = axes->x_limits();
+        const auto yl = axes->y_limits();
+        entry["x_min"] = limit(xl.min);
+        entry["x_max"] = limit(xl.max);
+        entry["y_min"] = limit(yl.min);
+        entry["y_max"] = limit(yl.max);
+        const auto zl = axes->z_limits();
+        entry["z_min"] = limit(zl.min);
+        entry["z_max"] = limit(zl.max);
         entry["series_count"] = axes->series().size();
         axes_3d.push_back(std::move(entry));
     }

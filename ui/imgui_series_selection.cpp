@@ -19,6 +19,17 @@ const std::string& label_of(const Series* series) {
     return series != nullptr ? series->label_text : none;
 }
 
+// Makes `series` the one selected series, its primary.
+void select_only(ui::SelectionContext& selection, Figure* figure, Axes* axes, int axes_index,
+                 Series* series, int series_index) {
+    selection.selected_series.clear();
+    selection.kind = ui::SelectionKind::Series;
+    selection.figure = figure;
+    const ui::SelectedSeries entry{series, axes, axes, axes_index, series_index};
+    selection.make_primary(entry);
+    selection.selected_series.push_back(entry);
+}
+
 }  // namespace
 
 void ImGuiIntegration::add_series_to_selection(Figure* figure, Axes* axes, AxesBase* axes_base,
@@ -56,12 +67,7 @@ void ImGuiIntegration::select_series(Figure* figure, Axes* axes, int axes_index,
         QUORVEL_LOG_INFO("ui", "Series deselected");
         return;
     }
-    selection.selected_series.clear();
-    selection.kind = ui::SelectionKind::Series;
-    selection.figure = figure;
-    const ui::SelectedSeries entry{series, axes, axes, axes_index, series_index};
-    selection.make_primary(entry);
-    selection.selected_series.push_back(entry);
+    select_only(selection, figure, axes, axes_index, series, series_index);
     inspector_section = 1;
     QUORVEL_LOG_INFO("ui", "Series selected from canvas: {}", label_of(series));
 }
@@ -96,12 +102,7 @@ void ImGuiIntegration::select_series_no_toggle(Figure* figure, Axes* axes, int a
     if (selection.kind == ui::SelectionKind::Series &&
         selection.contains(series))
         return;
-    selection.selected_series.clear();
-    selection.kind = ui::SelectionKind::Series;
-    selection.figure = figure;
-    const ui::SelectedSeries entry{series, axes, axes, axes_index, series_index};
-    selection.make_primary(entry);
-    selection.selected_series.push_back(entry);
+    select_only(selection, figure, axes, axes_index, series, series_index);
     inspector_section = 1;
     QUORVEL_LOG_INFO("ui", "Series selected (no-toggle): {}", label_of(series));
 }
