@@ -22,6 +22,7 @@ class SessionRuntime;
 class VulkanBackend;
 class WindowManager;
 class WindowUIContext;
+struct WindowContext;
 
 // What one App::step reports.
 struct StepResult {
@@ -66,6 +67,10 @@ public:
     void shutdown_runtime();
     // init_runtime, steps until done, shutdown_runtime.
     void run_inproc();
+    // One frame of a window that shows a figure without an interface: its assigned figure
+    // alone, at the window's size (see draw_bare_window). Nothing for a null or closing
+    // window, a figure that is not registered, or an App without a back end.
+    void render_secondary_window(WindowContext* window);
     // The program's quit path (File > Exit): the step under way, or the next one, reports
     // done, so the loop ends and shutdown_runtime runs as after any other end. Nothing
     // without a run.
@@ -111,8 +116,9 @@ private:
     // The main window of that size, the window manager and one window per further figure
     // group. False after saying why on standard error and in an ERROR line.
     bool open_windows(std::uint32_t width, std::uint32_t height);
-    // What the active window's interface needs of the application: quit, CSV plots, knobs.
-    void wire_windowed_context(WindowUIContext& ctx);
+    // What every window's interface needs of the application: its quit path and where
+    // imported CSV columns are plotted.
+    void wire_window_ui(WindowUIContext& ctx);
     // The automation server on QUORVEL_AUTO_SOCKET or its default path; a failure is logged
     // and leaves the run without one.
     void start_automation();

@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/app_runtime.hpp"
+#include "app/bare_window_frame.hpp"
 #include "app/demo_tracks.hpp"
 #include "app/server_env.hpp"
 #include "automation/automation_server.hpp"
@@ -135,7 +136,8 @@ void App::init_runtime() {
     }
 
     if (rt.window_manager) {
-        wire_windowed_context(ctx);
+        if (knob_manager_ != nullptr && !knob_manager_->empty() && ctx.imgui)
+            ctx.imgui->set_knob_manager(knob_manager_);
         // The first window's commands, now with the run they can end; a headless run has
         // none. They read the window's own current-figure slots, which every tick refreshes.
         register_standard_commands(CommandBindings{&ctx, &registry_, &ctx.active_figure,
@@ -216,6 +218,7 @@ bool App::open_windows(std::uint32_t width, std::uint32_t height) {
     WindowManager& wm = *rt.window_manager;
     wm.init(backend_.get(), &registry_, renderer_.get());
     wm.set_ui_setup(rt.ui_setup.get());
+    rt.ui_setup->set_on_window_ui([this](WindowUIContext& ui) { wire_window_ui(ui); });
     SessionRuntime* session = &rt.session;
     wm.set_on_redraw_request([session](const char* reason) { session->redraw_tracker.request_redraw(reason); });
     wm.set_on_figure_detach([session](std::uint64_t figure, std::uint32_t w, std::uint32_t h,
@@ -255,17 +258,14 @@ bool App::open_windows(std::uint32_t width, std::uint32_t height) {
     return true;
 }
 
-void App::wire_windowed_context(WindowUIContext& ctx) {
-    ctx.curve_editor.set_interpolator(&ctx.keyframe_interpolator);
-    if (knob_manager_ != nullptr && !knob_manager_->empty() && ctx.imgui)
-        ctx.imgui->set_knob_manager(knob_manager_);
+void App::wire_window_ui(WindowUIContext& ctx) {
     if (!ctx.imgui) return;
     App* app = this;
     ctx.imgui->set_quit_callback([app] { app->request_quit(); });
     FigureManager* fm = ctx.fig_manager;
     ImGuiIntegration* layer = ctx.imgui.get();
-    // An imported CSV column pair becomes a line of the active figure, or of a new one; the
-    // column picker asks for it while drawing, so it is added between frames.
+    // An imported CSV column pair becomes a line of the window's active figure, or of a new
+    // one; the column picker asks for it while drawing, so it is added between frames.
     ctx.imgui->set_csv_plot_callback([fm, layer](const std::string& name, const std::vector<float>& x,
                                                  const std::vector<float>& y, const std::string&,
                                                  const std::string&, const std::vector<float>*,
@@ -355,6 +355,11 @@ StepResult App::step() {
     const float ms =
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
     return {!rt.session.running, ms, rt.frame_counter};
+}
+
+void App::render_secondary_window(WindowContext* window) {
+    if (window == nullptr || !backend_ || !renderer_) return;
+    draw_bare_window(*backend_, *renderer_, registry_, *window, FrameClock::steady());
 }
 
 void App::request_quit() {

@@ -8,6 +8,7 @@
 #include "app/figure_registry.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/aux_window_frames.hpp"
+#include "app/bare_window_frame.hpp"
 #include "app/event_wait.hpp"
 #include "app/window_requests.hpp"
 #include "app/window_ui_context.hpp"
@@ -15,6 +16,7 @@
 #include "core/logger.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/imgui_integration.hpp"
+#include "ui/interface_animations.hpp"
 #include "ui/window/window_manager.hpp"
 
 #include <imgui.h>
@@ -149,6 +151,8 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
     auto* vulkan = dynamic_cast<VulkanBackend*>(&backend_);
     if (vulkan == nullptr) return pass;
     vulkan->advance_deferred_deletion();
+    // The windows' shared interface animations advance once in this frame, not once per window.
+    if (render) ui::begin_interface_frame();
     // Copied: a frame may ask for windows to close, which rebuilds the manager's list.
     const std::vector<WindowContext*> windows = manager.active_windows();
     const bool several = windows.size() > 1;
@@ -158,7 +162,13 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
         if (window->should_close || !vulkan->query_window_framebuffer_size(*window, width, height))
             continue;
         WindowUIContext* ui = window->ui_ctx.get();
-        if (ui == nullptr) continue;
+        if (ui == nullptr) {
+            // A figure window whose interface could not be made still shows its figure.
+            if (window->resize_pending) redraw_tracker.request_redraw("resize");
+            if (render && draw_bare_window(*vulkan, renderer_, registry_, *window, *clock_) && several)
+                vulkan->wait_idle();
+            continue;
+        }
         vulkan->set_active_window(window);
         if (window->imgui_context != nullptr) ImGui::SetCurrentContext(window->imgui_context);
 

@@ -9,6 +9,7 @@
 #include "ui/icons.hpp"
 #include "ui/imgui_color.hpp"
 #include "ui/imgui_integration.hpp"
+#include "ui/interface_animations.hpp"
 #include "ui/theme/theme_manager.hpp"
 
 namespace quorvel {
@@ -29,7 +30,7 @@ void ImGuiIntegration::build_empty_ui() {
     if (!initialized_) return;
     current_figure = nullptr;
     const ImGuiIO& io = ImGui::GetIO();
-    ui::ThemeManager::instance().update(io.DeltaTime);
+    ui::advance_shared_animations(this, io.DeltaTime, false);
     if (show_command_bar) draw_command_bar();
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize, ui::pack(c.bg_primary));

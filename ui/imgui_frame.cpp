@@ -14,9 +14,8 @@
 #include "ui/command_palette.hpp"
 #include "ui/data_interaction.hpp"
 #include "ui/imgui_integration.hpp"
+#include "ui/interface_animations.hpp"
 #include "ui/layout_manager.hpp"
-#include "ui/theme/theme_manager.hpp"
-#include "ui/widgets/widgets.hpp"
 #include "ui/window/dock_system.hpp"
 
 namespace quorvel {
@@ -45,8 +44,8 @@ void ImGuiIntegration::build_ui(Figure& figure) {
     const float dt = io.DeltaTime;
     const float width = io.DisplaySize.x;
     const float height = io.DisplaySize.y;
-    ui::ThemeManager::instance().update(dt);
-    ui::widgets::update_section_animations(dt);
+    // Shared by every window: advanced by one window per frame.
+    ui::advance_shared_animations(this, dt, true);
 
     if (layout_) inspector_open = layout_->is_inspector_visible();
     inspector_fade = step_fade(inspector_fade, inspector_open, dt);

@@ -12,6 +12,7 @@
 #include "render/vk/commands.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/icon_font.hpp"
+#include "ui/interface_animations.hpp"
 #include "ui/interface_fonts.hpp"
 #include "ui/layout_manager.hpp"
 #include "ui/theme/theme_manager.hpp"
@@ -297,6 +298,7 @@ bool ImGuiIntegration::wants_capture_keyboard() const {
 }
 
 void ImGuiIntegration::shutdown() {
+    ui::release_shared_animations(this);
     if (!initialized_) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(imgui_context_);

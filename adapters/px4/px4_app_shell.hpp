@@ -114,6 +114,9 @@ public:
 
 private:
     void reserve_layout_room();
+    // The right-click menu of a panel drawn in the column: "Detach to Window" while it is
+    // docked and can have a window of its own.
+    static void draw_detach_context_menu(const char* popup_id, PanelDetachController& detach);
 
     std::vector<std::function<void()>> pending_;
     LayoutManager* layout_ = nullptr;

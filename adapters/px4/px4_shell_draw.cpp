@@ -64,6 +64,7 @@ void Px4AppShell::draw_panel_column() {
             ImGui::BeginTabItem(ULogFilePanel::kWindowTitle, &show_ulog_panel)) {
             ImGui::BeginChild("##ulog_panel_body");
             ulog_panel->draw_content();
+            draw_detach_context_menu("##ULogPanelDetach", ulog_detach);
             ImGui::EndChild();
             ImGui::EndTabItem();
         }
@@ -73,12 +74,30 @@ void Px4AppShell::draw_panel_column() {
             ImGui::BeginTabItem(LiveConnectionPanel::kWindowTitle, &show_live_panel, live_flags)) {
             ImGui::BeginChild("##live_panel_body");
             live_panel->draw_content();
+            draw_detach_context_menu("##LivePanelDetach", live_detach);
             ImGui::EndChild();
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();
     }
     ImGui::End();
+}
+
+void Px4AppShell::draw_detach_context_menu(const char* popup_id, PanelDetachController& detach) {
+    // A right click anywhere in the panel, its lists and tables included, unless something in
+    // it opened a menu of its own (a table's header menu, say).
+    if (ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                               ImGuiHoveredFlags_AllowWhenBlockedByPopup) &&
+        !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) {
+        ImGui::OpenPopup(popup_id);
+    }
+    if (!ImGui::BeginPopup(popup_id)) return;
+    if (detach.is_docked() &&
+        ImGui::MenuItem("Detach to Window", nullptr, false, detach.has_windows())) {
+        detach.detach();
+    }
+    ImGui::EndPopup();
 }
 
 std::vector<std::string> Px4AppShell::status_parts() const {

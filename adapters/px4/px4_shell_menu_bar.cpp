@@ -43,15 +43,16 @@ void Px4AppShell::draw_menu_bar() {
         }
         ImGui::Separator();
         // Without windows of its own (no window manager) a panel stays in the column.
-        const bool can_detach = window_manager_ != nullptr;
         using State = PanelDetachController::State;
         if (ulog_panel && ImGui::MenuItem("Detach ULog Panel", nullptr,
-                                          ulog_detach.state() == State::Detached, can_detach)) {
+                                          ulog_detach.state() == State::Detached,
+                                          ulog_detach.has_windows())) {
             show_ulog_panel = true;
             toggle_detached(ulog_detach);
         }
         if (live_panel && ImGui::MenuItem("Detach Live Panel", nullptr,
-                                          live_detach.state() == State::Detached, can_detach)) {
+                                          live_detach.state() == State::Detached,
+                                          live_detach.has_windows())) {
             show_live_panel = true;
             toggle_detached(live_detach);
         }

@@ -73,6 +73,8 @@ public:
     // --- Readers ---
     State state() const { return state_; }
     bool is_docked() const { return state_ == State::Docked; }
+    // A window manager (or a stand-in) can open the panel's own window.
+    bool has_windows() const { return has_window_layer_; }
     // The owner draws the docked panel in these states.
     bool draws_docked() const { return state_ == State::Docked || state_ == State::CloseRequested; }
     const std::string& title() const { return title_; }

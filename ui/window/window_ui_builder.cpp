@@ -128,6 +128,7 @@ bool WindowUiBuilder::init_window_ui(WindowManager& manager, WindowContext& wind
     ui->glfw_window = window.glfw_window;
 
     register_window_commands(manager, *ui);
+    if (on_window_ui_) on_window_ui_(*ui);
     QUORVEL_LOG_INFO("imgui", "Created ImGui context for window {}", window.id);
     window.ui_ctx = WindowUIContextPtr(ui.release(), WindowUIContextDeleter{&destroy_bundle});
     return true;

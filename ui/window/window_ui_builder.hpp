@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <utility>
 
 #include "ui/window/window_ui_setup.hpp"
 
@@ -26,6 +28,12 @@ public:
     // The bundle of a window, null when it has none.
     static WindowUIContext* ui_of(WindowContext& window);
 
+    // What the application adds to every window's interface once it is built (its quit
+    // path, where imported data go): every window, the first, later figure groups, torn-off
+    // figures and new windows alike, gets it. Set before the first window is made.
+    using WindowUiHook = std::function<void(WindowUIContext&)>;
+    void set_on_window_ui(WindowUiHook hook) { on_window_ui_ = std::move(hook); }
+
 private:
     // The hooks between the bundle's figure manager, tab bar, split view, ImGui layer and
     // tab drag controller (window_ui_hooks.cpp).
@@ -33,6 +41,8 @@ private:
     // The window's standard commands, bound to the bundle, the registry, the bundle's
     // current-figure slots and the manager.
     static void register_window_commands(WindowManager& manager, WindowUIContext& ui);
+
+    WindowUiHook on_window_ui_;
 };
 
 }  // namespace quorvel

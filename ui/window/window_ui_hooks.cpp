@@ -103,6 +103,11 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
         };
         ui.tab_drag_controller.set_on_drop_outside(detach_at);
         if (ui.imgui) ui.imgui->set_tab_detach_callback(detach_at);
+        // The tab strip's "Detach to Window" never takes a window's last figure.
+        tabs->on_tab_detach = [detach_at, fm, id_at](std::size_t index, float sx, float sy) {
+            const FigureId id = id_at(index);
+            if (id != INVALID_FIGURE_ID && fm->count() > 1) detach_at(id, sx, sy);
+        };
     }
     if (const WindowManager::FigureMoveHook move = manager.on_figure_move()) {
         // The zone, rectangle and pane figure are those the drag last computed over the
@@ -140,16 +145,25 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
     }
     imgui.set_tab_duplicate_callback([fm](std::uint64_t id) { fm->duplicate_figure(id); });
     imgui.set_tab_close_callback([fm](std::uint64_t id) { fm->queue_close(id); });
-    imgui.set_tab_split_right_callback([bundle](std::uint64_t id) {
+    const auto split_right = [bundle](FigureId id) {
         split_off(*bundle, id, [bundle](FigureId f) {
             return bundle->dock_system.split_figure_right(f, f, 0.5f);
         });
-    });
-    imgui.set_tab_split_down_callback([bundle](std::uint64_t id) {
+    };
+    const auto split_down = [bundle](FigureId id) {
         split_off(*bundle, id, [bundle](FigureId f) {
             return bundle->dock_system.split_figure_down(f, f, 0.5f);
         });
-    });
+    };
+    imgui.set_tab_split_right_callback(split_right);
+    imgui.set_tab_split_down_callback(split_down);
+    // The tab strip's menu names its tab by position; the pane headers' by figure.
+    tabs->on_tab_split_right = [split_right, id_at](std::size_t index) {
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID) split_right(id);
+    };
+    tabs->on_tab_split_down = [split_down, id_at](std::size_t index) {
+        if (const FigureId id = id_at(index); id != INVALID_FIGURE_ID) split_down(id);
+    };
     imgui.set_tab_rename_callback(
         [fm](std::uint64_t id, const std::string& title) { fm->set_title(id, title); });
     imgui.set_tab_title_callback([fm](std::uint64_t id) { return fm->get_title(id); });

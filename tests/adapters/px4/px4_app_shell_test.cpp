@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "adapters/px4/live_connection_panel.hpp"
@@ -390,6 +391,75 @@ TEST_F(ShellTest, DetachedPanelLeavesTheColumnAndComesBackWhenItsWindowCloses) {
     shell.process_pending_panels();
     EXPECT_EQ(destroyed, 7u);
     EXPECT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Docked);
+}
+
+// A right click anywhere in a panel of the column, its topic list included, offers "Detach
+// to Window", as the View menu's entry does; greyed while there are no windows to detach to.
+TEST_F(ShellTest, ColumnPanelsDetachFromTheirRightClickMenu) {
+    start();
+    ASSERT_TRUE(shell.open_ulog(preset_log()));
+    shell.show_live_panel = true;
+    frame();
+    frame();
+    const auto right_click_at = [&](float x, float y) {
+        h.mouse_move(x, y);
+        frame();
+        frame();
+        h.mouse_down(1);
+        frame();
+        h.mouse_up(1);
+        frame();
+    };
+    const auto close_menu = [&] {
+        h.key_down(ImGuiKey_Escape);
+        frame();
+        h.key_up(ImGuiKey_Escape);
+        frame();
+    };
+
+    // Over the topic list: a window of its own inside the panel.
+    right_click_at(200.0f, 400.0f);
+    ASSERT_NE(GImGui->HoveredWindow, nullptr);
+    EXPECT_NE(std::string(GImGui->HoveredWindow->Name).find("TopicTree"), std::string::npos);
+    ASSERT_TRUE(h.popup_open());
+    // No window manager: the entry is greyed, and choosing it does nothing.
+    if (hover_menu_item("Detach to Window")) click();
+    EXPECT_EQ(shell.ulog_detach.state(), PanelDetachController::State::Docked);
+    close_menu();
+
+    PanelWindowQueries queries;
+    std::vector<std::string> made;
+    queries.create_panel_window = [&](std::uint32_t, std::uint32_t, const std::string& title,
+                                      std::function<void()>, std::int32_t, std::int32_t) {
+        made.push_back(title);
+        return static_cast<std::uint32_t>(made.size());
+    };
+    queries.window_alive = [](std::uint32_t) { return true; };
+    queries.destroy_panel_window = [](std::uint32_t) {};
+    shell.ulog_detach.set_window_queries(queries);
+    shell.live_detach.set_window_queries(queries);
+
+    right_click_at(200.0f, 400.0f);
+    ASSERT_TRUE(h.popup_open());
+    ASSERT_TRUE(hover_menu_item("Detach to Window"));
+    std::filesystem::create_directories("ui-png");
+    h.write_png("ui-png/px4-panel-context-menu.png");
+    click();
+    EXPECT_EQ(shell.ulog_detach.state(), PanelDetachController::State::DetachRequested);
+    shell.process_pending_panels();
+    EXPECT_EQ(made, std::vector<std::string>{ULogFilePanel::kWindowTitle});
+
+    // The live panel is what the column shows now; its menu detaches it alone.
+    frame();
+    frame();
+    right_click_at(200.0f, 300.0f);
+    ASSERT_TRUE(h.popup_open());
+    ASSERT_TRUE(hover_menu_item("Detach to Window"));
+    click();
+    shell.process_pending_panels();
+    EXPECT_EQ(shell.live_detach.state(), PanelDetachController::State::Detached);
+    EXPECT_EQ(made, (std::vector<std::string>{ULogFilePanel::kWindowTitle,
+                                              LiveConnectionPanel::kWindowTitle}));
 }
 
 // Connection > Connect starts the bridge on the options' port and attaches it; datagrams
