@@ -102,14 +102,15 @@ void assign_cells(Figure& figure, const std::vector<Rect>& cells) {
 }
 
 // Lays the figure out in `area`, scrolled by its own offset, which is kept inside what its
-// rows need beyond the area.
+// rows need beyond the area before the cells are placed.
 void lay_out_in(Figure& figure, const Rect& area, const Margins& margins) {
     float content = 0.0f;
-    const std::vector<Rect> cells =
+    std::vector<Rect> cells =
         compute_subplot_layout(area.w, area.h, figure.grid_rows, figure.grid_cols, margins, area.x,
-                               area.y - figure.scroll_y, figure.min_row_height, &content);
+                               area.y, figure.min_row_height, &content);
     figure.content_height = content;
     figure.scroll_y = std::clamp(figure.scroll_y, 0.0f, std::max(content - area.h, 0.0f));
+    for (Rect& cell : cells) cell.y -= figure.scroll_y;
     assign_cells(figure, cells);
 }
 
@@ -193,9 +194,9 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
     if (ctx.fig_manager != nullptr) ctx.fig_manager->process_pending();
     figure = sync_active_figure(ctx, state, scheduler);
     sync_panes(ctx, split_active);
-    lay_out(ctx, figure);
-    if (figure != nullptr && imgui != nullptr)
-        ctx.input_handler.set_canvas_height(imgui->layout_manager().canvas_rect().h);
+    const float page_height = lay_out(ctx, figure);
+    // The wheel scrolls the page within what the layout allows, not the whole canvas.
+    if (figure != nullptr && imgui != nullptr) ctx.input_handler.set_canvas_height(page_height);
 }
 
 Figure* WindowRuntime::sync_active_figure(WindowUIContext& ctx, FrameState& state,
@@ -387,15 +388,16 @@ void WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active
         root->set_active_local_index(static_cast<std::size_t>(it - ids.begin()));
 }
 
-void WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
+float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
     if (ctx.imgui == nullptr) {
         if (figure != nullptr) figure->compute_layout();
-        return;
+        return 0.0f;
     }
     const Rect canvas = ctx.imgui->layout_manager().canvas_rect();
     ctx.dock_system.update_layout(canvas);
     SplitViewManager& view = ctx.dock_system.split_view;
     if (view.is_split()) {
+        float page_height = canvas.h;
         for (const PaneInfo& pane : ctx.dock_system.get_pane_infos()) {
             Figure* f = registry_.get(pane.figure_id);
             if (f == nullptr) continue;
@@ -405,15 +407,18 @@ void WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
                                   std::min(f->margin_bottom, 0.3f * r.h),
                                   std::min(f->margin_top, 0.2f * r.h)};
             lay_out_in(*f, r, margins);
+            if (f == figure) page_height = r.h;
         }
-        return;
+        return page_height;
     }
-    if (figure == nullptr) return;
+    if (figure == nullptr) return canvas.h;
+    // The pane's tab header takes the top of the canvas: the rows scroll in what is left.
     const SplitPane* root = view.root();
     const Rect area = root != nullptr && root->is_leaf() ? root->content_bounds() : canvas;
     lay_out_in(*figure, area,
                Margins{figure->margin_left, figure->margin_right, figure->margin_bottom,
                        figure->margin_top});
+    return area.h;
 }
 
 }  // namespace quorvel

@@ -50,7 +50,8 @@ private:
     // queued series removals.
     void apply_interface_requests(WindowUIContext& ctx, Figure* figure);
     void sync_panes(WindowUIContext& ctx, FigureId noted_split_active);
-    void lay_out(WindowUIContext& ctx, Figure* figure);
+    // Lays out the shown figures; returns the height the active figure's rows scroll in.
+    float lay_out(WindowUIContext& ctx, Figure* figure);
 
     Backend& backend_;
     Renderer& renderer_;

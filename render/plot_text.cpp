@@ -23,7 +23,8 @@ constexpr float tick_label_gap = 5.0f;   // beyond the tick length
 constexpr float x_tick_spacing = 6.0f;   // least gap between neighbouring x tick labels
 constexpr float y_tick_spacing = 4.0f;   // and between y tick labels
 constexpr float x_label_offset = 26.0f;  // below the plot
-constexpr float y_label_offset = 18.0f;  // left of the tick labels
+constexpr float y_label_offset = 18.0f;  // left of the tick labels' anchor, at least
+constexpr float y_label_clearance = 6.0f;  // and this much left of the widest tick label
 constexpr float title_gap = 5.0f;
 constexpr float title_top = 2.0f;
 
@@ -84,11 +85,13 @@ void queue_axes_2d(TextSink& text, const Axes& axes, const Colors& colors) {
     const TickResult y_ticks = compute_ticks(yl.min, yl.max);
     const float y_label_x = vp.x - axes.tick_length - tick_label_gap;
     any = false;
+    float widest_y_tick = 0;
     const std::size_t y_count = std::min(y_ticks.positions.size(), y_ticks.labels.size());
     for (std::size_t i = y_count; i-- > 0;) {
         const float y = screen_y(y_ticks.positions[i]);
-        const float half = text.measure_text(y_ticks.labels[i], FontSize::Small).height / 2;
-        if (!keep_spaced(y, half, y_tick_spacing, any, last_end)) continue;
+        const TextExtent extent = text.measure_text(y_ticks.labels[i], FontSize::Small);
+        if (!keep_spaced(y, extent.height / 2, y_tick_spacing, any, last_end)) continue;
+        widest_y_tick = std::max(widest_y_tick, extent.width);
         text.draw_text(y_ticks.labels[i], y_label_x, y, FontSize::Small, colors.tick_label,
                        TextAlign::Right, TextVAlign::Middle);
     }
@@ -97,11 +100,13 @@ void queue_axes_2d(TextSink& text, const Axes& axes, const Colors& colors) {
         text.draw_text(axes.xlabel(), vp.x + vp.w / 2, vp.y + vp.h + x_label_offset,
                        FontSize::Medium, colors.axis_label, TextAlign::Center, TextVAlign::Top);
     if (!axes.ylabel().empty()) {
+        // The rotated label stands left of the widest tick label drawn, whatever its width.
         const float h = text.measure_text(axes.ylabel(), FontSize::Medium).height;
-        text.draw_text_rotated(axes.ylabel(), y_label_x - y_label_offset - h / 2,
-                               vp.y + vp.h / 2, -std::numbers::pi_v<float> / 2,
-                               FontSize::Medium, colors.axis_label, TextAlign::Center,
-                               TextVAlign::Middle);
+        const float right = std::min(y_label_x - y_label_offset,
+                                     y_label_x - widest_y_tick - y_label_clearance);
+        text.draw_text_rotated(axes.ylabel(), right - h / 2, vp.y + vp.h / 2,
+                               -std::numbers::pi_v<float> / 2, FontSize::Medium,
+                               colors.axis_label, TextAlign::Center, TextVAlign::Middle);
     }
     if (!axes.title().empty()) {
         const float h = text.measure_text(axes.title(), FontSize::Large).height;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "core/utf8.hpp"
 #include "render/frame_ubo.hpp"
 
 // stb_truetype is compiled into this file only, with internal linkage, so that its own row
@@ -24,14 +25,29 @@
 namespace quorvel {
 namespace {
 
-constexpr std::uint32_t first_code_point = 32;
-constexpr std::uint32_t glyph_count = 95;  // 32..126
+// Printable ASCII and the printable Latin-1 supplement (degree, superscripts, micro, plus-minus,
+// middle dot, accented letters): every text the program writes itself stays inside them.
+constexpr std::uint32_t ascii_first = 32, ascii_last = 126;
+constexpr std::uint32_t latin1_first = 0xA0, latin1_last = 0xFF;
+
+// What stands for a character the font cannot draw: the Unicode replacement character, a
+// white square, or a question mark, whichever the font has first.
+constexpr std::uint32_t replacement_candidates[] = {0xFFFD, 0x25A1, '?'};
 
 // TrueType outlines, a font collection, or CFF outlines in OpenType.
 bool has_font_signature(const std::uint8_t* data) {
     static constexpr std::uint8_t truetype[4] = {0x00, 0x01, 0x00, 0x00};
     return std::memcmp(data, truetype, 4) == 0 || std::memcmp(data, "ttcf", 4) == 0 ||
            std::memcmp(data, "OTTO", 4) == 0;
+}
+
+// C0 and C1 control characters and DELETE lay nothing out and take no room.
+bool is_control(std::uint32_t code_point) {
+    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
+bool font_has(const stbtt_fontinfo& font, std::uint32_t code_point) {
+    return stbtt_FindGlyphIndex(&font, static_cast<int>(code_point)) != 0;
 }
 
 }  // namespace
@@ -52,29 +68,8 @@ bool TextRenderer::init(Backend& backend, const std::uint8_t* data, std::size_t 
     if (data == nullptr || size < 12 || !has_font_signature(data)) return false;
     // Releases the objects of an earlier init, and those a failed one made before it failed.
     shutdown(backend);
-
     atlas_width_ = atlas_size;
     atlas_height_ = atlas_size;
-    std::vector<std::uint8_t> coverage(std::size_t{atlas_size} * atlas_size, 0);
-
-    // Three ranges of the printable ASCII code points, one per size.
-    std::array<std::array<stbtt_packedchar, glyph_count>, 3> packed{};
-    std::array<stbtt_pack_range, 3> ranges{};
-    for (std::size_t s = 0; s < 3; ++s) {
-        ranges[s].font_size = pixel_heights[s];
-        ranges[s].first_unicode_codepoint_in_range = static_cast<int>(first_code_point);
-        ranges[s].num_chars = static_cast<int>(glyph_count);
-        ranges[s].chardata_for_range = packed[s].data();
-    }
-
-    stbtt_pack_context pack{};
-    if (!stbtt_PackBegin(&pack, coverage.data(), atlas_size, atlas_size, atlas_size, 1, nullptr))
-        return false;
-    stbtt_PackSetOversampling(&pack, 4, 4);
-    stbtt_PackSetSkipMissingCodepoints(&pack, 0);
-    const int packed_ok = stbtt_PackFontRanges(&pack, data, 0, ranges.data(), 3);
-    stbtt_PackEnd(&pack);
-    if (!packed_ok) return false;
 
     const int offset = stbtt_GetFontOffsetForIndex(data, 0);
     stbtt_fontinfo font{};
@@ -82,6 +77,51 @@ bool TextRenderer::init(Backend& backend, const std::uint8_t* data, std::size_t 
     int ascent = 0, descent = 0, line_gap = 0;
     stbtt_GetFontVMetrics(&font, &ascent, &descent, &line_gap);
 
+    // The glyph set: all of printable ASCII, the Latin-1 characters the font has, and the
+    // replacement glyph.
+    std::vector<int> code_points;
+    for (std::uint32_t c = ascii_first; c <= ascii_last; ++c) code_points.push_back(static_cast<int>(c));
+    for (std::uint32_t c = latin1_first; c <= latin1_last; ++c)
+        if (font_has(font, c)) code_points.push_back(static_cast<int>(c));
+    replacement_ = '?';
+    for (const std::uint32_t c : replacement_candidates) {
+        if (font_has(font, c)) {
+            replacement_ = c;
+            break;
+        }
+    }
+    if (replacement_ > ascii_last) code_points.push_back(static_cast<int>(replacement_));
+    const std::size_t glyph_count = code_points.size();
+
+    // One range per size. A font whose glyphs do not fit the square atlas gets a taller one.
+    std::array<std::vector<stbtt_packedchar>, 3> packed;
+    std::vector<std::uint8_t> coverage;
+    bool packed_ok = false;
+    for (const std::uint32_t height : {atlas_size, 2 * atlas_size}) {
+        atlas_height_ = height;
+        coverage.assign(std::size_t{atlas_width_} * height, 0);
+        std::array<stbtt_pack_range, 3> ranges{};
+        for (std::size_t s = 0; s < 3; ++s) {
+            packed[s].assign(glyph_count, stbtt_packedchar{});
+            ranges[s].font_size = pixel_heights[s];
+            ranges[s].array_of_unicode_codepoints = code_points.data();
+            ranges[s].num_chars = static_cast<int>(glyph_count);
+            ranges[s].chardata_for_range = packed[s].data();
+        }
+        stbtt_pack_context pack{};
+        if (!stbtt_PackBegin(&pack, coverage.data(), static_cast<int>(atlas_width_),
+                             static_cast<int>(height), static_cast<int>(atlas_width_), 1, nullptr))
+            return false;
+        stbtt_PackSetOversampling(&pack, 4, 4);
+        stbtt_PackSetSkipMissingCodepoints(&pack, 0);
+        packed_ok = stbtt_PackFontRanges(&pack, data, 0, ranges.data(), 3) != 0;
+        stbtt_PackEnd(&pack);
+        if (packed_ok) break;
+    }
+    if (!packed_ok) return false;
+
+    const float inv_w = 1.0f / static_cast<float>(atlas_width_);
+    const float inv_h = 1.0f / static_cast<float>(atlas_height_);
     for (std::size_t s = 0; s < 3; ++s) {
         SizeTable& table = sizes_[s];
         const float height = pixel_heights[s];
@@ -90,29 +130,30 @@ bool TextRenderer::init(Backend& backend, const std::uint8_t* data, std::size_t 
         table.ascent = static_cast<float>(ascent) * scale;
         table.descent = static_cast<float>(descent) * scale;
         table.line_height = static_cast<float>(ascent - descent + line_gap) * scale;
-        for (std::uint32_t i = 0; i < glyph_count; ++i) {
+        table.glyphs.clear();
+        for (std::size_t i = 0; i < glyph_count; ++i) {
             float pen_x = 0, pen_y = 0;
             stbtt_aligned_quad quad{};
-            stbtt_GetPackedQuad(packed[s].data(), atlas_size, atlas_size, static_cast<int>(i),
-                                &pen_x, &pen_y, &quad, 0);
+            stbtt_GetPackedQuad(packed[s].data(), static_cast<int>(atlas_width_),
+                                static_cast<int>(atlas_height_), static_cast<int>(i), &pen_x,
+                                &pen_y, &quad, 0);
             const stbtt_packedchar& rect = packed[s][i];
-            constexpr float inv = 1.0f / static_cast<float>(atlas_size);
             GlyphInfo glyph;
-            glyph.u_min = rect.x0 * inv;
-            glyph.v_min = rect.y0 * inv;
-            glyph.u_max = rect.x1 * inv;
-            glyph.v_max = rect.y1 * inv;
+            glyph.u_min = rect.x0 * inv_w;
+            glyph.v_min = rect.y0 * inv_h;
+            glyph.u_max = rect.x1 * inv_w;
+            glyph.v_max = rect.y1 * inv_h;
             glyph.x_offset = quad.x0;
             glyph.y_offset = quad.y0;
             glyph.advance = rect.xadvance;
-            // A glyph without outline (the space) packs only the oversampling margin:
+            // A glyph without outline (the spaces) packs only the oversampling margin:
             // it gets no quad and just advances the pen.
-            const int index = stbtt_FindGlyphIndex(&font, static_cast<int>(first_code_point + i));
+            const int index = stbtt_FindGlyphIndex(&font, code_points[i]);
             if (!stbtt_IsGlyphEmpty(&font, index)) {
                 glyph.width = quad.x1 - quad.x0;
                 glyph.height = quad.y1 - quad.y0;
             }
-            table.glyphs[first_code_point + i] = glyph;
+            table.glyphs[static_cast<std::uint32_t>(code_points[i])] = glyph;
         }
     }
 
@@ -120,7 +161,7 @@ bool TextRenderer::init(Backend& backend, const std::uint8_t* data, std::size_t 
     std::vector<std::uint8_t> rgba(coverage.size() * 4, 255);
     for (std::size_t i = 0; i < coverage.size(); ++i) rgba[4 * i + 3] = coverage[i];
     coverage = {};
-    atlas_texture_ = backend.create_texture(atlas_size, atlas_size, rgba.data());
+    atlas_texture_ = backend.create_texture(atlas_width_, atlas_height_, rgba.data());
     if (!atlas_texture_) return false;
 
     text_pipeline_ = backend.create_pipeline(PipelineType::Text);
@@ -163,14 +204,21 @@ void TextRenderer::shutdown(Backend& backend) {
     initialized_ = false;
 }
 
+const GlyphInfo* TextRenderer::glyph_for(std::uint32_t code_point, FontSize size) const {
+    if (is_control(code_point)) return nullptr;
+    const auto& glyphs = sizes_[index_of(size)].glyphs;
+    auto it = glyphs.find(code_point);
+    if (it == glyphs.end()) it = glyphs.find(replacement_);
+    return it == glyphs.end() ? nullptr : &it->second;
+}
+
 TextExtent TextRenderer::measure_text(std::string_view text, FontSize size) const {
-    const SizeTable& table = sizes_[index_of(size)];
     float width = 0;
-    for (const char c : text) {
-        const auto it = table.glyphs.find(static_cast<unsigned char>(c));
-        if (it != table.glyphs.end()) width += it->second.advance;
+    for (std::size_t at = 0; at < text.size();) {
+        if (const GlyphInfo* glyph = glyph_for(utf8::decode_next(text, at), size))
+            width += glyph->advance;
     }
-    return {width, table.line_height};
+    return {width, sizes_[index_of(size)].line_height};
 }
 
 void TextRenderer::draw_text(std::string_view text, float x, float y, FontSize size,
@@ -208,13 +256,12 @@ void TextRenderer::layout_line(std::vector<TextVertex>& out, std::string_view te
     if (table.glyphs.empty()) return;
     float pen = x + dx;
     const float baseline = y + dy + table.ascent;
-    for (const char c : text) {
-        const auto it = table.glyphs.find(static_cast<unsigned char>(c));
-        if (it == table.glyphs.end()) continue;
-        const GlyphInfo& glyph = it->second;
-        if (glyph.width > 0 && glyph.height > 0)
-            append_glyph(out, glyph, pen, baseline, z, color, cos_a, sin_a, x, y);
-        pen += glyph.advance;
+    for (std::size_t at = 0; at < text.size();) {
+        const GlyphInfo* glyph = glyph_for(utf8::decode_next(text, at), size);
+        if (glyph == nullptr) continue;
+        if (glyph->width > 0 && glyph->height > 0)
+            append_glyph(out, *glyph, pen, baseline, z, color, cos_a, sin_a, x, y);
+        pen += glyph->advance;
     }
 }
 

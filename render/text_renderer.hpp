@@ -49,11 +49,12 @@ struct TextExtent {
 // Draws the text of plots (tick labels, axis labels, titles, shape texts, 3D arrow labels).
 // One font is rasterised once into an RGBA atlas at three sizes; single lines are laid out
 // into quads on the CPU, collected in a screen list and a depth-tested list, and each list
-// is drawn with one draw call per flush. Only code points 32..126 have glyphs: every other
-// byte is skipped and takes no room.
+// is drawn with one draw call per flush. Text is UTF-8. The atlas holds printable ASCII and
+// the printable Latin-1 supplement; any other character draws the font's replacement glyph,
+// and control characters take no room.
 class TextRenderer {
 public:
-    static constexpr std::uint32_t atlas_size = 1024;
+    static constexpr std::uint32_t atlas_size = 1024;  // width; the height too unless the glyphs need more
     static constexpr std::uint32_t ring_size = 16;
     static constexpr float pixel_heights[3] = {11.5f, 13.5f, 21.0f};
 
@@ -81,7 +82,13 @@ public:
     // Releases the ring buffers, the atlas and the uniform buffer. Tables and pipelines stay.
     void shutdown(Backend& backend);
 
-    // Width = sum of the advances of the bytes that have glyphs; height = the line height.
+    // The glyph that draws `code_point`: its own, else the replacement glyph; null for a
+    // control character or before init.
+    const GlyphInfo* glyph_for(std::uint32_t code_point, FontSize size) const;
+    // The code point whose glyph stands in for characters outside the atlas.
+    std::uint32_t replacement_code_point() const { return replacement_; }
+
+    // Width = sum of the advances of the characters' glyphs; height = the line height.
     TextExtent measure_text(std::string_view text, FontSize size) const;
 
     void draw_text(std::string_view text, float x, float y, FontSize size, std::uint32_t color,
@@ -142,6 +149,7 @@ private:
     std::uint32_t screen_ring_index_ = 0;
     std::uint32_t depth_ring_index_ = 0;
     BufferHandle uniform_buffer_;
+    std::uint32_t replacement_ = '?';
     bool initialized_ = false;
 };
 

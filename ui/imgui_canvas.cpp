@@ -12,6 +12,7 @@
 #include "ui/imgui_integration.hpp"
 #include "ui/layout_manager.hpp"
 #include "ui/theme/theme_manager.hpp"
+#include "ui/window/input_handler.hpp"
 
 namespace quorvel {
 namespace {
@@ -119,12 +120,16 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     front->AddRectFilledMultiColor(ImVec2(x + 0.84f * w, t), ImVec2(r, btm), clear,
                                    IM_COL32(0, 0, 0, 18), IM_COL32(0, 0, 0, 18), clear);
 
-    // Page scroll bar of a figure whose rows do not fit.
+    // Page scroll bar of a figure whose rows do not fit. The rows scroll in the height the
+    // runtime laid them out in (the pane below its tab header), which the wheel uses too.
     const float content = figure.content_height;
-    if (!(content > h + 0.5f)) return;
-    const float overflow = content - h;
+    const float page = input_handler != nullptr && input_handler->canvas_height() > 0.0f
+                           ? std::min(input_handler->canvas_height(), h)
+                           : h;
+    if (!(content > page + 0.5f)) return;
+    const float overflow = content - page;
     const float track = h - 4;
-    const float thumb = std::max(track * h / content, 20.0f);
+    const float thumb = std::max(track * page / content, 20.0f);
     const float travel = track - thumb;
     // A canvas of 24 px or less has no room for the 20 px thumb to move.
     if (travel <= 0.0f) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/imgui_integration.hpp"
+#include "ui/layout_manager.hpp"
 
 #include <imgui.h>
 
@@ -179,6 +181,58 @@ TEST_F(InterfaceFrame, WindowWithoutAFigureBuildsTheEmptyInterface) {
     ui_frame();
     EXPECT_EQ(hook, 1);
     EXPECT_EQ(ctx.imgui->current_figure, fig);
+}
+
+// A column of subplots taller than the canvas, in a host that keeps bars above and below
+// the interface (as the flight-log viewer does): scrolled to its end with the wheel or the
+// page scroll bar, the last plot and its x label lie inside the canvas, above the status bar.
+TEST_F(InterfaceFrame, LastSubplotScrollsFullyIntoTheCanvas) {
+    constexpr int rows = 8;
+    for (int i = 1; i <= rows; ++i) fig->subplot(rows, 1, i).xlabel("time (s)");
+    LayoutManager::HostInsets insets;
+    insets.top = 19;
+    insets.bottom = 19;
+    insets.left_fraction = 0.3f;
+    ctx.imgui->layout_manager().set_host_insets(insets);
+    ctx.input_handler.set_figure(fig);
+    ctx.imgui->set_input_handler(&ctx.input_handler);  // wired so in every window
+    ui_frame();
+    ui_frame();
+    const Rect canvas = ctx.imgui->layout_manager().canvas_rect();
+    const Rect status = ctx.imgui->layout_manager().status_bar_rect();
+    ASSERT_LE(canvas.y + canvas.h, status.y);
+    ASSERT_GT(fig->content_height, canvas.h) << "the rows must not fit";
+
+    // 26 px below the plot, one line of the 13.5 px label font (under 20 px with its gaps).
+    constexpr float x_label_bottom = 26.0f + 20.0f;
+    const auto last_bottom = [&] {
+        const Rect& vp = fig->axes.back()->viewport;
+        return vp.y + vp.h + x_label_bottom;
+    };
+    // In the left margin, beside the plots: the wheel scrolls the page there.
+    const double margin_x = canvas.x + 10, middle_y = canvas.y + canvas.h / 2;
+    ASSERT_EQ(ctx.input_handler.hit_test_all_axes(margin_x, middle_y), nullptr);
+    ctx.input_handler.on_scroll(0, -1000, margin_x, middle_y);
+    ui_frame();
+    EXPECT_LE(last_bottom(), canvas.y + canvas.h);
+    EXPECT_GE(fig->axes.back()->viewport.y, canvas.y);
+    const float wheel_end = fig->scroll_y;
+
+    // The scroll bar's end is the same place.
+    fig->scroll_y = 0;
+    ui_frame();
+    ImGuiIO& io = ImGui::GetIO();
+    const float bar_x = canvas.x + canvas.w - 8;
+    for (const auto& [y, down] : {std::pair{canvas.y + 10, false}, {canvas.y + 10, true},
+                                  {canvas.y + canvas.h + 100, true}, {canvas.y + canvas.h + 100, true}}) {
+        io.MousePos = ImVec2(bar_x, y);
+        io.MouseDown[0] = down;
+        ui_frame();
+    }
+    io.MouseDown[0] = false;
+    ui_frame();
+    EXPECT_FLOAT_EQ(fig->scroll_y, wheel_end);
+    EXPECT_LE(last_bottom(), canvas.y + canvas.h);
 }
 
 }  // namespace

@@ -187,7 +187,10 @@ TEST_F(PlotText2D, PlacesTickLabelsAxisLabelsAndTitleAroundThePlot) {
     const auto* y_label = sink.find("volts");
     ASSERT_NE(y_label, nullptr);
     EXPECT_EQ(y_label->kind, RecordingSink::Kind::Rotated);
-    EXPECT_EQ(y_label->x, 100 - 5 - 5 - 18 - 16 / 2);
+    // Left of the widest tick label (8 px a character here), and never nearer than 18 px.
+    float widest = 0;
+    for (const std::string& label : yt.labels) widest = std::max(widest, 8.0f * label.size());
+    EXPECT_EQ(y_label->x, std::min(100 - 5 - 5 - 18.0f, 100 - 5 - 5 - widest - 6) - 16 / 2);
     EXPECT_EQ(y_label->y, 250);
     EXPECT_FLOAT_EQ(y_label->z_or_angle, -std::numbers::pi_v<float> / 2);
     EXPECT_EQ(y_label->align, TextAlign::Center);
@@ -201,6 +204,71 @@ TEST_F(PlotText2D, PlacesTickLabelsAxisLabelsAndTitleAroundThePlot) {
     EXPECT_EQ(title->color, pack_theme_color(theme.text_primary));
     EXPECT_EQ(title->align, TextAlign::Center);
     EXPECT_EQ(title->valign, TextVAlign::Top);
+}
+
+// Measures with the plot font itself, so that the boxes are those the pixels will have.
+class FontSink : public RecordingSink {
+public:
+    FontSink() {
+        backend.textures_work = true;
+        const std::span<const std::uint8_t> font = embedded_plot_font();
+        initialised = text.init(backend, font.data(), font.size());
+    }
+    ~FontSink() override { text.shutdown(backend); }
+    TextExtent measure_text(std::string_view s, FontSize size) const override {
+        return text.measure_text(s, size);
+    }
+    bool initialised = false;
+
+private:
+    test::RecordingBackend backend;
+    TextRenderer text;
+};
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool intersects(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+TEST_F(PlotText2D, YLabelStandsClearOfTheWidestTickLabel) {
+    FontSink font;
+    ASSERT_TRUE(font.initialised);
+    struct Case {
+        double y_min, y_max;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0.0, 0.1, "m"},
+        {0.0, 5e29, "value"},
+        {-12000, 12000, "altitude (m)"},
+        {-0.0005, 0.0005, "rad/s"},
+        {0, 5, "deg"},  // narrow tick labels
+    };
+    for (const Case& c : cases) {
+        font.lines.clear();
+        axes->ylim(c.y_min, c.y_max);
+        axes->ylabel(c.label);
+        queue_plot_text(font, figure);
+        const RecordingSink::Line* label = font.find(c.label);
+        ASSERT_NE(label, nullptr) << c.label;
+        // Turned a quarter about its centre: the line height across, the text width upwards.
+        const TextExtent e = font.measure_text(c.label, FontSize::Medium);
+        const Box label_box{label->x - e.height / 2, label->y - e.width / 2,
+                            label->x + e.height / 2, label->y + e.width / 2};
+        float widest = 0;
+        for (const auto& tick : font.with(FontSize::Small)) {
+            if (tick.align != TextAlign::Right) continue;  // the y tick labels
+            const TextExtent t = font.measure_text(tick.text, FontSize::Small);
+            const Box tick_box{tick.x - t.width, tick.y - t.height / 2, tick.x, tick.y + t.height / 2};
+            EXPECT_FALSE(label_box.intersects(tick_box)) << c.label << " over " << tick.text;
+            EXPECT_GE(tick_box.x0 - label_box.x1, 6.0f) << c.label << " beside " << tick.text;
+            widest = std::max(widest, t.width);
+        }
+        ASSERT_GT(widest, 0.0f) << c.label;
+        // Narrow tick labels leave the label at its usual distance from the plot.
+        EXPECT_FLOAT_EQ(label_box.x1, std::min(100 - 5 - 5 - 18.0f, 100 - 5 - 5 - widest - 6))
+            << c.label;
+    }
 }
 
 TEST_F(PlotText2D, AxesOutsideTheWindowGetNoText) {

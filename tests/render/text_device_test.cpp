@@ -114,5 +114,25 @@ TEST_F(TextOnDevice, RotatedLabelStandsUpright) {
     EXPECT_NEAR((box.y0 + box.y1) / 2.0, 80, 4);
 }
 
+TEST_F(TextOnDevice, SuperscriptAndUnknownCharactersReachThePixels) {
+    // "m/s" alone and "m/s²" drawn at the same place; then one character outside the atlas.
+    const auto plain = render([&] {
+        text.draw_text("m/s", 20, 20, FontSize::Large, pack_rgba8(1, 0, 0, 1));
+    });
+    const auto squared = render([&] {
+        text.draw_text("m/s\xC2\xB2", 20, 20, FontSize::Large, pack_rgba8(1, 0, 0, 1));
+        text.draw_text("\xE4\xB8\xAD", 20, 100, FontSize::Large, pack_rgba8(0, 1, 0, 1));
+    });
+    const int end_of_s = 20 + static_cast<int>(text.measure_text("m/s", FontSize::Large).width);
+    EXPECT_EQ(lit(plain, 0, end_of_s, 0, width, 80).count, 0);
+    // The ² lies right of the "s", in the upper part of the line.
+    const Box two = lit(squared, 0, end_of_s, 0, width, 80);
+    ASSERT_GT(two.count, 8);
+    const float baseline = 20 + text.size_table(FontSize::Large).ascent;
+    EXPECT_LT(two.y1, baseline - 3);
+    // The character without a glyph shows as the replacement, not as nothing.
+    EXPECT_GT(lit(squared, 1, 0, 90, width, height).count, 20);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -85,7 +85,8 @@ TEST(TextRendererInit, AcceptsTrueTypeCollectionAndCffSignatures) {
         TextBackend backend;
         TextRenderer text;
         EXPECT_TRUE(text.init(backend, bytes.data(), bytes.size()));
-        EXPECT_EQ(text.size_table(FontSize::Medium).glyphs.size(), 95u);
+        EXPECT_TRUE(text.size_table(FontSize::Medium).glyphs.count('A'));
+        EXPECT_TRUE(text.size_table(FontSize::Medium).glyphs.count(0xB2));
         text.shutdown(backend);
     }
 }
@@ -184,15 +185,18 @@ protected:
 TextBackend* TextLayout::backend_ = nullptr;
 TextRenderer* TextLayout::text_ = nullptr;
 
-TEST_F(TextLayout, BuildsThreeSizesOfPrintableAscii) {
+TEST_F(TextLayout, BuildsThreeSizesOfAsciiAndLatin1) {
     EXPECT_EQ(text_->atlas_width(), 1024u);
     EXPECT_EQ(text_->atlas_height(), 1024u);
     const float heights[] = {11.5f, 13.5f, 21.0f};
     for (int s = 0; s < 3; ++s) {
         const auto& table = text_->size_table(static_cast<FontSize>(s));
         EXPECT_EQ(table.pixel_height, heights[s]);
-        ASSERT_EQ(table.glyphs.size(), 95u);
+        // Printable ASCII, the printable Latin-1 supplement and the replacement glyph.
+        EXPECT_EQ(table.glyphs.size(), 95u + 96u + 1u);
         for (std::uint32_t c = 32; c <= 126; ++c) EXPECT_TRUE(table.glyphs.count(c)) << c;
+        for (std::uint32_t c = 0xA0; c <= 0xFF; ++c) EXPECT_TRUE(table.glyphs.count(c)) << c;
+        EXPECT_TRUE(table.glyphs.count(text_->replacement_code_point()));
         EXPECT_GT(table.ascent, 0.0f);
         EXPECT_LT(table.descent, 0.0f);
         EXPECT_NEAR(table.ascent - table.descent, heights[s], 1e-3);
@@ -243,8 +247,10 @@ TEST_F(TextLayout, AtlasIsWhiteWithCoverageInAlpha) {
     text.shutdown(backend);
 }
 
-TEST_F(TextLayout, MeasuresOnlyBytesThatHaveGlyphs) {
+TEST_F(TextLayout, MeasuresTheGlyphsOfTheDecodedCharacters) {
     const float space = glyph(' ').advance;
+    const float degree = text_->glyph_for(0xB0, FontSize::Medium)->advance;
+    const float box = text_->glyph_for(text_->replacement_code_point(), FontSize::Medium)->advance;
     const float line = text_->size_table(FontSize::Medium).line_height;
     struct Case {
         std::string text;
@@ -254,8 +260,10 @@ TEST_F(TextLayout, MeasuresOnlyBytesThatHaveGlyphs) {
         {"", 0.0f},
         {"  ", 2 * space},
         {"AB", glyph('A').advance + glyph('B').advance},
-        {"A\xC2\xB0" "B", glyph('A').advance + glyph('B').advance},  // degree sign skipped
-        {"\t\n\x7f", 0.0f},
+        {"A\xC2\xB0" "B", glyph('A').advance + degree + glyph('B').advance},
+        {"A\xE4\xB8\xAD" "B", glyph('A').advance + box + glyph('B').advance},  // not in the atlas
+        {"A\xFF" "B", glyph('A').advance + box + glyph('B').advance},           // not UTF-8
+        {"\t\n\x7f\xC2\x85", 0.0f},  // control characters take no room
     };
     for (const Case& c : cases) {
         const TextExtent e = text_->measure_text(c.text, FontSize::Medium);
@@ -271,19 +279,30 @@ TEST_F(TextLayout, EmitsSixVerticesPerVisibleGlyph) {
         std::string text;
         std::size_t vertices;
     };
-    const Case cases[] = {{"", 0}, {"  ", 0}, {"A B", 12}, {"A\xC2\xB0" "B", 12}, {"1.5e-3", 36}};
+    const Case cases[] = {{"", 0},
+                          {"  ", 0},
+                          {"A B", 12},
+                          {"A\xC2\xB0" "B", 18},
+                          {"1.5e-3", 36},
+                          {"m/s\xC2\xB2", 24},
+                          {"\xF0\x9F\x9A\x80", 6},  // one replacement box for one character
+                          {"A\xC2", 12}};            // a cut sequence still shows
     for (const Case& c : cases) {
         text_->draw_text(c.text, 10, 20, FontSize::Small, 0xff00ff00);
         EXPECT_EQ(text_->screen_vertices().size(), c.vertices) << c.text;
         text_->flush(*backend_, 800, 600);
     }
 
-    // B follows A directly: the two bytes of the degree sign take no room.
+    // The two bytes of the degree sign are one character: B follows its single advance.
     text_->draw_text("A\xC2\xB0" "B", 10, 20, FontSize::Medium, 0x80402010);
     const auto& v = text_->screen_vertices();
-    ASSERT_EQ(v.size(), 12u);
-    EXPECT_FLOAT_EQ(pen_of(v[6], 'B', FontSize::Medium).first,
+    ASSERT_EQ(v.size(), 18u);
+    const GlyphInfo& degree = *text_->glyph_for(0xB0, FontSize::Medium);
+    EXPECT_FLOAT_EQ(v[6].x - degree.x_offset,
                     pen_of(v[0], 'A', FontSize::Medium).first + glyph('A').advance);
+    EXPECT_FLOAT_EQ(pen_of(v[12], 'B', FontSize::Medium).first,
+                    pen_of(v[0], 'A', FontSize::Medium).first + glyph('A').advance +
+                        degree.advance);
 
     // The quad: two triangles over the glyph rectangle, one colour, z 0.
     const GlyphInfo& a = glyph('A');
@@ -299,6 +318,40 @@ TEST_F(TextLayout, EmitsSixVerticesPerVisibleGlyph) {
         EXPECT_EQ(v[i].z, 0.0f);
         EXPECT_EQ(v[i].color, 0x80402010u);
     }
+}
+
+TEST_F(TextLayout, EveryCharacterFindsItsGlyphOrTheVisibleReplacement) {
+    const GlyphInfo* replacement = text_->glyph_for(text_->replacement_code_point(), FontSize::Small);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_GT(replacement->width * replacement->height, 0.0f) << "the replacement must show";
+    EXPECT_NE(text_->replacement_code_point(), std::uint32_t{' '});
+
+    // The characters the program writes into titles and units have glyphs of their own.
+    for (const std::uint32_t c : {std::uint32_t{'m'}, std::uint32_t{'/'}, std::uint32_t{'s'},
+                                  0xB2u, 0xB3u, 0xB0u, 0xB5u, 0xB1u, 0xB7u, 0xD7u}) {
+        for (int s = 0; s < 3; ++s) {
+            const GlyphInfo* g = text_->glyph_for(c, static_cast<FontSize>(s));
+            ASSERT_NE(g, nullptr) << c;
+            EXPECT_NE(g, text_->glyph_for(text_->replacement_code_point(), static_cast<FontSize>(s)))
+                << std::hex << c;
+            EXPECT_GT(g->width * g->height, 0.0f) << std::hex << c;
+        }
+    }
+    // Outside the atlas: CJK, an emoji, the highest code point, a lone surrogate's value.
+    for (const std::uint32_t c : {0x4E2Du, 0x1F680u, 0x10FFFFu, 0xD800u})
+        EXPECT_EQ(text_->glyph_for(c, FontSize::Small), replacement) << std::hex << c;
+    // Control characters lay nothing out.
+    for (const std::uint32_t c : {0x0u, 0x9u, 0x7Fu, 0x85u})
+        EXPECT_EQ(text_->glyph_for(c, FontSize::Small), nullptr) << std::hex << c;
+
+    // Laid out, "m/s²" ends with the superscript's own quad, raised above the baseline.
+    text_->draw_text("m/s\xC2\xB2", 0, 0, FontSize::Medium, 0xffffffff);
+    const auto& v = text_->screen_vertices();
+    ASSERT_EQ(v.size(), 24u);
+    const GlyphInfo& two = *text_->glyph_for(0xB2, FontSize::Medium);
+    EXPECT_EQ(v[18].u, two.u_min);
+    EXPECT_EQ(v[18].v, two.v_min);
+    EXPECT_LT(v[18].y + two.height, text_->size_table(FontSize::Medium).ascent - 2.0f);
 }
 
 TEST_F(TextLayout, AlignsTheLineBoxOnTheAnchor) {
@@ -467,7 +520,7 @@ TEST(TextRendererFlush, RingOfSixteenBuffersThatOnlyGrow) {
     EXPECT_EQ(backend.logged("destroy_texture"), 1u);
     EXPECT_FALSE(text.initialized());
     EXPECT_EQ(text.screen_ring()[1].capacity, 0u);
-    EXPECT_EQ(text.size_table(FontSize::Small).glyphs.size(), 95u);
+    EXPECT_FALSE(text.size_table(FontSize::Small).glyphs.empty());
     EXPECT_GT(text.measure_text("a", FontSize::Small).width, 0.0f);
     backend.clear_log();
     text.draw_text("a", 0, 0, FontSize::Small, 0xffffffff);

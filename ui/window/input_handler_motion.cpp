@@ -44,6 +44,8 @@ void InputHandler::on_mouse_move(double x, double y) {
     move_drags(x, y);
 }
 
+void InputHandler::on_cursor_leave() { cursor_.valid = false; }
+
 // 3D drags are incremental: each step moves from the previous cursor position.
 void InputHandler::move_3d(double x, double y) {
     auto* axes = dynamic_cast<Axes3D*>(active_plot_);

@@ -172,6 +172,9 @@ void WindowManager::glfw_cursor_enter_callback(GLFWwindow* handle, int entered) 
     QUORVEL_LOG_TRACE("input", "Cursor {} window {}", entered != 0 ? "entered" : "left", t.window->id);
     const ContextSwitch scope(*t.window);
     if (scope.imgui()) ImGui_ImplGlfw_CursorEnterCallback(handle, entered);
+    // No motion event follows the pointer out: the hover readout, and with it the crosshair
+    // and the data tooltip, would stay where it was last seen.
+    if (entered == 0) t.ui->input_handler.on_cursor_leave();
     t.manager->request_redraw("cursor_enter");
 }
 

@@ -217,6 +217,28 @@ TEST_F(WindowRoutingTest, ResizeFocusCharAndEnter) {
         << "with no context current before, the window's stays current";
 }
 
+TEST_F(WindowRoutingTest, LeavingTheWindowDropsTheHoverReadoutAndTooltip) {
+    Figure& figure = *app->registry().get(1);
+    const Rect vp = axes_of(1).viewport;
+    // Right over the data point (1, 1) of the 0..10 view.
+    const double x = vp.x + 0.1 * vp.w, y = vp.y + 0.9 * vp.h;
+    WindowManager::glfw_cursor_pos_callback(handle, x, y);
+    ASSERT_TRUE(ui->input_handler.cursor().valid);
+    ui->data_interaction->update(ui->input_handler.cursor(), figure);
+    ASSERT_TRUE(ui->data_interaction->snapped()) << "the tooltip's point is under the cursor";
+
+    // No motion event follows the pointer out of the window; the leave alone must clear it.
+    WindowManager::glfw_cursor_enter_callback(handle, GLFW_FALSE);
+    EXPECT_FALSE(ui->input_handler.cursor().valid);
+    ui->data_interaction->update(ui->input_handler.cursor(), figure);
+    EXPECT_FALSE(ui->data_interaction->nearest.found);
+    EXPECT_EQ(redraws.back(), "cursor_enter") << "the frame that removes it is drawn";
+
+    WindowManager::glfw_cursor_enter_callback(handle, GLFW_TRUE);
+    WindowManager::glfw_cursor_pos_callback(handle, x, y);
+    EXPECT_TRUE(ui->input_handler.cursor().valid);
+}
+
 TEST_F(WindowRoutingTest, TabAndPaneSelectionFollowEachOtherOnce) {
     ui->dock_system.split_view.root()->add_figure(1);
     ASSERT_NE(ui->dock_system.split_figure_right(1, 2, 0.5f), nullptr);
