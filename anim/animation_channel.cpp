@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace quorvel {
 
@@ -56,6 +57,38 @@ void AnimationChannel::add_keyframe(const TypedKeyframe& keyframe) {
         keyframes.push_back(keyframe);
         sort_keyframes();
     }
+    compute_auto_tangents();
+}
+
+void AnimationChannel::add_keyframes(const std::vector<TypedKeyframe>& list) {
+    constexpr float tolerance = 0.001f;
+    // Keyframe times stay at least the tolerance apart, so only a few lie near any time; the
+    // window is wider than the tolerance so that the exact test below decides, as one
+    // add_keyframe would, which is the first (earliest) within it.
+    std::multimap<float, std::size_t> by_time;
+    for (std::size_t i = 0; i < keyframes.size(); ++i) by_time.emplace(keyframes[i].time, i);
+    for (const TypedKeyframe& keyframe : list) {
+        if (!std::isfinite(keyframe.time)) continue;
+        TypedKeyframe* existing = nullptr;
+        for (auto it = by_time.lower_bound(keyframe.time - 2 * tolerance);
+             it != by_time.end() && it->first <= keyframe.time + 2 * tolerance; ++it) {
+            if (std::fabs(it->first - keyframe.time) < tolerance) {
+                existing = &keyframes[it->second];
+                break;
+            }
+        }
+        if (existing != nullptr) {
+            existing->value = keyframe.value;
+            existing->interp = keyframe.interp;
+            existing->tangent_mode = keyframe.tangent_mode;
+            existing->in_tangent = keyframe.in_tangent;
+            existing->out_tangent = keyframe.out_tangent;
+        } else {
+            by_time.emplace(keyframe.time, keyframes.size());
+            keyframes.push_back(keyframe);
+        }
+    }
+    sort_keyframes();
     compute_auto_tangents();
 }
 

@@ -59,6 +59,9 @@ public:
     // Merges into a keyframe less than 0.001 s away (keeping its time and selection), or
     // appends and sorts; then recomputes the auto tangents.
     void add_keyframe(const TypedKeyframe& keyframe);
+    // The same as add_keyframe for each in order, with one sort and one tangent pass at the
+    // end, so that a long list costs n log n rather than n squared.
+    void add_keyframes(const std::vector<TypedKeyframe>& list);
     void compute_auto_tangents();
     void sort_keyframes();
     // "The keyframe at t" is the first one with |time − t| strictly below the tolerance.

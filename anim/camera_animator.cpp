@@ -381,15 +381,21 @@ bool CameraAnimator::deserialize(const std::string& json) {
             ++camera_at;
         }
         CameraKeyframe keyframe{*time, Camera{}};
-        const std::size_t close =
-            camera_at < text.size() && text[camera_at] == '{' ? json_text::matching_close(text, camera_at)
-                                                              : json_text::npos;
-        if (close != json_text::npos) {
-            keyframe.camera.deserialize(std::string(text.substr(camera_at, close - camera_at + 1)));
-            pos = close + 1;
-        } else {
+        if (camera_at >= text.size() || text[camera_at] != '{') {
+            // Not an object: the keyframe keeps the default camera.
+            read.push_back(keyframe);
             pos = camera_at;
+            continue;
         }
+        const std::size_t close = json_text::matching_close(text, camera_at);
+        if (close == json_text::npos) {
+            // A camera that never closes holds the rest of the text: no keyframe follows it,
+            // and looking for one would scan to the end again for every "time" inside.
+            read.push_back(keyframe);
+            break;
+        }
+        keyframe.camera.deserialize(std::string(text.substr(camera_at, close - camera_at + 1)));
+        pos = close + 1;
         read.push_back(keyframe);
     }
     std::stable_sort(read.begin(), read.end(), by_time);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "anim/json_text.hpp"
 #include "core/camera.hpp"
@@ -331,9 +332,11 @@ bool KeyframeInterpolator::deserialize(const std::string& json) {
             name = json_text::read_string(object, at).value_or(std::string());
         AnimationChannel channel(name, json_text::float_or(object, "default", 0.0f));
         if (const std::size_t keys = array_after_key(object, "keyframes"); keys != json_text::npos) {
-            for_each_object(object, keys, [&channel](std::string_view keyframe) {
-                channel.add_keyframe(read_keyframe(keyframe));
+            std::vector<TypedKeyframe> read;
+            for_each_object(object, keys, [&read](std::string_view keyframe) {
+                read.push_back(read_keyframe(keyframe));
             });
+            channel.add_keyframes(read);
         }
         if (id >= next_channel_id_ && id < std::numeric_limits<std::uint32_t>::max())
             next_channel_id_ = id + 1;

@@ -223,6 +223,14 @@ std::size_t append_plain_row(std::string_view line, char delimiter,
     return k;
 }
 
+// Short rows are padded to the header's width, so the cells held can outgrow the file:
+// they are bounded by the bytes read (a full row has at least one byte per cell) with room
+// for rows much shorter than the header.
+constexpr std::uint64_t cell_floor = std::uint64_t{1} << 22;
+constexpr std::uint64_t cells_per_byte = 8;
+
+std::uint64_t cell_limit(std::uint64_t bytes) { return cell_floor + cells_per_byte * bytes; }
+
 CsvData failure(std::string message) {
     CsvData data;
     data.error = std::move(message);
@@ -244,6 +252,8 @@ CsvData parse_csv(const std::string& path) {
         return failure(lines.failed() ? "Cannot open file: " + path : "File is empty");
     }
 
+    // Bytes of the lines read so far, line feeds included.
+    std::uint64_t bytes_read = line.size() + 1;
     const char delimiter = guess_delimiter(line);
     std::vector<std::string_view> fields;
     std::string scratch;
@@ -265,6 +275,7 @@ CsvData parse_csv(const std::string& path) {
     bool have_row = !header;
     bool reserved = false;
     while (have_row || lines.next(line)) {
+        if (!have_row) bytes_read += line.size() + 1;
         // Lines without quotes, the common case, are converted field by field in place.
         const bool quoted = std::memchr(line.data(), '"', line.size()) != nullptr;
         if (quoted && !have_row) split_csv_line(line, delimiter, fields, scratch);
@@ -273,7 +284,9 @@ CsvData parse_csv(const std::string& path) {
             // Columns sized from the file size over the first row's length, with room to
             // spare, so they do not grow by doubling (copies, and half as much memory again
             // for a moment); capacity never used is never touched.
-            const std::size_t estimate = file_bytes / (line.size() + 1) * 3 / 2 + 64;
+            const std::size_t estimate = static_cast<std::size_t>(
+                std::min<std::uint64_t>(file_bytes / (line.size() + 1) * 3 / 2 + 64,
+                                        cell_limit(file_bytes) / data.num_cols));
             for (auto& column : data.columns) {
                 column.reserve(estimate);
                 prefer_huge_pages(column.data(), column.capacity() * sizeof(float));
@@ -289,8 +302,14 @@ CsvData parse_csv(const std::string& path) {
         } else {
             present = append_plain_row(line, delimiter, data.columns, timestamp_base);
         }
-        for (std::size_t k = present; k < data.num_cols; ++k) data.columns[k].push_back(0.0f);
         ++data.num_rows;
+        if (static_cast<std::uint64_t>(data.num_rows) * data.num_cols > cell_limit(bytes_read)) {
+            return failure("Too many cells: " + std::to_string(data.num_rows) + " rows of " +
+                           std::to_string(data.num_cols) + " columns in " +
+                           std::to_string(bytes_read) +
+                           " bytes; the rows are far shorter than the header");
+        }
+        for (std::size_t k = present; k < data.num_cols; ++k) data.columns[k].push_back(0.0f);
     }
     if (lines.failed()) return failure("Cannot read file: " + path);
     return data;

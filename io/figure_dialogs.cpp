@@ -50,14 +50,16 @@ void FigureSerializer::save_with_dialog(FigureLookup figure, FigureFileDone done
 }
 
 void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done,
-                                        FigureFileFailed failed) {
+                                        FigureFileFailed failed, FigureAccepted accepted) {
     auto request = figure_dialog(ui::FileDialogRequest::Kind::Open);
     request.title = "Open Figure";
     request.default_path = ui::home_start_folder();
     ui::file_chooser().request(
         std::move(request),
         when_chosen(std::move(figure), std::move(done), std::move(failed),
-                    [](const std::string& path, Figure& f) { return load(path, f); }));
+                    [accepted = std::move(accepted)](const std::string& path, Figure& f) {
+                        return load(path, f, accepted);
+                    }));
 }
 
 }  // namespace quorvel

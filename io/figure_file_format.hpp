@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Constants of the figure file shared by its writer and reader.
@@ -31,5 +32,25 @@ enum Tag : std::uint16_t {
 
 // Bytes of the layout section up to and including the minimum row height.
 inline constexpr std::uint32_t layout_full_length = 44;
+
+// Each axes section ends with the axes' cell: its 0-based position in the figure's list of
+// its kind (2D or 3D). Files from before it place axes in the order of their sections.
+inline constexpr std::size_t cell_field_bytes = 4;
+
+// Grids beyond this many cells are refused: the layout makes one rectangle per cell.
+inline constexpr std::int64_t max_grid_cells = 65536;
+
+// Histogram bins and violin sample points are geometry that a file asks for without holding
+// it; their total per file is bounded so that a few bytes cannot demand gigabytes.
+inline constexpr std::uint64_t max_derived_points = std::uint64_t{1} << 20;
+
+// A violin's density is evaluated at each of its sample points for each of its values, so
+// that work is bounded by the file's size: a fixed allowance plus a share per byte, enough
+// for every violin of a file at a resolution of 64 per stored value (the default is 50).
+inline constexpr std::uint64_t density_work_floor = std::uint64_t{1} << 24;
+inline constexpr std::uint64_t density_work_per_byte = 16;
+inline constexpr std::uint64_t density_work_budget(std::uint64_t file_bytes) {
+    return density_work_floor + density_work_per_byte * file_bytes;
+}
 
 }  // namespace quorvel::figure_file

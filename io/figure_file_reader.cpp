@@ -9,7 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <limits>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,12 +30,6 @@ namespace quorvel {
 namespace {
 
 using namespace figure_file;
-
-// Grids beyond this many cells are refused: the layout makes one rectangle per cell.
-constexpr std::int64_t max_grid_cells = 65536;
-// Histogram bins and violin sample points are geometry that the file asks for without
-// holding it; their total per file is bounded so that a few bytes cannot demand gigabytes.
-constexpr std::uint64_t max_derived_points = std::uint64_t{1} << 20;
 
 // Why a file is refused; caught in `load`, never leaves it.
 struct BadFile {
@@ -157,7 +151,8 @@ Enum checked_enum(std::uint8_t value, std::uint8_t last, const char* what) {
 // Builds the staged figure section by section.
 class FigureBuilder {
 public:
-    explicit FigureBuilder(Figure& staged) : fig_(staged) {}
+    FigureBuilder(Figure& staged, std::uint64_t file_bytes)
+        : fig_(staged), density_budget_(density_work_budget(file_bytes)) {}
 
     void section(std::uint16_t tag, Cursor& in, std::uint32_t length) {
         switch (tag) {
@@ -215,14 +210,26 @@ private:
         fig_.grid_cols = cols_;
     }
 
-    template <typename Make>
-    auto& new_axes(Make make, const char* kind) {
-        try {
-            return make();
-        } catch (const std::out_of_range&) {
-            refuse(std::string("more ") + kind + " axes than the " + std::to_string(rows_) + " x " +
-                   std::to_string(cols_) + " grid holds");
+    // The axes' own cell when the section ends with it, else the next free one of its list
+    // (files from before cells were stored).
+    static std::size_t cell_or(Cursor& in, std::size_t next) {
+        return in.remaining() >= cell_field_bytes ? in.u32() : next;
+    }
+
+    // Puts a finished axes into its cell of `list`; a cell outside the grid or already taken
+    // refuses the file.
+    template <typename List, typename AxesPtr>
+    void place(List& list, std::size_t cell, AxesPtr axes, const char* kind) {
+        if (cell >= static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_)) {
+            refuse(std::string("the ") + kind + " axes of cell " + std::to_string(cell + 1) +
+                   " lies outside the " + std::to_string(rows_) + " x " + std::to_string(cols_) +
+                   " grid");
         }
+        if (list.size() <= cell) list.resize(cell + 1);
+        if (list[cell]) {
+            refuse(std::string("two ") + kind + " axes claim cell " + std::to_string(cell + 1));
+        }
+        list[cell] = std::move(axes);
     }
 
     static void read_style_block(Cursor& in, AxesBase& axes) {
@@ -236,9 +243,9 @@ private:
     }
 
     void axes_2d(Cursor& in) {
-        in.u32();  // ordinal: axes are numbered by their order in the file
-        const int index = static_cast<int>(fig_.axes.size()) + 1;
-        Axes& axes = new_axes([&]() -> Axes& { return fig_.subplot(rows_, cols_, index); }, "2D");
+        in.u32();  // ordinal: series name their axes by the order of the axes sections
+        auto owned = std::make_unique<Axes>();
+        Axes& axes = *owned;
         axes.title(in.str());
         axes.xlabel(in.str());
         axes.ylabel(in.str());
@@ -252,14 +259,14 @@ private:
         axes.ylim(y0, y1);
         axes.autoscale_mode(mode);
         read_style_block(in, axes);
+        place(fig_.axes, cell_or(in, fig_.axes.size()), std::move(owned), "2D");
         created_.push_back({&axes, false});
     }
 
     void axes_3d(Cursor& in) {
         in.u32();  // ordinal
-        const int index = static_cast<int>(fig_.all_axes.size()) + 1;
-        Axes3D& axes =
-            new_axes([&]() -> Axes3D& { return fig_.subplot3d(rows_, cols_, index); }, "3D");
+        auto owned = std::make_unique<Axes3D>();
+        Axes3D& axes = *owned;
         axes.title(in.str());
         axes.xlabel(in.str());
         axes.ylabel(in.str());
@@ -297,6 +304,7 @@ private:
         cam.up.y = in.f32();
         cam.up.z = in.f32();
         cam.update_position_from_orbit();
+        place(fig_.all_axes, cell_or(in, fig_.all_axes.size()), std::move(owned), "3D");
         created_.push_back({&axes, true});
     }
 
@@ -334,6 +342,15 @@ private:
         if (derived_ > max_derived_points) {
             refuse("the bin counts and violin resolutions ask for more than " +
                    std::to_string(max_derived_points) + " points");
+        }
+    }
+
+    // The density of a violin is evaluated at each sample point for each value.
+    void spend_density(std::uint64_t evaluations) {
+        density_ += evaluations;
+        if (density_ > density_budget_) {
+            refuse("the violins ask for " + std::to_string(density_) +
+                   " density evaluations, more than a file of this size may");
         }
     }
 
@@ -424,7 +441,10 @@ private:
                     v.values = in.arr<float>();
                     // As add_violin does: non-finite samples carry no density.
                     std::erase_if(v.values, [](float value) { return !std::isfinite(value); });
-                    if (!v.values.empty()) spend(resolution);
+                    if (!v.values.empty()) {
+                        spend(resolution);
+                        spend_density(std::uint64_t{resolution} * v.values.size());
+                    }
                     violins.push_back(std::move(v));
                 }
                 if (resolution > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
@@ -562,6 +582,8 @@ private:
     int cols_ = 1;
     std::vector<Created> created_;
     std::uint64_t derived_ = 0;
+    std::uint64_t density_ = 0;
+    std::uint64_t density_budget_;
 };
 
 // Reads and checks the whole file into `staged`.
@@ -590,7 +612,7 @@ void read_file(const std::string& path, Figure& staged) {
         refuse("format version " + std::to_string(v) + " is newer than this program reads");
     }
 
-    FigureBuilder builder(staged);
+    FigureBuilder builder(staged, static_cast<std::uint64_t>(size));
     std::vector<unsigned char> payload;
     for (;;) {
         unsigned char frame[6];
@@ -647,13 +669,15 @@ void replace_contents(Figure& target, Figure& staged) {
 
 }  // namespace
 
-bool FigureSerializer::load(const std::string& path, Figure& figure) {
+bool FigureSerializer::load(const std::string& path, Figure& figure,
+                            const FigureAccepted& accepted) {
     std::string why;
     try {
         // Size, layout and legend keep the figure's values unless the file sets them.
         Figure staged(FigureConfig{});
         copy_page_style(figure, staged);
         read_file(path, staged);
+        if (accepted) accepted(figure);
         replace_contents(figure, staged);
         return true;
     } catch (const BadFile& bad) {

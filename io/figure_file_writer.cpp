@@ -1,18 +1,24 @@
 // Writing of the figure file: FigureSerializer::save.
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 
+#include "core/atomic_file.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/bar_series.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/logger.hpp"
 #include "core/series_3d.hpp"
+#include "core/shape_series.hpp"
+#include "core/shape_series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
 #include "io/figure_file_format.hpp"
@@ -23,20 +29,22 @@ namespace {
 
 using namespace figure_file;
 
+// Little-endian fields into the file being replaced. The first problem (a write that
+// failed, or something the format cannot hold) is kept and stops the save.
 class FileWriter {
 public:
-    explicit FileWriter(std::ofstream& out) : out_(out) {}
+    explicit FileWriter(AtomicFile& out) : out_(out) {}
 
-    void u8(std::uint8_t v) { out_.put(static_cast<char>(v)); }
+    void u8(std::uint8_t v) { bytes(&v, 1); }
     void u16(std::uint16_t v) {
-        const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-        out_.write(bytes, 2);
+        const unsigned char b[2] = {static_cast<unsigned char>(v & 0xFF),
+                                    static_cast<unsigned char>(v >> 8)};
+        bytes(b, 2);
     }
     void u32(std::uint32_t v) {
-        const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                               static_cast<char>((v >> 16) & 0xFF),
-                               static_cast<char>((v >> 24) & 0xFF)};
-        out_.write(bytes, 4);
+        unsigned char b[4];
+        le32(v, b);
+        bytes(b, 4);
     }
     void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
     void f32(double v) { f32(static_cast<float>(v)); }
@@ -47,22 +55,22 @@ public:
         f32(c.b);
         f32(c.a);
     }
-    // Counts beyond 32 bits cannot be framed: the file would lie, so the write fails.
+    // Counts beyond 32 bits cannot be framed: the file would lie, so the save is refused.
     void count(std::size_t n) {
-        if (n > std::numeric_limits<std::uint32_t>::max()) out_.setstate(std::ios::failbit);
+        if (n > std::numeric_limits<std::uint32_t>::max())
+            refuse("a list of " + std::to_string(n) + " entries is too long for the format");
         u32(static_cast<std::uint32_t>(n));
     }
     void str(const std::string& text) {
         count(text.size());
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        bytes(text.data(), text.size());
     }
     template <typename T>
     void arr(std::span<const T> values) {
         static_assert(sizeof(T) == 4);
         count(values.size());
         if constexpr (std::endian::native == std::endian::little) {
-            out_.write(reinterpret_cast<const char*>(values.data()),
-                       static_cast<std::streamsize>(values.size() * 4));
+            bytes(values.data(), values.size() * 4);
         } else {
             for (const T v : values) u32(std::bit_cast<std::uint32_t>(v));
         }
@@ -74,28 +82,46 @@ public:
     template <typename Payload>
     void section(std::uint16_t tag, Payload&& payload) {
         u16(tag);
-        const std::streamoff start = out_.tellp();
+        const std::uint64_t start = out_.size();
         u32(0);
         payload();
-        const std::streamoff end = out_.tellp();
-        if (start < 0 || end < 0) {
-            out_.setstate(std::ios::failbit);
-            return;
-        }
-        const std::streamoff length = end - start - 4;
+        if (!good()) return;
+        const std::uint64_t length = out_.size() - start - 4;
         if (length > std::numeric_limits<std::uint32_t>::max()) {
-            out_.setstate(std::ios::failbit);
+            refuse("a section of " + std::to_string(length) + " bytes is too long for the format");
             return;
         }
-        out_.seekp(start);
-        u32(static_cast<std::uint32_t>(length));
-        out_.seekp(end);
+        unsigned char b[4];
+        le32(static_cast<std::uint32_t>(length), b);
+        if (!out_.write_at(start, b, 4)) refuse(out_.error());
     }
 
-    bool good() const { return static_cast<bool>(out_); }
+    void refuse(std::string why) {
+        if (problem_.empty()) problem_ = std::move(why);
+    }
+    bool good() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
 
 private:
-    std::ofstream& out_;
+    static void le32(std::uint32_t v, unsigned char* b) {
+        b[0] = static_cast<unsigned char>(v & 0xFF);
+        b[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        b[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
+        b[3] = static_cast<unsigned char>((v >> 24) & 0xFF);
+    }
+    void bytes(const void* data, std::size_t size) {
+        if (good() && size > 0 && !out_.write(data, size)) refuse(out_.error());
+    }
+
+    AtomicFile& out_;
+    std::string problem_;
+};
+
+// Geometry the file asks its reader to compute, held to the reader's limits so that every
+// file written can be read back.
+struct DerivedWork {
+    std::uint64_t points = 0;
+    std::uint64_t density = 0;
 };
 
 void write_style_block(FileWriter& w, const AxesBase& axes) {
@@ -120,7 +146,7 @@ void write_series_prefix(FileWriter& w, std::uint32_t ordinal, const Series& s) 
     w.f32(s.style.line_width);
 }
 
-void write_2d_series(FileWriter& w, std::uint32_t ordinal, const Series& s) {
+void write_2d_series(FileWriter& w, DerivedWork& work, std::uint32_t ordinal, const Series& s) {
     if (const auto* line = dynamic_cast<const LineSeries*>(&s)) {
         w.section(tag_line, [&] {
             write_series_prefix(w, ordinal, s);
@@ -164,15 +190,24 @@ void write_2d_series(FileWriter& w, std::uint32_t ordinal, const Series& s) {
             w.boolean(violin->show_box);
             w.boolean(violin->gradient);
             w.count(violin->violins.size());
+            const auto resolution = static_cast<std::uint32_t>(violin->resolution);
             for (const ViolinData& v : violin->violins) {
                 w.f32(v.x);
                 w.arr(v.values);
+                // The reader drops samples that are not finite, as add_violin does.
+                const auto finite = static_cast<std::uint64_t>(std::count_if(
+                    v.values.begin(), v.values.end(), [](float x) { return std::isfinite(x); }));
+                if (finite > 0) {
+                    work.points += resolution;
+                    work.density += std::uint64_t{resolution} * finite;
+                }
             }
         });
     } else if (const auto* hist = dynamic_cast<const HistogramSeries*>(&s)) {
         w.section(tag_histogram, [&] {
             write_series_prefix(w, ordinal, s);
             w.u32(static_cast<std::uint32_t>(hist->bins));
+            work.points += static_cast<std::uint32_t>(hist->bins);
             w.boolean(hist->cumulative);
             w.boolean(hist->density);
             w.boolean(hist->gradient);
@@ -188,8 +223,10 @@ void write_2d_series(FileWriter& w, std::uint32_t ordinal, const Series& s) {
             w.arr(bar->positions);
             w.arr(bar->heights);
         });
+    } else if (dynamic_cast<const ShapeSeries*>(&s) == nullptr) {
+        // Annotation shapes are not part of the file; anything else would be lost.
+        w.refuse("a 2D axes holds a series of a kind the figure file cannot store");
     }
-    // Shapes and 3D kinds have no section in a 2D axes.
 }
 
 void write_3d_series(FileWriter& w, std::uint32_t ordinal, const Series& s) {
@@ -242,10 +279,13 @@ void write_3d_series(FileWriter& w, std::uint32_t ordinal, const Series& s) {
             w.arr(mesh->vertices);
             w.arr(mesh->indices);
         });
+    } else if (dynamic_cast<const ShapeSeries3D*>(&s) == nullptr) {
+        w.refuse("a 3D axes holds a series of a kind the figure file cannot store");
     }
 }
 
-void write_axes_2d(FileWriter& w, std::uint32_t ordinal, const Axes& axes) {
+void write_axes_2d(FileWriter& w, DerivedWork& work, std::uint32_t ordinal, std::size_t cell,
+                   const Axes& axes) {
     w.section(tag_axes_2d, [&] {
         w.u32(ordinal);
         w.str(axes.title());
@@ -261,13 +301,14 @@ void write_axes_2d(FileWriter& w, std::uint32_t ordinal, const Axes& axes) {
         w.f32(y.min);
         w.f32(y.max);
         write_style_block(w, axes);
+        w.count(cell);
     });
     for (const auto& s : axes.series()) {
-        if (s) write_2d_series(w, ordinal, *s);
+        if (s) write_2d_series(w, work, ordinal, *s);
     }
 }
 
-void write_axes_3d(FileWriter& w, std::uint32_t ordinal, const Axes3D& axes) {
+void write_axes_3d(FileWriter& w, std::uint32_t ordinal, std::size_t cell, const Axes3D& axes) {
     w.section(tag_axes_3d, [&] {
         w.u32(ordinal);
         w.str(axes.title());
@@ -303,18 +344,15 @@ void write_axes_3d(FileWriter& w, std::uint32_t ordinal, const Axes3D& axes) {
         w.f32(cam.up.x);
         w.f32(cam.up.y);
         w.f32(cam.up.z);
+        w.count(cell);
     });
     for (const auto& s : axes.series()) {
         if (s) write_3d_series(w, ordinal, *s);
     }
 }
 
-}  // namespace
-
-bool FigureSerializer::save(const std::string& path, const Figure& figure) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    FileWriter w(out);
+// Writes the whole file; the first problem is left in the writer.
+void write_figure(FileWriter& w, DerivedWork& work, const Figure& figure) {
     w.u32(magic);
     w.u32(version);
 
@@ -340,30 +378,66 @@ bool FigureSerializer::save(const std::string& path, const Figure& figure) {
         w.colour(figure.legend_border);
         w.f32(figure.legend_padding);
     });
+    const std::int64_t rows = figure.grid_rows;
+    const std::int64_t cols = figure.grid_cols;
+    if (rows < 1 || cols < 1 || rows * cols > max_grid_cells) {
+        w.refuse("a grid of " + std::to_string(rows) + " x " + std::to_string(cols) +
+                 " cells is out of range");
+        return;
+    }
     const std::size_t slots = std::max(figure.axes.size(), figure.all_axes.size());
     w.section(tag_grid, [&] {
-        w.u32(static_cast<std::uint32_t>(figure.grid_rows));
-        w.u32(static_cast<std::uint32_t>(figure.grid_cols));
+        w.u32(static_cast<std::uint32_t>(rows));
+        w.u32(static_cast<std::uint32_t>(cols));
         w.count(slots);
     });
 
-    // A slot holding a 3D axes stores that one; the 2D axes of the same slot is not stored.
+    // Every axes is stored with its own cell, so a cell holding both a 3D and a 2D axes
+    // keeps both.
     std::uint32_t ordinal = 0;
     for (std::size_t i = 0; i < slots && w.good(); ++i) {
-        const auto* axes3d =
-            i < figure.all_axes.size() ? dynamic_cast<const Axes3D*>(figure.all_axes[i].get())
-                                       : nullptr;
-        if (axes3d) {
-            write_axes_3d(w, ordinal++, *axes3d);
-        } else if (i < figure.axes.size() && figure.axes[i]) {
-            write_axes_2d(w, ordinal++, *figure.axes[i]);
+        const AxesBase* base = i < figure.all_axes.size() ? figure.all_axes[i].get() : nullptr;
+        const Axes* axes = i < figure.axes.size() ? figure.axes[i].get() : nullptr;
+        if ((base != nullptr || axes != nullptr) && static_cast<std::int64_t>(i) >= rows * cols) {
+            w.refuse("an axes in cell " + std::to_string(i + 1) + " lies outside the " +
+                     std::to_string(rows) + " x " + std::to_string(cols) + " grid");
+            return;
         }
+        if (base != nullptr) {
+            const auto* axes3d = dynamic_cast<const Axes3D*>(base);
+            if (axes3d == nullptr) {
+                w.refuse("the 3D axes list holds an axes of another kind");
+                return;
+            }
+            write_axes_3d(w, ordinal++, i, *axes3d);
+        }
+        if (axes != nullptr) write_axes_2d(w, work, ordinal++, i, *axes);
     }
 
     w.u16(tag_end);
     w.u32(0);
-    out.flush();
-    return w.good();
+}
+
+}  // namespace
+
+bool FigureSerializer::save(const std::string& path, const Figure& figure) {
+    AtomicFile out(path);
+    FileWriter w(out);
+    DerivedWork work;
+    write_figure(w, work, figure);
+    // A file its reader would refuse is not written.
+    if (w.good() && work.points > max_derived_points) {
+        w.refuse("the bin counts and violin resolutions ask for more than " +
+                 std::to_string(max_derived_points) + " points");
+    }
+    if (w.good() && work.density > density_work_budget(out.size())) {
+        w.refuse("the violins ask for " + std::to_string(work.density) +
+                 " density evaluations, more than a file of their size may");
+    }
+    if (w.good() && !out.commit()) w.refuse(out.error());
+    if (w.good()) return true;
+    QUORVEL_LOG_WARN("figure_file", "cannot save figure file {}: {}", path, w.problem());
+    return false;
 }
 
 }  // namespace quorvel

@@ -14,19 +14,27 @@ using FigureFileDone = std::function<void(bool ok)>;
 // Receives the chosen path when saving or loading it failed (never on cancel, nor when the
 // figure has gone meanwhile).
 using FigureFileFailed = std::function<void(const std::string& path)>;
+// Runs once a file has been read and accepted, just before its contents replace the
+// figure's: the figure still holds its old axes and series then.
+using FigureAccepted = std::function<void(Figure& figure)>;
 
 // The binary figure file ("*.quorvel"): a header and tagged, length-framed sections holding a
 // figure's size, layout, legend, grid, every 2D and 3D axes and the data of its series
 // (shape series are not stored). Stateless; every operation is static.
 class FigureSerializer {
 public:
-    // True when the file was written completely. A failure may leave a partial file behind.
+    // Replaces the file at `path` as a whole (see AtomicFile): true when the complete file is
+    // in place; false, with a log line saying why, when it could not be written or the
+    // figure holds something the format cannot store (a series of another kind, an axes
+    // outside its grid). The previous file then stays as it was. Annotation shapes are not
+    // part of the format and are left out.
     static bool save(const std::string& path, const Figure& figure);
 
     // Reads and checks the whole file before touching `figure`: only a complete, valid file
     // replaces its axes, series, grid, size, layout and legend. A bad file returns false,
-    // logs why and leaves the figure as it was. Never throws.
-    static bool load(const std::string& path, Figure& figure);
+    // logs why and leaves the figure as it was. `accepted` (may be empty) runs between the
+    // check and the replacement. Never throws.
+    static bool load(const std::string& path, Figure& figure, const FigureAccepted& accepted = {});
 
     // Ask for a path with the program's file chooser, then save or load. The figure is
     // looked up when the answer arrives, so closing it while the dialog is open is safe:
@@ -35,7 +43,7 @@ public:
     static void save_with_dialog(FigureLookup figure, FigureFileDone done,
                                  FigureFileFailed failed = {});
     static void load_with_dialog(FigureLookup figure, FigureFileDone done,
-                                 FigureFileFailed failed = {});
+                                 FigureFileFailed failed = {}, FigureAccepted accepted = {});
 };
 
 }  // namespace quorvel

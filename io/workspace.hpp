@@ -34,7 +34,8 @@ public:
     static bool read_bool_value(const std::string& json, const std::string& key, bool fallback);
 
     // Records sizes, grids, axes limits and labels, 3D views and series settings of the
-    // figures (null entries skipped) and the interface values given.
+    // figures (null entries skipped) and the interface values given. Every axes is
+    // recorded, 3D ones first, then 2D ones; a figure may hold both.
     static WorkspaceData capture(const std::vector<Figure*>& figures,
                                  std::size_t active_figure_index, const std::string& theme_name,
                                  bool inspector_visible, float inspector_width,
@@ -43,6 +44,8 @@ public:
     // figures, record i onto figure i. Always true.
     static bool apply(const WorkspaceData& data, std::vector<Figure*> figures);
 
+    // Replaces the file as a whole (see AtomicFile): on failure the previous file stays and
+    // a log line says why.
     static bool save(const std::string& path, const WorkspaceData& data);
     // False when the file cannot be read, is empty, is not JSON or has a later version.
     static bool load(const std::string& path, WorkspaceData& data);
@@ -56,8 +59,8 @@ public:
     // ~/.local/share/quorvel, else $XDG_RUNTIME_DIR/quorvel. Empty when there is none.
     static std::string autosave_path();
     // Saves to the autosave file when at least `interval_seconds` passed since the last
-    // save (the first call starts the clock). The file is created private and never written
-    // through a symbolic link.
+    // save (the first call starts the clock). The file is replaced as a whole, created
+    // private (0600), and never written through a symbolic link.
     static bool maybe_autosave(const WorkspaceData& data, float interval_seconds);
     static bool has_autosave();
     static void clear_autosave();

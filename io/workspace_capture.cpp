@@ -16,16 +16,30 @@ namespace {
 
 using Data = WorkspaceData;
 
-// The axes a record describes: a figure with any 3D axes is recorded by its 3D list alone,
-// any other by its 2D list. Empty slots stay, so positions match the figure's lists.
-std::vector<AxesBase*> recorded_axes(Figure& figure) {
-    std::vector<AxesBase*> list;
-    if (!figure.all_axes.empty()) {
-        for (const auto& a : figure.all_axes) list.push_back(a.get());
-    } else {
-        for (const auto& a : figure.axes) list.push_back(a.get());
-    }
+// The axes a record describes, in record order: the 3D list, then the 2D list, each entry
+// with its position in its own list. Empty slots are left out; a record names its axes by
+// kind and position, so a figure holding both kinds keeps both.
+struct RecordedAxes {
+    AxesBase* axes;
+    std::size_t index;
+};
+
+std::vector<RecordedAxes> recorded_axes(Figure& figure) {
+    std::vector<RecordedAxes> list;
+    for (std::size_t i = 0; i < figure.all_axes.size(); ++i)
+        if (figure.all_axes[i]) list.push_back({figure.all_axes[i].get(), i});
+    for (std::size_t i = 0; i < figure.axes.size(); ++i)
+        if (figure.axes[i]) list.push_back({figure.axes[i].get(), i});
     return list;
+}
+
+// The entry a record names: its kind's list at its position.
+AxesBase* named_axes(Figure& figure, const Data::AxisData& record) {
+    if (record.is_3d) {
+        return record.axes_index < figure.all_axes.size() ? figure.all_axes[record.axes_index].get()
+                                                          : nullptr;
+    }
+    return record.axes_index < figure.axes.size() ? figure.axes[record.axes_index].get() : nullptr;
 }
 
 Data::SeriesData capture_series(const Series& s) {
@@ -157,13 +171,10 @@ WorkspaceData Workspace::capture(const std::vector<Figure*>& figures,
         f.height = figure->height;
         f.grid_rows = figure->grid_rows;
         f.grid_cols = figure->grid_cols;
-        const std::vector<AxesBase*> list = recorded_axes(*figure);
-        for (std::size_t j = 0; j < list.size(); ++j) {
-            if (list[j]) capture_axes(*list[j], j, f);
-        }
-        for (AxesBase* axes : list) {
-            if (!axes) continue;
-            for (const auto& s : axes->series()) {
+        const std::vector<RecordedAxes> list = recorded_axes(*figure);
+        for (const RecordedAxes& entry : list) capture_axes(*entry.axes, entry.index, f);
+        for (const RecordedAxes& entry : list) {
+            for (const auto& s : entry.axes->series()) {
                 if (s) f.series.push_back(capture_series(*s));
             }
         }
@@ -177,18 +188,14 @@ bool Workspace::apply(const WorkspaceData& data, std::vector<Figure*> figures) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!figures[i]) continue;
         const Data::FigureData& record = data.figures[i];
-        const std::vector<AxesBase*> list = recorded_axes(*figures[i]);
-        // Each record names the position it was captured from.
+        // Each record names the list and position it was captured from.
         for (const Data::AxisData& axes : record.axes) {
-            if (axes.axes_index < list.size() && list[axes.axes_index]) {
-                apply_axes(axes, record, *list[axes.axes_index]);
-            }
+            if (AxesBase* target = named_axes(*figures[i], axes)) apply_axes(axes, record, *target);
         }
         // Series records follow the order capture walks: non-empty axes, non-empty series.
         std::size_t k = 0;
-        for (AxesBase* axes : list) {
-            if (!axes) continue;
-            for (const auto& s : axes->series()) {
+        for (const RecordedAxes& entry : recorded_axes(*figures[i])) {
+            for (const auto& s : entry.axes->series()) {
                 if (k >= record.series.size()) break;
                 if (!s) continue;
                 s->visible = record.series[k++].visible;

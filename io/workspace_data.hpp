@@ -21,8 +21,8 @@ struct WorkspaceData {
         std::string y_label;
         std::string title;
         bool is_3d = false;
-        // Position of the axes in the list it was captured from (the figure's 3D list when
-        // it has 3D axes, else its 2D list), so apply finds the same axes again.
+        // Position of the axes in the figure's list of its kind (the 3D list when `is_3d`,
+        // else the 2D list), so apply finds the same axes again.
         std::size_t axes_index = 0;
 
         bool operator==(const AxisData&) const = default;

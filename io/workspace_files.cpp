@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/atomic_file.hpp"
 #include "core/logger.hpp"
 #include "io/workspace.hpp"
 
@@ -59,39 +60,13 @@ bool prepare_private_folder(const fs::path& folder) {
     return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// Writes the whole text to a regular file of ours, never through a symbolic link.
-bool write_private_file(const std::string& path, const std::string& text) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-               0600);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    return ok;
-}
-
 }  // namespace
 
 bool Workspace::save(const std::string& path, const WorkspaceData& data) {
-    const std::string text = serialize_json(data);
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    return static_cast<bool>(out);
+    std::string why;
+    if (write_file_atomically(path, serialize_json(data), &why)) return true;
+    QUORVEL_LOG_WARN("workspace", "cannot save workspace file {}: {}", path, why);
+    return false;
 }
 
 bool Workspace::load(const std::string& path, WorkspaceData& data) {
@@ -136,8 +111,16 @@ bool Workspace::maybe_autosave(const WorkspaceData& data, float interval_seconds
     if (interval_seconds > elapsed) return false;
     last_autosave_time = now;
     const fs::path folder = autosave_folder();
-    if (folder.empty() || !prepare_private_folder(folder)) return false;
-    return write_private_file((folder / autosave_name).string(), serialize_json(data));
+    if (folder.empty() || !prepare_private_folder(folder)) {
+        QUORVEL_LOG_WARN("workspace", "no private folder for the autosave file");
+        return false;
+    }
+    // The rename replaces the entry itself: a link planted there is never followed.
+    const std::string path = (folder / autosave_name).string();
+    std::string why;
+    if (write_file_atomically(path, serialize_json(data), &why, 0600)) return true;
+    QUORVEL_LOG_WARN("workspace", "cannot write the autosave file {}: {}", path, why);
+    return false;
 }
 
 bool Workspace::has_autosave() {

@@ -2,9 +2,13 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <string>
+#include <string_view>
 
 #include <zlib.h>
+
+#include "core/atomic_file.hpp"
+#include "core/logger.hpp"
 
 namespace {
 
@@ -65,16 +69,16 @@ void append_bytes(void* context, void* data, int size) {
 }  // namespace
 
 // Encoded in memory and written here: stb's own file writer does not check its writes, so
-// a full disk would pass for success.
+// a full disk would pass for success. The file is replaced as a whole.
 bool ImageExporter::write_png(const std::string& path, const unsigned char* rgba,
                               unsigned int width, unsigned int height) {
     const std::vector<std::uint8_t> png = write_png_to_memory(rgba, width, height);
     if (png.empty()) return false;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    file.close();  // a failed write or flush sets the failbit
-    return !file.fail();
+    std::string why;
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (write_file_atomically(path, bytes, &why)) return true;
+    QUORVEL_LOG_WARN("export", "cannot write {}: {}", path, why);
+    return false;
 }
 
 std::vector<std::uint8_t> ImageExporter::write_png_to_memory(const unsigned char* rgba,

@@ -4,14 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string_view>
 #include <vector>
 
+#include "core/atomic_file.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/logger.hpp"
 #include "core/ticks.hpp"
 
 namespace quorvel {
@@ -390,12 +391,10 @@ std::string SvgExporter::to_string(const Figure& figure) {
 }
 
 bool SvgExporter::write_svg(const std::string& path, const Figure& figure) {
-    const std::string text = to_string(figure);
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file) return false;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();  // a full disk may show only when the buffer is flushed
-    return !file.fail();
+    std::string why;
+    if (write_file_atomically(path, to_string(figure), &why)) return true;
+    QUORVEL_LOG_WARN("export", "cannot write {}: {}", path, why);
+    return false;
 }
 
 }  // namespace quorvel

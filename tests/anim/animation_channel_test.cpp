@@ -156,6 +156,57 @@ TEST(AnimationChannel, EditsFindKeyframesByTolerance) {
     EXPECT_EQ(channel.end_time(), 0.0f);
 }
 
+// Adding a list at once gives what adding its keyframes one by one gives: merges within the
+// tolerance (against keyframes already there and within the list), times that are not
+// finite dropped, modes and handles from the last merged, Auto tangents from the result.
+TEST(AnimationChannel, AddingAListEqualsAddingOneByOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TypedKeyframe free_handles = key(0.5f, 7.0f, InterpMode::CubicBezier, TangentMode::Free);
+    free_handles.in_tangent = {-0.1f, 2.0f};
+    free_handles.out_tangent = {0.2f, -3.0f};
+    const std::vector<TypedKeyframe> list = {
+        key(3.0f, 30.0f),
+        key(1.0f, 10.0f, InterpMode::Step),
+        key(1.0009f, 11.0f),           // merges into 1.0
+        key(0.9995f, 12.0f),           // merges into 1.0 again, from below
+        key(1.0018f, 13.0f),           // 0.0018 from 1.0: a keyframe of its own
+        key(nan, 1.0f),
+        key(std::numeric_limits<float>::infinity(), 1.0f),
+        free_handles,
+        key(2.0f, 20.0f, InterpMode::EaseIn, TangentMode::Flat),
+        key(0.5004f, 8.0f, InterpMode::Linear, TangentMode::Auto),  // Free becomes Auto
+        key(-4.0f, -40.0f),
+        key(2.0f, 21.0f),
+    };
+    AnimationChannel one_by_one("x", 0.0f);
+    AnimationChannel at_once("x", 0.0f);
+    for (AnimationChannel* channel : {&one_by_one, &at_once}) {
+        channel->add_keyframe(key(2.9995f, 29.0f));  // already there before the list
+        channel->keyframes[0].selected = true;
+    }
+    for (const TypedKeyframe& k : list) one_by_one.add_keyframe(k);
+    at_once.add_keyframes(list);
+
+    ASSERT_EQ(at_once.keyframes.size(), one_by_one.keyframes.size());
+    EXPECT_EQ(at_once.keyframes.size(), 6u);  // -4, 0.5, 1, 1.0018, 2, 2.9995
+    for (std::size_t i = 0; i < at_once.keyframes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TypedKeyframe& a = at_once.keyframes[i];
+        const TypedKeyframe& b = one_by_one.keyframes[i];
+        EXPECT_EQ(a.time, b.time);
+        EXPECT_EQ(a.value, b.value);
+        EXPECT_EQ(a.interp, b.interp);
+        EXPECT_EQ(a.tangent_mode, b.tangent_mode);
+        EXPECT_EQ(a.in_tangent.dt, b.in_tangent.dt);
+        EXPECT_EQ(a.in_tangent.dv, b.in_tangent.dv);
+        EXPECT_EQ(a.out_tangent.dt, b.out_tangent.dt);
+        EXPECT_EQ(a.out_tangent.dv, b.out_tangent.dv);
+        EXPECT_EQ(a.selected, b.selected);
+    }
+    EXPECT_TRUE(at_once.keyframes.back().selected);
+    EXPECT_EQ(at_once.keyframes.back().value, 30.0f);
+}
+
 TEST(AnimationChannel, SamplesIncludeBothEnds) {
     AnimationChannel channel = segment(InterpMode::Linear);
     EXPECT_TRUE(channel.sample(0.0f, 1.0f, 0).empty());

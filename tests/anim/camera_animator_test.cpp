@@ -354,6 +354,16 @@ TEST(CameraAnimator, ReaderRefusesBadTextsWithoutThrowing) {
     EXPECT_EQ(animator.keyframes()[0].camera.azimuth, 77.0f);
     expect_same_camera(animator.keyframes()[1].camera, Camera{});
 
+    // A camera that never closes holds the rest of the text: nothing after it is a keyframe,
+    // however many "time" keys follow (each once cost a scan to the end of the text).
+    std::string unclosed = R"({"path_mode":0,"keyframes":[{"time":4,"camera":{"azimuth":5}},)";
+    for (int i = 0; i < 20000; ++i) unclosed += R"({"time":1,"camera":{)";
+    ASSERT_TRUE(animator.deserialize(unclosed));
+    ASSERT_EQ(animator.keyframe_count(), 2u);
+    EXPECT_EQ(animator.keyframes()[0].time, 1.0f);
+    expect_same_camera(animator.keyframes()[0].camera, Camera{});
+    EXPECT_EQ(animator.keyframes()[1].camera.azimuth, 5.0f);
+
     // A mode with no keyframe list: the mode is taken and the path emptied.
     EXPECT_FALSE(animator.deserialize(R"({"path_mode":3})"));
     EXPECT_EQ(animator.path_mode(), CameraPathMode::FreeFlight);

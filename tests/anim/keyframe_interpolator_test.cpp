@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -253,6 +254,30 @@ TEST(KeyframeInterpolator, ReadsWhatTheTextHoldsAndDefaultsTheRest) {
 
 // Outside text may be cut short or hold anything where a number belongs: reading never
 // throws, and what cannot be read takes its default.
+// A long keyframe list is read whole and sorted once; the result is the same as the
+// keyframes added one by one.
+TEST(KeyframeInterpolator, ReadsALongKeyframeListInOnePass) {
+    constexpr int count = 20000;
+    std::string text = "{\"channels\":[{\"id\":1,\"name\":\"x\",\"default\":0,\"keyframes\":[";
+    for (int i = 0; i < count; ++i) {
+        // Descending times: the worst order for inserting one at a time.
+        if (i > 0) text += ',';
+        text += "{\"t\":" + std::to_string(count - i) + ",\"v\":" + std::to_string(i % 7) + "}";
+    }
+    text += "]}]}";
+    KeyframeInterpolator interpolator;
+    ASSERT_TRUE(interpolator.deserialize(text));
+    EXPECT_EQ(interpolator.total_keyframe_count(), static_cast<std::size_t>(count));
+    EXPECT_EQ(interpolator.duration(), static_cast<float>(count));
+    const AnimationChannel* channel = interpolator.channel(1);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(std::is_sorted(channel->keyframes.begin(), channel->keyframes.end(),
+                               [](const TypedKeyframe& a, const TypedKeyframe& b) {
+                                   return a.time < b.time;
+                               }));
+    EXPECT_EQ(channel->evaluate(static_cast<float>(count)), 0.0f);  // the first written
+}
+
 TEST(KeyframeInterpolator, BadTextNeverThrows) {
     const std::vector<std::string> texts = {
         "",

@@ -138,6 +138,29 @@ TEST_F(CsvReaderTest, FailuresLeaveEverythingElseEmpty) {
     }
 }
 
+// Short rows are padded to the header's width; the cells that makes stay in proportion to
+// the file, and a file asking for far more is refused.
+TEST_F(CsvReaderTest, PaddingShortRowsStaysInProportionToTheFile) {
+    // 10,000 empty header names, then 20,000 one-column rows: about 50 KB asking for 200
+    // million cells.
+    std::string wide = std::string(9999, ',') + "x\n";
+    for (int i = 0; i < 20000; ++i) wide += "1\n";
+    const CsvData refused = parse(wide);
+    EXPECT_NE(refused.error.find("Too many cells"), std::string::npos) << refused.error;
+    EXPECT_TRUE(refused.columns.empty());
+    EXPECT_EQ(refused.num_rows, 0u);
+
+    // Rows much shorter than a header of ordinary width still load, padded.
+    std::string narrow = "a,b,c,d,e,f,g,h\n";
+    for (int i = 0; i < 100000; ++i) narrow += "1\n";
+    const CsvData padded = parse(narrow);
+    ASSERT_EQ(padded.error, "");
+    EXPECT_EQ(padded.num_rows, 100000u);
+    ASSERT_EQ(padded.columns.size(), 8u);
+    EXPECT_EQ(padded.columns[7].size(), 100000u);
+    EXPECT_EQ(padded.columns[7].back(), 0.0f);
+}
+
 TEST_F(CsvReaderTest, TimestampCellsCountFromTheirColumnsFirstTimestamp) {
     const CsvData data = parse(
         "time,value,other\n"

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/shape_series.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
+#include "interrupted_writes.hpp"
 #include "io_test_support.hpp"
 
 namespace quorvel {
@@ -171,23 +174,58 @@ TEST(FigureFile, EveryStoredKindRoundTrips) {
     }
 }
 
-TEST(FigureFile, AxesComeBackInFileOrderAndFittedUnlessManual) {
+// 2D list [P, A], 3D list [B]: the first cell holds both a 2D and a 3D axes.
+void fill_mixed(Figure& fig) {
+    Axes& p = fig.subplot(1, 2, 1);
+    p.title("P");
+    p.line(std::vector<float>{0, 1}, std::vector<float>{2, 3}).label("p");
+    Axes& a = fig.subplot(1, 2, 2);
+    a.title("A");
+    a.line(std::vector<float>{0, 100}, std::vector<float>{0, 1});
+    a.xlim(40, 60);
+    a.autoscale_mode(AutoscaleMode::Manual);
+    Axes3D& b = fig.subplot3d(1, 2, 1);
+    b.title("B");
+    b.scatter3d(std::vector<float>{1}, std::vector<float>{2}, std::vector<float>{3});
+}
+
+TEST(FigureFile, EveryAxesKeepsItsCellThroughSaveLoadSave) {
     TempDir dir;
     Figure fig(FigureConfig{800, 600});
-    Axes& a = fig.subplot(1, 2, 2);  // 2D list [empty, A]
-    a.line(std::vector<float>{0, 100}, std::vector<float>{0, 1});
-    a.xlim(40, 60);  // zoomed, but Padded: comes back fitted
-    fig.subplot3d(1, 2, 1).title("B");
-    ASSERT_TRUE(FigureSerializer::save(dir.file("f.quorvel"), fig));
+    fill_mixed(fig);
+    const std::string first = saved_bytes(fig, dir, "first.quorvel");
 
     Figure loaded(FigureConfig{1, 1});
-    ASSERT_TRUE(FigureSerializer::load(dir.file("f.quorvel"), loaded));
+    ASSERT_TRUE(FigureSerializer::load(dir.file("first.quorvel"), loaded));
+    ASSERT_EQ(loaded.axes.size(), 2u);
+    ASSERT_TRUE(loaded.axes[0] && loaded.axes[1]);
+    EXPECT_EQ(loaded.axes[0]->title(), "P");
+    ASSERT_EQ(loaded.axes[0]->series().size(), 1u);
+    EXPECT_EQ(loaded.axes[0]->series()[0]->label_text, "p");
+    EXPECT_EQ(loaded.axes[1]->title(), "A");
+    EXPECT_EQ(loaded.axes[1]->x_limits(), (AxisLimits{40, 60}));
     ASSERT_EQ(loaded.all_axes.size(), 1u);
     EXPECT_EQ(loaded.all_axes[0]->title(), "B");
-    ASSERT_EQ(loaded.axes.size(), 1u);
-    ASSERT_TRUE(loaded.axes[0]);
-    EXPECT_EQ(loaded.axes[0]->series().size(), 1u);
-    EXPECT_LT(loaded.axes[0]->x_limits().min, 0.0);  // fitted with padding, not 40..60
+    EXPECT_EQ(loaded.all_axes[0]->series().size(), 1u);
+    EXPECT_EQ(saved_bytes(loaded, dir, "second.quorvel"), first);
+
+    // Empty cells stay empty: 2D list [empty, A] and 3D list [B].
+    Figure sparse(FigureConfig{800, 600});
+    Axes& zoomed = sparse.subplot(1, 2, 2);
+    zoomed.title("A");
+    zoomed.line(std::vector<float>{0, 100}, std::vector<float>{0, 1});
+    zoomed.xlim(40, 60);  // zoomed, but Padded: comes back fitted
+    sparse.subplot3d(1, 2, 1).title("B");
+    saved_bytes(sparse, dir, "sparse.quorvel");
+    Figure back(FigureConfig{1, 1});
+    ASSERT_TRUE(FigureSerializer::load(dir.file("sparse.quorvel"), back));
+    ASSERT_EQ(back.axes.size(), 2u);
+    EXPECT_FALSE(back.axes[0]);
+    ASSERT_TRUE(back.axes[1]);
+    EXPECT_EQ(back.axes[1]->title(), "A");
+    EXPECT_LT(back.axes[1]->x_limits().min, 0.0);  // fitted with padding, not 40..60
+    ASSERT_EQ(back.all_axes.size(), 1u);
+    EXPECT_EQ(back.all_axes[0]->title(), "B");
 }
 
 TEST(FigureFile, SeriesLeaveThroughTheirAxesWhenReplaced) {
@@ -222,22 +260,24 @@ def text(s):
 def floats(v):
     return struct.pack('<I', len(v)) + struct.pack('<%df' % len(v), *v)
 style = struct.pack('<16f', 0,0,0,1, 0,0,0,1, 0,0,0,0, 5,14,16,1)
-axes = section(16, struct.pack('<I', 0) + text('Altitude') + text('t [s]') + text('h [m]')
+axes_fields = (struct.pack('<I', 0) + text('Altitude') + text('t [s]') + text('h [m]')
                + struct.pack('<BBB', 1, 0, 3) + struct.pack('<4f', 0, 10, -1, 1) + style)
 def line(ordinal, label):
     return section(32, struct.pack('<I', ordinal) + text(label)
                    + struct.pack('<4fBBBfff', 1, 0, 0, 1, 1, 2, 6, 6, 1, 2)
                    + struct.pack('<f', 3) + floats([0, 1, 2]) + floats([0, 0.5, 1]))
-head = (struct.pack('<4sI', b'FCVQ', 1)
-        + section(1, struct.pack('<II', 640, 480))
-        + section(2, struct.pack('<4f7f', 1, 1, 1, 1, 40, 60, 70, 20, 40, 50, 150))
-        + section(3, struct.pack('<BBf4f4ff', 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 8))
-        + section(4, struct.pack('<III', 1, 1, 1))
-        + axes)
+def head(axes):
+    return (struct.pack('<4sI', b'FCVQ', 1)
+            + section(1, struct.pack('<II', 640, 480))
+            + section(2, struct.pack('<4f7f', 1, 1, 1, 1, 40, 60, 70, 20, 40, 50, 150))
+            + section(3, struct.pack('<BBf4f4ff', 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 8))
+            + section(4, struct.pack('<III', 1, 1, 1))
+            + section(16, axes))
 end = struct.pack('<HI', 0xFFFF, 0)
 extra = section(77, b'\x01\x02\x03\x04\x05') + line(7, 'far away')
-open(sys.argv[1], 'wb').write(head + extra + line(0, 'alt') + end)
-open(sys.argv[2], 'wb').write(head + line(0, 'alt') + end)
+# The input has no cell after the axes fields; the program writes cell 0 there.
+open(sys.argv[1], 'wb').write(head(axes_fields) + extra + line(0, 'alt') + end)
+open(sys.argv[2], 'wb').write(head(axes_fields + struct.pack('<I', 0)) + line(0, 'alt') + end)
 )PY";
     const auto status =
         test::run_python(script, {dir.file("python.quorvel"), dir.file("expected.quorvel")});
@@ -288,6 +328,37 @@ std::size_t payload_of(const std::string& bytes, std::uint16_t tag) {
     return 0;
 }
 
+// Offset of the payload of the `nth` (0-based) section with `tag`, and its length.
+std::pair<std::size_t, std::uint32_t> section_of(const std::string& bytes, std::uint16_t tag,
+                                                 int nth) {
+    std::size_t at = 8;
+    while (at + 6 <= bytes.size()) {
+        const auto t = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                  (static_cast<unsigned char>(bytes[at + 1]) << 8));
+        const std::uint32_t length = get_u32(bytes, at + 2);
+        if (t == tag && nth-- == 0) return {at + 6, length};
+        at += 6 + length;
+    }
+    ADD_FAILURE() << "no such section " << tag;
+    return {0, 0};
+}
+
+// The file as written before axes sections ended with their cell.
+std::string without_cells(std::string bytes) {
+    std::size_t at = 8;
+    while (at + 6 <= bytes.size()) {
+        const auto tag = static_cast<unsigned char>(bytes[at]);
+        std::uint32_t length = get_u32(bytes, at + 2);
+        if (bytes[at + 1] == 0 && (tag == 16 || tag == 17)) {
+            bytes.erase(at + 6 + length - 4, 4);
+            length -= 4;
+            put_u32(bytes, at + 2, length);
+        }
+        at += 6 + length;
+    }
+    return bytes;
+}
+
 class LogCapture {
 public:
     LogCapture() {
@@ -336,7 +407,9 @@ TEST(FigureFile, HostileFilesAreRefusedAndTheOpenFigureSurvives) {
         {"label count beyond the section", line + 4, 0x7FFFFFFFu, "shorter than its fields"},
         {"array count beyond the section", line + 4 + 4 + 4 + 16 + 6 + 12 + 4, 0xFFFFFFFFu,
          "longer than the section"},
-        {"more axes than the grid", grid, 1, "more 2D axes"},
+        {"more axes than the grid", grid, 1, "lies outside the 1 x 1 grid"},
+        {"two axes in one cell", section_of(bytes, 16, 1).first + section_of(bytes, 16, 1).second - 4,
+         0, "two 2D axes claim cell 1"},
         {"empty grid", grid + 4, 0, "out of range"},
         {"huge grid", grid, 100000, "out of range"},
     };
@@ -387,6 +460,143 @@ TEST(FigureFile, UnknownSectionsAndFarOrdinalsAreSkipped) {
     ASSERT_EQ(loaded.axes.size(), 2u);
     EXPECT_EQ(loaded.axes[0]->series().size(), 3u);  // scatter, box plot, violin
     EXPECT_EQ(loaded.axes[1]->series().size(), 1u);  // the histogram
+}
+
+TEST(FigureFile, FilesWithoutCellsPlaceAxesInSectionOrder) {
+    TempDir dir;
+    Figure fig(FigureConfig{800, 600});
+    fig.subplot(1, 2, 2).title("A");  // 2D list [empty, A]
+    fig.subplot3d(1, 2, 1).title("B");
+    write_bytes(dir.file("old.quorvel"), without_cells(saved_bytes(fig, dir, "new.quorvel")));
+    Figure loaded(FigureConfig{1, 1});
+    ASSERT_TRUE(FigureSerializer::load(dir.file("old.quorvel"), loaded));
+    ASSERT_EQ(loaded.axes.size(), 1u);
+    EXPECT_EQ(loaded.axes[0]->title(), "A");
+    ASSERT_EQ(loaded.all_axes.size(), 1u);
+    EXPECT_EQ(loaded.all_axes[0]->title(), "B");
+}
+
+// A kind no section holds: saving it would lose it.
+struct OddSeries : Series {
+    void record_commands(Renderer&) override {}
+};
+
+TEST(FigureFile, SaveRefusesWhatItCannotStoreAndKeepsThePreviousFile) {
+    TempDir dir;
+    const std::string path = dir.file("kept.quorvel");
+    Figure good(FigureConfig{100, 100});
+    fill_2d(good);
+    const std::string previous = saved_bytes(good, dir, "kept.quorvel");
+    const struct {
+        const char* name;
+        void (*spoil)(Figure&);
+        const char* reason;
+    } cases[] = {
+        {"a series of an unknown kind",
+         [](Figure& f) { f.subplot(1, 1, 1).series().push_back(std::make_unique<OddSeries>()); },
+         "a 2D axes holds a series of a kind"},
+        {"a 2D series in a 3D axes",
+         [](Figure& f) {
+             f.subplot3d(1, 1, 1).series().push_back(
+                 std::make_unique<LineSeries>(std::vector<float>{1}, std::vector<float>{1}));
+         },
+         "a 3D axes holds a series of a kind"},
+        {"an axes outside the grid",
+         [](Figure& f) {
+             f.subplot(1, 1, 1);
+             f.axes.push_back(std::make_unique<Axes>());
+         },
+         "lies outside the 1 x 1 grid"},
+        {"a violin asking for more work than its file may",
+         [](Figure& f) {
+             ViolinSeries& v = f.subplot(1, 1, 1).violin();
+             v.resolution = 1 << 20;
+             // Set directly: add_violin would compute the density right here.
+             v.violins.push_back(ViolinData{0, std::vector<float>(1024, 1.0f)});
+         },
+         "density evaluations"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Figure fig(FigureConfig{100, 100});
+        c.spoil(fig);
+        LogCapture log;
+        EXPECT_FALSE(FigureSerializer::save(path, fig));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(c.reason), std::string::npos) << log.lines[0];
+        EXPECT_EQ(read_bytes(path), previous);
+        EXPECT_EQ(test::folder_entries(dir.path()), std::vector<std::string>{"kept.quorvel"});
+    }
+}
+
+TEST(FigureFile, AViolinAskingForWorkOutOfProportionToItsFileIsRefused) {
+    TempDir dir;
+    // 1,024 samples and a resolution of 2^20 in a file of about 4 KB: a billion density
+    // evaluations. The file is made with a small resolution, then given the large one.
+    Figure fig(FigureConfig{100, 100});
+    ViolinSeries& v = fig.subplot(1, 1, 1).violin();
+    std::vector<float> samples(1024);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 37);
+    v.add_violin(0, samples);
+    std::string bytes = saved_bytes(fig, dir, "small.quorvel");
+    const std::size_t resolution = payload_of(bytes, 39) + 4 + 4 + 16 + 1 + 2 + 12 + 4;
+    ASSERT_EQ(get_u32(bytes, resolution), 50u);
+    ASSERT_LT(bytes.size(), 5000u);
+    put_u32(bytes, resolution, 1u << 20);
+    write_bytes(dir.file("heavy.quorvel"), bytes);
+
+    Figure target(FigureConfig{100, 100});
+    LogCapture log;
+    EXPECT_FALSE(FigureSerializer::load(dir.file("heavy.quorvel"), target));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("density evaluations"), std::string::npos) << log.lines[0];
+    EXPECT_TRUE(target.axes.empty());
+    // The file as saved, at resolution 50, loads.
+    EXPECT_TRUE(FigureSerializer::load(dir.file("small.quorvel"), target));
+}
+
+TEST(FigureFile, AFullDiskOrAKillDuringASaveLeavesThePreviousFile) {
+    TempDir dir;
+    const std::string path = dir.file("figure.quorvel");
+    Figure small(FigureConfig{100, 100});
+    fill_2d(small);
+    const std::string previous = saved_bytes(small, dir, "figure.quorvel");
+
+    Figure big(FigureConfig{100, 100});
+    std::vector<float> x(1 << 21, 1.0f);
+    big.subplot(1, 1, 1).line(x, x);  // 16 MB of data
+    EXPECT_FALSE(test::write_with_disk_full_at(1 << 20, [&] {
+        return FigureSerializer::save(path, big);
+    }));
+    EXPECT_EQ(read_bytes(path), previous);
+    EXPECT_EQ(test::folder_entries(dir.path()), std::vector<std::string>{"figure.quorvel"});
+
+    EXPECT_TRUE(test::kill_while_writing(4 << 20, [&] { return FigureSerializer::save(path, big); }));
+    EXPECT_EQ(read_bytes(path), previous);
+    EXPECT_EQ(test::folder_entries(dir.path()), std::vector<std::string>{"figure.quorvel"});
+}
+
+TEST(FigureFile, TheFigureIsHandedOverOnlyOnceTheFileIsAccepted) {
+    TempDir dir;
+    Figure source(FigureConfig{100, 100});
+    fill_2d(source);
+    saved_bytes(source, dir, "good.quorvel");
+    write_bytes(dir.file("junk.quorvel"), "not a figure");
+
+    Figure target(FigureConfig{100, 100});
+    Axes* const old = &target.subplot(1, 1, 1);
+    int calls = 0;
+    bool old_axes_present = false;
+    const FigureAccepted accepted = [&](Figure& f) {
+        ++calls;
+        old_axes_present = f.axes.size() == 1 && f.axes[0].get() == old;
+    };
+    EXPECT_FALSE(FigureSerializer::load(dir.file("junk.quorvel"), target, accepted));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(FigureSerializer::load(dir.file("good.quorvel"), target, accepted));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(old_axes_present);
+    EXPECT_EQ(target.axes.size(), 2u);
 }
 
 TEST(FigureFile, ShortLayoutSectionKeepsTheMinimumRowHeight) {

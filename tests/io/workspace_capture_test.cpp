@@ -16,8 +16,9 @@ namespace {
 
 const std::vector<float> xs{0, 1, 2}, ys{3, 4, 5}, zs{6, 7, 8};
 
-TEST(WorkspaceCapture, MixedFiguresAreRecordedByTheirChosenList) {
-    // A figure with one 3D axes and two 2D axes is recorded by its 3D axes alone.
+TEST(WorkspaceCapture, EveryAxesOfAMixedFigureIsRecorded) {
+    // A figure with one 3D axes and two 2D axes: the 3D axes first, then the 2D ones, each
+    // with its position in its own list.
     Figure mixed(FigureConfig{800, 600});
     Axes3D& a3 = mixed.subplot3d(1, 3, 1);
     a3.xlim(-1, 1);
@@ -50,17 +51,23 @@ TEST(WorkspaceCapture, MixedFiguresAreRecordedByTheirChosenList) {
     const auto& m = data.figures[0];
     EXPECT_EQ(m.width, 800u);
     EXPECT_EQ(m.grid_cols, 3);
-    ASSERT_EQ(m.axes.size(), 1u);
+    ASSERT_EQ(m.axes.size(), 3u);
     EXPECT_TRUE(m.axes[0].is_3d);
     EXPECT_EQ(m.axes[0].axes_index, 0u);
     EXPECT_EQ(m.axes[0].x_min, -1.0f);
+    for (std::size_t j : {1u, 2u}) {
+        EXPECT_FALSE(m.axes[j].is_3d);
+        EXPECT_EQ(m.axes[j].axes_index, j);  // the 2D list is [empty, line, scatter]
+    }
     ASSERT_EQ(m.axes_3d.size(), 1u);
     EXPECT_EQ(m.axes_3d[0].axes_index, 0u);
     EXPECT_EQ(m.axes_3d[0].z_max, 4.0f);
     EXPECT_EQ(m.axes_3d[0].z_label, "alt");
     EXPECT_EQ(m.axes_3d[0].grid_planes, 3);
     EXPECT_FALSE(m.axes_3d[0].camera_state.empty());
-    ASSERT_EQ(m.series.size(), 2u);  // only the 3D axes' series
+    ASSERT_EQ(m.series.size(), 4u);
+    EXPECT_EQ(m.series[2].type, "line");
+    EXPECT_EQ(m.series[3].type, "scatter");
     EXPECT_EQ(m.series[0].type, "line3d");
     EXPECT_EQ(m.series[0].name, "path");
     EXPECT_EQ(m.series[0].point_count, 3u);
@@ -119,6 +126,33 @@ TEST(WorkspaceApply, RecordsReturnToTheAxesTheyWereCapturedFrom) {
     EXPECT_FALSE(c.lighting_enabled);
     EXPECT_TRUE(c.series()[0]->visible);
     EXPECT_TRUE(c.series()[1]->visible);
+}
+
+TEST(WorkspaceApply, AMixedFigureGetsBackItsViewsOfBothKinds) {
+    Figure mixed(FigureConfig{800, 600});
+    Axes3D& cube = mixed.subplot3d(1, 2, 1);
+    cube.zlim(5, 6);
+    cube.scatter3d(xs, ys, zs);
+    Axes& plot = mixed.subplot(1, 2, 2);
+    plot.xlim(10, 20);
+    plot.grid(false);
+    plot.line(xs, ys);
+    plot.line(xs, ys).visible = false;
+    const WorkspaceData saved = Workspace::capture({&mixed}, 0, "night", true, 320, false);
+    WorkspaceData round;
+    ASSERT_TRUE(Workspace::deserialize_json(Workspace::serialize_json(saved), round));
+
+    cube.zlim(0, 1);
+    plot.xlim(0, 1);
+    plot.grid(true);
+    plot.series()[0]->visible = false;
+    plot.series()[1]->visible = true;
+    EXPECT_TRUE(Workspace::apply(round, {&mixed}));
+    EXPECT_EQ(cube.z_limits(), (AxisLimits{5, 6}));
+    EXPECT_EQ(plot.x_limits(), (AxisLimits{10, 20}));
+    EXPECT_FALSE(plot.grid_visible);
+    EXPECT_TRUE(plot.series()[0]->visible);
+    EXPECT_FALSE(plot.series()[1]->visible);
 }
 
 TEST(WorkspaceApply, CountsOfRecordsAndFiguresMayDiffer) {

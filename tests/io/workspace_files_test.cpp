@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/logger.hpp"
 #include "io/workspace.hpp"
+#include "interrupted_writes.hpp"
 #include "io_test_support.hpp"
 
 namespace quorvel {
@@ -128,18 +132,66 @@ TEST(WorkspaceFiles, AutosaveLivesInAPrivateUserFolder) {
     ASSERT_TRUE(Workspace::load(path, read));
     EXPECT_EQ(read.theme_name, "autosaved");
 
-    // A link planted at the autosave path is never written through.
+    // A link planted at the autosave path is replaced, never written through.
     Workspace::clear_autosave();
     EXPECT_FALSE(Workspace::has_autosave());
     test::write_bytes(dir.file("victim"), "precious");
     fs::create_symlink(dir.file("victim"), path);
     EXPECT_TRUE(Workspace::has_autosave());
-    EXPECT_FALSE(Workspace::maybe_autosave(data, 0));
+    EXPECT_TRUE(Workspace::maybe_autosave(data, 0));
     EXPECT_EQ(test::read_bytes(dir.file("victim")), "precious");
+    EXPECT_FALSE(fs::is_symlink(path));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    fs::remove(path);
+    fs::create_symlink(dir.file("victim"), path);
     Workspace::clear_autosave();  // removes the link, not its target
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
     EXPECT_TRUE(fs::exists(dir.file("victim")));
     Workspace::clear_autosave();  // nothing there: ignored
+}
+
+// The workspace and its autosave are replaced as a whole: a disk that fills, or a kill, in
+// the middle of a save leaves the previous file.
+TEST(WorkspaceFiles, AFailedSaveLeavesThePreviousFile) {
+    TempDir dir;
+    ScopedEnv data_home("XDG_DATA_HOME", dir.path().c_str());
+    WorkspaceData big;
+    big.figures.resize(2000);  // a text of several hundred kilobytes
+    WorkspaceData small;
+    small.theme_name = "previous";
+    const std::string workspace = dir.file("workspace.quorvel");
+    ASSERT_TRUE(Workspace::save(workspace, small));
+    ASSERT_TRUE(Workspace::maybe_autosave(small, 0));
+    const std::string autosave = Workspace::autosave_path();
+    const std::string saved = test::read_bytes(workspace);
+    const std::string autosaved = test::read_bytes(autosave);
+    ASSERT_GT(Workspace::serialize_json(big).size(), 4 * saved.size() + (64 << 10));
+
+    const auto unchanged = [&] {
+        EXPECT_EQ(test::read_bytes(workspace), saved);
+        EXPECT_EQ(test::read_bytes(autosave), autosaved);
+        EXPECT_EQ(test::folder_entries(dir.path()),
+                  (std::vector<std::string>{"quorvel", "workspace.quorvel"}));
+        EXPECT_EQ(test::folder_entries(dir.file("quorvel")),
+                  std::vector<std::string>{"quorvel_autosave.quorvel"});
+    };
+    const std::uint64_t room = 4 * saved.size();
+    EXPECT_FALSE(test::write_with_disk_full_at(room, [&] { return Workspace::save(workspace, big); }));
+    EXPECT_FALSE(test::write_with_disk_full_at(room, [&] { return Workspace::maybe_autosave(big, 0); }));
+    unchanged();
+    // Killed once the temporary file exists, before its first byte is written.
+    EXPECT_TRUE(test::kill_while_writing(0, [&] { return Workspace::save(workspace, big); }));
+    unchanged();
+
+    // A failure says why in the log.
+    std::vector<std::string> lines;
+    Logger::instance().add_sink([&](const Logger::LogEntry& e) { lines.push_back(e.message); });
+    fs::create_directories(dir.file("folder.quorvel/inside"));
+    EXPECT_FALSE(Workspace::save(dir.file("folder.quorvel"), small));
+    Logger::instance().clear_sinks();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot save workspace file"), std::string::npos) << lines[0];
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
+#include "core/atomic_file.hpp"
 #include "process_support.hpp"
 #include "render/image_exporter.hpp"
 
@@ -170,11 +171,32 @@ TEST_F(ImageExporterTest, UnwritablePathIsAFailure) {
     EXPECT_FALSE(ImageExporter::write_png(dir.string(), pixel, 1, 1));  // a folder
 }
 
-TEST_F(ImageExporterTest, WriteErrorAfterOpeningIsAFailure) {
-    // A file that opens but takes no bytes, as a full disk does.
+TEST_F(ImageExporterTest, ADeviceIsNeverReplaced) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::uint8_t pixel[4] = {1, 2, 3, 4};
     EXPECT_FALSE(ImageExporter::write_png("/dev/full", pixel, 1, 1));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// The image replaces the previous file as a whole; a write that fails on the way, as on a
+// full disk, leaves the previous file and no temporary one.
+bool fail_every_write(std::uint64_t) { return false; }
+
+TEST_F(ImageExporterTest, AFailedWriteLeavesThePreviousImage) {
+    const std::uint8_t pixel[4] = {1, 2, 3, 4};
+    const fs::path path = dir / "shot.png";
+    {
+        std::ofstream(path, std::ios::binary) << "previous";
+    }
+    set_atomic_file_write_hook(&fail_every_write);
+    const bool written = ImageExporter::write_png(path.string(), pixel, 1, 1);
+    set_atomic_file_write_hook(nullptr);
+    EXPECT_FALSE(written);
+    const std::vector<std::uint8_t> bytes = read_file(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "previous");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    ASSERT_TRUE(ImageExporter::write_png(path.string(), pixel, 1, 1));
+    EXPECT_EQ(read_file(path).size(), ImageExporter::write_png_to_memory(pixel, 1, 1).size());
 }
 
 }  // namespace

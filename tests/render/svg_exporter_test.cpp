@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
@@ -314,6 +316,18 @@ TEST_F(SvgExporterTest, WriteSvgWritesTheDocumentOrReportsFailure) {
     EXPECT_FALSE(SvgExporter::write_svg(dir.file("missing/out.svg"), figure));
     EXPECT_FALSE(SvgExporter::write_svg(dir.path().string(), figure));
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+
+    // A write that fails on the way, as on a full disk, leaves the previous document.
+    set_atomic_file_write_hook([](std::uint64_t) { return false; });
+    figure.width = 400;
+    const bool written = SvgExporter::write_svg(path, figure);
+    set_atomic_file_write_hook(nullptr);
+    EXPECT_FALSE(written);
+    figure.width = 300;
+    EXPECT_EQ(test::read_file(path), SvgExporter::to_string(figure));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace

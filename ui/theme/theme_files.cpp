@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/atomic_file.hpp"
 #include "core/logger.hpp"
 #include "ui/theme/theme_file.hpp"
 #include "ui/theme/theme_manager.hpp"
@@ -59,15 +60,9 @@ bool ThemeManager::export_theme(const std::string& path) const {
         QUORVEL_LOG_WARN("theme", "No current theme to export to '{}'", path);
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        QUORVEL_LOG_WARN("theme", "Theme file '{}' cannot be opened for writing", path);
-        return false;
-    }
-    out << format_theme_file(*current_theme);
-    out.close();  // a write or close that fails sets the stream's failbit
-    if (!out) {
-        QUORVEL_LOG_WARN("theme", "Writing theme file '{}' failed", path);
+    std::string why;
+    if (!write_file_atomically(path, format_theme_file(*current_theme), &why)) {
+        QUORVEL_LOG_WARN("theme", "Writing theme file '{}' failed: {}", path, why);
         return false;
     }
     return true;

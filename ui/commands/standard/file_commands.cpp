@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/window_ui_context.hpp"
@@ -192,15 +193,14 @@ void load_figure(const CommandScope& scope) {
     if (scope.current_figure() == nullptr) return;
     const FigureRef ref = scope.current_figure_ref();
     WindowManager* windows = scope.bindings.window_manager;
-    // A successful load replaces the figure's axes, so every window forgets what it held of
-    // the old ones (selection, hover, markers, home limits) just before the file is read.
-    FigureLookup lookup = [ref, windows] {
-        Figure* figure = ref.get();
-        if (figure != nullptr && windows != nullptr) windows->clear_figure_caches(figure);
-        return figure;
+    // Only a file that was read and accepted replaces the figure's axes; every window then
+    // forgets what it held of the old ones (selection, hover, markers, home limits) while
+    // they still exist. A refused file leaves all of it alone.
+    FigureAccepted forget_old_axes = [windows](Figure& figure) {
+        if (windows != nullptr) windows->clear_figure_caches(&figure);
     };
     FigureSerializer::load_with_dialog(
-        std::move(lookup),
+        lookup_current(scope),
         [ref](bool) {
             Figure* figure = ref.get();
             if (figure == nullptr) return;
@@ -210,7 +210,7 @@ void load_figure(const CommandScope& scope) {
                     if (series) series->dirty = true;
             }
         },
-        report_failure(scope, "Figure load"));
+        report_failure(scope, "Figure load"), std::move(forget_old_axes));
 }
 
 CommandBody file_export_png_command(const CommandScope& scope) {
