@@ -239,8 +239,6 @@ bool App::open_windows(std::uint32_t width, std::uint32_t height) {
         rt.active_ctx = main->ui_ctx.get();
         rt.active_ctx->glfw_window = main->glfw_window;
     }
-    // The tab-drag ghost window is made now, hidden, so that a drag does not wait for it.
-    if (main != nullptr) wm.warmup_preview_window(280, 200);
 
     for (std::size_t g = 1; g < groups.size(); ++g) {
         const std::vector<FigureId>& group = groups[g];
@@ -289,6 +287,12 @@ StepResult App::step() {
     if (!runtime_) return {true, 0.0f, 0};
     AppRuntime& rt = *runtime_;
     const auto start = std::chrono::steady_clock::now();
+
+    // The tab-drag ghost window is made, hidden, once the first frame is up: start-up
+    // does not wait for it, and a later drag finds it ready.
+    if (rt.frame_counter == 1 && rt.window_manager &&
+        rt.window_manager->find_window(rt.main_window_id) != nullptr)
+        rt.window_manager->warmup_preview_window(280, 200);
 
     // Requests queued by the server's threads run now, on this thread, before the frame.
     if (rt.automation) rt.automation->poll(*this, rt.active_ctx);

@@ -4,6 +4,8 @@
 //
 // BM_WindowedLoop: App::step with a redraw asked for every step, so every step draws; the
 // frames per second of the whole loop.
+// BM_WindowedPan: the same loop with the four axes' x limits moved every frame, as a pan
+// does: each frame shows a different 100 s window of the data.
 // BM_WindowedFramePhases: one frame taken apart as the window runtime does it, with the share
 // of each phase: interface build (ImGui frame, panels, layout), plot passes (figure content
 // and plot text recorded), ImGui draw (interface recorded), present (image acquire and
@@ -93,6 +95,35 @@ void BM_WindowedLoop(benchmark::State& state) {
     app->shutdown_runtime();
 }
 BENCHMARK(BM_WindowedLoop)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void BM_WindowedPan(benchmark::State& state) {
+    if (!display_available()) {
+        state.SkipWithError("no X server (run under xvfb-run)");
+        return;
+    }
+    auto app = make_app();
+    if (app->window_manager() == nullptr) {
+        state.SkipWithError("the main window could not be opened");
+        return;
+    }
+    Figure* figure = app->registry().get(app->registry().all_ids().front());
+    for (int i = 0; i < 5; ++i) app->step();
+    std::int64_t frames = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        // 100 s of the 1000 s, sliding back and forth across the data.
+        const double left = 450.0 + 400.0 * std::sin(static_cast<double>(frames) * 0.02);
+        for (const auto& axes : figure->axes)
+            if (axes) axes->xlim(left, left + 100.0);
+        app->session()->redraw_tracker.request_redraw("bench");
+        app->step();
+        ++frames;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["fps"] = frames / seconds;
+    app->shutdown_runtime();
+}
+BENCHMARK(BM_WindowedPan)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_WindowedFramePhases(benchmark::State& state) {
     if (!display_available()) {

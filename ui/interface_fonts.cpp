@@ -1,5 +1,6 @@
 #include "ui/interface_fonts.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <imgui.h>
 
 #include "render/plot_font.hpp"
+#include "ui/icons.hpp"
 
 // stb_truetype with internal linkage, only to ask which glyphs a font holds.
 #pragma GCC diagnostic push
@@ -37,7 +39,20 @@ constexpr std::array<std::uint16_t, 15> text_ranges = {
     0x2717, 0x2717,  // ballot x
     0};
 
-constexpr std::array<std::uint16_t, 5> icon_ranges = {0xE473, 0xE522, 0xF002, 0xF698, 0};
+// One single-glyph range per distinct icon the interface draws: baking the font's whole
+// span at five sizes made an atlas eight times larger and cost most of the start-up.
+constexpr auto icon_ranges = [] {
+    std::array<std::uint16_t, icon_table.size()> glyphs = icon_table;
+    std::sort(glyphs.begin(), glyphs.end());
+    std::array<std::uint16_t, 2 * icon_table.size() + 1> ranges{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (i > 0 && glyphs[i] == glyphs[i - 1]) continue;
+        ranges[count++] = glyphs[i];
+        ranges[count++] = glyphs[i];
+    }
+    return ranges;  // zero after the last pair
+}();
 
 constexpr std::array<float, 5> font_sizes = {16.0f, 11.5f, 20.0f, 20.0f, 14.0f};
 
@@ -89,6 +104,9 @@ InterfaceFonts load_interface_fonts(ImFontAtlas& atlas) {
         icon_config.FontDataOwnedByAtlas = false;
         icon_config.MergeMode = true;
         icon_config.PixelSnapH = true;
+        // Icons sit on whole pixels: horizontal oversampling only widens their atlas cells.
+        icon_config.OversampleH = 1;
+        icon_config.OversampleV = 1;
         icon_config.GlyphMinAdvanceX = 0.0f;
         atlas.AddFontFromMemoryTTF(icon_data, static_cast<int>(icons.size()), size, &icon_config,
                                    icon_glyphs);

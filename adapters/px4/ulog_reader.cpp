@@ -170,7 +170,6 @@ bool ULogReader::open(std::string path) {
         resolve_field_offsets(formats_->at(name));
     }
 
-    routes_.assign(std::size_t{1} << 16, nullptr);
     parse_data_section(data, size, offset);
     fill_metadata();
 
@@ -414,6 +413,9 @@ bool ULogReader::parse_format_message(const std::uint8_t* payload, std::uint16_t
     format.name.assign(text.substr(0, colon));
     std::vector<ULogField> layout;
     std::string_view rest = text.substr(colon + 1);
+    const auto declared = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ';')) + 1;
+    layout.reserve(declared);
+    format.fields.reserve(declared);
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find(';'), rest.size());
         const std::string_view piece = trim_spaces(rest.substr(0, end));
@@ -512,6 +514,11 @@ bool ULogReader::parse_subscription_message(const std::uint8_t* payload, std::ui
         series.format = &it->second;
     }
     series.samples.set_image(image_);
+    // Grown to the highest id in use: logs number their subscriptions from 0, and a
+    // table of every possible id would be zeroed (and faulted in) on each open.
+    if (subscription.msg_id >= routes_.size()) {
+        routes_.resize(std::size_t{subscription.msg_id} + 1, nullptr);
+    }
     routes_[subscription.msg_id] = &series;
     subscriptions_.push_back(std::move(subscription));
     return true;
@@ -519,7 +526,9 @@ bool ULogReader::parse_subscription_message(const std::uint8_t* payload, std::ui
 
 bool ULogReader::parse_unsubscription_message(const std::uint8_t* payload, std::uint16_t size) {
     if (size >= 2) {
-        routes_[load_le<std::uint16_t>(payload)] = nullptr;
+        if (const std::uint16_t id = load_le<std::uint16_t>(payload); id < routes_.size()) {
+            routes_[id] = nullptr;
+        }
     }
     return true;
 }
@@ -529,7 +538,8 @@ bool ULogReader::parse_data_message(const std::uint8_t* payload, std::uint16_t s
     if (size < 10) {
         return true;
     }
-    ULogTimeSeries* series = routes_[load_le<std::uint16_t>(payload)];
+    const std::uint16_t id = load_le<std::uint16_t>(payload);
+    ULogTimeSeries* series = id < routes_.size() ? routes_[id] : nullptr;
     if (series != nullptr) {
         // The sample is the payload after the message id, timestamp first.
         series->samples.append(offset + 2, static_cast<std::uint16_t>(size - 2));

@@ -105,10 +105,13 @@ TEST_F(FigureMovesRun, TornOffFigureGetsAWindowAndComesBackBesideTheOther) {
     app_->init_runtime();
     WindowManager& wm = *app_->window_manager();
     ASSERT_EQ(wm.active_windows().size(), 1u);
-    ASSERT_NE(wm.pooled_preview_window(), nullptr) << "the ghost is warmed up at the start";
+    EXPECT_EQ(wm.pooled_preview_window(), nullptr) << "the first frame does not wait for the ghost";
+    steps(2);
+    ASSERT_NE(wm.pooled_preview_window(), nullptr) << "the ghost is warmed up after the first frame";
+    EXPECT_EQ(wm.active_windows().size(), 1u) << "the warmed-up ghost stays hidden";
     WindowContext& main = *wm.active_windows().front();
     WindowUIContext& ui = *main.ui_ctx;
-    steps(10);
+    steps(8);
 
     // The blue tab pulled down out of the tab strip: the ghost shows once it is 25 pixels down.
     TabDragController& drag = ui.tab_drag_controller;

@@ -3,6 +3,7 @@
 
 #include "harness/imgui_harness.hpp"
 #include "render/plot_font.hpp"
+#include "ui/icons.hpp"
 #include "ui/interface_fonts.hpp"
 
 namespace quorvel::ui {
@@ -19,10 +20,17 @@ TEST(InterfaceFonts, FiveFontsInOrderEachWithIcons) {
         ASSERT_NE(fonts[i], nullptr);
         EXPECT_EQ(atlas->Fonts[i], fonts[i]);
         EXPECT_FLOAT_EQ(fonts[i]->FontSize, sizes[i]);
-        EXPECT_NE(fonts[i]->FindGlyphNoFallback(0xF015), nullptr);  // house icon, merged
-        EXPECT_NE(fonts[i]->FindGlyphNoFallback(0xE473), nullptr);
         EXPECT_NE(fonts[i]->FindGlyphNoFallback('A'), nullptr);
+        // Only the icons in use are baked: every one of them is a real glyph at each size.
+        for (const std::uint16_t icon : icon_table) {
+            const ImFontGlyph* glyph = fonts[i]->FindGlyphNoFallback(static_cast<ImWchar>(icon));
+            ASSERT_NE(glyph, nullptr) << std::hex << icon << " at " << sizes[i] << " px";
+            EXPECT_GT(glyph->X1 - glyph->X0, 1.0f) << std::hex << icon << " at " << sizes[i] << " px";
+        }
     }
+    // Baking the icon font's whole span made a 2048 x 4096 atlas.
+    EXPECT_LE(atlas->TexWidth * atlas->TexHeight, 1024 * 1024)
+        << atlas->TexWidth << " x " << atlas->TexHeight;
 }
 
 // Each interface character outside Latin-1 has a glyph of its own in every font: the text
