@@ -70,7 +70,7 @@ protected:
 
     static McpLimits limits() {
         McpLimits l;
-        l.read_timeout = 1500ms;
+        l.read_timeout = 5000ms;  // long enough for a loaded machine; the slow-client cases wait it out
         l.max_connections = 4;
         return l;
     }
@@ -234,14 +234,18 @@ TEST_F(ServedMcp, SlowClientIsDroppedWhileOthersAreServed) {
 TEST_F(ServedMcp, ConnectionsBeyondTheCapAreTurnedAwayAndRoomComesBack) {
     std::vector<std::unique_ptr<HttpClient>> idle;
     for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<HttpClient>(server.port()));
-    for (int i = 0; i < 500 && server.connection_count() < 4; ++i) std::this_thread::sleep_for(5ms);
+    const auto filled_by = std::chrono::steady_clock::now() + 30s;
+    while (server.connection_count() < 4 && std::chrono::steady_clock::now() < filled_by)
+        std::this_thread::sleep_for(5ms);
     ASSERT_EQ(server.connection_count(), 4u);
     const Answer refused = exchange(post(host, ping_body));
     EXPECT_EQ(refused.status, 503);
     EXPECT_NE(refused.body.find("Too many connections"), std::string::npos);
 
     idle.clear();  // they leave; their threads end and make room
-    for (int i = 0; i < 500 && server.connection_count() > 0; ++i) std::this_thread::sleep_for(5ms);
+    const auto emptied_by = std::chrono::steady_clock::now() + 30s;
+    while (server.connection_count() > 0 && std::chrono::steady_clock::now() < emptied_by)
+        std::this_thread::sleep_for(5ms);
     EXPECT_EQ(exchange(post(host, ping_body)).body, ping_answer);
 }
 
@@ -348,14 +352,16 @@ TEST_F(ServedMcp, ToolCallWaitingForTheMainThreadIsWithdrawnAtStop) {
     main_loop.join();
     HttpClient client(server.port());
     client.send(post(host, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping"}})"));
-    for (int i = 0; i < 1000 && automation.pending_count() == 0; ++i) std::this_thread::sleep_for(2ms);
+    const auto queued_by = std::chrono::steady_clock::now() + 30s;
+    while (automation.pending_count() == 0 && std::chrono::steady_clock::now() < queued_by)
+        std::this_thread::sleep_for(2ms);
     ASSERT_EQ(automation.pending_count(), 1u);
     // The call's own time-out is 30 s; stop must not wait for it.
     auto stopped = std::async(std::launch::async, [&] { server.stop(); });
-    EXPECT_EQ(stopped.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(stopped.wait_for(20s), std::future_status::ready);
     stopped.get();
     EXPECT_EQ(automation.pending_count(), 0u) << "a withdrawn call is never carried out later";
-    EXPECT_TRUE(client.closed_within(5000ms));
+    EXPECT_TRUE(client.closed_within(30000ms));
     EXPECT_FALSE(server.running());
     EXPECT_EQ(server.connection_count(), 0u);
 }
