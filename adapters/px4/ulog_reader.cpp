@@ -401,6 +401,7 @@ bool ULogReader::parse_data_records(const std::uint8_t* data, std::size_t begin,
         }
         offset = payload_offset + payload_size;
     }
+    return true;
 }
 
 bool ULogReader::parse_flag_bits(const std::uint8_t* payload, std::uint16_t size) {
