@@ -265,6 +265,9 @@ TEST_F(ServedMcp, RefusedConnectionsCloseWithoutAReset) {
     EXPECT_EQ(turned_away.status, 503);
     EXPECT_FALSE(over_cap.reset()) << "503 ended by a reset";
     idle.clear();
+    const auto emptied_by = std::chrono::steady_clock::now() + 30s;
+    while (server.connection_count() > 0 && std::chrono::steady_clock::now() < emptied_by)
+        std::this_thread::sleep_for(5ms);
 
     // 408: the client sends part of a head and stops; after the answer it sends the rest.
     HttpClient slow(server.port());
