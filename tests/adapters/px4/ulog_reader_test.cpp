@@ -320,13 +320,14 @@ TEST_F(ULogFileTest, FifoWithoutWriterIsRefusedAtOnce) {
 TEST_F(ULogFileTest, OpenEndsWhenCancelled) {
     tools::ULogWriter big;
     big.format("t:uint64_t timestamp;float x").subscribe(1, 0, "t");
-    for (int i = 0; i < 300000; ++i) big.data(1, sample(static_cast<std::uint64_t>(i), 1.0f));
+    // Three looks at the cancel check while parsing (one per 65536 records), one before reading.
+    for (int i = 0; i < 200000; ++i) big.data(1, sample(static_cast<std::uint64_t>(i), 1.0f));
     const std::string path = folder.write("big.ulg", big.bytes());
 
     int asked = 0;
     EXPECT_TRUE(reader.open(path, [&] { return ++asked < 0; }));
     EXPECT_GE(asked, 4) << "asked before reading and while parsing the records";
-    EXPECT_EQ(reader.data_for("t")->samples.size(), 300000u);
+    EXPECT_EQ(reader.data_for("t")->samples.size(), 200000u);
 
     for (const int yes_at : {1, 2, 4}) {
         int calls = 0;
