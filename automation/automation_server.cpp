@@ -24,6 +24,8 @@ namespace {
 constexpr std::size_t max_socket_path = 103;  // what every Unix-domain address holds
 constexpr int accept_wait_ms = 200;
 constexpr std::size_t read_chunk = 4096;
+// Ends the name of the per-run folder of default_socket_path: "quorvel-auto-<uid>-run-XXXXXX".
+constexpr const char* fresh_dir_marker = "-run-";
 
 // Clears the way for bind: nothing at the path, or a socket of this user, which is removed.
 bool clear_stale_socket(const std::string& path) {
@@ -70,10 +72,19 @@ std::string AutomationServer::default_socket_path() {
     std::string base = env_absolute("TMPDIR");
     if (base.empty()) base = "/tmp";
     const std::string dir = base + "/quorvel-auto-" + std::to_string(::geteuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    // A folder under that name that someone else made, or that others may enter, is refused.
-    if (!is_private_dir(dir) || dir.size() + name.size() > max_socket_path) return {};
-    return dir + name;
+    if (dir.size() + name.size() > max_socket_path) return {};
+    if ((::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && is_private_dir(dir)) return dir + name;
+
+    // Someone else took the name first (or it is a link, or others may enter it): a fresh
+    // folder that nobody can have made before, removed again by stop.
+    std::string fresh = dir + fresh_dir_marker + "XXXXXX";
+    if (fresh.size() + name.size() > max_socket_path || ::mkdtemp(fresh.data()) == nullptr) {
+        QUORVEL_LOG_WARN("automation", "{} is not a private folder of this user, and no other could be made", dir);
+        return {};
+    }
+    QUORVEL_LOG_WARN("automation", "{} is not a private folder of this user; the socket goes to {} instead", dir,
+                     fresh);
+    return fresh + name;
 }
 
 bool AutomationServer::start(const std::string& path) {
@@ -149,6 +160,12 @@ void AutomationServer::stop() {
     if (!socket_path_.empty() && ::lstat(socket_path_.c_str(), &st) == 0 &&
         S_ISSOCK(st.st_mode) && st.st_ino == socket_inode_)
         ::unlink(socket_path_.c_str());
+    // A folder that default_socket_path made for this run only goes too (when empty).
+    const std::string folder = socket_path_.substr(0, socket_path_.rfind('/') + 1);
+    const std::string run_folder_name = "/quorvel-auto-" + std::to_string(::geteuid()) + fresh_dir_marker;
+    if (const std::size_t at = folder.rfind(run_folder_name);
+        at != std::string::npos && folder.find('/', at + 1) == folder.size() - 1)
+        ::rmdir(folder.c_str());
     socket_path_.clear();
     socket_inode_ = 0;
     QUORVEL_LOG_INFO("automation", "Stopped");

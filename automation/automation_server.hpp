@@ -45,8 +45,10 @@ public:
 
     // "quorvel-auto-<pid>.sock" in a folder that only this user can enter: $XDG_RUNTIME_DIR
     // when it is such a folder, else "quorvel-auto-<uid>" under $TMPDIR or /tmp, made with
-    // mode 0700 when absent. Empty when no such folder can be had (someone else's folder
-    // under that name, say).
+    // mode 0700 when absent. When that name is taken by something else (another user's
+    // folder, a link, a folder others may enter), a fresh folder
+    // "quorvel-auto-<uid>-run-XXXXXX" beside it, which stop removes again; a WARN line
+    // names it. Empty only when no folder can be made at all.
     static std::string default_socket_path();
 
     // Binds the socket (mode 0700, never reachable before) and starts the listener. An

@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "automation/automation_server.hpp"
 #include "automation/mcp_http.hpp"
 #include "automation/mcp_protocol.hpp"
+#include "automation/tcp_peer_owner.hpp"
 #include "core/logger.hpp"
 
 namespace quorvel {
@@ -31,6 +33,8 @@ constexpr std::size_t read_chunk = 4096;
 // closing with unread bytes does not reset the connection before the answer arrives.
 constexpr std::chrono::milliseconds linger_time{500};
 constexpr std::size_t linger_bytes = std::size_t{1} << 20;
+// Connections turned away at once that are still being drained; more close at once.
+constexpr std::size_t max_turned_away = 64;
 
 // MSG_NOSIGNAL: a client that has gone gives EPIPE instead of ending the process.
 void send_all(int fd, const std::string& text, int flags = 0) {
@@ -118,8 +122,8 @@ bool McpServer::start(AutomationServer& automation, const std::string& bind, std
     listener_ = std::thread(&McpServer::listener_thread_fn, this);
     if (!mcp::is_loopback_ipv4(address_text))
         QUORVEL_LOG_WARN("mcp",
-                         "Bound to {}, which is not a loopback address: the server has no access "
-                         "control, and anyone who can reach it can drive the program",
+                         "Bound to {}, which is not a loopback address: clients on other hosts "
+                         "are refused (their owner cannot be known), and the Host header is not checked",
                          address_text);
     QUORVEL_LOG_INFO("mcp", "Listening on {}", endpoint());
     return true;
@@ -162,13 +166,69 @@ std::size_t McpServer::connection_count() const {
 }
 
 void McpServer::listener_thread_fn() {
+    std::vector<pollfd> fds;
     while (running_.load()) {
         reap_finished();
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 2, accept_wait_ms);
-        if (ready <= 0 || (fds[0].revents & POLLIN) == 0) continue;
-        accept_one();
+        fds.assign({{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}});
+        int wait = accept_wait_ms;
+        for (const TurnedAway& t : turned_away_) {
+            fds.push_back({t.fd, POLLIN, 0});
+            wait = std::min(wait, remaining_ms(t.until));
+        }
+        const int ready = ::poll(fds.data(), fds.size(), wait);
+        if (ready < 0) continue;
+        drain_turned_away(fds);
+        if ((fds[0].revents & POLLIN) != 0) accept_one();
     }
+    for (const TurnedAway& t : turned_away_) ::close(t.fd);
+    turned_away_.clear();
+}
+
+void McpServer::turn_away(int fd, const std::string& answer) {
+    // Closing with the request unread would reset the connection, and the client could lose
+    // the answer: it is sent, then what the client still sends is read and dropped by the
+    // listener until the client closes or the linger time is up.
+    send_all(fd, answer, MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (turned_away_.size() >= max_turned_away) {
+        ::close(turned_away_.front().fd);
+        turned_away_.erase(turned_away_.begin());
+    }
+    turned_away_.push_back({fd, Clock::now() + linger_time, 0});
+}
+
+void McpServer::drain_turned_away(const std::vector<pollfd>& polled) {
+    const auto now = Clock::now();
+    std::vector<TurnedAway> kept;
+    for (std::size_t i = 0; i < turned_away_.size(); ++i) {
+        TurnedAway t = turned_away_[i];
+        bool done = now >= t.until;
+        // Entries added by accept_one after the poll were not polled.
+        if (!done && i + 2 < polled.size() && polled[i + 2].revents != 0) {
+            char chunk[read_chunk];
+            for (;;) {
+                const ssize_t n = ::recv(t.fd, chunk, sizeof chunk, 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                if (n <= 0) {
+                    done = true;  // the client closed, or the connection failed
+                    break;
+                }
+                t.dropped += static_cast<std::size_t>(n);
+                if (t.dropped >= linger_bytes) {
+                    done = true;
+                    break;
+                }
+            }
+        }
+        if (done) {
+            ::close(t.fd);
+        } else {
+            kept.push_back(t);
+        }
+    }
+    turned_away_ = std::move(kept);
 }
 
 void McpServer::accept_one() {
@@ -185,8 +245,7 @@ void McpServer::accept_one() {
     const auto open = std::count_if(clients_.begin(), clients_.end(),
                                     [](const Connection& c) { return !c.finished; });
     if (static_cast<std::size_t>(open) >= limits_.max_connections) {
-        send_all(fd, mcp::http_error(503, mcp::invalid_request, "Too many connections"), MSG_DONTWAIT);
-        ::close(fd);
+        turn_away(fd, mcp::http_error(503, mcp::invalid_request, "Too many connections"));
         return;
     }
     Connection& connection = clients_.emplace_back();
@@ -218,6 +277,17 @@ void McpServer::handle_client(int fd, Connection* self) {
 }
 
 std::string McpServer::serve(int fd) {
+    // Another user's program on this machine could otherwise drive this user's program
+    // (and write files as this user). The peer is asked before a byte of it is read.
+    const std::optional<uid_t> peer = mcp::tcp_peer_owner(fd);
+    if (!peer || *peer != ::geteuid()) {
+        if (peer) {
+            QUORVEL_LOG_WARN("mcp", "Refused a connection of user {}", static_cast<unsigned long>(*peer));
+        } else {
+            QUORVEL_LOG_WARN("mcp", "Refused a connection whose owner cannot be found");
+        }
+        return mcp::http_error(403, mcp::invalid_request, "Forbidden: only the user who runs the program is served");
+    }
     mcp::RequestReader reader(mcp::AccessPolicy{bind_address_, port_},
                               {limits_.max_head_bytes, limits_.max_body_bytes});
     const auto deadline = Clock::now() + limits_.read_timeout;

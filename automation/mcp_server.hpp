@@ -9,6 +9,9 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
+
+struct pollfd;
 
 namespace quorvel {
 
@@ -31,9 +34,11 @@ struct McpLimits {
 // an in-process automation request (AutomationServer::invoke), so it is carried out on the
 // main thread exactly like a socket request.
 //
-// Bound to loopback (the default) only local programs can connect; requests naming another
-// host or coming from another web origin are refused, so that a web page cannot drive the
-// program. Any other bind address leaves the server without access control (logged).
+// Only the user who runs the program is served: the owner of the peer's socket is looked
+// up in the kernel's socket tables, and a connection of another user, or one whose owner
+// cannot be found (a client on another host among them), is answered 403 before its request
+// is read. Bound to loopback (the default), requests naming another host or coming from
+// another web origin are refused too, so that a web page cannot drive the program.
 class McpServer {
 public:
     explicit McpServer(McpLimits limits = {});
@@ -63,8 +68,18 @@ private:
         bool finished = false;
     };
 
+    // A connection answered at once and closed without being served (503).
+    struct TurnedAway {
+        int fd = -1;
+        std::chrono::steady_clock::time_point until;
+        std::size_t dropped = 0;
+    };
+
     void listener_thread_fn();
     void accept_one();
+    void turn_away(int fd, const std::string& answer);
+    // Reads and drops what turned-away clients send; closes those that are done.
+    void drain_turned_away(const std::vector<pollfd>& polled);
     void handle_client(int fd, Connection* self);
     // Reads the request and works out the whole answer.
     std::string serve(int fd);
@@ -84,6 +99,7 @@ private:
 
     mutable std::mutex client_mutex_;
     std::list<Connection> clients_;
+    std::vector<TurnedAway> turned_away_;  // listener thread only
 };
 
 }  // namespace quorvel

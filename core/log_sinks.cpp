@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -26,17 +27,28 @@ const char* level_colour(LogLevel level) {
 }
 
 // An append-only log file. The log lives in the shared temporary directory, so it is
-// opened without following links, created private, and refused when someone else owns it.
+// opened without following links, created private, and refused when someone else owns it
+// or when it is not a regular file. It is opened non-blocking: a FIFO planted under its
+// name would otherwise hold the open, and the program's start, until a reader comes.
 class LogFile {
 public:
     explicit LogFile(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-            ::close(fd_);
-            fd_ = -1;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            problem_ = std::strerror(errno);
+            return;
         }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            problem_ = "not a regular file";
+        } else if (st.st_uid != ::geteuid()) {
+            problem_ = "owned by another user";
+        } else {
+            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
     }
     ~LogFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -45,6 +57,8 @@ public:
     LogFile& operator=(const LogFile&) = delete;
 
     bool is_open() const { return fd_ >= 0; }
+    // Why the file is not open; empty when it is.
+    const std::string& problem() const { return problem_; }
 
     // One write per line, so that lines of other processes appending to the same file
     // never interleave within a line.
@@ -63,6 +77,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string problem_;
 };
 
 struct FileSinkFn {
@@ -147,10 +162,14 @@ void setup_dual_logging(LogLevel console_level, LogLevel file_level, const std::
     const std::string chosen = path.empty() ? default_log_path() : path;
     try {
         auto file = sinks::file_sink(chosen);
-        // A file that cannot be opened leaves logging on the console only.
-        if (sinks::file_sink_is_open(file)) {
-            logger.add_sink(sinks::filtered_sink(file_level, std::move(file)));
+        const auto* opened = file.target<FileSinkFn>();
+        // A file that cannot be opened leaves logging on the console only, and says so.
+        if (!opened->file->is_open()) {
+            QUORVEL_LOG_WARN("app", "Logging to the console only: cannot write the log file {}: {}", chosen,
+                             opened->file->problem());
+            return;
         }
+        logger.add_sink(sinks::filtered_sink(file_level, std::move(file)));
         QUORVEL_LOG_INFO("app", "Dual logging active — console: {} file: {} path: {}",
                          Logger::level_to_string(console_level),
                          Logger::level_to_string(file_level), chosen);

@@ -12,8 +12,9 @@ namespace sinks {
 Logger::Sink console_sink();
 
 // Appends each entry to the file at `path`. The file is created with mode 0600 and is
-// never opened through a symbolic link or when another user owns it; a file that cannot
-// be opened makes a sink that drops every entry.
+// opened only when it is a regular file of this user, never through a symbolic link, and
+// without waiting (a FIFO is refused at once); a file that cannot be opened makes a sink
+// that drops every entry.
 Logger::Sink file_sink(const std::string& path);
 
 // Ignores every entry.
@@ -31,7 +32,9 @@ bool file_sink_is_open(const Logger::Sink& sink);
 }  // namespace sinks
 
 // Logs to the console at `console_level` and to a file at `file_level` at the same time.
-// An empty path means "quorvel_app.log" in the temporary directory.
+// An empty path means "quorvel_app.log" in the temporary directory. When the file cannot
+// be opened for writing, logging stays on the console and a WARN line says why; the
+// "Dual logging active" line is logged only when the file is open.
 void setup_dual_logging(LogLevel console_level, LogLevel file_level, const std::string& path = {});
 
 }  // namespace quorvel

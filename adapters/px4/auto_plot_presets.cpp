@@ -83,7 +83,8 @@ std::span<const AutoPlotPreset> auto_plot_presets() {
 }
 
 std::vector<AutoPlotGroup> build_auto_plot_groups(const ULogReader& reader,
-                                                  const Px4PlotManager& plot_manager) {
+                                                  const Px4PlotManager& plot_manager,
+                                                  const std::function<bool()>& cancelled) {
     std::vector<AutoPlotGroup> groups;
     if (!reader.is_open()) {
         return groups;
@@ -92,6 +93,9 @@ std::vector<AutoPlotGroup> build_auto_plot_groups(const ULogReader& reader,
     for (const AutoPlotPreset& preset : kPresets) {
         AutoPlotGroup group{preset.title, preset.unit, {}};
         for (const AutoPlotPresetRow& row : preset.rows) {
+            if (cancelled && cancelled()) {
+                return {};
+            }
             const std::string topic = row.topic;
             if (!contains(topics, topic)) {
                 continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -35,7 +36,9 @@ std::span<const AutoPlotPreset> auto_plot_presets();
 // The preset groups that the loaded log has data for, in table order, each with the rows
 // it has samples of. `plot_manager` must have `reader` loaded: its topic and field lists
 // decide which rows exist (an array element past the logged size does not).
+// `cancelled` is asked before each row; once it answers true the result is empty.
 std::vector<AutoPlotGroup> build_auto_plot_groups(const ULogReader& reader,
-                                                  const Px4PlotManager& plot_manager);
+                                                  const Px4PlotManager& plot_manager,
+                                                  const std::function<bool()>& cancelled = {});
 
 }  // namespace quorvel::adapters::px4

@@ -9,18 +9,32 @@
 
 namespace {
 
-// The running shell's quit flag, for the signal handler; null outside the run.
-std::atomic<bool>* g_quit = nullptr;
+// Set by SIGINT and SIGTERM at any moment of the run, also before the shell exists.
+std::atomic<bool> g_quit_signalled{false};
+// The running shell's quit flag, also set by the handler; null outside the run.
+std::atomic<std::atomic<bool>*> g_quit{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 
 extern "C" void request_quit(int) {
-    if (g_quit != nullptr) g_quit->store(true);
+    g_quit_signalled.store(true);
+    if (std::atomic<bool>* quit = g_quit.load()) quit->store(true);
+}
+
+int shut_down_on_signal() {
+    std::printf("quorvel-px4: shutting down.\n");
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace px4 = quorvel::adapters::px4;
+    // First of all, so that a quit asked for during the start (a large log opening, say)
+    // is never lost.
+    std::signal(SIGINT, request_quit);
+    std::signal(SIGTERM, request_quit);
 
     std::string message;
     const px4::Px4AppConfig config = px4::parse_px4_args(argc, argv, message);
@@ -39,16 +53,17 @@ int main(int argc, char** argv) {
     std::printf("quorvel-px4 %s\n", px4::adapter_version());
     std::fflush(stdout);
 
+    if (g_quit_signalled.load()) return shut_down_on_signal();
     px4::Px4Program program(config);
-    g_quit = &program.shell.quit_requested;
-    std::signal(SIGINT, request_quit);
-    std::signal(SIGTERM, request_quit);
+    g_quit.store(&program.shell.quit_requested);
+    if (g_quit_signalled.load()) program.shell.quit_requested.store(true);
 
     if (!program.start()) {
+        g_quit.store(nullptr);
+        if (program.shell.quit_requested.load()) return shut_down_on_signal();
         std::fputs("quorvel-px4: cannot open a window (no display, or no Vulkan surface on it); "
                    "quorvel-px4 needs a display\n",
                    stderr);
-        g_quit = nullptr;
         return 1;
     }
 
@@ -61,6 +76,6 @@ int main(int argc, char** argv) {
     std::printf("quorvel-px4: shutting down.\n");
     std::fflush(stdout);
     program.stop();
-    g_quit = nullptr;
+    g_quit.store(nullptr);
     return 0;
 }

@@ -5,12 +5,16 @@
 
 #include "adapters/px4/live_connection_panel.hpp"
 #include "adapters/px4/ulog_file_panel.hpp"
+#include "core/logger.hpp"
 #include "ui/file_chooser.hpp"
 
 namespace quorvel::adapters::px4 {
 
 Px4AppShell::Px4AppShell(const Px4AppConfig& options)
-    : config(options), canvas(reader, bridge, plot_manager) {}
+    : config(options), canvas(reader, bridge, plot_manager) {
+    // A quit asked for while a large log opens ends the open at once.
+    canvas.cancelled = [this] { return quit_requested.load(); };
+}
 
 Px4AppShell::~Px4AppShell() { shutdown(); }
 
@@ -43,13 +47,14 @@ bool Px4AppShell::init() {
     if (!config.ulog_path.empty() && !open_ulog(config.ulog_path)) {
         std::fprintf(stderr, "quorvel-px4: failed to open ULog: %s\n", reader.last_error().c_str());
     }
-    if (config.connect) {
+    if (config.connect && !quit_requested.load()) {
         connect();
     }
     return true;
 }
 
 bool Px4AppShell::open_ulog(const std::string& path) {
+    QUORVEL_LOG_INFO("px4", "Opening ULog file: {}", path);
     const bool opened = canvas.open_ulog(path);
     show_ulog_panel = true;
     return opened;

@@ -65,7 +65,7 @@ bool Px4CanvasSync::open_ulog(const std::string& path) {
         status_message = "No ULog file was selected.";
         return false;
     }
-    if (reader_.open(path)) {
+    if (reader_.open(path, cancelled)) {
         plot_manager_.load_ulog(reader_);
         status_message.clear();
         auto_plot_ulog();
@@ -84,7 +84,10 @@ void Px4CanvasSync::auto_plot_ulog() {
     auto_plot_groups.clear();
     plot_manager_.clear();
     plot_manager_.load_ulog(reader_);
-    auto_plot_groups = build_auto_plot_groups(reader_, plot_manager_);
+    auto_plot_groups = build_auto_plot_groups(reader_, plot_manager_, cancelled);
+    if (cancelled && cancelled()) {
+        return;  // the figure is left as it was
+    }
     auto_plot_mode = !auto_plot_groups.empty();
     sync_canvas_figure(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     // Removes every 2D axes of the canvas figure and sets a rows x 1 grid.
     void rebuild_figure_axes(int rows);
 
+    // Asked during long work (reading a log, building the auto-plot); true abandons it, as
+    // when the program is asked to quit. Empty: never.
+    std::function<bool()> cancelled;
     Figure* canvas_figure = nullptr;  // not owned
     std::int64_t synced_revision = -1;  // plot-manager revision last drawn; -1 forces a rebuild
     std::vector<AutoPlotGroup> auto_plot_groups;

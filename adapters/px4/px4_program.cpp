@@ -17,10 +17,14 @@ Px4Program::~Px4Program() { stop(); }
 
 bool Px4Program::start() {
     shell.init();
+    if (shell.quit_requested.load()) {
+        stop();
+        return false;
+    }
     figure.animate().fps(60.0f).on_frame([this](Frame&) { shell.poll(); }).loop(true).play();
     app.init_runtime();
     running_ = true;
-    if (app.window_manager() == nullptr) {
+    if (app.window_manager() == nullptr || shell.quit_requested.load()) {
         stop();
         return false;
     }

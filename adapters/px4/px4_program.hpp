@@ -21,6 +21,8 @@ public:
     // Opens the --ulog file (a failure is printed and the run goes on), connects for
     // --connect and opens the window. False when no window could be opened (no display,
     // no Vulkan surface): the viewer has nothing to show, and the runtime is stopped again.
+    // Also false, after the same stop, when the shell's quit was requested meanwhile (a
+    // signal during a long open ends that open early).
     bool start();
     // One frame, then the panels' pending window work; done when the last window closed.
     StepResult step();

@@ -25,6 +25,7 @@ constexpr std::uint8_t kIncompatDataAppended = 0x01;
 constexpr std::size_t kFlagBitsSize = 8 + 8 + 3 * 8;
 // Sample locations pack the file offset above a 16-bit size.
 constexpr std::uint64_t kMaxImageSize = std::uint64_t{1} << 48;
+constexpr const char* cancelled_error = "ULogReader: opening cancelled: ";
 
 std::string_view as_text(const std::uint8_t* bytes, std::size_t size) {
     return {reinterpret_cast<const char*>(bytes), size};
@@ -93,25 +94,33 @@ private:
     int fd_;
 };
 
-bool read_all(int fd, std::uint8_t* buffer, std::size_t size) {
+// Reads in pieces small enough that a cancel request is seen within a fraction of a second.
+constexpr std::size_t kReadChunk = std::size_t{16} << 20;
+// Data records parsed between two looks at the cancel request.
+constexpr std::size_t kRecordsPerCancelCheck = std::size_t{1} << 16;
+
+enum class ReadResult { Done, Failed, Cancelled };
+
+ReadResult read_all(int fd, std::uint8_t* buffer, std::size_t size, const ULogReader::CancelCheck& cancelled) {
     std::size_t done = 0;
     while (done < size) {
-        const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
+        if (cancelled && cancelled()) return ReadResult::Cancelled;
+        const std::size_t chunk = std::min(size - done, kReadChunk);
         const ssize_t got = ::read(fd, buffer + done, chunk);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
-            return false;  // error, or the file shrank while being read
+            return ReadResult::Failed;  // error, or the file shrank while being read
         }
         done += static_cast<std::size_t>(got);
     }
-    return true;
+    return ReadResult::Done;
 }
 
 }  // namespace
 
-bool ULogReader::open(std::string path) {
+bool ULogReader::open(std::string path, CancelCheck cancelled) {
     close();
     const auto fail = [this](std::string reason) {
         close();
@@ -119,12 +128,17 @@ bool ULogReader::open(std::string path) {
         return false;
     };
 
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, and only regular files: opening a FIFO would wait for a writer for
+    // ever, and a device or a FIFO has no size to load.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         return fail("ULogReader: cannot open file: " + path);
     }
-    if (!S_ISREG(status.st_mode) || status.st_size < 0) {
+    if (!S_ISREG(status.st_mode)) {
+        return fail("ULogReader: not a regular file: " + path);
+    }
+    if (status.st_size < 0) {
         return fail("ULogReader: cannot determine the size of: " + path);
     }
     const auto file_size = static_cast<std::uint64_t>(status.st_size);
@@ -141,8 +155,10 @@ bool ULogReader::open(std::string path) {
     } catch (const std::bad_alloc&) {
         return fail("ULogReader: file too large to load: " + path);
     }
-    if (!read_all(file.get(), buffer.get(), size)) {
-        return fail("ULogReader: failed to read file: " + path);
+    switch (read_all(file.get(), buffer.get(), size, cancelled)) {
+        case ReadResult::Done: break;
+        case ReadResult::Failed: return fail("ULogReader: failed to read file: " + path);
+        case ReadResult::Cancelled: return fail(cancelled_error + path);
     }
     // The handle the series share keeps the format table alive with the bytes.
     const auto file_parts = std::make_shared<
@@ -170,7 +186,12 @@ bool ULogReader::open(std::string path) {
         resolve_field_offsets(formats_->at(name));
     }
 
-    parse_data_section(data, size, offset);
+    cancelled_ = std::move(cancelled);
+    const bool parsed = parse_data_section(data, size, offset);
+    cancelled_ = nullptr;
+    if (!parsed) {
+        return fail(cancelled_error + path);
+    }
     fill_metadata();
 
     open_ = true;
@@ -335,7 +356,7 @@ void ULogReader::resolve_field_offsets(ULogMessageFormat& root) {
     }
 }
 
-void ULogReader::parse_data_section(const std::uint8_t* data, std::size_t size, std::size_t offset) {
+bool ULogReader::parse_data_section(const std::uint8_t* data, std::size_t size, std::size_t offset) {
     // Appended data start at known offsets; what precedes each may end in a partial
     // record, so each stretch is read on its own, up to where the next one starts.
     std::size_t begin = offset;
@@ -343,20 +364,25 @@ void ULogReader::parse_data_section(const std::uint8_t* data, std::size_t size, 
         if (appended < begin || appended > size) {
             continue;  // out of order or outside the file: not a usable offset
         }
-        parse_data_records(data, begin, static_cast<std::size_t>(appended));
+        if (!parse_data_records(data, begin, static_cast<std::size_t>(appended))) return false;
         begin = static_cast<std::size_t>(appended);
     }
-    parse_data_records(data, begin, size);
+    return parse_data_records(data, begin, size);
 }
 
-void ULogReader::parse_data_records(const std::uint8_t* data, std::size_t begin, std::size_t end) {
+bool ULogReader::parse_data_records(const std::uint8_t* data, std::size_t begin, std::size_t end) {
     std::size_t offset = begin;
+    std::size_t until_check = kRecordsPerCancelCheck;
     while (end - offset >= kRecordHeaderSize) {
+        if (--until_check == 0) {
+            if (cancelled_ && cancelled_()) return false;
+            until_check = kRecordsPerCancelCheck;
+        }
         const std::uint16_t payload_size = load_le<std::uint16_t>(data + offset);
         const char type = static_cast<char>(data[offset + 2]);
         const std::size_t payload_offset = offset + kRecordHeaderSize;
         if (end - payload_offset < payload_size) {
-            return;  // runs past the end: everything before it stays
+            return true;  // runs past the end: everything before it stays
         }
         const std::uint8_t* payload = data + payload_offset;
         switch (type) {
@@ -374,6 +400,7 @@ void ULogReader::parse_data_records(const std::uint8_t* data, std::size_t begin,
         }
         offset = payload_offset + payload_size;
     }
+    return true;
 }
 
 bool ULogReader::parse_flag_bits(const std::uint8_t* payload, std::uint16_t size) {

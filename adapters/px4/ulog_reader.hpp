@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,7 +29,13 @@ public:
     ULogReader(const ULogReader&) = delete;
     ULogReader& operator=(const ULogReader&) = delete;
 
-    bool open(std::string path);  // by value: the argument may be metadata().path
+    // Asked now and then while a file is read and parsed; true abandons the open.
+    using CancelCheck = std::function<bool()>;
+
+    // Reads the whole file; only regular files are opened, and never waited for. When
+    // `cancelled` answers true the open ends as a failure ("ULogReader: opening cancelled:
+    // PATH") within a fraction of a second.
+    bool open(std::string path, CancelCheck cancelled = {});  // by value: the argument may be metadata().path
     void close();
     bool is_open() const { return open_; }
 
@@ -67,8 +74,9 @@ private:
     bool parse_header(const std::uint8_t* data, std::size_t size);
     bool parse_definitions(const std::uint8_t* data, std::size_t size, std::size_t& offset);
     void resolve_field_offsets(ULogMessageFormat& format);
-    void parse_data_section(const std::uint8_t* data, std::size_t size, std::size_t offset);
-    void parse_data_records(const std::uint8_t* data, std::size_t begin, std::size_t end);
+    // False when cancelled.
+    bool parse_data_section(const std::uint8_t* data, std::size_t size, std::size_t offset);
+    bool parse_data_records(const std::uint8_t* data, std::size_t begin, std::size_t end);
 
     bool parse_flag_bits(const std::uint8_t* payload, std::uint16_t size);
     bool parse_format_message(const std::uint8_t* payload, std::uint16_t size);
@@ -105,6 +113,7 @@ private:
     std::unordered_map<const ULogMessageFormat*, LayoutState> layout_state_;
     std::vector<std::uint64_t> appended_offsets_;
     std::shared_ptr<const std::uint8_t[]> image_;
+    CancelCheck cancelled_;
 };
 
 }  // namespace quorvel::adapters::px4

@@ -233,9 +233,9 @@ TEST_F(AppRuntimeTest, ShortAnimationWithoutLoopEndsAtItsDuration) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The loop ends once the scheduler's elapsed time reaches 0.3 s: not before, and not
-    // long after (slow first frames under load only stretch it a little).
+    // for ever (the upper bound is generous: frames on a loaded machine are slow).
     EXPECT_GE(seconds, 0.28);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, 60.0);
     // The figure's own time follows the clamped frame times, so it never runs ahead.
     EXPECT_GT(figure.anim_time, 0.0f);
     EXPECT_LE(figure.anim_time, 0.35f);

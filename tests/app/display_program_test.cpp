@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool wait_until_gone(pid_t pid) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {  // up to 30 s: a bound, not an expectation
         if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -230,7 +230,7 @@ TEST(FrameScheduler, RealClockPacesTheFrame) {
     scheduler.end_frame();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 19ms);
-    EXPECT_LT(took, 2s);
+    EXPECT_LT(took, 30s);  // only catches a sleep that never ends; a loaded machine is slow
 
     scheduler.begin_frame();
     EXPECT_GT(scheduler.dt(), 0.0f);

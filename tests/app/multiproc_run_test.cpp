@@ -92,7 +92,7 @@ protected:
     // True once the stand-in has ended and its exit status was collected (a zombie still
     // answers kill 0).
     static bool gone(pid_t pid) {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 3000; ++i) {  // up to 30 s: a bound, not an expectation
             if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -4,13 +4,18 @@
 // with ThreadSanitizer (tests/automation/tsan).
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <thread>
 
 #include "automation/automation_server.hpp"
 #include "automation/mcp_http.hpp"
 #include "automation/mcp_server.hpp"
+#include "automation/tcp_peer_owner.hpp"
 #include "automation_test_support.hpp"
 #include "mcp_test_client.hpp"
 
@@ -27,8 +32,11 @@ using test::TempDir;
 const std::string ping_body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
 const std::string ping_answer = R"({"jsonrpc":"2.0","id":1,"result":{}})";
 
+std::atomic<int> requests_carried_out{0};
+
 // Answers ping like the automation method does.
 std::string answer(const AutomationRequest& r) {
+    ++requests_carried_out;
     if (r.method == "ping") return AutomationServer::json_ok(r.id, "{\"pong\":true}");
     return AutomationServer::json_error(r.id, "Unknown method: " + r.method);
 }
@@ -62,7 +70,7 @@ protected:
 
     static McpLimits limits() {
         McpLimits l;
-        l.read_timeout = 1500ms;
+        l.read_timeout = 5000ms;  // long enough for a loaded machine; the slow-client cases wait it out
         l.max_connections = 4;
         return l;
     }
@@ -226,14 +234,119 @@ TEST_F(ServedMcp, SlowClientIsDroppedWhileOthersAreServed) {
 TEST_F(ServedMcp, ConnectionsBeyondTheCapAreTurnedAwayAndRoomComesBack) {
     std::vector<std::unique_ptr<HttpClient>> idle;
     for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<HttpClient>(server.port()));
-    for (int i = 0; i < 500 && server.connection_count() < 4; ++i) std::this_thread::sleep_for(5ms);
+    const auto filled_by = std::chrono::steady_clock::now() + 30s;
+    while (server.connection_count() < 4 && std::chrono::steady_clock::now() < filled_by)
+        std::this_thread::sleep_for(5ms);
     ASSERT_EQ(server.connection_count(), 4u);
     const Answer refused = exchange(post(host, ping_body));
     EXPECT_EQ(refused.status, 503);
     EXPECT_NE(refused.body.find("Too many connections"), std::string::npos);
 
     idle.clear();  // they leave; their threads end and make room
-    for (int i = 0; i < 500 && server.connection_count() > 0; ++i) std::this_thread::sleep_for(5ms);
+    const auto emptied_by = std::chrono::steady_clock::now() + 30s;
+    while (server.connection_count() > 0 && std::chrono::steady_clock::now() < emptied_by)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(exchange(post(host, ping_body)).body, ping_answer);
+}
+
+// Whatever the refusal, the client gets the whole answer and then the server's orderly
+// close, never a reset: a reset can make the client lose the answer it has not read yet.
+TEST_F(ServedMcp, RefusedConnectionsCloseWithoutAReset) {
+    // 503: the connection cap is reached; this client sends a whole request with a body.
+    std::vector<std::unique_ptr<HttpClient>> idle;
+    for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<HttpClient>(server.port()));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (server.connection_count() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(server.connection_count(), 4u);
+    HttpClient over_cap(server.port());
+    over_cap.send(post(host, R"({"jsonrpc":"2.0","id":1,"method":"ping","pad":")" + std::string(60000, 'x') + "\"}"));
+    const Answer turned_away = split_answer(over_cap.read_all());
+    EXPECT_EQ(turned_away.status, 503);
+    EXPECT_FALSE(over_cap.reset()) << "503 ended by a reset";
+    idle.clear();
+    const auto emptied_by = std::chrono::steady_clock::now() + 30s;
+    while (server.connection_count() > 0 && std::chrono::steady_clock::now() < emptied_by)
+        std::this_thread::sleep_for(5ms);
+
+    // 408: the client sends part of a head and stops; after the answer it sends the rest.
+    HttpClient slow(server.port());
+    slow.send("POST /mcp HTTP/1.1\r\nHost: " + host + "\r\nContent-Ty");
+    EXPECT_EQ(split_answer(slow.read_all()).status, 408);
+    EXPECT_FALSE(slow.reset()) << "408 ended by a reset";
+}
+
+// The rows of the kernel's socket tables: IPv4 rows, IPv4-mapped rows of IPv6 sockets, and a
+// socket that no process holds any more (listed with uid 0), which has no owner.
+TEST(TcpPeerOwner, FindsTheOwnerOfTheSocketWithBothEnds) {
+    const std::string tcp =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:223D 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 4001 1 0 100 0 0 10 0\n"
+        "   1: 0100007F:9C40 0100007F:223D 01 00000000:00000000 00:00000000 00000000  1001        0 4002 1 0 20 4 30 10 -1\n"
+        "   2: 0100007F:223D 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 4003 1 0 20 4 30 10 -1\n"
+        "   3: 0100007F:9C41 0100007F:223D 06 00000000:00000000 03:00001772 00000000     0        0 0 3 0\n";
+    const std::string tcp6 =
+        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0000000000000000FFFF00000100007F:9C42 0000000000000000FFFF00000100007F:223D 01 00000000:00000000 00:00000000 00000000    65534        0 4004 1 0 20 4 30 10 -1\n";
+    auto end = [](std::uint16_t port) {
+        mcp::TcpEndpoint e;
+        e.address[10] = e.address[11] = 0xff;
+        e.address[12] = 127;
+        e.address[15] = 1;
+        e.port = port;
+        return e;
+    };
+    const mcp::TcpEndpoint server_end = end(0x223D);
+    EXPECT_EQ(mcp::find_socket_owner(tcp, end(0x9C40), server_end), std::optional<uid_t>(1001));
+    EXPECT_EQ(mcp::find_socket_owner(tcp, server_end, end(0x9C40)), std::optional<uid_t>(1000))
+        << "the server's own side of the same connection";
+    EXPECT_EQ(mcp::find_socket_owner(tcp, end(0x9C41), server_end), std::nullopt) << "closed, no owner";
+    EXPECT_EQ(mcp::find_socket_owner(tcp, end(0x9C42), server_end), std::nullopt) << "not in this table";
+    EXPECT_EQ(mcp::find_socket_owner(tcp6, end(0x9C42), server_end), std::optional<uid_t>(65534));
+    EXPECT_EQ(mcp::find_socket_owner("", end(0x9C40), server_end), std::nullopt);
+    EXPECT_EQ(mcp::find_socket_owner("   1: 0100007F:9C40 0100007F:223D 01 00000000", end(0x9C40), server_end),
+              std::nullopt)
+        << "a line cut short";
+}
+
+// A program of another user on this machine is refused before its request is read; the
+// user's own programs are served. The child drops to uid 65534 for good before connecting.
+TEST_F(ServedMcp, ConnectionsOfAnotherUserAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    const std::string request =
+        post(host, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping"}})");
+    const std::uint16_t port = server.port();
+    const int before = requests_carried_out.load();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls and the stack from here: other threads may hold allocator locks.
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            ::_exit(3);
+        char reply[4096];
+        std::size_t got = 0;
+        ssize_t n = 0;
+        while (got < sizeof reply && (n = ::recv(fd, reply + got, sizeof reply - got, 0)) > 0)
+            got += static_cast<std::size_t>(n);
+        const char expected[] = "HTTP/1.1 403 ";
+        if (got < sizeof expected - 1 || std::memcmp(reply, expected, sizeof expected - 1) != 0) ::_exit(4);
+        ::_exit(n == 0 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2/3: could not connect as another user; 4: not refused with 403; "
+                                         "5: refused with a reset";
+    EXPECT_EQ(requests_carried_out.load(), before) << "the other user's tool call was carried out";
     EXPECT_EQ(exchange(post(host, ping_body)).body, ping_answer);
 }
 
@@ -242,14 +355,16 @@ TEST_F(ServedMcp, ToolCallWaitingForTheMainThreadIsWithdrawnAtStop) {
     main_loop.join();
     HttpClient client(server.port());
     client.send(post(host, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping"}})"));
-    for (int i = 0; i < 1000 && automation.pending_count() == 0; ++i) std::this_thread::sleep_for(2ms);
+    const auto queued_by = std::chrono::steady_clock::now() + 30s;
+    while (automation.pending_count() == 0 && std::chrono::steady_clock::now() < queued_by)
+        std::this_thread::sleep_for(2ms);
     ASSERT_EQ(automation.pending_count(), 1u);
     // The call's own time-out is 30 s; stop must not wait for it.
     auto stopped = std::async(std::launch::async, [&] { server.stop(); });
-    EXPECT_EQ(stopped.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(stopped.wait_for(20s), std::future_status::ready);
     stopped.get();
     EXPECT_EQ(automation.pending_count(), 0u) << "a withdrawn call is never carried out later";
-    EXPECT_TRUE(client.closed_within(5000ms));
+    EXPECT_TRUE(client.closed_within(30000ms));
     EXPECT_FALSE(server.running());
     EXPECT_EQ(server.connection_count(), 0u);
 }

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -60,10 +61,16 @@ public:
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char chunk[4096];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n <= 0) return text;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                reset_ = n < 0 && errno == ECONNRESET;
+                return text;
+            }
             text.append(chunk, static_cast<std::size_t>(n));
         }
     }
+    // The last read_all ended with a reset rather than the server's orderly close.
+    bool reset() const { return reset_; }
     // True once the server has closed the connection, within `timeout`.
     // True when the server ends the connection within `timeout`; whatever it still sends
     // first (a last answer racing the close) is read and dropped.
@@ -82,6 +89,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool reset_ = false;
 };
 
 struct Answer {

@@ -92,7 +92,8 @@ protected:
     std::string text(const std::string& method, const std::string& params = "{}") {
         auto reply = std::async(std::launch::async,
                                 [&] { return server_->invoke(method, params, 10000ms); });
-        for (int i = 0; i < 1000 && reply.wait_for(1ms) != std::future_status::ready; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (reply.wait_for(1ms) != std::future_status::ready && std::chrono::steady_clock::now() < deadline)
             app_.step();
         return reply.get();
     }

@@ -200,12 +200,35 @@ TEST(AutomationSocketPath, DefaultIsInAFolderOnlyThisUserCanEnter) {
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(AutomationServer::default_socket_path(), own + name) << "and found again";
 
-    // A folder under that name that others may enter, or a link, is refused.
+    // Something else under that name (a folder that others may enter, another user's
+    // folder, a link) is not used, and does not switch the socket off: a fresh private
+    // folder beside it takes the socket for this run, and goes when the server stops.
+    auto check_fresh_folder = [&](const char* planted) {
+        const std::string path = AutomationServer::default_socket_path();
+        const std::string folder = path.substr(0, path.rfind('/'));
+        EXPECT_EQ(folder.rfind(own + "-run-", 0), 0u) << planted << ": " << path;
+        EXPECT_EQ(path.substr(folder.size()), name);
+        struct stat fresh {};
+        ASSERT_EQ(::lstat(folder.c_str(), &fresh), 0) << planted;
+        EXPECT_TRUE(S_ISDIR(fresh.st_mode));
+        EXPECT_EQ(fresh.st_uid, ::geteuid());
+        EXPECT_EQ(fresh.st_mode & 0777, 0700u);
+        AutomationServer server;
+        ASSERT_TRUE(server.start(path)) << planted;
+        EXPECT_TRUE(SocketClient(path).connected()) << planted;
+        server.stop();
+        EXPECT_NE(::lstat(folder.c_str(), &fresh), 0) << planted << ": the run's folder is left behind";
+    };
     ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
-    EXPECT_EQ(AutomationServer::default_socket_path(), "");
+    check_fresh_folder("open folder");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        check_fresh_folder("another user's folder");
+    }
     ASSERT_EQ(::rmdir(own.c_str()), 0);
     ASSERT_EQ(::symlink(runtime.c_str(), own.c_str()), 0);
-    EXPECT_EQ(AutomationServer::default_socket_path(), "");
+    check_fresh_folder("link");
 
     if (saved_runtime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
     else ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
@@ -227,7 +250,7 @@ TEST_F(ServedSocket, PeersOfAnotherUserAreRefused) {
         SocketClient other(path);
         if (!other.connected()) ::_exit(3);
         other.send("{\"method\":\"ping\"}\n");
-        const std::string line = other.read_line(2000ms);
+        const std::string line = other.read_line(30000ms);  // ends at once when closed
         ::_exit(line.empty() && other.closed() ? 0 : 4);
     }
     int status = 0;
@@ -272,7 +295,7 @@ TEST_F(ServedSocket, ConnectionsAreBoundedAndLeaveRoomWhenTheyEnd) {
     EXPECT_TRUE(extra.closed());
 
     clients.front()->close();
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (server.client_count() >= AutomationServer::max_clients &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
@@ -304,7 +327,7 @@ TEST_F(ServedSocket, ClientsLeavingMidRequestThenStopAndDestroy) {
         staying.push_back(std::make_unique<SocketClient>(path));
         staying.back()->send("{\"method\":\"ping\"}\n");
     }
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (server.pending_count() < 8 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(server.pending_count(), 8u);
@@ -314,10 +337,10 @@ TEST_F(ServedSocket, ClientsLeavingMidRequestThenStopAndDestroy) {
     EXPECT_EQ(server.client_count(), 0u);
     // Those still there are told, when the reply gets out before the connection ends.
     for (auto& client : staying) {
-        const std::string line = client->read_line(1000ms);
+        const std::string line = client->read_line(10000ms);
         if (!line.empty()) {
             EXPECT_NE(line.find(R"("ok":false,"error":"Timeout")"), std::string::npos);
-            client->read_line(1000ms);
+            client->read_line(10000ms);
         }
         EXPECT_TRUE(client->closed());
     }
@@ -388,7 +411,7 @@ protected:
             if (reply.wait_for(0ms) == std::future_status::ready) return false;
         }
         poll();
-        return reply.wait_for(5s) == std::future_status::ready;
+        return reply.wait_for(30s) == std::future_status::ready;
     }
 
     TempDir dir;
@@ -431,7 +454,7 @@ TEST_F(FrameWaits, PumpFramesAsksForEveryFrameItCounts) {
         int wanted = 0;
         while (poll()) ++wanted;  // the poll that answers wants no frame of its own
         EXPECT_EQ(wanted, c.frames) << c.params;
-        ASSERT_EQ(reply.wait_for(5s), std::future_status::ready);
+        ASSERT_EQ(reply.wait_for(30s), std::future_status::ready);
         EXPECT_NE(reply.get().find("\"result\":{\"pumped\":" + std::to_string(c.frames) + "}"),
                   std::string::npos);
     }

@@ -1,8 +1,14 @@
 #include "core/log_sinks.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -158,6 +164,74 @@ TEST_F(LogSinksTest, SymlinkAtLogPathIsNotFollowed) {
     QUORVEL_LOG_ERROR("app", "console only");
     EXPECT_NE(capture.text().find("console only"), std::string::npos);
     EXPECT_EQ(read_file(target), "original\n");
+}
+
+// Whatever stands at the log path in place of a file of this user, logging goes on on the
+// console, says why, and never claims the file.
+TEST_F(LogSinksTest, LogPathThatCannotBeWrittenIsNamedOnlyAsRefused) {
+    TempDir dir;
+    const auto fifo = dir.path() / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader, so that even a blocking open of the FIFO would return.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto foreign = dir.path() / "foreign.log";
+    { std::ofstream(foreign) << "theirs\n"; }
+    const bool can_chown = ::chown(foreign.c_str(), 65534, 65534) == 0;
+    const auto link = dir.path() / "link.log";
+    fs::create_symlink(dir.path() / "target.log", link);
+
+    struct Case {
+        fs::path path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{dir.path() / "no-such-folder" / "app.log", "No such file or directory"},
+                               {fifo, "not a regular file"},
+                               {link, "Too many levels of symbolic links"}};
+    if (can_chown) cases.push_back({foreign, "owned by another user"});
+    for (const Case& c : cases) {
+        CaptureStdout capture;
+        setup_dual_logging(LogLevel::Info, LogLevel::Trace, c.path.string());
+        QUORVEL_LOG_ERROR("app", "console only");
+        Logger::instance().clear_sinks();
+        const auto console = capture.text();
+        EXPECT_EQ(console.find("Dual logging active"), std::string::npos) << c.path;
+        EXPECT_NE(console.find("Logging to the console only: cannot write the log file " + c.path.string() + ": " +
+                               c.reason),
+                  std::string::npos)
+            << console;
+        EXPECT_NE(console.find("console only"), std::string::npos);
+    }
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    ::close(reader);
+    EXPECT_FALSE(fs::exists(dir.path() / "target.log")) << "the link was followed";
+    if (can_chown) EXPECT_EQ(read_file(foreign), "theirs\n");
+}
+
+// A FIFO planted at the log path without a reader: the start must not wait for one.
+TEST_F(LogSinksTest, FifoAtLogPathDoesNotHoldTheStart) {
+    TempDir dir;
+    const auto fifo = dir.path() / "quorvel_app.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setup_dual_logging(LogLevel::Info, LogLevel::Trace, fifo.string());
+        ::_exit(0);
+    }
+    // Generous: the call returns at once unless it waits for a reader, which never comes.
+    int status = 0;
+    pid_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "setup_dual_logging waited on the FIFO";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(LogSinksTest, FileSinkCopiesShareOneFile) {

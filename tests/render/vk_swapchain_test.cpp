@@ -68,7 +68,7 @@ protected:
     // Resizes the window and waits until the X server has applied the new size.
     bool resize_window(int width, int height) {
         glfwSetWindowSize(window, width, height);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             glfwPollEvents();
             platform::SurfaceSize size;

@@ -49,7 +49,7 @@ protected:
     // Resizes and waits until the X server reports the new framebuffer size.
     bool resize(GLFWwindow* w, int width, int height) {
         glfwSetWindowSize(w, width, height);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             glfwPollEvents();
             int fw = 0, fh = 0;

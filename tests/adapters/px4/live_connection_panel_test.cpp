@@ -75,9 +75,9 @@ TEST_F(LivePanelTest, ConnectThenDoubleClickFillsALiveField) {
         panel.port_input = loopback::free_port();
         driver.frame();
         ASSERT_TRUE(click("Connect"));
-        receiving = bridge.state() == BridgeState::Receiving ||
-                    loopback::wait_until([&] { return bridge.state() == BridgeState::Receiving; },
-                                         std::chrono::milliseconds(2000));
+        // Connected until the thread runs; Disconnected at once when the port was taken.
+        loopback::wait_until([&] { return bridge.state() != BridgeState::Connected; });
+        receiving = bridge.state() == BridgeState::Receiving;
     }
     ASSERT_TRUE(receiving) << bridge.last_error();
     EXPECT_EQ(bridge.port(), panel.port_input);

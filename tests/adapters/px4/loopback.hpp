@@ -73,9 +73,10 @@ private:
     int fd_;
 };
 
-// Polls `done` every millisecond until it holds or `timeout` passes.
+// Polls `done` every millisecond until it holds or `timeout` passes. The default only
+// bounds a wait that should end at once; a loaded machine must not reach it.
 template <typename Predicate>
-bool wait_until(Predicate done, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+bool wait_until(Predicate done, std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -471,8 +471,9 @@ TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
     for (int attempt = 0; attempt < 5 && !receiving; ++attempt) {
         shell.config.port = loopback::free_port();
         ASSERT_TRUE(choose("Connection", "Connect"));
-        receiving = loopback::wait_until([&] { return shell.bridge.state() == BridgeState::Receiving; },
-                                         std::chrono::milliseconds(2000));
+        // Connected until the thread runs; Disconnected at once when the port was taken.
+        loopback::wait_until([&] { return shell.bridge.state() != BridgeState::Connected; });
+        receiving = shell.bridge.state() == BridgeState::Receiving;
         if (!receiving) shell.disconnect();
     }
     ASSERT_TRUE(receiving) << shell.bridge.last_error();

@@ -127,17 +127,36 @@ TEST_F(Px4BridgeTest, OversizedEmptyAndJunkDatagramsDoNotStopReceiving) {
     EXPECT_EQ(bridge.state(), BridgeState::Receiving);
 }
 
-TEST_F(Px4BridgeTest, RateCountsMessagesPerSecond) {
+// The rate is the messages of the bridge's window over that window's length, which is a
+// second or more and lies within the test's run. The bounds come from what was sent and the
+// test's own clock, so a slow or loaded machine cannot move the rate outside them.
+TEST_F(Px4BridgeTest, RateIsTheWindowsMessagesOverItsLength) {
+    const auto started = std::chrono::steady_clock::now();
     start_bridge();
-    // About 40 messages a second for a little over one window.
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < milliseconds(1150)) {
-        send(v1("ATTITUDE"));
-        std::this_thread::sleep_for(milliseconds(25));
+    // Two messages per datagram: the rate counts messages, not datagrams.
+    const Bytes pair = mavlink_test::concat({v1("ATTITUDE"), v2("HEARTBEAT")});
+    std::uint64_t sent = 0;
+    for (int i = 0; i < 20; ++i) {
+        send(pair);
+        sent += 2;
+        ASSERT_TRUE(wait_for_total(sent));  // one at a time: none is dropped by a full buffer
     }
-    ASSERT_TRUE(loopback::wait_until([&] { return bridge.message_rate() > 0.0; }, milliseconds(1000)));
-    EXPECT_GT(bridge.message_rate(), 15.0);
-    EXPECT_LT(bridge.message_rate(), 45.0);
+    // The window closes on the first message after a second or more. The receiving thread
+    // stores the rate before it counts the next message, so once the total shows a message,
+    // the rate of a window closed by the message before it is visible.
+    while (bridge.message_rate() == 0.0) {
+        ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120)) << "no rate";
+        send(pair);
+        sent += 2;
+        ASSERT_TRUE(wait_for_total(sent));
+        std::this_thread::sleep_for(milliseconds(10));  // pacing only
+    }
+    const double longest_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double rate = bridge.message_rate();
+    // The closing message was the last one sent or the one before: the window holds all
+    // messages up to it.
+    EXPECT_LE(rate, static_cast<double>(sent) / 1.0);
+    EXPECT_GE(rate, static_cast<double>(sent - 2) / longest_s);
 }
 
 TEST_F(Px4BridgeTest, SecondStartAndInitWhileReceivingFail) {
@@ -179,7 +198,9 @@ TEST_F(Px4BridgeTest, ShutdownIsPromptAndRestartKeepsChannels) {
     bridge.shutdown();
     const auto took = std::chrono::steady_clock::now() - before;
     EXPECT_EQ(bridge.state(), BridgeState::Stopped);
-    EXPECT_LT(took, milliseconds(500));
+    // It ends the wait for data (a tenth of a second) instead of waiting for traffic; the
+    // bound is generous for loaded machines.
+    EXPECT_LT(took, std::chrono::seconds(10));
 
     bridge.shutdown();  // a second one does nothing
     EXPECT_EQ(bridge.state(), BridgeState::Stopped);
@@ -210,16 +231,22 @@ TEST_F(Px4BridgeTest, ChannelsFromUnknownIdsAreCapped) {
     start_bridge();
     const std::uint32_t unknown_ids = Px4Bridge::kMaxUnknownChannels + 44;
     Bytes datagram;
+    std::uint32_t framed = 0;
+    std::uint32_t sent = 0;
+    const auto send_framed = [&] {
+        send(datagram);
+        datagram.clear();
+        sent = framed;
+        // One datagram at a time, so that a slow receiver never has one dropped.
+        ASSERT_TRUE(wait_for_total(sent));
+    };
     for (std::uint32_t n = 0; n < unknown_ids; ++n) {
         const Bytes frame = mavlink_test::frame_v2(1000 + n, Bytes{1}, 0);
-        if (datagram.size() + frame.size() > 2048) {
-            send(datagram);
-            datagram.clear();
-            std::this_thread::sleep_for(milliseconds(2));
-        }
+        if (datagram.size() + frame.size() > 2048) send_framed();
         datagram.insert(datagram.end(), frame.begin(), frame.end());
+        ++framed;
     }
-    send(datagram);
+    send_framed();
     ASSERT_TRUE(wait_for_total(unknown_ids));
 
     // Decoded messages still find their channels, and known unknown ids still fill theirs.

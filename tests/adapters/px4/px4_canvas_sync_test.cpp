@@ -229,6 +229,34 @@ TEST_F(CanvasSyncTest, FailedOpenKeepsThePreviousPlotsAndSaysWhy) {
     expect_empty_manual_view("PX4 ULog Fields");
 }
 
+// A quit asked for during a long open reaches the reader, and one during the auto-plot
+// stops it: nothing new is plotted either way.
+TEST_F(CanvasSyncTest, CancelledOpenAndAutoPlotPlotNothing) {
+    const std::string path = preset_log();
+    bool quit = false;
+    int asked = 0;
+    sync.cancelled = [&] {
+        ++asked;
+        return quit;
+    };
+    ASSERT_TRUE(sync.open_ulog(path));
+    EXPECT_GT(asked, 0);
+    ASSERT_EQ(figure.axes.size(), 3u);
+
+    quit = true;
+    EXPECT_FALSE(sync.open_ulog(path));
+    EXPECT_EQ(sync.status_message, "ULogReader: opening cancelled: " + path);
+
+    sync.cancelled = {};
+    ASSERT_TRUE(sync.open_ulog(path));
+    sync.close_all_plots();
+    sync.cancelled = [] { return true; };
+    sync.auto_plot_ulog();
+    EXPECT_TRUE(sync.auto_plot_groups.empty());
+    EXPECT_FALSE(sync.auto_plot_mode);
+    expect_empty_manual_view("PX4 ULog Fields");
+}
+
 TEST_F(CanvasSyncTest, FailedOpenInManualModeShowsTheEmptyView) {
     ASSERT_TRUE(sync.open_ulog(no_preset_log()));
     sync.plot_field("estimator_status", "level", -1);

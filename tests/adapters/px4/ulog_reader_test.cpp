@@ -1,4 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 
@@ -260,11 +268,75 @@ TEST_F(ULogFileTest, FailuresLeaveTheReaderClosedWithAReason) {
     const std::string missing = folder.file("missing.ulg");
     EXPECT_FALSE(reader.open(missing));
     EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + missing);
-    std::filesystem::create_directory(folder.file("dir.ulg"));
-    EXPECT_FALSE(reader.open(folder.file("dir.ulg")));
-    EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + folder.file("dir.ulg"));
     reader.clear_error();
     EXPECT_TRUE(reader.last_error().empty());
+}
+
+// Paths given on the command line or through the dialog may name anything: only regular
+// files are read. A FIFO with a writer waiting would open; it is still refused.
+TEST_F(ULogFileTest, OnlyRegularFilesAreOpened) {
+    std::filesystem::create_directory(folder.file("dir.ulg"));
+    const std::string fifo = folder.file("fifo.ulg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // never blocks on Linux
+    ASSERT_GE(writer, 0);
+    for (const std::string& path : {folder.file("dir.ulg"), fifo, std::string("/dev/null")}) {
+        ASSERT_TRUE(open(every_record_log().bytes(), "good.ulg"));
+        EXPECT_FALSE(reader.open(path)) << path;
+        EXPECT_EQ(reader.last_error(), "ULogReader: not a regular file: " + path);
+        EXPECT_FALSE(reader.is_open());
+        EXPECT_EQ(reader.topic_count(), 0u);
+    }
+    ::close(writer);
+}
+
+// Without a writer, a FIFO would hold a blocking open for ever (and the program with it).
+TEST_F(ULogFileTest, FifoWithoutWriterIsRefusedAtOnce) {
+    const std::string fifo = folder.file("fifo.ulg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ULogReader own;
+        ::_exit(!own.open(fifo) && own.last_error() == "ULogReader: not a regular file: " + fifo ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    // Generous: the open returns at once unless it waits for a writer, which never comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the open waited on the FIFO";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wrong answer for the FIFO";
+}
+
+// A long open asks its cancel check as it reads and parses; a yes ends it as a failure
+// that leaves the reader closed, whether it comes before the read or in the middle of the
+// data records.
+TEST_F(ULogFileTest, OpenEndsWhenCancelled) {
+    tools::ULogWriter big;
+    big.format("t:uint64_t timestamp;float x").subscribe(1, 0, "t");
+    // Three looks at the cancel check while parsing (one per 65536 records), one before reading.
+    for (int i = 0; i < 200000; ++i) big.data(1, sample(static_cast<std::uint64_t>(i), 1.0f));
+    const std::string path = folder.write("big.ulg", big.bytes());
+
+    int asked = 0;
+    EXPECT_TRUE(reader.open(path, [&] { return ++asked < 0; }));
+    EXPECT_GE(asked, 4) << "asked before reading and while parsing the records";
+    EXPECT_EQ(reader.data_for("t")->samples.size(), 200000u);
+
+    for (const int yes_at : {1, 2, 4}) {
+        int calls = 0;
+        EXPECT_FALSE(reader.open(path, [&] { return ++calls >= yes_at; })) << yes_at;
+        EXPECT_EQ(calls, yes_at) << "no further work after the yes";
+        EXPECT_EQ(reader.last_error(), "ULogReader: opening cancelled: " + path);
+        EXPECT_FALSE(reader.is_open());
+        EXPECT_EQ(reader.topic_count(), 0u);
+    }
 }
 
 TEST_F(ULogFileTest, ReopensFromItsOwnPath) {

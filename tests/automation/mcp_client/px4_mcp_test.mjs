@@ -73,7 +73,7 @@ for (let attempt = 0; ; ++attempt) {
     await client.connect(new StreamableHTTPClientTransport(endpoint));
     break;
   } catch (error) {
-    if (attempt > 100) fail(`cannot connect: ${error.message}`);
+    if (attempt > 600) fail(`cannot connect: ${error.message}`);
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
 }
@@ -114,8 +114,8 @@ await client.close();
 
 stopping = true;
 program.kill("SIGTERM");
-const code = await new Promise((resolve) => program.on("exit", (c) => resolve(c)));
-await new Promise((resolve) => setTimeout(resolve, 100));
+// "close" comes once the program has ended and its output has been read to the end.
+const code = await new Promise((resolve) => program.on("close", (c) => resolve(c)));
 rmSync(folder, { recursive: true, force: true });
 check(code === 0, `exit code ${code}`);
 check(output.includes("quorvel-px4: shutting down."), "no shutdown line");

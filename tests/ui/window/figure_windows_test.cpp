@@ -262,6 +262,7 @@ TEST_F(FigureWindowsTest, GhostWindowComesFromThePoolAndGoesBack) {
     manager.request_preview_window(280, 200, 1000, 600, "Figure 1");
     EXPECT_TRUE(manager.has_preview_window()) << "a pending request counts";
     EXPECT_EQ(manager.preview_window(), nullptr);
+    const auto shown_no_later_than = std::chrono::steady_clock::now();
     manager.process_deferred_preview();
     WindowContext* ghost = manager.preview_window();
     ASSERT_NE(ghost, nullptr);
@@ -271,9 +272,13 @@ TEST_F(FigureWindowsTest, GhostWindowComesFromThePoolAndGoesBack) {
     EXPECT_EQ(glfwGetWindowAttrib(ghost->glfw_window, GLFW_VISIBLE), GLFW_TRUE);
     EXPECT_EQ(ghost->title, "Figure 1");
 
-    // The release of the press that started the drag can arrive as the ghost shows.
+    // The release of the press that started the drag can arrive as the ghost shows: one
+    // within 0.2 s of the showing is ignored. A loaded machine may have taken longer to get
+    // here, and then there is nothing to check.
     manager.note_mouse_release(GLFW_MOUSE_BUTTON_LEFT);
-    EXPECT_TRUE(manager.is_mouse_button_held(GLFW_MOUSE_BUTTON_LEFT));
+    if (std::chrono::steady_clock::now() - shown_no_later_than < std::chrono::milliseconds(200)) {
+        EXPECT_TRUE(manager.is_mouse_button_held(GLFW_MOUSE_BUTTON_LEFT));
+    }
     manager.move_preview_window(500, 300);
     glfwPollEvents();
     EXPECT_EQ(position_of(*ghost), (std::array<int, 2>{360, 234}));

@@ -81,8 +81,10 @@ def main():
             out_lines.append(line)
             if line.strip() == "quorvel-px4: ready.  Ctrl+C to exit.":
                 break
-        threading.Thread(target=lambda: out_lines.extend(proc.stdout), daemon=True).start()
-        threading.Thread(target=lambda: err_lines.extend(proc.stderr), daemon=True).start()
+        readers = [threading.Thread(target=lambda: out_lines.extend(proc.stdout), daemon=True),
+                   threading.Thread(target=lambda: err_lines.extend(proc.stderr), daemon=True)]
+        for reader in readers:
+            reader.start()
         check(out_lines[0].strip() == "quorvel-px4 0.2.0", "version line: %r" % out_lines[0])
 
         while not os.path.exists(path) and time.monotonic() < deadline:
@@ -155,7 +157,9 @@ def main():
         except subprocess.TimeoutExpired:
             proc.kill()
             fail("the program did not end on SIGTERM")
-    time.sleep(0.2)
+    # The readers end when the program's output ends with it.
+    for reader in readers:
+        reader.join(60)
     check(code == 0, "exit status %d: %s" % (code, "".join(err_lines)[-2000:]))
     check(any(l.strip() == "quorvel-px4: shutting down." for l in out_lines),
           "no shutdown line: %s" % out_lines[-5:])
