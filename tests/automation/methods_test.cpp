@@ -254,6 +254,9 @@ TEST_F(AutomationMethods, CommandsRunThroughTheRegistry) {
     ui.cmd_registry.register_command("test.count", "Count", [&] { ++runs; }, "C", "Test", 0);
     ui.cmd_registry.register_command("test.throw", "Throw",
                                      [] { throw std::runtime_error("bad state"); }, "", "Test", 0);
+    ui.cmd_registry.register_command("test.refuse", "Refuse",
+                                     [] { return CommandResult::failed("disk full"); }, "",
+                                     "Test", 0);
     ui.cmd_registry.register_command("a.first", "First", [] {}, "", "Alpha", 0);
     ui.cmd_registry.set_enabled("a.first", false);
 
@@ -267,9 +270,12 @@ TEST_F(AutomationMethods, CommandsRunThroughTheRegistry) {
               "Command not found or disabled: a.first");
     EXPECT_EQ(error("execute_command", R"({"command_id":"test.throw"})"),
               "Command failed: test.throw: bad state");
+    // A body that could not do its work answers with its reason.
+    EXPECT_EQ(error("execute_command", R"({"command_id":"test.refuse"})"),
+              "Command failed: test.refuse: disk full");
 
     const Json listed = result("list_commands");
-    ASSERT_EQ(listed["commands"].size(), 3u);
+    ASSERT_EQ(listed["commands"].size(), 4u);
     EXPECT_EQ(listed["commands"][0], Json::parse(R"({"id":"a.first","label":"First",)"
                                                  R"("category":"Alpha","shortcut":"","enabled":false})"));
     EXPECT_EQ(listed["commands"][1]["id"], "test.count");

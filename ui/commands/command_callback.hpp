@@ -1,0 +1,50 @@
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace quorvel {
+
+// What a command body reports: nothing when it did its work, else why it could not (no
+// figure to act on, a file that could not be written). The reason reaches whoever ran the
+// command by name, such as an automation client.
+struct CommandResult {
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+    static CommandResult failed(std::string why) { return CommandResult{std::move(why)}; }
+};
+
+// A command body. It may return nothing, which means it did its work, or a CommandResult.
+class CommandCallback {
+public:
+    CommandCallback() = default;
+    CommandCallback(std::nullptr_t) {}
+    template <typename Body>
+        requires std::invocable<Body&> && (!std::same_as<std::decay_t<Body>, CommandCallback>)
+    CommandCallback(Body body) {
+        if constexpr (requires { static_cast<bool>(body); }) {
+            if (!static_cast<bool>(body)) return;  // an empty std::function stays empty
+        }
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+            body_ = [body = std::move(body)]() mutable {
+                body();
+                return CommandResult{};
+            };
+        } else {
+            body_ = std::move(body);
+        }
+    }
+
+    explicit operator bool() const { return static_cast<bool>(body_); }
+    CommandResult operator()() const { return body_(); }
+
+private:
+    std::function<CommandResult()> body_;
+};
+
+}  // namespace quorvel
