@@ -19,6 +19,13 @@ struct CommandResult {
     static CommandResult failed(std::string why) { return CommandResult{std::move(why)}; }
 };
 
+namespace detail {
+template <typename T>
+struct is_std_function : std::false_type {};
+template <typename R, typename... Args>
+struct is_std_function<std::function<R(Args...)>> : std::true_type {};
+}  // namespace detail
+
 // A command body. It may return nothing, which means it did its work, or a CommandResult.
 class CommandCallback {
 public:
@@ -27,8 +34,8 @@ public:
     template <typename Body>
         requires std::invocable<Body&> && (!std::same_as<std::decay_t<Body>, CommandCallback>)
     CommandCallback(Body body) {
-        if constexpr (requires { static_cast<bool>(body); }) {
-            if (!static_cast<bool>(body)) return;  // an empty std::function stays empty
+        if constexpr (may_be_empty<Body>::value) {
+            if (!body) return;  // an empty std::function or null pointer stays empty
         }
         if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
             body_ = [body = std::move(body)]() mutable {
@@ -44,6 +51,10 @@ public:
     CommandResult operator()() const { return body_(); }
 
 private:
+    template <typename T>
+    using may_be_empty =
+        std::bool_constant<detail::is_std_function<T>::value || std::is_pointer_v<T>>;
+
     std::function<CommandResult()> body_;
 };
 
