@@ -284,8 +284,7 @@ bool AutomationServer::serve_line(int fd, const std::string& line) {
     if (line.empty() || line.front() != '{') return true;
     AutomationRequest request;
     if (!parse_request(line, request)) {
-        send_response(fd, json_error(0, "Invalid JSON"));
-        return true;
+        return send_response(fd, json_error(0, "Invalid JSON"));
     }
     request.client_fd = fd;
     const auto deadline = std::chrono::steady_clock::now() + reply_timeout_;

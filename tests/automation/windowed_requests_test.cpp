@@ -52,7 +52,8 @@ AppHooks gpu_hooks() {
 // A figure with a thick red line over [0, 5] x [1, 6].
 Figure& plotted(App& app, std::uint32_t width, std::uint32_t height) {
     Figure& figure = app.figure(FigureConfig{width, height});
-    auto& line = figure.subplot(1, 1, 1).line({0, 1, 2, 3, 4, 5}, {1, 4, 2, 5, 3, 6});
+    const std::vector<float> xs{0, 1, 2, 3, 4, 5}, ys{1, 4, 2, 5, 3, 6};
+    auto& line = figure.subplot(1, 1, 1).line(xs, ys);
     line.color = {1.0f, 0.0f, 0.0f, 1.0f};
     line.line_width = 4.0f;
     return figure;
@@ -95,7 +96,9 @@ std::optional<Image> decode(const fs::path& path) {
 class WindowedRequests : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
+        if (!display_available()) {
+            GTEST_SKIP() << "no X server reachable; run under xvfb-run";
+        }
         ASSERT_FALSE(dir_.path().empty());
         ::setenv("QUORVEL_AUTO_SOCKET", (dir_.path() + "/auto.sock").c_str(), 1);
         validation_before_ = vk::validation_message_count();
@@ -108,7 +111,7 @@ protected:
             app_.reset();
         }
         ::unsetenv("QUORVEL_AUTO_SOCKET");
-        if (!dir_.path().empty()) EXPECT_EQ(vk::validation_message_count(), validation_before_);
+        EXPECT_EQ(vk::validation_message_count(), validation_before_);
     }
 
     void start() {
