@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -238,14 +239,19 @@ TEST_F(AutomationMethods, CreateAndSwitchFigures) {
     EXPECT_EQ(made["figure_id"], 2);
     const Figure* figure = app_.registry().get(2);
     ASSERT_NE(figure, nullptr);
-    EXPECT_EQ(figure->width, 400u);
-    EXPECT_EQ(figure->height, 300u);
+    // The new figure is a tab of the window and shown at once, at the window's size.
+    EXPECT_EQ(app_.ui_context()->fig_manager->ordered_ids, (std::vector<FigureId>{1, 2}));
+    EXPECT_EQ(result("get_state")["active_figure_id"], 2);
+    EXPECT_EQ(figure->width, 320u);
+    EXPECT_EQ(figure->height, 200u);
     // A figure without axes gets its one cell first.
     EXPECT_EQ(result("add_series", R"({"figure_id":2})")["series_count"], 1);
     EXPECT_EQ(figure->axes.size(), 1u);
 
-    EXPECT_EQ(result("switch_figure", R"({"figure_id":2})"), Json::object());
-    EXPECT_EQ(result("get_state")["figure_count"], 2);
+    EXPECT_EQ(result("switch_figure", R"({"figure_id":1})"), Json::object());
+    const Json state = result("get_state");
+    EXPECT_EQ(state["figure_count"], 2);
+    EXPECT_EQ(state["active_figure_id"], 1);
 }
 
 TEST_F(AutomationMethods, CommandsRunThroughTheRegistry) {
