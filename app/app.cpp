@@ -52,6 +52,7 @@ App::~App() {
 
 Figure& App::figure(const FigureConfig& config) {
     const FigureId id = registry_.register_figure(std::make_unique<Figure>(config));
+    show_in_active_window(id);
     return *registry_.get(id);
 }
 
@@ -62,7 +63,16 @@ Figure& App::figure(Figure& sibling) {
     const FigureId id = registry_.register_figure(std::make_unique<Figure>(size));
     if (const FigureId sibling_id = registry_.find_id(&sibling); sibling_id != 0)
         group_links_[id] = sibling_id;
+    show_in_active_window(id);
     return *registry_.get(id);
+}
+
+void App::show_in_active_window(FigureId id) {
+    // Before a run the windows are made from the registry and its groups instead.
+    WindowUIContext* ctx = ui_context();
+    if (ctx == nullptr || ctx->fig_manager == nullptr) return;
+    ctx->fig_manager->add_figure(id, FigureState{});
+    runtime_->session.redraw_tracker.request_redraw("figure");
 }
 
 std::vector<std::vector<FigureId>> App::compute_window_groups() const {

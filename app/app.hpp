@@ -44,10 +44,12 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Creates and registers a figure of that size.
+    // Creates and registers a figure of that size. During a run it also becomes a tab of
+    // the active window.
     Figure& figure(const FigureConfig& config);
     // Creates a figure of the sibling's size that belongs in the sibling's window. A sibling
     // that is not registered (released, say) gives the new figure a window of its own.
+    // During a run it becomes a tab of the active window, like the other overload.
     Figure& figure(Figure& sibling);
 
     // One list of figure ids per OS window, in registration order; the first list holds
@@ -126,6 +128,10 @@ private:
     // runs; a failure leaves the run without one.
     void start_mcp();
     void write_shutdown_png(FigureId id, Figure& figure);
+    // Adds a figure made during a run to the active window's tabs.
+    void show_in_active_window(FigureId id);
+    // Writes the window capture once its frame has been drawn; gives it up when none comes.
+    void finish_capture();
 
     // Declared in construction order; the destructor gives its own order. The run goes
     // first of all: it holds pointers into everything below.

@@ -30,6 +30,8 @@ namespace {
 constexpr std::uint32_t default_width = 1280;
 constexpr std::uint32_t default_height = 720;
 constexpr float default_fps = 60.0f;
+// Steps a window capture waits for its frame before it is given up.
+constexpr std::uint32_t max_capture_waits = 10;
 
 // A figure's export size: each side 0 takes the figure's own.
 void export_size(const Figure& figure, std::uint32_t& width, std::uint32_t& height) {
@@ -324,32 +326,30 @@ StepResult App::step() {
             rt.video_exporter->write_frame(rt.video_frame.data());
     }
 
-    if (rt.capture_pending) {
-        if (ImageExporter::write_png(rt.capture_path, rt.capture_pixels.data(), rt.capture_width,
-                                     rt.capture_height)) {
-            QUORVEL_LOG_INFO("export", "Saved PNG: {}", rt.capture_path);
-        } else {
-            QUORVEL_LOG_ERROR("export", "Failed to write PNG: {}", rt.capture_path);
-        }
-        rt.capture_pending = false;
-        rt.capture_pixels.clear();
-        rt.capture_path.clear();
-    }
-    // A PNG asked of a shown figure is the next presented frame of its window.
-    if (rt.window_manager && figure != nullptr && !figure->png_path.empty()) {
+    if (rt.capture_pending) finish_capture();
+    // A PNG asked of a shown figure is the next presented frame of its window. The window
+    // may have nothing to redraw, so that frame is asked for; the file is written a step
+    // later, once it has been drawn.
+    if (rt.window_manager && !rt.capture_pending && figure != nullptr &&
+        !figure->png_path.empty()) {
         export_size(*figure, rt.capture_width, rt.capture_height);
         rt.capture_pixels.assign(std::size_t{rt.capture_width} * rt.capture_height * 4, 0);
         rt.capture_path = figure->png_path;
         rt.capture_pending = true;
+        rt.capture_waits = 0;
         WindowContext* target = nullptr;
         for (WindowContext* window : rt.window_manager->active_windows())
             if (window->active_figure_id == rt.frame_state.active_figure_id) target = window;
         backend_->request_framebuffer_capture(rt.capture_pixels.data(), rt.capture_width,
                                               rt.capture_height, target);
+        rt.session.redraw_tracker.request_redraw("capture");
         figure->png_path.clear();
         figure->png_width = 0;
         figure->png_height = 0;
     }
+
+    // Replies that waited for this frame: the changes they report are made and drawn now.
+    if (rt.automation) rt.automation->after_frame();
 
     if (figure != nullptr && figure->anim_duration > 0.0f && !figure->anim_loop &&
         rt.scheduler.elapsed() >= figure->anim_duration)
@@ -366,6 +366,30 @@ void App::render_secondary_window(WindowContext* window) {
     draw_bare_window(*backend_, *renderer_, registry_, *window, FrameClock::steady());
 }
 
+void App::finish_capture() {
+    AppRuntime& rt = *runtime_;
+    if (backend_->capture_armed()) {
+        // No frame of its window was presented yet (a minimised window, say).
+        if (++rt.capture_waits < max_capture_waits) {
+            rt.session.redraw_tracker.request_redraw("capture");
+            return;
+        }
+        backend_->cancel_framebuffer_capture();
+        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {} (no frame was drawn)", rt.capture_path);
+    } else if (!backend_->capture_filled()) {
+        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {} (the frame could not be read)",
+                          rt.capture_path);
+    } else if (ImageExporter::write_png(rt.capture_path, rt.capture_pixels.data(),
+                                        rt.capture_width, rt.capture_height)) {
+        QUORVEL_LOG_INFO("export", "Saved PNG: {}", rt.capture_path);
+    } else {
+        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {}", rt.capture_path);
+    }
+    rt.capture_pending = false;
+    rt.capture_pixels.clear();
+    rt.capture_path.clear();
+}
+
 void App::request_quit() {
     if (!runtime_) return;
     QUORVEL_LOG_INFO("main_loop", "Quit requested");
@@ -376,6 +400,8 @@ void App::shutdown_runtime() {
     if (!runtime_) return;
     AppRuntime& rt = *runtime_;
     QUORVEL_LOG_INFO("main_loop", "Exited main render loop");
+    // The capture buffer goes with the run; the back end must not write into it later.
+    if (rt.capture_pending) backend_->cancel_framebuffer_capture();
 
     // No request can arrive after this: the sockets are closed and their threads joined,
     // MCP first, since its tool calls go through the automation server.

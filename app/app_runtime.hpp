@@ -69,6 +69,7 @@ struct alignas(64) AppRuntime {
     std::uint32_t capture_width = 0;
     std::uint32_t capture_height = 0;
     bool capture_pending = false;
+    std::uint32_t capture_waits = 0;  // steps the armed capture has waited for its frame
 };
 
 }  // namespace quorvel

@@ -64,33 +64,45 @@ Outcome capture_screenshot(const Call& call) {
     return success(dump(result));
 }
 
+// The window is read after the frame that follows the request: an idle window that draws
+// only on demand has nothing presented to read until then.
 Outcome capture_window(const Call& call) {
     std::string path = call.params.string("path");
     if (path.empty()) path = "/tmp/quorvel_auto_window.png";
-    const Frame frame = read_frame(call.app);
-    if (!frame.error.empty()) return failure(frame.error);
-    if (!ImageExporter::write_png(path, frame.pixels.data(), frame.width, frame.height))
-        return failure("PNG write failed");
-    QUORVEL_LOG_INFO("automation", "Window screenshot saved: {}", path);
-    OrderedJson result;
-    result["path"] = path;
-    result["width"] = frame.width;
-    result["height"] = frame.height;
-    return success(dump(result));
+    if (call.app.backend() == nullptr) return failure("No backend available");
+    Outcome outcome;
+    outcome.after_frame = [&app = call.app, path]() -> Outcome {
+        const Frame frame = read_frame(app);
+        if (!frame.error.empty()) return failure(frame.error);
+        if (!ImageExporter::write_png(path, frame.pixels.data(), frame.width, frame.height))
+            return failure("PNG write failed");
+        QUORVEL_LOG_INFO("automation", "Window screenshot saved: {}", path);
+        OrderedJson result;
+        result["path"] = path;
+        result["width"] = frame.width;
+        result["height"] = frame.height;
+        return success(dump(result));
+    };
+    return outcome;
 }
 
 Outcome get_screenshot_base64(const Call& call) {
-    const Frame frame = read_frame(call.app);
-    if (!frame.error.empty()) return failure(frame.error);
-    const std::vector<std::uint8_t> png =
-        ImageExporter::write_png_to_memory(frame.pixels.data(), frame.width, frame.height);
-    if (png.empty()) return failure("PNG encoding failed");
-    OrderedJson result;
-    result["width"] = frame.width;
-    result["height"] = frame.height;
-    result["format"] = "png";
-    result["data"] = base64_encode(png.data(), png.size());
-    return success(dump(result));
+    if (call.app.backend() == nullptr) return failure("No backend available");
+    Outcome outcome;
+    outcome.after_frame = [&app = call.app]() -> Outcome {
+        const Frame frame = read_frame(app);
+        if (!frame.error.empty()) return failure(frame.error);
+        const std::vector<std::uint8_t> png =
+            ImageExporter::write_png_to_memory(frame.pixels.data(), frame.width, frame.height);
+        if (png.empty()) return failure("PNG encoding failed");
+        OrderedJson result;
+        result["width"] = frame.width;
+        result["height"] = frame.height;
+        result["format"] = "png";
+        result["data"] = base64_encode(png.data(), png.size());
+        return success(dump(result));
+    };
+    return outcome;
 }
 
 Outcome resize_window(const Call& call) {

@@ -1,5 +1,6 @@
 // Automation methods that act like the user: execute_command, mouse and key input, text_input.
 #include <exception>
+#include <optional>
 
 #include <imgui.h>
 
@@ -67,15 +68,16 @@ Outcome execute_command(const Call& call) {
     const std::string id = call.params.string("command_id");
     if (id.empty()) return failure("Missing command_id");
     if (call.ui == nullptr) return failure(no_ui);
-    bool ran = false;
+    std::optional<CommandResult> ran;
     try {
-        ran = call.ui->cmd_registry.execute(id);
+        ran = call.ui->cmd_registry.run(id);
     } catch (const std::exception& e) {
         return failure("Command failed: " + id + ": " + e.what());
     } catch (...) {
         return failure("Command failed: " + id);
     }
     if (!ran) return failure("Command not found or disabled: " + id);
+    if (!ran->ok()) return failure("Command failed: " + id + ": " + ran->error);
     OrderedJson result;
     result["executed"] = id;
     return success(dump(result));

@@ -1,5 +1,10 @@
 // AutomationServer: poll and the dispatch of the 22 methods.
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/session_runtime.hpp"
@@ -12,9 +17,15 @@ namespace {
 using automation::Call;
 using automation::Outcome;
 
+// When a method's answer is given: at once, or after the frame that follows, for a method
+// that changes what the window shows. A script that switches a figure and then reads the
+// window finds the change made and drawn, even in an idle window that draws only on demand.
+enum class Answer { Now, AfterFrame };
+
 struct MethodEntry {
     std::string_view name;
     Outcome (*run)(const Call&);
+    Answer answer = Answer::Now;
 };
 
 Outcome ping(const Call&) { return automation::success("{\"pong\":true}"); }
@@ -23,56 +34,96 @@ constexpr MethodEntry methods[] = {
     {"ping", ping},
     {"get_state", automation::get_state},
     {"list_commands", automation::list_commands},
-    {"execute_command", automation::execute_command},
-    {"mouse_move", automation::mouse_move},
-    {"mouse_click", automation::mouse_click},
-    {"mouse_drag", automation::mouse_drag},
-    {"scroll", automation::scroll},
-    {"key_press", automation::key_press},
-    {"create_figure", automation::create_figure},
-    {"switch_figure", automation::switch_figure},
-    {"add_series", automation::add_series},
+    {"execute_command", automation::execute_command, Answer::AfterFrame},
+    {"mouse_move", automation::mouse_move, Answer::AfterFrame},
+    {"mouse_click", automation::mouse_click, Answer::AfterFrame},
+    {"mouse_drag", automation::mouse_drag, Answer::AfterFrame},
+    {"scroll", automation::scroll, Answer::AfterFrame},
+    {"key_press", automation::key_press, Answer::AfterFrame},
+    {"create_figure", automation::create_figure, Answer::AfterFrame},
+    {"switch_figure", automation::switch_figure, Answer::AfterFrame},
+    {"add_series", automation::add_series, Answer::AfterFrame},
     {"capture_screenshot", automation::capture_screenshot},
     {"capture_window", automation::capture_window},
     {"resize_window", automation::resize_window},
     {"get_screenshot_base64", automation::get_screenshot_base64},
-    {"text_input", automation::text_input},
-    {"double_click", automation::double_click},
+    {"text_input", automation::text_input, Answer::AfterFrame},
+    {"double_click", automation::double_click, Answer::AfterFrame},
     {"get_figure_info", automation::get_figure_info},
     {"get_window_size", automation::get_window_size},
     // pump_frames and wait_frames are armed and answered by the queue pass.
 };
 
+Outcome guarded(const std::function<Outcome()>& run) {
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        return automation::failure(std::string("Internal error: ") + e.what());
+    } catch (...) {
+        return automation::failure("Internal error");
+    }
+}
+
+std::string reply_of(std::uint64_t id, const Outcome& outcome) {
+    return outcome.ok ? AutomationServer::json_ok(id, outcome.text)
+                      : AutomationServer::json_error(id, outcome.text);
+}
+
 }  // namespace
 
 void AutomationServer::poll(App& app, WindowUIContext* ui) {
-    const bool pumping = run_due_requests([&](const AutomationRequest& request) {
-        AutomationRequest copy = request;
-        execute(copy, app, ui);
-        return copy.result;
-    });
-    // A frame pump must really draw the frames it counts.
-    if (pumping && app.session() != nullptr)
+    const bool pumping =
+        run_due_requests([&](const AutomationRequest& request) -> std::optional<std::string> {
+            AutomationRequest copy = request;
+            if (std::function<std::string()> later = execute(copy, app, ui)) {
+                held_.push_back(HeldReply{copy.id, std::move(later)});
+                return std::nullopt;
+            }
+            return copy.result;
+        });
+    // A frame pump must really draw the frames it counts, and a held reply waits for a
+    // frame that shows its change.
+    if ((pumping || !held_.empty()) && app.session() != nullptr)
         app.session()->redraw_tracker.request_redraw("automation");
 }
 
-void AutomationServer::execute(AutomationRequest& request, App& app, WindowUIContext* ui) {
+void AutomationServer::after_frame() {
+    // Taken out first: a reply may not add to the list it is read from.
+    std::vector<HeldReply> held = std::move(held_);
+    held_.clear();
+    for (HeldReply& entry : held) {
+        std::string reply;
+        try {
+            reply = entry.reply();
+        } catch (const std::exception& e) {
+            reply = json_error(entry.id, std::string("Internal error: ") + e.what());
+        } catch (...) {
+            reply = json_error(entry.id, "Internal error");
+        }
+        answer(entry.id, std::move(reply));
+    }
+}
+
+std::function<std::string()> AutomationServer::execute(AutomationRequest& request, App& app,
+                                                       WindowUIContext* ui) {
     const automation::Params params(request.params);
     for (const MethodEntry& entry : methods) {
         if (entry.name != request.method) continue;
-        Outcome outcome;
-        try {
-            outcome = entry.run(Call{app, ui, params});
-        } catch (const std::exception& e) {
-            outcome = automation::failure(std::string("Internal error: ") + e.what());
-        } catch (...) {
-            outcome = automation::failure("Internal error");
+        Outcome outcome = guarded([&] { return entry.run(Call{app, ui, params}); });
+        const std::uint64_t id = request.id;
+        if (outcome.after_frame) {
+            return [id, later = std::move(outcome.after_frame)] {
+                return reply_of(id, guarded(later));
+            };
         }
-        request.result = outcome.ok ? json_ok(request.id, outcome.text)
-                                    : json_error(request.id, outcome.text);
-        return;
+        // A refused request changed nothing: its answer needs no frame.
+        if (entry.answer == Answer::AfterFrame && outcome.ok)
+            return [reply = reply_of(id, outcome)] { return reply; };
+        request.result = reply_of(id, outcome);
+        return {};
     }
     request.result = json_error(request.id, "Unknown method: " + request.method);
+    return {};
 }
 
 }  // namespace quorvel

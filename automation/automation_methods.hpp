@@ -4,6 +4,7 @@
 // thread. Internal to automation/.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "automation/automation_params.hpp"
@@ -29,13 +30,15 @@ struct Call {
     const Params& params;
 };
 
-// A method's answer: the result JSON text, or the error message.
+// A method's answer: the result JSON text, or the error message. A method that must see
+// the coming frame (a picture of the window) leaves `after_frame` to make the answer then.
 struct Outcome {
     bool ok = true;
     std::string text;
+    std::function<Outcome()> after_frame;
 };
-inline Outcome success(std::string json) { return {true, std::move(json)}; }
-inline Outcome failure(std::string message) { return {false, std::move(message)}; }
+inline Outcome success(std::string json) { return {true, std::move(json), {}}; }
+inline Outcome failure(std::string message) { return {false, std::move(message), {}}; }
 
 inline constexpr const char* no_ui = "No UI context";
 

@@ -1,5 +1,7 @@
 // AutomationServer: the main-thread pass over the queue, shared by poll and tests.
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "automation/automation_params.hpp"
@@ -35,7 +37,7 @@ bool AutomationServer::run_due_requests(const Executor& run) {
             }
         }
         for (AutomationRequest& r : pending_) {
-            if (r.done || r.frames_remaining > 0) continue;
+            if (r.done || r.held || r.frames_remaining > 0) continue;
             if (!counts_frames(r.method)) {
                 due.push_back(r);
                 continue;
@@ -61,7 +63,7 @@ bool AutomationServer::run_due_requests(const Executor& run) {
     }
 
     for (AutomationRequest& request : due) {
-        std::string reply;
+        std::optional<std::string> reply;
         try {
             reply = run(request);
         } catch (const std::exception& e) {
@@ -73,13 +75,29 @@ bool AutomationServer::run_due_requests(const Executor& run) {
         // Gone when its waiter gave up meanwhile: the reply is dropped.
         for (AutomationRequest& r : pending_) {
             if (r.id != request.id || r.done) continue;
-            r.result = std::move(reply);
+            if (!reply) {
+                r.held = true;
+                break;
+            }
+            r.result = std::move(*reply);
             r.done = true;
             reply_ready_.notify_all();
             break;
         }
     }
     return pumping;
+}
+
+void AutomationServer::answer(std::uint64_t id, std::string reply) {
+    std::lock_guard lock(request_mutex_);
+    for (AutomationRequest& r : pending_) {
+        if (r.id != id || r.done) continue;
+        r.result = std::move(reply);
+        r.done = true;
+        r.held = false;
+        reply_ready_.notify_all();
+        return;
+    }
 }
 
 }  // namespace quorvel

@@ -15,6 +15,7 @@ struct AutomationRequest {
     bool done = false;           // the reply is stored
     std::string result;          // the whole reply object, without the line end
     std::int32_t frames_remaining = 0;  // countdown of wait_frames and pump_frames
+    bool held = false;           // carried out; the reply waits for the frame that shows it
 };
 
 }  // namespace quorvel

@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,14 @@ std::string env_absolute(const char* name) {
     return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
+// Sends on the connection give up after `timeout` instead of blocking for good.
+void set_send_timeout(int fd, std::chrono::milliseconds timeout) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
 // The peer of a connection runs as this user.
 bool same_user_peer(int fd) {
     ucred cred{};
@@ -57,8 +67,9 @@ bool same_user_peer(int fd) {
 
 }  // namespace
 
-AutomationServer::AutomationServer(std::chrono::milliseconds reply_timeout)
-    : reply_timeout_(reply_timeout) {}
+AutomationServer::AutomationServer(std::chrono::milliseconds reply_timeout,
+                                   std::chrono::milliseconds send_timeout)
+    : reply_timeout_(reply_timeout), send_timeout_(std::max(send_timeout, std::chrono::milliseconds(1))) {}
 
 AutomationServer::~AutomationServer() { stop(); }
 
@@ -190,17 +201,39 @@ void AutomationServer::accept_one() {
         ::close(fd);
         return;
     }
+    set_send_timeout(fd, send_timeout_);
     reap_finished_clients();  // so that connections that have ended leave room
     std::lock_guard lock(client_mutex_);
-    if (clients_.size() >= max_clients) {
-        send_response(fd, json_error(0, "Too many connections"));
-        ::close(fd);
-        return;
+    std::size_t served = 0;
+    for (const Client& client : clients_) served += !client.finished && !client.evicted;
+    if (served >= max_clients) {
+        // Idle connections must not hold every script out: the one idle longest makes room.
+        Client* idle = longest_idle_client();
+        if (idle == nullptr) {
+            send_response(fd, json_error(0, "Too many connections"));
+            ::close(fd);
+            return;
+        }
+        idle->evicted = true;
+        const std::string notice = json_error(0, "Idle connection closed to make room") + "\n";
+        (void)!::send(idle->fd, notice.data(), notice.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(idle->fd, SHUT_RDWR);  // its thread closes the descriptor
+        QUORVEL_LOG_INFO("automation", "Closed idle client fd={} to make room", idle->fd);
     }
     Client& client = clients_.emplace_back();
     client.fd = fd;
+    client.last_active = std::chrono::steady_clock::now();
     client.thread = std::thread(&AutomationServer::handle_client, this, fd, &client);
     QUORVEL_LOG_INFO("automation", "Client connected fd={}", fd);
+}
+
+AutomationServer::Client* AutomationServer::longest_idle_client() {
+    Client* idle = nullptr;
+    for (Client& client : clients_) {
+        if (client.finished || client.evicted || client.busy || client.fd < 0) continue;
+        if (idle == nullptr || client.last_active < idle->last_active) idle = &client;
+    }
+    return idle;
 }
 
 void AutomationServer::reap_finished_clients() {
@@ -226,6 +259,13 @@ void AutomationServer::handle_client(int fd, Client* self) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        {
+            // Busy until these bytes are answered: a connection in the middle of a request
+            // never gives its slot away.
+            std::lock_guard lock(client_mutex_);
+            if (self->evicted) break;
+            self->busy = true;
+        }
         buffer.append(chunk, static_cast<std::size_t>(n));
         std::size_t start = 0;
         for (std::size_t end = buffer.find('\n'); end != std::string::npos;
@@ -247,6 +287,9 @@ void AutomationServer::handle_client(int fd, Client* self) {
             send_response(fd, json_error(0, "Request line too long"));
             open = false;
         }
+        std::lock_guard lock(client_mutex_);
+        self->busy = false;
+        self->last_active = std::chrono::steady_clock::now();
     }
     std::lock_guard lock(client_mutex_);
     self->fd = -1;
@@ -258,12 +301,14 @@ bool AutomationServer::serve_line(int fd, const std::string& line) {
     if (line.empty() || line.front() != '{') return true;
     AutomationRequest request;
     if (!parse_request(line, request)) {
-        send_response(fd, json_error(0, "Invalid JSON"));
-        return true;
+        return send_response(fd, json_error(0, "Invalid JSON"));
     }
     request.client_fd = fd;
     const auto deadline = std::chrono::steady_clock::now() + reply_timeout_;
-    send_response(fd, queue_and_wait(std::move(request), deadline));
+    if (!send_response(fd, queue_and_wait(std::move(request), deadline))) {
+        QUORVEL_LOG_WARN("automation", "Client fd={} dropped: it does not read its replies", fd);
+        return false;
+    }
     return running_.load();
 }
 
@@ -332,16 +377,18 @@ std::string AutomationServer::invoke(const std::string& method, const std::strin
                           std::move(cancel));
 }
 
-void AutomationServer::send_response(int fd, const std::string& text) {
+bool AutomationServer::send_response(int fd, const std::string& text) {
     const std::string line = text + "\n";
     std::size_t sent = 0;
     while (sent < line.size()) {
         // MSG_NOSIGNAL: a client that has gone gives EPIPE instead of ending the process.
+        // The send time-out set at accept ends a send that the client never takes.
         const ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 std::size_t AutomationServer::pending_count() const {
@@ -353,7 +400,7 @@ std::size_t AutomationServer::client_count() const {
     std::lock_guard lock(client_mutex_);
     std::size_t n = 0;
     for (const Client& client : clients_)
-        if (!client.finished) ++n;
+        if (!client.finished && !client.evicted) ++n;
     return n;
 }
 

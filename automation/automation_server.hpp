@@ -8,9 +8,11 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "automation/automation_request.hpp"
 
@@ -30,14 +32,21 @@ struct WindowUIContext;
 //
 // The socket is a control channel into the user's program: only peers of the same user are
 // served, its file is never reachable by others, and every resource a client can make the
-// server spend is bounded (line length, connection threads, waiting time).
+// server spend is bounded (line length, connection threads, waiting time). No client can
+// hold the others out: when every slot is taken, a newcomer takes the slot of the
+// connection that has been idle longest (one in the middle of a request is never closed),
+// and a client that does not read its replies is dropped after the send time-out.
 class AutomationServer {
 public:
     static constexpr std::size_t max_line_bytes = std::size_t{1} << 20;  // longer closes
     static constexpr std::size_t max_clients = 16;  // connections served at once
     static constexpr std::chrono::milliseconds default_reply_timeout{30000};
+    static constexpr std::chrono::milliseconds default_send_timeout{5000};
 
-    explicit AutomationServer(std::chrono::milliseconds reply_timeout = default_reply_timeout);
+    // `send_timeout`: how long a reply may wait for a client to read before the connection
+    // is dropped.
+    explicit AutomationServer(std::chrono::milliseconds reply_timeout = default_reply_timeout,
+                              std::chrono::milliseconds send_timeout = default_send_timeout);
     // Stops the server. Callers of invoke on other threads must have returned by then.
     ~AutomationServer();
     AutomationServer(const AutomationServer&) = delete;
@@ -62,8 +71,12 @@ public:
     const std::string& socket_path() const { return socket_path_; }
 
     // Main thread, once per main-loop step before the frame: carries out the queued
-    // requests. `ui` is the active window's context or null.
+    // requests. `ui` is the active window's context or null. A request that changes the
+    // window or pictures it asks for a frame, and is answered by after_frame.
     void poll(App& app, WindowUIContext* ui);
+    // Main thread, once per main-loop step after the frame: answers the requests that
+    // waited for it, so that a reply never comes before the change it reports is made.
+    void after_frame();
 
     // Queues a request on behalf of a caller inside the process and blocks until its reply
     // is stored or `timeout` passes; a request that timed out is withdrawn and never carried
@@ -73,12 +86,17 @@ public:
     std::string invoke(const std::string& method, const std::string& params,
                        std::chrono::milliseconds timeout, std::stop_token cancel = {});
 
-    // Carries out one request and returns its whole reply; must not throw.
-    using Executor = std::function<std::string(const AutomationRequest&)>;
+    // Carries out one request and returns its whole reply; must not throw. No reply means
+    // the request is answered later, through answer().
+    using Executor = std::function<std::optional<std::string>(const AutomationRequest&)>;
     // The queue pass of poll without the methods: counts frame waits down, arms new ones and
     // runs every other request that is due through `run`, in arrival order. True while a
     // pump_frames request is counting down: the coming frame must really be drawn.
     bool run_due_requests(const Executor& run);
+
+    // Stores the reply of a request that run_due_requests left unanswered; dropped when its
+    // waiter has given up.
+    void answer(std::uint64_t id, std::string reply);
 
     // Called on a server thread after a request was queued, to wake a main loop that sleeps
     // in its event wait (the windowed runtime sets glfwPostEmptyEvent). Set before start.
@@ -99,6 +117,9 @@ private:
         int fd = -1;  // -1 once its thread has closed it
         std::thread thread;
         bool finished = false;
+        bool busy = false;     // between receiving bytes and having answered them
+        bool evicted = false;  // its slot was given to a newcomer; the thread is ending
+        std::chrono::steady_clock::time_point last_active;
     };
 
     void listener_thread_fn();
@@ -114,10 +135,23 @@ private:
     std::string queue_and_wait(AutomationRequest request,
                                std::chrono::steady_clock::time_point deadline,
                                std::stop_token cancel = {});
-    static void send_response(int fd, const std::string& text);
+    // False when the client did not take the whole text within the send time-out (or has
+    // gone): the connection is then ended.
+    static bool send_response(int fd, const std::string& text);
+    // Under the client mutex: the connection that has been idle longest, or null when every
+    // one is in the middle of a request.
+    Client* longest_idle_client();
     // Joins the threads of connections that have ended.
     void reap_finished_clients();
-    void execute(AutomationRequest& request, App& app, WindowUIContext* ui);
+    // Stores the reply in the request, or returns what makes it after the coming frame.
+    std::function<std::string()> execute(AutomationRequest& request, App& app,
+                                         WindowUIContext* ui);
+
+    // Replies that wait for the coming frame; main thread only.
+    struct HeldReply {
+        std::uint64_t id = 0;
+        std::function<std::string()> reply;
+    };
 
     std::string socket_path_;
     int listen_fd_ = -1;
@@ -126,6 +160,7 @@ private:
     std::atomic<bool> running_{false};
     std::thread listener_;
     std::chrono::milliseconds reply_timeout_;
+    std::chrono::milliseconds send_timeout_;
     std::function<void()> wake_;
 
     mutable std::mutex request_mutex_;
@@ -136,6 +171,7 @@ private:
     std::list<Client> clients_;
 
     std::atomic<std::uint64_t> next_id_{1};
+    std::vector<HeldReply> held_;
 };
 
 }  // namespace quorvel

@@ -117,6 +117,12 @@ public:
     // Arms a one-shot copy of the next presented frame (of `window` only, when given).
     void request_framebuffer_capture(std::uint8_t* rgba, std::uint32_t width,
                                      std::uint32_t height, WindowContext* window = nullptr);
+    // The armed copy still waits for its frame.
+    bool capture_armed() const { return capture_target_ != nullptr; }
+    // The last copy armed was made and filled its pixels (false while armed, and when its
+    // frame could not be read or its window went first).
+    bool capture_filled() const { return capture_filled_; }
+    void cancel_framebuffer_capture();
 
     // --- Window contexts ---
     WindowContext* active_window() const { return active_window_; }
@@ -317,6 +323,7 @@ private:
     std::uint32_t capture_width_ = 0;
     std::uint32_t capture_height_ = 0;
     WindowContext* capture_window_ = nullptr;
+    bool capture_filled_ = false;
 
     VkPipelineLayout current_layout_ = VK_NULL_HANDLE;
     // Set when a bind found nothing to bind (unknown handle, pipeline not built, no

@@ -301,7 +301,7 @@ void VulkanBackend::end_frame(FrameProfiler*) {
     ++frame_counter_;
     flush_pending_buffer_frees(false);
     wc.last_presented_image = image;
-    if (capture_target_ != nullptr) do_capture_before_present();
+    if (capture_target_ != nullptr) capture_filled_ = do_capture_before_present();
 
     VkPresentInfoKHR present{};
     present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
@@ -656,6 +656,12 @@ void VulkanBackend::request_framebuffer_capture(std::uint8_t* rgba, std::uint32_
     capture_width_ = width;
     capture_height_ = height;
     capture_window_ = window;
+    capture_filled_ = false;
+}
+
+void VulkanBackend::cancel_framebuffer_capture() {
+    capture_target_ = nullptr;
+    capture_window_ = nullptr;
 }
 
 bool VulkanBackend::do_capture_before_present() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -239,14 +240,19 @@ TEST_F(AutomationMethods, CreateAndSwitchFigures) {
     EXPECT_EQ(made["figure_id"], 2);
     const Figure* figure = app_.registry().get(2);
     ASSERT_NE(figure, nullptr);
-    EXPECT_EQ(figure->width, 400u);
-    EXPECT_EQ(figure->height, 300u);
+    // The new figure is a tab of the window and shown at once, at the window's size.
+    EXPECT_EQ(app_.ui_context()->fig_manager->ordered_ids, (std::vector<FigureId>{1, 2}));
+    EXPECT_EQ(result("get_state")["active_figure_id"], 2);
+    EXPECT_EQ(figure->width, 320u);
+    EXPECT_EQ(figure->height, 200u);
     // A figure without axes gets its one cell first.
     EXPECT_EQ(result("add_series", R"({"figure_id":2})")["series_count"], 1);
     EXPECT_EQ(figure->axes.size(), 1u);
 
-    EXPECT_EQ(result("switch_figure", R"({"figure_id":2})"), Json::object());
-    EXPECT_EQ(result("get_state")["figure_count"], 2);
+    EXPECT_EQ(result("switch_figure", R"({"figure_id":1})"), Json::object());
+    const Json state = result("get_state");
+    EXPECT_EQ(state["figure_count"], 2);
+    EXPECT_EQ(state["active_figure_id"], 1);
 }
 
 TEST_F(AutomationMethods, CommandsRunThroughTheRegistry) {
@@ -255,6 +261,9 @@ TEST_F(AutomationMethods, CommandsRunThroughTheRegistry) {
     ui.cmd_registry.register_command("test.count", "Count", [&] { ++runs; }, "C", "Test", 0);
     ui.cmd_registry.register_command("test.throw", "Throw",
                                      [] { throw std::runtime_error("bad state"); }, "", "Test", 0);
+    ui.cmd_registry.register_command("test.refuse", "Refuse",
+                                     [] { return CommandResult::failed("disk full"); }, "",
+                                     "Test", 0);
     ui.cmd_registry.register_command("a.first", "First", [] {}, "", "Alpha", 0);
     ui.cmd_registry.set_enabled("a.first", false);
 
@@ -268,9 +277,12 @@ TEST_F(AutomationMethods, CommandsRunThroughTheRegistry) {
               "Command not found or disabled: a.first");
     EXPECT_EQ(error("execute_command", R"({"command_id":"test.throw"})"),
               "Command failed: test.throw: bad state");
+    // A body that could not do its work answers with its reason.
+    EXPECT_EQ(error("execute_command", R"({"command_id":"test.refuse"})"),
+              "Command failed: test.refuse: disk full");
 
     const Json listed = result("list_commands");
-    ASSERT_EQ(listed["commands"].size(), 3u);
+    ASSERT_EQ(listed["commands"].size(), 4u);
     EXPECT_EQ(listed["commands"][0], Json::parse(R"({"id":"a.first","label":"First",)"
                                                  R"("category":"Alpha","shortcut":"","enabled":false})"));
     EXPECT_EQ(listed["commands"][1]["id"], "test.count");

@@ -281,26 +281,109 @@ TEST_F(ServedSocket, OverlongLineClosesTheConnection) {
     EXPECT_EQ(client.request(fits), R"({"id":1,"ok":true,"result":{"pong":true}})");
 }
 
-TEST_F(ServedSocket, ConnectionsAreBoundedAndLeaveRoomWhenTheyEnd) {
+// Waits for `done`, bounded only so that a fault fails the test instead of hanging it.
+bool eventually(auto&& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    return done();
+}
+
+TEST_F(ServedSocket, IdleConnectionsGiveTheirSlotsToNewcomers) {
     start_polling();
-    std::vector<std::unique_ptr<SocketClient>> clients;
+    std::vector<std::unique_ptr<SocketClient>> idle;
     for (std::size_t i = 0; i < AutomationServer::max_clients; ++i) {
-        clients.push_back(std::make_unique<SocketClient>(path));
-        EXPECT_NE(clients.back()->request("{\"method\":\"ping\"}").find("\"pong\":true"),
+        idle.push_back(std::make_unique<SocketClient>(path));
+        EXPECT_NE(idle.back()->request("{\"method\":\"ping\"}").find("\"pong\":true"),
                   std::string::npos);
     }
-    SocketClient extra(path);
+    // Every slot is held by a client that sends nothing more; a script still gets in, and
+    // the connection idle longest (the first) is told and closed.
+    SocketClient script(path);
+    EXPECT_NE(script.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
+    EXPECT_EQ(idle.front()->read_line(),
+              R"({"id":0,"ok":false,"error":"Idle connection closed to make room"})");
+    EXPECT_EQ(idle.front()->read_line(), "");
+    EXPECT_TRUE(idle.front()->closed());
+    EXPECT_EQ(server.client_count(), AutomationServer::max_clients);
+    // The others keep their connections.
+    EXPECT_NE(idle.back()->request("{\"method\":\"ping\"}").find("\"pong\":true"),
+              std::string::npos);
+}
+
+// A server whose replies may wait long, with a stand-in main loop started on demand.
+struct PatientServer {
+    PatientServer() { started = server.start(path); }
+    ~PatientServer() {
+        polling = false;
+        if (main_loop.joinable()) main_loop.join();
+        server.stop();
+    }
+    void start_polling() {
+        main_loop = std::thread([this] {
+            while (polling) {
+                server.run_due_requests(answer);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    TempDir dir;
+    std::string path = dir.path() + "/auto.sock";
+    AutomationServer server{60000ms};
+    bool started = false;
+    std::atomic<bool> polling{true};
+    std::thread main_loop;
+};
+
+TEST(AutomationSlots, ConnectionsInTheMiddleOfARequestKeepTheirSlots) {
+    PatientServer s;
+    ASSERT_TRUE(s.started);
+    // Nothing polls yet: every client waits for its reply, and none of them may be closed.
+    std::vector<std::unique_ptr<SocketClient>> waiting;
+    for (std::size_t i = 0; i < AutomationServer::max_clients; ++i) {
+        waiting.push_back(std::make_unique<SocketClient>(s.path));
+        waiting.back()->send("{\"method\":\"ping\"}\n");
+    }
+    ASSERT_TRUE(eventually([&] { return s.server.pending_count() == AutomationServer::max_clients; }));
+    SocketClient extra(s.path);
     EXPECT_EQ(extra.read_line(), R"({"id":0,"ok":false,"error":"Too many connections"})");
     EXPECT_EQ(extra.read_line(), "");
     EXPECT_TRUE(extra.closed());
 
-    clients.front()->close();
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (server.client_count() >= AutomationServer::max_clients &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    SocketClient again(path);
-    EXPECT_NE(again.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
+    s.start_polling();
+    for (auto& client : waiting)
+        EXPECT_NE(client->read_line().find("\"pong\":true"), std::string::npos);
+}
+
+TEST(AutomationSlowReader, ClientThatDoesNotReadIsDroppedAfterTheSendTimeOut) {
+    TempDir dir;
+    const std::string path = dir.path() + "/auto.sock";
+    AutomationServer server{30000ms, 20ms};
+    ASSERT_TRUE(server.start(path));
+    // Far more than the socket buffers hold, so the reply cannot be sent whole.
+    const std::string big(16u << 20, 'x');
+    std::atomic<bool> polling{true};
+    std::thread main_loop([&] {
+        while (polling) {
+            server.run_due_requests([&](const AutomationRequest& r) {
+                if (r.method == "big") return AutomationServer::json_ok(r.id, "\"" + big + "\"");
+                return answer(r);
+            });
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+
+    SocketClient stuck(path);
+    ASSERT_TRUE(stuck.send("{\"method\":\"big\"}\n"));  // and never reads
+    ASSERT_TRUE(eventually([&] { return server.pending_count() == 0 && server.client_count() == 0; }))
+        << "the stuck connection still holds its slot";
+    // The server goes on serving others.
+    SocketClient next(path);
+    EXPECT_NE(next.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
+
+    polling = false;
+    main_loop.join();
+    server.stop();
 }
 
 TEST_F(ServedSocket, RequestThatTimesOutIsWithdrawnAndNeverRun) {

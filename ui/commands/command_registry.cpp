@@ -19,7 +19,7 @@ CommandRegistry::CommandRegistry() = default;
 CommandRegistry::~CommandRegistry() = default;
 
 void CommandRegistry::register_command(Command command) {
-    std::function<void()> replaced;  // destroyed after unlocking: its captures may call back
+    CommandCallback replaced;  // destroyed after unlocking: its captures may call back
     std::lock_guard lock(mutex_);
     auto it = commands_.find(command.id);
     if (it == commands_.end()) {
@@ -34,14 +34,14 @@ void CommandRegistry::register_command(Command command) {
 }
 
 void CommandRegistry::register_command(const std::string& id, const std::string& label,
-                                       std::function<void()> callback,
+                                       CommandCallback callback,
                                        const std::string& shortcut, const std::string& category,
                                        std::uint16_t icon) {
     register_command(Command{id, label, category, shortcut, std::move(callback), true, icon});
 }
 
 void CommandRegistry::unregister_command(const std::string& id) {
-    std::function<void()> released;  // destroyed after unlocking: its captures may call back
+    CommandCallback released;  // destroyed after unlocking: its captures may call back
     std::lock_guard lock(mutex_);
     auto node = commands_.extract(id);
     if (!node) return;
@@ -50,21 +50,21 @@ void CommandRegistry::unregister_command(const std::string& id) {
     retired_.insert(std::move(node));
 }
 
-bool CommandRegistry::execute(const std::string& id) {
-    std::function<void()> body;
+std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
+    CommandCallback body;
     {
         std::lock_guard lock(mutex_);
         auto it = commands_.find(id);
         if (it == commands_.end() || !it->second->enabled || !it->second->callback) {
             QUORVEL_LOG_TRACE("command", "Command '{}' not found or disabled", id);
-            return false;
+            return std::nullopt;
         }
         body = it->second->callback;
     }
     QUORVEL_LOG_TRACE("command", "Executing command '{}'", id);
-    body();
+    CommandResult result = body();
     record_execution(id);
-    return true;
+    return result;
 }
 
 void CommandRegistry::record_execution(const std::string& id) {

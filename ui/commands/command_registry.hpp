@@ -5,9 +5,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "ui/commands/command_callback.hpp"
 
 namespace quorvel {
 
@@ -17,7 +20,7 @@ struct Command {
     std::string label;     // "Reset View"
     std::string category;  // "View"; orders listings and heads groups
     std::string shortcut;  // display text only; keys are bound by ShortcutManager
-    std::function<void()> callback;  // an empty body is never run
+    CommandCallback callback;  // an empty body is never run
     bool enabled = true;   // disabled commands are listed and searched, not run
     std::uint16_t icon = 0;  // icon-font code point, 0 for none
 };
@@ -50,13 +53,15 @@ public:
     // Inserts the command, or overwrites every field of the record stored under its id.
     void register_command(Command command);
     void register_command(const std::string& id, const std::string& label,
-                          std::function<void()> callback, const std::string& shortcut,
+                          CommandCallback callback, const std::string& shortcut,
                           const std::string& category, std::uint16_t icon);
     void unregister_command(const std::string& id);
 
     // Runs the command's body; false (and nothing run) when the id is unknown, the command
     // is disabled or has no body. An exception from the body passes to the caller.
-    bool execute(const std::string& id);
+    bool execute(const std::string& id) { return run(id).has_value(); }
+    // The same, with what the body reported; empty when nothing was run.
+    std::optional<CommandResult> run(const std::string& id);
     void record_execution(const std::string& id);
 
     const Command* find(const std::string& id) const;

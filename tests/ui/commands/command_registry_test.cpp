@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +92,35 @@ TEST(CommandRegistry, CommandsThatCannotRunAreRefusedAndLeaveRecentAlone) {
     }
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(ids_of(registry.recent_commands(20)), std::vector<std::string>{"edit.undo"});
+}
+
+TEST(CommandRegistry, RunReportsWhatTheBodySaid) {
+    CommandRegistry registry;
+    int runs = 0;
+    add(registry, "plain", "Plain", "C", [&] { ++runs; });
+    registry.register_command("refuses", "Refuses", [&] {
+        ++runs;
+        return CommandResult::failed("No current figure");
+    }, "", "C", 0);
+    registry.register_command("succeeds", "Succeeds", [&] {
+        ++runs;
+        return CommandResult{};
+    }, "", "C", 0);
+    add(registry, "empty", "Empty", "C", std::function<void()>{});
+
+    EXPECT_EQ(registry.run("plain").value().error, "");
+    EXPECT_TRUE(registry.run("succeeds").value().ok());
+    const std::optional<CommandResult> refused = registry.run("refuses");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->ok());
+    EXPECT_EQ(refused->error, "No current figure");
+    // A body that ran and failed still counts as run for the shortcut and palette callers.
+    EXPECT_TRUE(registry.execute("refuses"));
+    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(registry.recent_commands(1).front()->id, "refuses");
+    // An empty std::function is no body at all.
+    EXPECT_FALSE(registry.run("empty").has_value());
+    EXPECT_FALSE(registry.run("missing").has_value());
 }
 
 TEST(CommandRegistry, ExecuteLogsTheCommandAtTrace) {

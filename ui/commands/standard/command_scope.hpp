@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-
+#include "ui/commands/command_callback.hpp"
 #include "ui/commands/standard/standard_commands.hpp"
 #include "ui/commands/standard/undoable.hpp"
 
@@ -10,7 +9,11 @@ namespace quorvel {
 class FigureManager;
 class UndoManager;
 
-using CommandBody = std::function<void()>;
+// Returns nothing, or a CommandResult for a body that can fail.
+using CommandBody = CommandCallback;
+
+// Why a body that acts on the current figure did nothing.
+inline CommandResult no_current_figure() { return CommandResult::failed("No current figure"); }
 
 // What a command body is built from: the bindings and the window's figure manager, read
 // once at registration.

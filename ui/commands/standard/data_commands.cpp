@@ -47,8 +47,9 @@ bool copy_series_tsv(Figure& figure, const ImGuiIntegration* imgui, const Clipbo
 CommandBody data_copy_to_clipboard_command(const CommandScope& scope) {
     return [scope] {
         Figure* figure = scope.current_figure();
-        if (figure == nullptr) return;
+        if (figure == nullptr) return no_current_figure();
         copy_series_tsv(*figure, scope.ui().imgui.get(), system_clipboard_writer());
+        return CommandResult{};
     };
 }
 

@@ -82,6 +82,11 @@ void request_export(const CommandScope& scope, bool png) {
     note(scope.ui(), std::string("Exporting ") + (png ? "PNG" : "SVG") + " to " + where, false);
 }
 
+std::string workspace_location() {
+    const std::string path = Workspace::default_path();
+    return path.empty() ? std::string("(no workspace folder)") : path;
+}
+
 // Looks the figure up by id when the dialog answers: it may have been closed meanwhile.
 FigureLookup lookup_current(const CommandScope& scope) {
     const FigureRef ref = scope.current_figure_ref();
@@ -213,28 +218,55 @@ void load_figure(const CommandScope& scope) {
         report_failure(scope, "Figure load"), std::move(forget_old_axes));
 }
 
+// The export bodies only record the request; the runtime writes the file later and reports
+// a failure there.
 CommandBody file_export_png_command(const CommandScope& scope) {
-    return [scope] { request_export(scope, true); };
+    return [scope] {
+        if (scope.current_figure() == nullptr) return no_current_figure();
+        request_export(scope, true);
+        return CommandResult{};
+    };
 }
 
 CommandBody file_export_svg_command(const CommandScope& scope) {
-    return [scope] { request_export(scope, false); };
+    return [scope] {
+        if (scope.current_figure() == nullptr) return no_current_figure();
+        request_export(scope, false);
+        return CommandResult{};
+    };
 }
 
 CommandBody file_save_workspace_command(const CommandScope& scope) {
-    return [scope] { save_workspace(scope); };
+    return [scope] {
+        if (save_workspace(scope)) return CommandResult{};
+        return CommandResult::failed("Workspace save failed: " + workspace_location());
+    };
 }
 
 CommandBody file_load_workspace_command(const CommandScope& scope) {
-    return [scope] { load_workspace(scope); };
+    return [scope] {
+        if (load_workspace(scope)) return CommandResult{};
+        if (scope.current_figure() == nullptr) return no_current_figure();
+        return CommandResult::failed("Workspace load failed: " + workspace_location());
+    };
 }
 
+// The figure file bodies open the file chooser; the file is written or read when the user
+// answers it, and a failure then is reported in the log and the status bar.
 CommandBody file_save_figure_command(const CommandScope& scope) {
-    return [scope] { save_figure(scope); };
+    return [scope] {
+        if (scope.current_figure() == nullptr) return no_current_figure();
+        save_figure(scope);
+        return CommandResult{};
+    };
 }
 
 CommandBody file_load_figure_command(const CommandScope& scope) {
-    return [scope] { load_figure(scope); };
+    return [scope] {
+        if (scope.current_figure() == nullptr) return no_current_figure();
+        load_figure(scope);
+        return CommandResult{};
+    };
 }
 
 }  // namespace quorvel

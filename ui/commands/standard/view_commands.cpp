@@ -79,9 +79,9 @@ Axes3D* first_3d_axes(const Figure& figure) {
 }  // namespace
 
 CommandBody view_reset_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         Figure* figure = scope.current_figure();
-        if (figure == nullptr) return;
+        if (figure == nullptr) return no_current_figure();
         const FigureRef ref = scope.current_figure_ref();
         const ViewSnapshot before = capture_view(ref);
         std::vector<std::pair<AxisLimits, AxisLimits>> targets;
@@ -106,6 +106,7 @@ CommandBody view_reset_command(const CommandScope& scope) {
             after.axes2d[i].y = targets[i].second;
         }
         push_view_change(scope.undo(), "Reset view", before, std::move(after));
+        return {};
     };
 }
 
@@ -128,20 +129,22 @@ CommandBody view_autofit_command(const CommandScope& scope) {
 }
 
 CommandBody view_toggle_grid_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         const FigureRef figure = scope.current_figure_ref();
-        if (figure.get() == nullptr) return;
+        if (figure.get() == nullptr) return no_current_figure();
         undoable_toggle_grid_all(&scope.undo(), figure);
         undoable_toggle_3d_grid_all(&scope.undo(), figure);
+        return {};
     };
 }
 
 CommandBody view_toggle_border_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         const FigureRef figure = scope.current_figure_ref();
-        if (figure.get() == nullptr) return;
+        if (figure.get() == nullptr) return no_current_figure();
         undoable_toggle_border_all(&scope.undo(), figure);
         undoable_toggle_3d_border_all(&scope.undo(), figure);
+        return {};
     };
 }
 
@@ -156,10 +159,11 @@ CommandBody view_toggle_crosshair_command(const CommandScope& scope) {
 }
 
 CommandBody view_toggle_legend_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         const FigureRef figure = scope.current_figure_ref();
-        if (figure.get() == nullptr) return;
+        if (figure.get() == nullptr) return no_current_figure();
         undoable_toggle_legend(&scope.undo(), figure);
+        return {};
     };
 }
 
@@ -180,9 +184,9 @@ CommandBody view_fullscreen_command(const CommandScope& scope) {
 }
 
 CommandBody view_home_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         Figure* figure = scope.current_figure();
-        if (figure == nullptr) return;
+        if (figure == nullptr) return no_current_figure();
         const FigureRef ref = scope.current_figure_ref();
         const ViewSnapshot before = capture_view(ref);
         const auto& home = scope.ui().home_limits;
@@ -198,6 +202,7 @@ CommandBody view_home_command(const CommandScope& scope) {
         for (const auto& base : figure->all_axes)
             if (auto* axes = dynamic_cast<Axes3D*>(base.get())) axes->auto_fit();
         push_view_change(scope.undo(), "Restore original view", before, capture_view(ref));
+        return {};
     };
 }
 
@@ -226,13 +231,13 @@ CommandBody view_zoom_command(const CommandScope& scope, bool zoom_in) {
 }
 
 CommandBody view_toggle_3d_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         Figure* figure = scope.current_figure();
-        if (figure == nullptr) return;
+        if (figure == nullptr) return no_current_figure();
         Axes3D* axes = first_3d_axes(*figure);
-        if (axes == nullptr) return;
+        if (axes == nullptr) return CommandResult::failed("No 3D axes");
         WindowUIContext& ui = scope.ui();
-        if (ui.mode_transition.is_active()) return;
+        if (ui.mode_transition.is_active()) return {};
         const Camera current = axes->camera ? *axes->camera : Camera{};
         if (ui.is_3d_mode) {
             ui.saved_3d_camera = current;
@@ -244,6 +249,7 @@ CommandBody view_toggle_3d_command(const CommandScope& scope) {
             ui.is_3d_mode = true;
             ui.input_handler.set_orbit_locked(false);
         }
+        return {};
     };
 }
 

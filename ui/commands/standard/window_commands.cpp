@@ -43,13 +43,13 @@ WindowContext* own_window(WindowManager& windows, const WindowUIContext& ui) {
 }  // namespace
 
 CommandBody app_new_window_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         WindowManager* windows = scope.bindings.window_manager;
-        if (windows == nullptr || scope.figures == nullptr) return;
+        if (windows == nullptr || scope.figures == nullptr) return {};
         FigureManager& figures = *scope.figures;
         const FigureId source = current_id(scope);
         const FigureId copy = figures.duplicate_figure(source);
-        if (copy == INVALID_FIGURE_ID) return;
+        if (copy == INVALID_FIGURE_ID) return no_current_figure();
         const std::string title = figures.get_title(copy);
         // The copy belongs to the new window alone: a figure listed by two windows would be
         // destroyed with either while the other still draws it.
@@ -61,23 +61,26 @@ CommandBody app_new_window_command(const CommandScope& scope) {
         if (windows->create_window_with_ui(width, height, title, copy, 0, 0) == nullptr) {
             QUORVEL_LOG_WARN("window_manager", "New window failed; figure {} dropped", copy);
             windows->destroy_figure(copy);
+            return CommandResult::failed("New window failed");
         }
+        return {};
     };
 }
 
 CommandBody figure_move_to_window_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         WindowManager* windows = scope.bindings.window_manager;
-        if (windows == nullptr || windows->windows().empty() || scope.figures == nullptr) return;
+        if (windows == nullptr || windows->windows().empty() || scope.figures == nullptr) return {};
         WindowContext* source = own_window(*windows, scope.ui());
-        if (source == nullptr) return;
+        if (source == nullptr) return {};
         const FigureId id = current_id(scope);
         FigureManager& figures = *scope.figures;
         // Only a figure of this window moves (the slot can lag a tick behind a close).
-        if (id == INVALID_FIGURE_ID || figures.id_to_pos(id) == FigureManager::npos) return;
+        if (id == INVALID_FIGURE_ID || figures.id_to_pos(id) == FigureManager::npos)
+            return no_current_figure();
         if (figures.count() < 2) {
             QUORVEL_LOG_WARN("window_manager", "Cannot move last figure from window");
-            return;
+            return CommandResult::failed("Cannot move last figure from window");
         }
         for (const auto& window : windows->windows()) {
             // Preview and panel windows carry an interface layer but no figures.
@@ -85,7 +88,7 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
                 window->is_preview || window->is_panel || window->should_close)
                 continue;
             windows->move_figure(id, source->id, window->id);
-            return;
+            return {};
         }
 
         std::uint32_t width = 0;
@@ -104,12 +107,13 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
             QUORVEL_LOG_WARN("window_manager", "Cannot open a window for figure {}", id);
             figures.add_figure(id, std::move(state));
             add_to_window_list(*source, id);
-            return;
+            return CommandResult::failed("Cannot open a window for figure " + std::to_string(id));
         }
-        if (!target->ui_ctx || target->ui_ctx->fig_manager == nullptr) return;
+        if (!target->ui_ctx || target->ui_ctx->fig_manager == nullptr) return {};
         FigureManager& moved_to = *target->ui_ctx->fig_manager;
         moved_to.state(id) = std::move(state);
         if (target->ui_ctx->tab_bar) target->ui_ctx->tab_bar->set_tab_title(0, moved_to.get_title(id));
+        return {};
     };
 }
 
