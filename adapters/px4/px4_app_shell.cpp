@@ -18,6 +18,7 @@ bool Px4AppShell::init() {
     plot_manager.live_window_s = config.window_s;
     ulog_panel = std::make_unique<ULogFilePanel>(reader, plot_manager);
     live_panel = std::make_unique<LiveConnectionPanel>(bridge, plot_manager);
+    live_panel->set_endpoint(config.host, config.port);
 
     ulog_detach.set_title(ULogFilePanel::kWindowTitle);
     ulog_detach.set_size(480.0f, 720.0f);

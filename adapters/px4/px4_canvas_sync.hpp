@@ -57,6 +57,10 @@ public:
     std::string status_message;   // the last open error, for the status bar
 
 private:
+    // "PX4 Live Telemetry" while the bridge receives, else "PX4 ULog Fields" with a log
+    // open, else "PX4".
+    const char* manual_title() const;
+
     ULogReader& reader_;
     const Px4Bridge& bridge_;
     Px4PlotManager& plot_manager_;

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -393,8 +394,12 @@ TEST_F(ShellTest, DetachedPanelLeavesTheColumnAndComesBackWhenItsWindowCloses) {
 }
 
 // Connection > Connect starts the bridge on the options' port and attaches it; datagrams
-// from a loopback sender then reach a plotted live field of the figure; Disconnect stops.
+// from a loopback sender then reach a plotted live field of the figure. When the sender
+// stops, the status bar says so instead of repeating the last rate; Disconnect stops, and
+// the live title and rate go with it.
 TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
+    std::atomic<std::int64_t> now_ns{std::chrono::nanoseconds(std::chrono::hours(2)).count()};
+    shell.bridge.set_clock([&] { return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(now_ns.load())); });
     start();
     loopback::Sender sender;
     bool receiving = false;
@@ -430,10 +435,32 @@ TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].rfind("Live: 127.0.0.1:" + std::to_string(shell.bridge.port()) + " (", 0), 0u);
     EXPECT_EQ(parts[1], "Fields: 1");
+    EXPECT_GT(shell.bridge.message_rate(), 0.0);
+
+    now_ns += std::chrono::nanoseconds(std::chrono::milliseconds(5500)).count();
+    EXPECT_EQ(shell.status_parts()[0],
+              "Live: 127.0.0.1:" + std::to_string(shell.bridge.port()) + " (No data for 5 s)");
+    EXPECT_EQ(shell.bridge.message_rate(), 0.0);
 
     ASSERT_TRUE(choose("Connection", "Disconnect"));
     EXPECT_EQ(shell.bridge.state(), BridgeState::Stopped);
     EXPECT_EQ(shell.plot_manager.bridge, nullptr);
+    shell.poll();
+    EXPECT_EQ(axes.title(), "PX4");
+    EXPECT_EQ(shell.status_parts(), (std::vector<std::string>{"Fields: 1"}));
+    EXPECT_EQ(shell.bridge.message_rate(), 0.0);
+}
+
+// The live panel's boxes start at the --host and --port of the command line.
+TEST_F(ShellTest, LivePanelStartsAtTheOptionsHostAndPort) {
+    Px4AppConfig config;
+    config.host = "10.1.2.3";
+    config.port = 14600;
+    start(config);
+    ASSERT_NE(shell.live_panel, nullptr);
+    EXPECT_STREQ(shell.live_panel->host_input, "10.1.2.3");
+    EXPECT_EQ(shell.live_panel->port_input, 14600);
+    EXPECT_EQ(shell.bridge.state(), BridgeState::Disconnected) << "nothing connects without --connect";
 }
 
 }  // namespace
