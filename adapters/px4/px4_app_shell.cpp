@@ -42,7 +42,7 @@ bool Px4AppShell::init() {
     };
 
     if (!config.ulog_path.empty() && !open_ulog(config.ulog_path)) {
-        std::fprintf(stderr, "quorvel-px4: failed to open ULog: %s\n", reader.last_error().c_str());
+        std::fprintf(stderr, "quorvel-px4: failed to open ULog: %s\n", canvas.status_message.c_str());
     }
     if (config.connect) {
         connect();

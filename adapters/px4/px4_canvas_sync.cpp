@@ -65,16 +65,19 @@ bool Px4CanvasSync::open_ulog(const std::string& path) {
         status_message = "No ULog file was selected.";
         return false;
     }
-    if (reader_.open(path)) {
-        plot_manager_.load_ulog(reader_);
-        status_message.clear();
-        auto_plot_ulog();
-        return true;
+    // Read into a reader of its own: a file that cannot be opened leaves the log on show,
+    // its panel and its plots as they were.
+    ULogReader candidate;
+    if (!candidate.open(path)) {
+        status_message = candidate.last_error();
+        return false;
     }
-    plot_manager_.clear();
-    status_message = reader_.last_error();
-    sync_canvas_figure(true);
-    return false;
+    plot_manager_.clear();  // nothing may keep pointing into the log being replaced
+    reader_ = std::move(candidate);
+    plot_manager_.load_ulog(reader_);
+    status_message.clear();
+    auto_plot_ulog();
+    return true;
 }
 
 void Px4CanvasSync::auto_plot_ulog() {

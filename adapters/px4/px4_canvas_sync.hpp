@@ -28,8 +28,8 @@ class Px4CanvasSync {
 public:
     Px4CanvasSync(ULogReader& reader, const Px4Bridge& bridge, Px4PlotManager& plot_manager);
 
-    // Opens a log and auto-plots it. On failure the reason goes to `status_message`, the
-    // hand-picked fields are dropped and the auto-plot of an earlier log stays shown.
+    // Opens a log and auto-plots it. On failure the reason goes to `status_message` and
+    // everything else stays as it was: the open log, its fields and the figure.
     bool open_ulog(const std::string& path);
     // Rebuilds the auto-plot groups from the open log (dropping every hand-picked field)
     // and redraws; without a group the figure falls back to the empty manual view.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -93,7 +94,7 @@ private:
     int fd_;
 };
 
-bool read_all(int fd, std::uint8_t* buffer, std::size_t size) {
+bool read_all(int fd, std::uint8_t* buffer, std::size_t size, std::string& reason) {
     std::size_t done = 0;
     while (done < size) {
         const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
@@ -101,8 +102,13 @@ bool read_all(int fd, std::uint8_t* buffer, std::size_t size) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            return false;  // error, or the file shrank while being read
+        if (got < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) {
+            reason = "the file shrank while being read";
+            return false;
         }
         done += static_cast<std::size_t>(got);
     }
@@ -119,10 +125,14 @@ bool ULogReader::open(std::string path) {
         return false;
     };
 
+    // Each failure says why, with the system's reason where there is one.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
-        return fail("ULogReader: cannot open file: " + path);
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+        return fail("ULogReader: cannot open file: " + path + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return fail("ULogReader: cannot open file: " + path + ": " + std::strerror(EISDIR));
     }
     if (!S_ISREG(status.st_mode) || status.st_size < 0) {
         return fail("ULogReader: cannot determine the size of: " + path);
@@ -141,8 +151,8 @@ bool ULogReader::open(std::string path) {
     } catch (const std::bad_alloc&) {
         return fail("ULogReader: file too large to load: " + path);
     }
-    if (!read_all(file.get(), buffer.get(), size)) {
-        return fail("ULogReader: failed to read file: " + path);
+    if (std::string reason; !read_all(file.get(), buffer.get(), size, reason)) {
+        return fail("ULogReader: failed to read file: " + path + ": " + reason);
     }
     // The handle the series share keeps the format table alive with the bytes.
     const auto file_parts = std::make_shared<
@@ -153,11 +163,11 @@ bool ULogReader::open(std::string path) {
 
     metadata_.path = path;
     if (!parse_header(data, size)) {
-        return fail(last_error_);
+        return fail(last_error_ + ", not a ULog file: " + path);
     }
     std::size_t offset = kHeaderSize;
     if (!parse_definitions(data, size, offset)) {
-        return fail(last_error_);
+        return fail(last_error_ + ": " + path);
     }
 
     // Nested formats are laid out before the formats that embed them; a fixed order

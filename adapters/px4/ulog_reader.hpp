@@ -27,6 +27,10 @@ public:
     ULogReader() = default;
     ULogReader(const ULogReader&) = delete;
     ULogReader& operator=(const ULogReader&) = delete;
+    // Moving keeps the formats and series where they are: what the queries handed out
+    // stays valid in the reader moved to.
+    ULogReader(ULogReader&&) noexcept = default;
+    ULogReader& operator=(ULogReader&&) noexcept = default;
 
     bool open(std::string path);  // by value: the argument may be metadata().path
     void close();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "adapters/px4/live_connection_panel.hpp"
@@ -218,13 +219,45 @@ TEST_F(ShellTest, OpenThroughTheFileChooser) {
     const Titles presets = titles();
     EXPECT_GE(presets.size(), 2u);
 
+    const std::string first = shell.reader.metadata().path;
+    const std::vector<std::string> summary = shell.status_parts();
+    ASSERT_EQ(summary.size(), 2u);
+    const std::vector<std::string> topics = shell.plot_manager.available_topics();
+    ASSERT_FALSE(topics.empty());
+
+    // A file that cannot be opened changes nothing but the message: the log stays in the
+    // panel and the status line, and its plots stay on the figure.
+    const std::string not_a_log = folder.write("notes.ulg", std::vector<std::uint8_t>(64, 'x'));
+    std::filesystem::create_directory(folder.file("folder.ulg"));
+    const std::pair<std::string, std::string> failures[] = {
+        {folder.file("missing.ulg"), "cannot open file: " + folder.file("missing.ulg") + ": No such file or directory"},
+        {folder.file("folder.ulg"), "cannot open file: " + folder.file("folder.ulg") + ": Is a directory"},
+        {not_a_log, "invalid ULog magic bytes, not a ULog file: " + not_a_log},
+    };
+    for (const auto& [path, reason] : failures) {
+        chooser.answer = path;
+        ASSERT_TRUE(choose("File", "Open ULog..."));
+        shell.poll();
+        EXPECT_EQ(titles(), presets);
+        EXPECT_TRUE(shell.canvas.auto_plot_mode);
+        EXPECT_TRUE(shell.reader.is_open());
+        EXPECT_EQ(shell.reader.metadata().path, first);
+        EXPECT_EQ(shell.plot_manager.available_topics(), topics);
+        EXPECT_EQ(shell.status_parts(),
+                  (std::vector<std::string>{"ULog open failed: ULogReader: " + reason, summary[0], summary[1]}));
+    }
+
+    // Hand-picked fields survive a failed open too.
+    shell.close_all_plots();
+    shell.canvas.plot_field("battery_status", "voltage_v", -1);
+    ASSERT_EQ(shell.plot_manager.fields().size(), 1u);
     chooser.answer = folder.file("missing.ulg");
     ASSERT_TRUE(choose("File", "Open ULog..."));
     shell.poll();
-    EXPECT_EQ(titles(), presets);
-    const auto parts = shell.status_parts();
-    ASSERT_FALSE(parts.empty());
-    EXPECT_EQ(parts[0], "ULog open failed: ULogReader: cannot open file: " + folder.file("missing.ulg"));
+    EXPECT_EQ(shell.plot_manager.fields().size(), 1u);
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.axes[0]->series().size(), 1u);
+    shell.auto_plot_ulog();
 
     chooser.answer.clear();
     ASSERT_TRUE(choose("File", "Open ULog..."));
@@ -240,11 +273,11 @@ TEST_F(ShellTest, StartupOpenFailureIsPrintedAndShown) {
     start(config);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "quorvel-px4: failed to open ULog: ULogReader: cannot open file: " +
-                       config.ulog_path + "\n");
+                       config.ulog_path + ": No such file or directory\n");
     EXPECT_EQ(titles(), Titles{"PX4"});
     EXPECT_EQ(shell.status_parts(),
               (std::vector<std::string>{"ULog open failed: ULogReader: cannot open file: " +
-                                            config.ulog_path,
+                                            config.ulog_path + ": No such file or directory",
                                         "Fields: 0"}));
 }
 

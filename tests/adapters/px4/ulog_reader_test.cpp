@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -239,12 +240,17 @@ TEST_F(ULogFileTest, FailuresLeaveTheReaderClosedWithAReason) {
     const std::string small = folder.file("small.ulg");
     std::vector<std::uint8_t> fifteen_bytes = ULogWriter().bytes();
     fifteen_bytes.pop_back();
+    // Every text says why, and of which file.
     const Case cases[] = {
         {"small.ulg", fifteen_bytes, "ULogReader: file too small to be a valid ULog: " + small},
-        {"magic.ulg", bad_magic, "ULogReader: invalid ULog magic bytes"},
-        {"cut.ulg", cut_format.bytes(), "ULogReader: truncated message in definitions section"},
-        {"colon.ulg", no_colon.bytes(), "ULogReader: FORMAT message missing colon separator"},
-        {"empty.ulg", empty_format.bytes(), "ULogReader: FORMAT message missing colon separator"},
+        {"magic.ulg", bad_magic,
+         "ULogReader: invalid ULog magic bytes, not a ULog file: " + folder.file("magic.ulg")},
+        {"cut.ulg", cut_format.bytes(),
+         "ULogReader: truncated message in definitions section: " + folder.file("cut.ulg")},
+        {"colon.ulg", no_colon.bytes(),
+         "ULogReader: FORMAT message missing colon separator: " + folder.file("colon.ulg")},
+        {"empty.ulg", empty_format.bytes(),
+         "ULogReader: FORMAT message missing colon separator: " + folder.file("empty.ulg")},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(open(every_record_log().bytes(), "good.ulg"));
@@ -257,12 +263,19 @@ TEST_F(ULogFileTest, FailuresLeaveTheReaderClosedWithAReason) {
     }
     EXPECT_TRUE(open(trailing_byte.bytes(), "ok.ulg")) << reader.last_error();
 
+    // The system's reason follows the path.
     const std::string missing = folder.file("missing.ulg");
     EXPECT_FALSE(reader.open(missing));
-    EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + missing);
+    EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + missing + ": No such file or directory");
     std::filesystem::create_directory(folder.file("dir.ulg"));
     EXPECT_FALSE(reader.open(folder.file("dir.ulg")));
-    EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + folder.file("dir.ulg"));
+    EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + folder.file("dir.ulg") + ": Is a directory");
+    const std::string locked = folder.write("locked.ulg", every_record_log().bytes());
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    if (::geteuid() != 0) {  // root reads it all the same
+        EXPECT_FALSE(reader.open(locked));
+        EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + locked + ": Permission denied");
+    }
     reader.clear_error();
     EXPECT_TRUE(reader.last_error().empty());
 }
