@@ -40,10 +40,12 @@ void Px4AppShell::draw() {
     // A panel whose own window was closed goes back to the column.
     ulog_detach.update();
     live_detach.update();
+    handle_menu_shortcuts();
     draw_menu_bar();
     draw_panel_column();
     draw_status_bar();
-    file_chooser.draw();
+    // The file chooser is drawn by the window's interface with the other dialogs, once a
+    // frame: drawing it here as well would make every control of it appear twice.
     // The interface lays itself out before this hook runs: the room kept here is what the
     // next frame's layout leaves free.
     reserve_layout_room();

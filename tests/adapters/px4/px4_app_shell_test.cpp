@@ -266,6 +266,38 @@ TEST_F(ShellTest, OpenThroughTheFileChooser) {
     EXPECT_EQ(titles(), presets);
 }
 
+// The keys the "File" menu shows do what its items do; other chords leave them alone.
+TEST_F(ShellTest, CtrlOOpensTheDialogAndCtrlQQuits) {
+    start();
+    chooser.answer = preset_log();
+    const auto press = [&](int key, bool ctrl, bool shift) {
+        h.io().KeyCtrl = ctrl;
+        h.io().KeyShift = shift;
+        h.io().KeysDown[key] = true;
+        frame();
+        h.io().KeysDown[key] = false;
+        h.io().KeyCtrl = false;
+        h.io().KeyShift = false;
+        frame();
+    };
+    press('O', false, false);
+    press('O', true, true);
+    press('Q', false, false);
+    press('Q', true, true);
+    EXPECT_FALSE(chooser.last.has_value());
+    EXPECT_FALSE(shell.quit_requested.load());
+
+    press('O', true, false);
+    ASSERT_TRUE(chooser.last.has_value());
+    EXPECT_EQ(chooser.last->title, "Open ULog");
+    shell.poll();
+    EXPECT_TRUE(shell.reader.is_open());
+    EXPECT_FALSE(shell.quit_requested.load());
+
+    press('Q', true, false);
+    EXPECT_TRUE(shell.quit_requested.load());
+}
+
 TEST_F(ShellTest, StartupOpenFailureIsPrintedAndShown) {
     Px4AppConfig config;
     config.ulog_path = folder.file("nothing-here.ulg");
