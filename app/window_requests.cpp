@@ -120,6 +120,8 @@ WindowRequestQueries make_window_request_queries(WindowManager& manager) {
         return wm->detach_figure(r.figure_id, r.width, r.height, r.title, r.screen_x, r.screen_y);
     };
     q.close_emptied_window = [wm](WindowContext& window) {
+        // The main window outlives its figures: it shows its welcome screen instead.
+        if (window.id == wm->main_window_id()) return;
         if (window.glfw_window != nullptr) glfwHideWindow(window.glfw_window);
         if (!window.should_close) {
             window.should_close = true;

@@ -1,6 +1,7 @@
 #include "adapters/px4/live_connection_panel.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,11 @@ namespace quorvel::adapters::px4 {
 
 LiveConnectionPanel::LiveConnectionPanel(Px4Bridge& bridge, Px4PlotManager& plot_manager)
     : bridge_(bridge), plot_manager_(plot_manager) {}
+
+void LiveConnectionPanel::set_endpoint(const std::string& host, std::uint16_t port) {
+    std::snprintf(host_input, sizeof host_input, "%s", host.c_str());
+    port_input = std::clamp<std::int32_t>(port, 1, 65535);
+}
 
 void LiveConnectionPanel::draw(bool* open) {
     if (ImGui::Begin(kWindowTitle, open)) {
@@ -55,9 +61,13 @@ void LiveConnectionPanel::draw_connection_controls() {
 }
 
 void LiveConnectionPanel::draw_status() {
-    ImGui::Text("State: %s", bridge_state_name(bridge_.state()));
+    const std::string state = link_state_text(bridge_.state(), bridge_.silence_seconds());
+    ImGui::Text("State: %s", state.c_str());
     ImGui::Text("Messages: %llu", static_cast<unsigned long long>(bridge_.total_messages()));
     ImGui::Text("Rate: %.1f msg/s", bridge_.message_rate());
+    if (const std::uint64_t bad = bridge_.bad_frames(); bad > 0) {
+        ImGui::Text("Bad checksums: %llu", static_cast<unsigned long long>(bad));
+    }
     const std::string& error = bridge_.last_error();
     if (!error.empty()) {
         ImGui::TextColored(ImVec4(1.0f, 0.30f, 0.30f, 1.0f), "Error: %s", error.c_str());

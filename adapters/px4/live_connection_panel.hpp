@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quorvel::adapters::px4 {
 
@@ -33,8 +34,11 @@ public:
     void draw_status();
     void draw_channel_list();
 
-    // The "Host" and "Port" boxes. They start at the defaults whatever the program's
-    // options say; only a press of "Connect" hands them to the bridge.
+    // Puts a host and port in the boxes (the program's --host and --port at start-up); the
+    // host is cut to the box, the port kept within 1 .. 65535.
+    void set_endpoint(const std::string& host, std::uint16_t port);
+
+    // The "Host" and "Port" boxes; a press of "Connect" hands them to the bridge.
     char host_input[kHostCapacity] = "127.0.0.1";
     std::int32_t port_input = 14540;  // kept within 1 .. 65535
 

@@ -29,6 +29,7 @@ struct MessageLayout {
     std::uint32_t id;
     const char* name;
     std::uint8_t min_length;  // payload bytes every listed field lies within
+    std::uint8_t crc_extra;   // seeds the checksum with the message's definition
     std::span<const FieldLayout> fields;
 };
 
@@ -100,18 +101,19 @@ constexpr FieldLayout kHighresImu[] = {
     {"temperature", 56, F32},
 };
 
+// CRC_EXTRA values as published with the common message definitions.
 constexpr MessageLayout kMessages[] = {
-    {0, "HEARTBEAT", 9, kHeartbeat},
-    {1, "SYS_STATUS", 31, kSysStatus},
-    {24, "GPS_RAW_INT", 30, kGpsRawInt},
-    {26, "SCALED_IMU", 22, kScaledImu},
-    {30, "ATTITUDE", 28, kAttitude},
-    {32, "LOCAL_POSITION_NED", 28, kLocalPositionNed},
-    {33, "GLOBAL_POSITION_INT", 28, kGlobalPositionInt},
-    {36, "SERVO_OUTPUT_RAW", 21, kServoOutputRaw},
-    {65, "RC_CHANNELS", 42, kRcChannels},
-    {74, "VFR_HUD", 20, kVfrHud},
-    {105, "HIGHRES_IMU", 62, kHighresImu},
+    {0, "HEARTBEAT", 9, 50, kHeartbeat},
+    {1, "SYS_STATUS", 31, 124, kSysStatus},
+    {24, "GPS_RAW_INT", 30, 24, kGpsRawInt},
+    {26, "SCALED_IMU", 22, 170, kScaledImu},
+    {30, "ATTITUDE", 28, 39, kAttitude},
+    {32, "LOCAL_POSITION_NED", 28, 185, kLocalPositionNed},
+    {33, "GLOBAL_POSITION_INT", 28, 104, kGlobalPositionInt},
+    {36, "SERVO_OUTPUT_RAW", 21, 222, kServoOutputRaw},
+    {65, "RC_CHANNELS", 42, 118, kRcChannels},
+    {74, "VFR_HUD", 20, 20, kVfrHud},
+    {105, "HIGHRES_IMU", 62, 93, kHighresImu},
 };
 
 const MessageLayout* find_message(std::uint32_t id) {
@@ -139,6 +141,13 @@ double read_field(const std::uint8_t* payload, const FieldLayout& field) {
         case F32: return read_as_double<float>(p);
     }
     return 0.0;
+}
+
+// One step of the X.25 (MCRF4XX) checksum MAVLink uses.
+std::uint16_t x25_step(std::uint16_t crc, std::uint8_t byte) {
+    std::uint8_t tmp = static_cast<std::uint8_t>(byte ^ (crc & 0xFF));
+    tmp = static_cast<std::uint8_t>(tmp ^ (tmp << 4));
+    return static_cast<std::uint16_t>((crc >> 8) ^ (tmp << 8) ^ (tmp << 3) ^ (tmp >> 4));
 }
 
 std::uint64_t steady_microseconds() {
@@ -193,6 +202,24 @@ bool decode_mavlink_frame(const std::uint8_t* data, std::size_t size, TelemetryM
 }
 
 bool is_decoded_mavlink_id(std::uint32_t id) { return find_message(id) != nullptr; }
+
+bool mavlink_checksum_ok(const std::uint8_t* data, std::size_t size) {
+    if (size < kV1HeaderSize + kChecksumSize) return false;
+    const bool v2 = data[0] == kMavlinkV2Start;
+    const std::size_t header = v2 ? kV2HeaderSize : kV1HeaderSize;
+    const std::size_t length = data[1];
+    if (size < header + length + kChecksumSize) return false;
+    const std::uint32_t id =
+        v2 ? static_cast<std::uint32_t>(data[7]) | static_cast<std::uint32_t>(data[8]) << 8 |
+                 static_cast<std::uint32_t>(data[9]) << 16
+           : data[5];
+    const MessageLayout* layout = find_message(id);
+    if (layout == nullptr) return true;  // no CRC_EXTRA known to check with
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 1; i < header + length; ++i) crc = x25_step(crc, data[i]);
+    crc = x25_step(crc, layout->crc_extra);
+    return load_le<std::uint16_t>(data + header + length) == crc;
+}
 
 std::size_t mavlink_frame_span(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return size;

@@ -13,9 +13,10 @@ inline constexpr std::uint8_t kMavlinkV2Start = 0xFD;
 
 // Decodes the MAVLink frame (version 1 or 2) at the start of `data` into `out`, which the
 // caller passes default-constructed. Eleven messages of the common set are decoded into
-// named values; any other id gives the name "MSG_<id>" and no values. Checksums and
-// signatures are not checked. Returns false, leaving `out` untouched, when the bytes are
-// too few for the header or for the payload the length byte announces.
+// named values; any other id gives the name "MSG_<id>" and no values. Neither the checksum
+// (see mavlink_checksum_ok) nor a signature is looked at here. Returns false, leaving `out`
+// untouched, when the bytes are too few for the header or for the payload the length byte
+// announces.
 //
 // Version 2 senders drop the trailing zero bytes of a payload, so a short version 2
 // payload is read as if zero-filled; a short version 1 payload gives the name only.
@@ -24,16 +25,24 @@ bool decode_mavlink_frame(const std::uint8_t* data, std::size_t size, TelemetryM
 // True for the ids decode_mavlink_frame decodes into named values.
 bool is_decoded_mavlink_id(std::uint32_t id);
 
+// Whether the complete frame at the start of `data` carries the right checksum: the X.25
+// CRC of the bytes after the start byte up to the checksum, then the message's CRC_EXTRA.
+// Frames of ids outside the decoded set are passed (their CRC_EXTRA is not known here);
+// bytes too few for the frame fail.
+bool mavlink_checksum_ok(const std::uint8_t* data, std::size_t size);
+
 // The bytes the frame starting at `data[0]` occupies on the wire, counting the 13-byte
 // signature of a signed version 2 frame. Needs at least two bytes (three for version 2).
 std::size_t mavlink_frame_span(const std::uint8_t* data, std::size_t size);
 
-// Finds the frames of one datagram in order and hands every recognised message to
-// `on_message(TelemetryMessage&&)`. Bytes that are not frame starts are skipped; each
-// frame start, decoded or not, moves the scan past the whole frame, so a start byte
-// inside a payload is never taken for a frame, and a cut frame ends the scan.
-template <typename OnMessage>
-void scan_mavlink_datagram(const std::uint8_t* data, std::size_t size, OnMessage&& on_message) {
+// Finds the frames of one datagram in order and hands every recognised message with a
+// right checksum to `on_message(TelemetryMessage&&)`; a recognised frame whose checksum is
+// wrong goes to `on_bad_frame()` instead. Bytes that are not frame starts are skipped; each
+// frame start, decoded or not, moves the scan past the whole frame, so a start byte inside
+// a payload is never taken for a frame, and a cut frame ends the scan.
+template <typename OnMessage, typename OnBadFrame>
+void scan_mavlink_datagram(const std::uint8_t* data, std::size_t size, OnMessage&& on_message,
+                           OnBadFrame&& on_bad_frame) {
     std::size_t pos = 0;
     while (pos < size) {
         const std::uint8_t byte = data[pos];
@@ -43,10 +52,19 @@ void scan_mavlink_datagram(const std::uint8_t* data, std::size_t size, OnMessage
         }
         TelemetryMessage message;
         if (decode_mavlink_frame(data + pos, size - pos, message)) {
-            on_message(std::move(message));
+            if (mavlink_checksum_ok(data + pos, size - pos)) {
+                on_message(std::move(message));
+            } else {
+                on_bad_frame();
+            }
         }
         pos += mavlink_frame_span(data + pos, size - pos);
     }
+}
+
+template <typename OnMessage>
+void scan_mavlink_datagram(const std::uint8_t* data, std::size_t size, OnMessage&& on_message) {
+    scan_mavlink_datagram(data, size, std::forward<OnMessage>(on_message), [] {});
 }
 
 }  // namespace quorvel::adapters::px4

@@ -1,9 +1,11 @@
 #include "adapters/px4/panel_text.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "adapters/px4/px4_bridge.hpp"
 #include "adapters/px4/ulog_records.hpp"
 
 namespace quorvel::adapters::px4 {
@@ -20,6 +22,15 @@ std::string format_cut(const char* format, std::string_view name, Args... args) 
 }
 
 }  // namespace
+
+std::string link_state_text(BridgeState state, std::optional<double> silence_seconds) {
+    if (state == BridgeState::Receiving && silence_seconds && *silence_seconds >= kLinkSilenceNotice) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "No data for %.0f s", std::floor(*silence_seconds));
+        return buffer;
+    }
+    return bridge_state_name(state);
+}
 
 FieldNameParts split_field_name(std::string_view name) {
     const std::size_t open = name.find('[');

@@ -1,12 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quorvel::adapters::px4 {
 
 struct ULogParameter;
+enum class BridgeState : std::int32_t;
+
+// Seconds without a message after which a receiving link is said to have no data.
+inline constexpr double kLinkSilenceNotice = 2.0;
+
+// The live link as the panel and the status bar name it: the bridge's state, or, while it
+// receives but nothing has arrived for kLinkSilenceNotice seconds or more, "No data for N s"
+// (whole seconds).
+std::string link_state_text(BridgeState state, std::optional<double> silence_seconds);
 
 // A field name as the plot manager lists it ("xyz[1]", "timestamp") taken apart into the
 // name the plot manager is asked for and the array element.

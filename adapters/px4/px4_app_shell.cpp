@@ -22,6 +22,7 @@ bool Px4AppShell::init() {
     plot_manager.live_window_s = config.window_s;
     ulog_panel = std::make_unique<ULogFilePanel>(reader, plot_manager);
     live_panel = std::make_unique<LiveConnectionPanel>(bridge, plot_manager);
+    live_panel->set_endpoint(config.host, config.port);
 
     ulog_detach.set_title(ULogFilePanel::kWindowTitle);
     ulog_detach.set_size(480.0f, 720.0f);
@@ -45,7 +46,7 @@ bool Px4AppShell::init() {
     };
 
     if (!config.ulog_path.empty() && !open_ulog(config.ulog_path)) {
-        std::fprintf(stderr, "quorvel-px4: failed to open ULog: %s\n", reader.last_error().c_str());
+        std::fprintf(stderr, "quorvel-px4: failed to open ULog: %s\n", canvas.status_message.c_str());
     }
     if (config.connect && !quit_requested.load()) {
         connect();

@@ -66,8 +66,11 @@ public:
     // Once per rendered frame: queued actions, live refresh, figure sync.
     void poll();
 
-    // The window's interface hook: menu bar, panel column, status bar, file chooser.
+    // The window's interface hook: menu bar, panel column, status bar. (The window's
+    // interface draws the file chooser.)
     void draw();
+    // Ctrl+O opens the log dialog and Ctrl+Q quits, as the "File" menu shows.
+    void handle_menu_shortcuts();
     void draw_menu_bar();
     void draw_panel_column();
     void draw_status_bar();
@@ -108,8 +111,9 @@ public:
     std::atomic<bool> quit_requested{false};
     bool show_ulog_panel = true;
     bool show_live_panel = false;
-    // The program's open dialog; `main` installs it as the file chooser and `draw` shows it.
-    // A dialog still open at the end is answered as cancelled, which changes nothing.
+    // The program's open dialog; `main` installs it as the file chooser and the window's
+    // interface shows it. A dialog still open at the end is answered as cancelled, which
+    // changes nothing.
     ui::ImGuiFileChooser file_chooser;
 
 private:

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "adapters/px4/mavlink_frame.hpp"
-#include "adapters/px4/rate_window.hpp"
 
 namespace quorvel::adapters::px4 {
 namespace {
@@ -35,7 +34,7 @@ const char* bridge_state_name(BridgeState state) {
     return "Unknown";
 }
 
-Px4Bridge::Px4Bridge() = default;
+Px4Bridge::Px4Bridge() : clock_([] { return std::chrono::steady_clock::now(); }) {}
 
 Px4Bridge::~Px4Bridge() { shutdown(); }
 
@@ -84,6 +83,13 @@ bool Px4Bridge::start() {
         return false;
     }
 
+    {
+        // The silence of a new connection is counted from now.
+        std::lock_guard lock(rate_mutex_);
+        rate_.reset();
+        last_arrival_ = clock_();
+    }
+    last_error_.clear();  // an earlier failure no longer describes the link
     set_state(BridgeState::Connected);
     stop_.store(false, std::memory_order_release);
     try {
@@ -104,7 +110,26 @@ void Px4Bridge::shutdown() {
     stop_.store(true, std::memory_order_release);
     if (receive_thread_.joinable()) receive_thread_.join();
     close_socket();
+    {
+        std::lock_guard lock(rate_mutex_);
+        rate_.reset();
+    }
     set_state(BridgeState::Stopped);
+}
+
+void Px4Bridge::set_clock(Clock clock) { clock_ = std::move(clock); }
+
+double Px4Bridge::message_rate() const {
+    const BridgeState current = state();
+    if (current != BridgeState::Connected && current != BridgeState::Receiving) return 0.0;
+    std::lock_guard lock(rate_mutex_);
+    return rate_.rate(clock_());
+}
+
+std::optional<double> Px4Bridge::silence_seconds() const {
+    if (state() != BridgeState::Receiving) return std::nullopt;
+    std::lock_guard lock(rate_mutex_);
+    return std::chrono::duration<double>(clock_() - last_arrival_).count();
 }
 
 void Px4Bridge::close_socket() {
@@ -169,7 +194,6 @@ void Px4Bridge::receive_thread_func() {
     BridgeState expected = BridgeState::Connected;
     state_.compare_exchange_strong(expected, BridgeState::Receiving, std::memory_order_acq_rel);
 
-    RateWindow window(RateWindow::Clock::now());
     std::array<std::uint8_t, kReceiveBufferSize> buffer;
     while (!stop_.load(std::memory_order_acquire)) {
         const ssize_t received = ::recv(socket_fd_, buffer.data(), buffer.size(), 0);
@@ -183,17 +207,23 @@ void Px4Bridge::receive_thread_func() {
         }
 
         std::uint64_t decoded = 0;
-        scan_mavlink_datagram(buffer.data(), static_cast<std::size_t>(received),
-                              [&](TelemetryMessage&& message) {
-                                  if (TelemetryChannel* channel = channel_for_incoming(message)) {
-                                      channel->push(std::move(message));
-                                  }
-                                  ++decoded;
-                              });
+        std::uint64_t bad = 0;
+        scan_mavlink_datagram(
+            buffer.data(), static_cast<std::size_t>(received),
+            [&](TelemetryMessage&& message) {
+                if (TelemetryChannel* channel = channel_for_incoming(message)) {
+                    channel->push(std::move(message));
+                }
+                ++decoded;
+            },
+            [&] { ++bad; });
         total_messages_.fetch_add(decoded, std::memory_order_acq_rel);
-        window.add(decoded);
-        if (const auto rate = window.close_if_due(RateWindow::Clock::now())) {
-            message_rate_.store(*rate, std::memory_order_release);
+        bad_frames_.fetch_add(bad, std::memory_order_acq_rel);
+        if (decoded > 0) {
+            std::lock_guard lock(rate_mutex_);
+            const auto now = clock_();
+            rate_.add(now, decoded);
+            last_arrival_ = now;
         }
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "adapters/px4/rate_window.hpp"
 #include "adapters/px4/telemetry_channel.hpp"
 #include "adapters/px4/telemetry_message.hpp"
 
@@ -33,9 +36,15 @@ const char* bridge_state_name(BridgeState state);
 // stations do: telemetry arrives from the network. One receive thread per connection
 // fills the channels; any thread may read state, counters and channel copies.
 //
+// Frames of the messages it decodes are checked against their checksum (with the message's
+// CRC_EXTRA); a frame that fails is counted, never filed.
+//
 // Lock order: the bridge mutex, then a channel's mutex; the receive thread never holds both.
+// The rate lock is taken alone.
 class Px4Bridge {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     static constexpr std::uint16_t kDefaultPort = 14540;
     // Channels the network may create for ids outside the decoded message set; frames of
     // further new ids are counted but not stored, so a sender cannot exhaust memory.
@@ -48,10 +57,15 @@ public:
 
     // Stores host (shown only) and port. Fails unless disconnected or stopped.
     bool init(const std::string& host, std::uint16_t port);
-    // Binds the port and starts the receive thread. Fails unless disconnected or stopped.
+    // Binds the port and starts the receive thread. Fails unless disconnected or stopped;
+    // a success clears the error of an earlier attempt.
     bool start();
-    // Stops and joins the receive thread and closes the socket; channels are kept.
+    // Stops and joins the receive thread and closes the socket; channels and the message
+    // count are kept, the rate returns to 0.
     void shutdown();
+    // The time source of the rate and of the silence measure (the steady clock by default);
+    // tests step one by hand. Set it while no receive thread runs.
+    void set_clock(Clock clock);
 
     std::vector<std::string> channel_names() const;  // ascending
     std::vector<TelemetryMessage> channel_snapshot(const std::string& name) const;
@@ -61,7 +75,13 @@ public:
 
     BridgeState state() const { return state_.load(std::memory_order_acquire); }
     std::uint64_t total_messages() const { return total_messages_.load(std::memory_order_acquire); }
-    double message_rate() const { return message_rate_.load(std::memory_order_acquire); }
+    // Messages per second over the rate window ending now; 0 while not connected.
+    double message_rate() const;
+    // While receiving: seconds since the last message arrived, or since the connection
+    // began when none has. Nothing in the other states.
+    std::optional<double> silence_seconds() const;
+    // Frames of decoded messages whose checksum was wrong, since construction.
+    std::uint64_t bad_frames() const { return bad_frames_.load(std::memory_order_acquire); }
     const std::string& last_error() const { return last_error_; }
     const std::string& host() const { return host_; }
     std::uint16_t port() const { return port_; }
@@ -87,7 +107,11 @@ private:
     std::unordered_map<std::string, std::unique_ptr<TelemetryChannel>> channels_;
     std::size_t unknown_channels_ = 0;
     std::atomic<std::uint64_t> total_messages_{0};
-    std::atomic<double> message_rate_{0.0};
+    std::atomic<std::uint64_t> bad_frames_{0};
+    Clock clock_;
+    mutable std::mutex rate_mutex_;  // guards the two below
+    RateWindow rate_;
+    std::chrono::steady_clock::time_point last_arrival_{};
     std::string last_error_;
 };
 

@@ -65,16 +65,19 @@ bool Px4CanvasSync::open_ulog(const std::string& path) {
         status_message = "No ULog file was selected.";
         return false;
     }
-    if (reader_.open(path, cancelled)) {
-        plot_manager_.load_ulog(reader_);
-        status_message.clear();
-        auto_plot_ulog();
-        return true;
+    // Read into a reader of its own: a file that cannot be opened leaves the log on show,
+    // its panel and its plots as they were.
+    ULogReader candidate;
+    if (!candidate.open(path, cancelled)) {
+        status_message = candidate.last_error();
+        return false;
     }
-    plot_manager_.clear();
-    status_message = reader_.last_error();
-    sync_canvas_figure(true);
-    return false;
+    plot_manager_.clear();  // nothing may keep pointing into the log being replaced
+    reader_ = std::move(candidate);
+    plot_manager_.load_ulog(reader_);
+    status_message.clear();
+    auto_plot_ulog();
+    return true;
 }
 
 void Px4CanvasSync::auto_plot_ulog() {
@@ -150,10 +153,14 @@ void Px4CanvasSync::sync_manual_plot_figure(bool force) {
         return;
     }
     const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
+    Figure& figure = *canvas_figure;
     if (!force && revision == synced_revision) {
+        // The title follows the link even when no field changed (a disconnect, say).
+        if (is_column_of(figure, 1)) {
+            figure.axes.front()->title(manual_title());
+        }
         return;
     }
-    Figure& figure = *canvas_figure;
     if (!is_column_of(figure, 1)) {
         rebuild_figure_axes(1);
     }
@@ -164,13 +171,7 @@ void Px4CanvasSync::sync_manual_plot_figure(bool force) {
 
     const std::vector<PlotField>& fields = plot_manager_.fields();
     axes.ylabel(fields.size() == 1 ? fields.front().label : std::string("value"));
-    if (bridge_.state() == BridgeState::Receiving) {
-        axes.title("PX4 Live Telemetry");
-    } else if (reader_.is_open()) {
-        axes.title("PX4 ULog Fields");
-    } else {
-        axes.title("PX4");
-    }
+    axes.title(manual_title());
 
     const auto style = [](LineSeries& line, const PlotField& field) {
         line.label(field.label);
@@ -184,6 +185,13 @@ void Px4CanvasSync::sync_manual_plot_figure(bool force) {
     }
     figure.legend_visible = !fields.empty();
     synced_revision = revision;
+}
+
+const char* Px4CanvasSync::manual_title() const {
+    if (bridge_.state() == BridgeState::Receiving) {
+        return "PX4 Live Telemetry";
+    }
+    return reader_.is_open() ? "PX4 ULog Fields" : "PX4";
 }
 
 void Px4CanvasSync::sync_auto_plot_figure() {

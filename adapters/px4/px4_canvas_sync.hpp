@@ -29,8 +29,8 @@ class Px4CanvasSync {
 public:
     Px4CanvasSync(ULogReader& reader, const Px4Bridge& bridge, Px4PlotManager& plot_manager);
 
-    // Opens a log and auto-plots it. On failure the reason goes to `status_message`, the
-    // hand-picked fields are dropped and the auto-plot of an earlier log stays shown.
+    // Opens a log and auto-plots it. On failure the reason goes to `status_message` and
+    // everything else stays as it was: the open log, its fields and the figure.
     bool open_ulog(const std::string& path);
     // Rebuilds the auto-plot groups from the open log (dropping every hand-picked field)
     // and redraws; without a group the figure falls back to the empty manual view.
@@ -61,6 +61,10 @@ public:
     std::string status_message;   // the last open error, for the status bar
 
 private:
+    // "PX4 Live Telemetry" while the bridge receives, else "PX4 ULog Fields" with a log
+    // open, else "PX4".
+    const char* manual_title() const;
+
     ULogReader& reader_;
     const Px4Bridge& bridge_;
     Px4PlotManager& plot_manager_;

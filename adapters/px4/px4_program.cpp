@@ -2,6 +2,8 @@
 
 #include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
+#include "ui/window/figure_manager.hpp"
+#include "ui/window/window_manager.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/imgui_integration.hpp"
 #include "ui/layout_manager.hpp"
@@ -11,9 +13,34 @@ namespace quorvel::adapters::px4 {
 Px4Program::Px4Program(const Px4AppConfig& config)
     : app(AppConfig{false, ""}), figure(app.figure(config.figure)), shell(config) {
     shell.canvas.canvas_figure = &figure;
+    canvas_id_ = app.registry().find_id(&figure);
 }
 
 Px4Program::~Px4Program() { stop(); }
+
+void Px4Program::adopt_canvas(Figure& canvas) {
+    // Animated so that its window draws every frame: live data and queued work show at once.
+    // The work itself runs in step(), not in this callback, so it goes on whatever is shown.
+    canvas.animate().fps(60.0f).on_frame([](Frame&) {}).loop(true).play();
+    shell.canvas.canvas_figure = &canvas;
+    shell.canvas.synced_revision = -1;  // the next poll draws the shell's plots into it
+}
+
+void Px4Program::keep_canvas_figure() {
+    WindowManager* windows = app.window_manager();
+    WindowContext* main = windows != nullptr ? windows->find_window(windows->main_window_id()) : nullptr;
+    if (main == nullptr || main->should_close || !main->ui_ctx || main->ui_ctx->fig_manager == nullptr)
+        return;
+    FigureManager& figures = *main->ui_ctx->fig_manager;
+    if (figures.id_to_pos(canvas_id_) != FigureManager::npos) return;
+
+    // The canvas left the main window. A figure that lives on elsewhere keeps its picture
+    // but no longer animates; it is no longer the shell's.
+    if (Figure* left = app.registry().get(canvas_id_)) left->on_frame = nullptr;
+    shell.canvas.canvas_figure = nullptr;
+    canvas_id_ = figures.create_figure(shell.config.figure);
+    if (Figure* canvas = app.registry().get(canvas_id_)) adopt_canvas(*canvas);
+}
 
 bool Px4Program::start() {
     shell.init();
@@ -21,7 +48,7 @@ bool Px4Program::start() {
         stop();
         return false;
     }
-    figure.animate().fps(60.0f).on_frame([this](Frame&) { shell.poll(); }).loop(true).play();
+    adopt_canvas(figure);
     app.init_runtime();
     running_ = true;
     if (app.window_manager() == nullptr || shell.quit_requested.load()) {
@@ -40,6 +67,10 @@ bool Px4Program::start() {
 }
 
 StepResult Px4Program::step() {
+    if (running_) {
+        keep_canvas_figure();
+        shell.poll();
+    }
     const StepResult result = app.step();
     shell.process_pending_panels();
     return result;
@@ -55,6 +86,7 @@ void Px4Program::stop() {
         }
         shell.set_layout(nullptr);
         shell.set_window_manager(nullptr);
+        shell.canvas.canvas_figure = nullptr;  // nothing plots after the run
         ui::set_file_chooser(nullptr);
         app.shutdown_runtime();
     }

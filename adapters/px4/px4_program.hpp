@@ -24,17 +24,28 @@ public:
     // Also false, after the same stop, when the shell's quit was requested meanwhile (a
     // signal during a long open ends that open early).
     bool start();
-    // One frame, then the panels' pending window work; done when the last window closed.
+    // One frame, with the shell's per-frame work before it (queued actions, live refresh,
+    // figure sync: it runs whichever tab is shown or closed) and the panels' pending window
+    // work after it; done when the main window closed.
     StepResult step();
     // Removes the shell's hooks, ends the runtime, stops the bridge. Once; safe to repeat.
     void stop();
 
+    // The figure the shell plots into. When it leaves the main window (closed, detached or
+    // dragged out) a new one takes its place there, filled with the shell's plots; a
+    // figure that left keeps what it showed. Null once the runtime is stopped.
+    Figure* canvas_figure() const { return shell.canvas.canvas_figure; }
+
     App app;
-    Figure& figure;
+    Figure& figure;  // the first canvas figure; use canvas_figure() once frames have run
     Px4AppShell shell;
 
 private:
+    void keep_canvas_figure();
+    void adopt_canvas(Figure& figure);
+
     bool running_ = false;
+    FigureId canvas_id_ = INVALID_FIGURE_ID;
 };
 
 }  // namespace quorvel::adapters::px4

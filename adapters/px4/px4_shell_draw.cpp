@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "adapters/px4/live_connection_panel.hpp"
+#include "adapters/px4/panel_text.hpp"
 #include "adapters/px4/px4_app_shell.hpp"
 #include "adapters/px4/ulog_file_panel.hpp"
 #include "ui/layout_manager.hpp"
@@ -39,10 +40,12 @@ void Px4AppShell::draw() {
     // A panel whose own window was closed goes back to the column.
     ulog_detach.update();
     live_detach.update();
+    handle_menu_shortcuts();
     draw_menu_bar();
     draw_panel_column();
     draw_status_bar();
-    file_chooser.draw();
+    // The file chooser is drawn by the window's interface with the other dialogs, once a
+    // frame: drawing it here as well would make every control of it appear twice.
     // The interface lays itself out before this hook runs: the room kept here is what the
     // next frame's layout leaves free.
     reserve_layout_room();
@@ -114,9 +117,13 @@ std::vector<std::string> Px4AppShell::status_parts() const {
                                static_cast<double>(meta.duration) * 1e-6, reader.topic_count(),
                                static_cast<std::size_t>(meta.message_count)));
     }
-    if (bridge.state() == BridgeState::Receiving) {
-        parts.push_back("Live: " + bridge.host() +
-                        format(":%u (%.0f msg/s)", unsigned{bridge.port()}, bridge.message_rate()));
+    if (const BridgeState state = bridge.state(); state == BridgeState::Receiving) {
+        const std::string link = link_state_text(state, bridge.silence_seconds());
+        const std::string detail = link == bridge_state_name(state)
+                                       ? format("%.0f msg/s", bridge.message_rate())
+                                       : link;
+        parts.push_back("Live: " + bridge.host() + format(":%u (", unsigned{bridge.port()}) +
+                        detail + ")");
     }
     parts.push_back(format("Fields: %zu", plot_manager.fields().size()));
     return parts;

@@ -1,9 +1,22 @@
-// The shell's main menu bar. Shortcut texts are shown only; the shell binds no keys.
+// The shell's main menu bar and the keys of its "File" items.
 #include <imgui.h>
 
 #include "adapters/px4/px4_app_shell.hpp"
 
 namespace quorvel::adapters::px4 {
+
+void Px4AppShell::handle_menu_shortcuts() {
+    // Ctrl and the letter alone. The window's ImGui layer indexes KeysDown by GLFW key codes,
+    // which for letters are their upper-case ASCII codes.
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!io.KeyCtrl || io.KeyShift || io.KeyAlt || io.KeySuper) return;
+    if (ImGui::IsKeyPressed('O', false)) {
+        open_ulog_with_dialog();
+    }
+    if (ImGui::IsKeyPressed('Q', false)) {
+        quit_requested.store(true);
+    }
+}
 
 void Px4AppShell::draw_menu_bar() {
     if (!ImGui::BeginMainMenuBar()) return;

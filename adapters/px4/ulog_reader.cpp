@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -101,7 +102,8 @@ constexpr std::size_t kRecordsPerCancelCheck = std::size_t{1} << 16;
 
 enum class ReadResult { Done, Failed, Cancelled };
 
-ReadResult read_all(int fd, std::uint8_t* buffer, std::size_t size, const ULogReader::CancelCheck& cancelled) {
+ReadResult read_all(int fd, std::uint8_t* buffer, std::size_t size,
+                    const ULogReader::CancelCheck& cancelled, std::string& reason) {
     std::size_t done = 0;
     while (done < size) {
         if (cancelled && cancelled()) return ReadResult::Cancelled;
@@ -110,8 +112,13 @@ ReadResult read_all(int fd, std::uint8_t* buffer, std::size_t size, const ULogRe
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            return ReadResult::Failed;  // error, or the file shrank while being read
+        if (got < 0) {
+            reason = std::strerror(errno);
+            return ReadResult::Failed;
+        }
+        if (got == 0) {
+            reason = "the file shrank while being read";
+            return ReadResult::Failed;
         }
         done += static_cast<std::size_t>(got);
     }
@@ -129,11 +136,15 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
     };
 
     // Non-blocking, and only regular files: opening a FIFO would wait for a writer for
-    // ever, and a device or a FIFO has no size to load.
+    // ever, and a device or a FIFO has no size to load. Each failure says why, with the
+    // system's reason where there is one.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
-        return fail("ULogReader: cannot open file: " + path);
+        return fail("ULogReader: cannot open file: " + path + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return fail("ULogReader: cannot open file: " + path + ": " + std::strerror(EISDIR));
     }
     if (!S_ISREG(status.st_mode)) {
         return fail("ULogReader: not a regular file: " + path);
@@ -155,9 +166,11 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
     } catch (const std::bad_alloc&) {
         return fail("ULogReader: file too large to load: " + path);
     }
-    switch (read_all(file.get(), buffer.get(), size, cancelled)) {
+    std::string reason;
+    switch (read_all(file.get(), buffer.get(), size, cancelled, reason)) {
         case ReadResult::Done: break;
-        case ReadResult::Failed: return fail("ULogReader: failed to read file: " + path);
+        case ReadResult::Failed:
+            return fail("ULogReader: failed to read file: " + path + ": " + reason);
         case ReadResult::Cancelled: return fail(cancelled_error + path);
     }
     // The handle the series share keeps the format table alive with the bytes.
@@ -169,11 +182,11 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
 
     metadata_.path = path;
     if (!parse_header(data, size)) {
-        return fail(last_error_);
+        return fail(last_error_ + ", not a ULog file: " + path);
     }
     std::size_t offset = kHeaderSize;
     if (!parse_definitions(data, size, offset)) {
-        return fail(last_error_);
+        return fail(last_error_ + ": " + path);
     }
 
     // Nested formats are laid out before the formats that embed them; a fixed order

@@ -28,6 +28,10 @@ public:
     ULogReader() = default;
     ULogReader(const ULogReader&) = delete;
     ULogReader& operator=(const ULogReader&) = delete;
+    // Moving keeps the formats and series where they are: what the queries handed out
+    // stays valid in the reader moved to.
+    ULogReader(ULogReader&&) noexcept = default;
+    ULogReader& operator=(ULogReader&&) noexcept = default;
 
     // Asked now and then while a file is read and parsed; true abandons the open.
     using CancelCheck = std::function<bool()>;

@@ -32,6 +32,8 @@
 #include "ui/commands/log_capture.hpp"
 #include "ui/imgui_integration.hpp"
 #include "ui/theme/theme_manager.hpp"
+#include "ui/commands/key_codes.hpp"
+#include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
 
 namespace quorvel {
@@ -194,6 +196,55 @@ TEST_F(WindowedRun, EachFigureGroupGetsAWindowAndClosingTheMainOneEndsTheRun) {
     const StepResult last = app_->step();
     EXPECT_TRUE(last.done);
     EXPECT_EQ(app_->ui_context(), nullptr);
+    EXPECT_TRUE(app_->step().done);
+}
+
+// The main window's last figure leaving never ends the run: closed with the plain "q"
+// binding or detached into a window of its own, it leaves the main window on its welcome
+// screen. Closing the main window still ends the run.
+TEST_F(WindowedRun, LastFigureLeavingTheMainWindowKeepsTheRun) {
+    plotted(*app_, 640, 400);
+    app_->init_runtime();
+    WindowManager* wm = app_->window_manager();
+    ASSERT_NE(wm, nullptr);
+    WindowContext* main = wm->active_windows().front();
+    ASSERT_EQ(main->id, wm->main_window_id());
+    FigureManager& figures = *main->ui_ctx->fig_manager;
+    steps(2);
+
+    // "q" (the close-figure binding) on the only figure.
+    ASSERT_EQ(figures.count(), 1u);
+    EXPECT_TRUE(main->ui_ctx->shortcut_mgr.on_key('Q', key_action::press, 0));
+    steps(3);
+    EXPECT_EQ(figures.count(), 0u);
+    EXPECT_EQ(app_->registry().get(1), nullptr);
+    EXPECT_EQ(wm->active_windows().size(), 1u);
+    EXPECT_FALSE(main->should_close);
+    EXPECT_EQ(main->active_figure_id, INVALID_FIGURE_ID);
+
+    // A new figure, then "Detach to Window" on it as the only tab.
+    figures.queue_create();
+    app_->session()->redraw_tracker.request_redraw("test");
+    steps(2);
+    ASSERT_EQ(figures.count(), 1u);
+    const FigureId made = figures.ordered_ids.front();
+    ASSERT_TRUE(wm->on_figure_detach());
+    wm->on_figure_detach()(made, 480, 320, "Figure", 100, 100);
+    steps(3);
+    EXPECT_EQ(figures.count(), 0u);
+    EXPECT_FALSE(main->should_close);
+    ASSERT_EQ(wm->active_windows().size(), 2u);
+    EXPECT_EQ(wm->active_windows()[1]->active_figure_id, made);
+    EXPECT_NE(app_->registry().get(made), nullptr);
+
+    // Closing the other window's only figure closes that window, not the run.
+    WindowContext* other = wm->active_windows()[1];
+    EXPECT_TRUE(other->ui_ctx->shortcut_mgr.on_key('Q', key_action::press, 0));
+    app_->session()->redraw_tracker.request_redraw("test");
+    steps(3);
+    EXPECT_EQ(wm->active_windows().size(), 1u);
+
+    WindowManager::glfw_window_close_callback(main->glfw_window);
     EXPECT_TRUE(app_->step().done);
 }
 

@@ -67,8 +67,8 @@ bool FigureManager::close_figure(FigureId id) {
     const std::size_t pos = id_to_pos(id);
     if (pos == npos) return false;
     QUORVEL_LOG_TRACE("figure", "Closing figure id={}", id);
-    if (ordered_ids.size() == 1) {
-        if (on_close_last_figure) on_close_last_figure();
+    if (ordered_ids.size() == 1 && on_close_last_figure) {
+        on_close_last_figure();  // the window goes, with its figure
         return false;
     }
     closing_id_ = id;
@@ -78,7 +78,9 @@ bool FigureManager::close_figure(FigureId id) {
     ordered_ids.erase(ordered_ids.begin() + static_cast<std::ptrdiff_t>(pos));
     states_.erase(id);
     registry_.unregister_figure(id);
-    if (active_id == id) active_id = ordered_ids[std::min(pos, ordered_ids.size() - 1)];
+    if (active_id == id)
+        active_id = ordered_ids.empty() ? INVALID_FIGURE_ID
+                                        : ordered_ids[std::min(pos, ordered_ids.size() - 1)];
     set_tab_bar_active();
     notify_changed();
     return true;

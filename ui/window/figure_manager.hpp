@@ -92,6 +92,9 @@ public:
 
     std::function<void(FigureId, Figure*)> on_figure_changed;
     std::function<void(FigureId)> on_figure_closed;  // just before the figure is destroyed
+    // Closing the last figure calls this instead and keeps the figure (its window closes,
+    // taking the figure along). Without it the last figure closes like any other and the
+    // manager is left empty.
     std::function<void()> on_close_last_figure;
 
 private:

@@ -45,6 +45,7 @@ std::unique_ptr<WindowContext> WindowManager::take_initial_window(void* native_w
         return nullptr;
     }
     wc->id = next_window_id_++;
+    main_window_id_ = wc->id;
     wc->native_window = native_window;
     wc->glfw_window = static_cast<GLFWwindow*>(native_window);
     wc->is_focused = true;

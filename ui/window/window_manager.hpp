@@ -83,6 +83,10 @@ public:
     WindowContext* create_window(std::uint32_t width, std::uint32_t height,
                                  const std::string& title);
 
+    // The window adopted from the backend, whose closing ends the run: it outlives its
+    // figures (their last one leaving shows its welcome screen). 0 before there is one.
+    std::uint32_t main_window_id() const { return main_window_id_; }
+
     // Queues the window for destruction by process_pending_closes.
     void request_close(std::uint32_t window_id);
     // Tears one window down now, with its figures; unknown ids do nothing.
@@ -231,6 +235,7 @@ private:
     std::vector<std::unique_ptr<WindowContext>> windows_;
     std::vector<WindowContext*> active_windows_;
     std::uint32_t next_window_id_ = 1;
+    std::uint32_t main_window_id_ = 0;
     std::vector<std::uint32_t> pending_close_ids_;
     FigureDetachHook on_figure_detach_;
     FigureMoveHook on_figure_move_;

@@ -44,8 +44,10 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
         return index < fm->count() ? fm->ordered_ids[index] : INVALID_FIGURE_ID;
     };
 
-    // Closing a window's only figure closes the window; the figure goes with it.
-    fm->on_close_last_figure = [wm, window_id] { wm->request_close(window_id); };
+    // Closing the only figure of another window closes that window; the figure goes with
+    // it. The main window outlives its figures: it shows its welcome screen instead.
+    if (window_id != manager.main_window_id())
+        fm->on_close_last_figure = [wm, window_id] { wm->request_close(window_id); };
     fm->on_figure_closed = [wm, registry](FigureId id) {
         if (Figure* figure = registry->get(id)) wm->clear_figure_caches(figure);
     };

@@ -77,14 +77,61 @@ TEST(MavlinkDecode, TimestampIsSteadyClockMicroseconds) {
     EXPECT_LE(message.timestamp, micros());
 }
 
-TEST(MavlinkDecode, WrongChecksumDecodesLikeCorrectOne) {
+// Decoding does not look at the checksum; the datagram scan does (next tests).
+TEST(MavlinkDecode, WrongChecksumStillDecodesButFailsTheCheck) {
     const auto& c = mavlink_test::message_case("GLOBAL_POSITION_INT");
     for (Bytes frame : {mavlink_test::frame_v1(c.def), mavlink_test::frame_v2(c.def)}) {
+        EXPECT_TRUE(mavlink_checksum_ok(frame.data(), frame.size()));
         frame[frame.size() - 1] ^= 0x5A;
         frame[frame.size() - 2] ^= 0xA5;
         TelemetryMessage message;
         ASSERT_TRUE(decode(frame, message));
         expect_fields(message, c.decoded);
+        EXPECT_FALSE(mavlink_checksum_ok(frame.data(), frame.size()));
+    }
+}
+
+// Every decoded message is checked with its own CRC_EXTRA, in both versions.
+TEST(MavlinkChecksum, EveryDecodedMessageWithItsCrcExtra) {
+    for (const MessageCase& c : mavlink_test::message_cases()) {
+        SCOPED_TRACE(c.def.name);
+        for (Bytes frame : {mavlink_test::frame_v1(c.def), mavlink_test::frame_v2(c.def)}) {
+            EXPECT_TRUE(mavlink_checksum_ok(frame.data(), frame.size()));
+            // The same bytes sealed with another message's CRC_EXTRA fail.
+            const std::size_t header = frame[0] == 0xFD ? 10 : 6;
+            frame.resize(header + frame[1]);
+            mavlink_test::append_checksum(frame, static_cast<std::uint8_t>(c.def.published_crc_extra + 1));
+            EXPECT_FALSE(mavlink_checksum_ok(frame.data(), frame.size()));
+        }
+    }
+    // An id the bridge does not decode has no CRC_EXTRA here: passed as it is.
+    const Bytes unknown = mavlink_test::frame_v2(66036, Bytes{1, 2, 3}, 0);
+    EXPECT_TRUE(mavlink_checksum_ok(unknown.data(), unknown.size()));
+}
+
+// One ATTITUDE frame with roll 1e30 and a wrong checksum between two good frames: only the
+// good ones come out, the bad one is counted.
+TEST(MavlinkScan, FramesWithWrongChecksumsAreCountedNotDelivered) {
+    mavlink_test::MessageDef wild = mavlink_test::message_case("ATTITUDE").def;
+    for (auto& field : wild.fields)
+        if (field.name == "roll") field.raw = 1e30;
+    for (const bool v2 : {false, true}) {
+        Bytes bad = v2 ? mavlink_test::frame_v2(wild) : mavlink_test::frame_v1(wild);
+        bad.back() ^= 0x01;
+        const Bytes datagram = concat({mavlink_test::frame_v1(mavlink_test::message_case("HEARTBEAT").def), bad,
+                                       mavlink_test::frame_v2(mavlink_test::message_case("VFR_HUD").def),
+                                       mavlink_test::frame_v2(2000, Bytes{7}, 0x33)});
+        std::vector<std::string> delivered;
+        int bad_frames = 0;
+        scan_mavlink_datagram(
+            datagram.data(), datagram.size(),
+            [&](TelemetryMessage&& message) {
+                for (const auto& field : message.fields) EXPECT_LT(std::fabs(field.value), 1e29);
+                delivered.push_back(message.name);
+            },
+            [&] { ++bad_frames; });
+        EXPECT_EQ(delivered, (std::vector<std::string>{"HEARTBEAT", "VFR_HUD", "MSG_2000"}));
+        EXPECT_EQ(bad_frames, 1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -218,19 +219,83 @@ TEST_F(ShellTest, OpenThroughTheFileChooser) {
     const Titles presets = titles();
     EXPECT_GE(presets.size(), 2u);
 
+    const std::string first = shell.reader.metadata().path;
+    const std::vector<std::string> summary = shell.status_parts();
+    ASSERT_EQ(summary.size(), 2u);
+    const std::vector<std::string> topics = shell.plot_manager.available_topics();
+    ASSERT_FALSE(topics.empty());
+
+    // A file that cannot be opened changes nothing but the message: the log stays in the
+    // panel and the status line, and its plots stay on the figure.
+    const std::string not_a_log = folder.write("notes.ulg", std::vector<std::uint8_t>(64, 'x'));
+    std::filesystem::create_directory(folder.file("folder.ulg"));
+    const std::pair<std::string, std::string> failures[] = {
+        {folder.file("missing.ulg"), "cannot open file: " + folder.file("missing.ulg") + ": No such file or directory"},
+        {folder.file("folder.ulg"), "cannot open file: " + folder.file("folder.ulg") + ": Is a directory"},
+        {not_a_log, "invalid ULog magic bytes, not a ULog file: " + not_a_log},
+    };
+    for (const auto& [path, reason] : failures) {
+        chooser.answer = path;
+        ASSERT_TRUE(choose("File", "Open ULog..."));
+        shell.poll();
+        EXPECT_EQ(titles(), presets);
+        EXPECT_TRUE(shell.canvas.auto_plot_mode);
+        EXPECT_TRUE(shell.reader.is_open());
+        EXPECT_EQ(shell.reader.metadata().path, first);
+        EXPECT_EQ(shell.plot_manager.available_topics(), topics);
+        EXPECT_EQ(shell.status_parts(),
+                  (std::vector<std::string>{"ULog open failed: ULogReader: " + reason, summary[0], summary[1]}));
+    }
+
+    // Hand-picked fields survive a failed open too.
+    shell.close_all_plots();
+    shell.canvas.plot_field("battery_status", "voltage_v", -1);
+    ASSERT_EQ(shell.plot_manager.fields().size(), 1u);
     chooser.answer = folder.file("missing.ulg");
     ASSERT_TRUE(choose("File", "Open ULog..."));
     shell.poll();
-    EXPECT_EQ(titles(), presets);
-    const auto parts = shell.status_parts();
-    ASSERT_FALSE(parts.empty());
-    EXPECT_EQ(parts[0], "ULog open failed: ULogReader: cannot open file: " + folder.file("missing.ulg"));
+    EXPECT_EQ(shell.plot_manager.fields().size(), 1u);
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.axes[0]->series().size(), 1u);
+    shell.auto_plot_ulog();
 
     chooser.answer.clear();
     ASSERT_TRUE(choose("File", "Open ULog..."));
     EXPECT_FALSE(shell.has_pending_actions());
     shell.poll();
     EXPECT_EQ(titles(), presets);
+}
+
+// The keys the "File" menu shows do what its items do; other chords leave them alone.
+TEST_F(ShellTest, CtrlOOpensTheDialogAndCtrlQQuits) {
+    start();
+    chooser.answer = preset_log();
+    const auto press = [&](int key, bool ctrl, bool shift) {
+        h.io().KeyCtrl = ctrl;
+        h.io().KeyShift = shift;
+        h.io().KeysDown[key] = true;
+        frame();
+        h.io().KeysDown[key] = false;
+        h.io().KeyCtrl = false;
+        h.io().KeyShift = false;
+        frame();
+    };
+    press('O', false, false);
+    press('O', true, true);
+    press('Q', false, false);
+    press('Q', true, true);
+    EXPECT_FALSE(chooser.last.has_value());
+    EXPECT_FALSE(shell.quit_requested.load());
+
+    press('O', true, false);
+    ASSERT_TRUE(chooser.last.has_value());
+    EXPECT_EQ(chooser.last->title, "Open ULog");
+    shell.poll();
+    EXPECT_TRUE(shell.reader.is_open());
+    EXPECT_FALSE(shell.quit_requested.load());
+
+    press('Q', true, false);
+    EXPECT_TRUE(shell.quit_requested.load());
 }
 
 TEST_F(ShellTest, StartupOpenFailureIsPrintedAndShown) {
@@ -240,11 +305,11 @@ TEST_F(ShellTest, StartupOpenFailureIsPrintedAndShown) {
     start(config);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "quorvel-px4: failed to open ULog: ULogReader: cannot open file: " +
-                       config.ulog_path + "\n");
+                       config.ulog_path + ": No such file or directory\n");
     EXPECT_EQ(titles(), Titles{"PX4"});
     EXPECT_EQ(shell.status_parts(),
               (std::vector<std::string>{"ULog open failed: ULogReader: cannot open file: " +
-                                            config.ulog_path,
+                                            config.ulog_path + ": No such file or directory",
                                         "Fields: 0"}));
 }
 
@@ -463,8 +528,12 @@ TEST_F(ShellTest, ColumnPanelsDetachFromTheirRightClickMenu) {
 }
 
 // Connection > Connect starts the bridge on the options' port and attaches it; datagrams
-// from a loopback sender then reach a plotted live field of the figure; Disconnect stops.
+// from a loopback sender then reach a plotted live field of the figure. When the sender
+// stops, the status bar says so instead of repeating the last rate; Disconnect stops, and
+// the live title and rate go with it.
 TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
+    std::atomic<std::int64_t> now_ns{std::chrono::nanoseconds(std::chrono::hours(2)).count()};
+    shell.bridge.set_clock([&] { return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(now_ns.load())); });
     start();
     loopback::Sender sender;
     bool receiving = false;
@@ -501,10 +570,32 @@ TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].rfind("Live: 127.0.0.1:" + std::to_string(shell.bridge.port()) + " (", 0), 0u);
     EXPECT_EQ(parts[1], "Fields: 1");
+    EXPECT_GT(shell.bridge.message_rate(), 0.0);
+
+    now_ns += std::chrono::nanoseconds(std::chrono::milliseconds(5500)).count();
+    EXPECT_EQ(shell.status_parts()[0],
+              "Live: 127.0.0.1:" + std::to_string(shell.bridge.port()) + " (No data for 5 s)");
+    EXPECT_EQ(shell.bridge.message_rate(), 0.0);
 
     ASSERT_TRUE(choose("Connection", "Disconnect"));
     EXPECT_EQ(shell.bridge.state(), BridgeState::Stopped);
     EXPECT_EQ(shell.plot_manager.bridge, nullptr);
+    shell.poll();
+    EXPECT_EQ(axes.title(), "PX4");
+    EXPECT_EQ(shell.status_parts(), (std::vector<std::string>{"Fields: 1"}));
+    EXPECT_EQ(shell.bridge.message_rate(), 0.0);
+}
+
+// The live panel's boxes start at the --host and --port of the command line.
+TEST_F(ShellTest, LivePanelStartsAtTheOptionsHostAndPort) {
+    Px4AppConfig config;
+    config.host = "10.1.2.3";
+    config.port = 14600;
+    start(config);
+    ASSERT_NE(shell.live_panel, nullptr);
+    EXPECT_STREQ(shell.live_panel->host_input, "10.1.2.3");
+    EXPECT_EQ(shell.live_panel->port_input, 14600);
+    EXPECT_EQ(shell.bridge.state(), BridgeState::Disconnected) << "nothing connects without --connect";
 }
 
 }  // namespace

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "adapters/px4/panel_text.hpp"
 #include "loopback.hpp"
 #include "mavlink_messages.hpp"
 #include "mavlink_test_frames.hpp"
@@ -127,36 +134,96 @@ TEST_F(Px4BridgeTest, OversizedEmptyAndJunkDatagramsDoNotStopReceiving) {
     EXPECT_EQ(bridge.state(), BridgeState::Receiving);
 }
 
-// The rate is the messages of the bridge's window over that window's length, which is a
-// second or more and lies within the test's run. The bounds come from what was sent and the
-// test's own clock, so a slow or loaded machine cannot move the rate outside them.
-TEST_F(Px4BridgeTest, RateIsTheWindowsMessagesOverItsLength) {
-    const auto started = std::chrono::steady_clock::now();
-    start_bridge();
-    // Two messages per datagram: the rate counts messages, not datagrams.
-    const Bytes pair = mavlink_test::concat({v1("ATTITUDE"), v2("HEARTBEAT")});
-    std::uint64_t sent = 0;
-    for (int i = 0; i < 20; ++i) {
-        send(pair);
-        sent += 2;
-        ASSERT_TRUE(wait_for_total(sent));  // one at a time: none is dropped by a full buffer
+// A clock the test moves by hand; the receive thread reads it too.
+class ManualClock {
+public:
+    Px4Bridge::Clock function() {
+        return [this] { return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(now_ns_.load())); };
     }
-    // The window closes on the first message after a second or more. The receiving thread
-    // stores the rate before it counts the next message, so once the total shows a message,
-    // the rate of a window closed by the message before it is visible.
-    while (bridge.message_rate() == 0.0) {
-        ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120)) << "no rate";
-        send(pair);
+    void advance(std::chrono::nanoseconds by) { now_ns_ += by.count(); }
+
+private:
+    std::atomic<std::int64_t> now_ns_{std::chrono::nanoseconds(std::chrono::hours(1)).count()};
+};
+
+// The rate and the silence are measured against the clock at the moment they are read: the
+// rate of a stopped sender falls to 0 within the window and the silence grows, without any
+// datagram arriving to update them. Disconnect clears the rate.
+TEST_F(Px4BridgeTest, RateAndSilenceFollowTheClockAfterTheSenderStops) {
+    ManualClock clock;
+    bridge.set_clock(clock.function());
+    start_bridge();
+    ASSERT_TRUE(bridge.silence_seconds().has_value());
+    EXPECT_EQ(*bridge.silence_seconds(), 0.0);
+
+    // Ten datagrams of two frames each, one every 100 ms of the test's clock.
+    std::uint64_t sent = 0;
+    for (int i = 0; i < 10; ++i) {
+        send(mavlink_test::concat({v1("ATTITUDE"), v2("HEARTBEAT")}));
         sent += 2;
         ASSERT_TRUE(wait_for_total(sent));
-        std::this_thread::sleep_for(milliseconds(10));  // pacing only
+        clock.advance(milliseconds(100));
     }
-    const double longest_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double rate = bridge.message_rate();
-    // The closing message was the last one sent or the one before: the window holds all
-    // messages up to it.
-    EXPECT_LE(rate, static_cast<double>(sent) / 1.0);
-    EXPECT_GE(rate, static_cast<double>(sent - 2) / longest_s);
+    const double span = std::chrono::duration<double>(RateWindow::kSpan).count();
+    EXPECT_DOUBLE_EQ(bridge.message_rate(), 20.0 / span);
+    EXPECT_NEAR(*bridge.silence_seconds(), 0.1, 1e-9);
+    EXPECT_EQ(link_state_text(bridge.state(), bridge.silence_seconds()), "Receiving");
+
+    // The sender stops. Nothing arrives, yet the readings move on.
+    clock.advance(RateWindow::kSpan);
+    EXPECT_EQ(bridge.message_rate(), 0.0);
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_NEAR(*bridge.silence_seconds(), 0.1 + span + 3.0, 1e-9);
+    EXPECT_EQ(link_state_text(bridge.state(), bridge.silence_seconds()), "No data for 5 s");
+    EXPECT_EQ(bridge.state(), BridgeState::Receiving);
+
+    // It starts again: the link is live at once.
+    send(v1("ATTITUDE"));
+    ASSERT_TRUE(wait_for_total(sent + 1));
+    EXPECT_GT(bridge.message_rate(), 0.0);
+    EXPECT_EQ(link_state_text(bridge.state(), bridge.silence_seconds()), "Receiving");
+
+    bridge.shutdown();
+    EXPECT_EQ(bridge.message_rate(), 0.0);
+    EXPECT_FALSE(bridge.silence_seconds().has_value());
+    EXPECT_EQ(link_state_text(bridge.state(), bridge.silence_seconds()), "Stopped");
+    EXPECT_EQ(bridge.total_messages(), sent + 1);
+}
+
+// Frames packed by the public MAVLink library: every good one is filed, and the damaged
+// copies (a flipped payload byte, a changed checksum byte) are counted, never filed.
+TEST_F(Px4BridgeTest, RealFramesWithBadChecksumsAreCountedNotFiled) {
+    const std::filesystem::path folder = std::filesystem::path(QUORVEL_TESTDATA_DIR) / "mavlink";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no MAVLink test frames";
+    start_bridge();
+    std::uint64_t good = 0;
+    std::uint64_t bad = 0;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".bin") files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const std::string& name : files) {
+        std::ifstream in(folder / name, std::ios::binary);
+        const Bytes frame((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool damaged = name.find("_bad_") != std::string::npos;
+        (damaged ? bad : good) += 1;
+        send(frame);
+        ASSERT_TRUE(loopback::wait_until([&] {
+            return bridge.total_messages() == good && bridge.bad_frames() == bad;
+        })) << name << ": " << bridge.total_messages() << " filed, " << bridge.bad_frames() << " bad";
+    }
+    EXPECT_EQ(bad, 4u);
+    // Good ATTITUDE frames: v1 and v2, each also all-zero; none of the damaged ones got in.
+    const auto attitude = bridge.channel_snapshot("ATTITUDE");
+    ASSERT_EQ(attitude.size(), 4u);
+    for (const TelemetryMessage& message : attitude) {
+        ASSERT_EQ(message.fields.size(), 7u);
+        EXPECT_TRUE(message.fields[1].value == 0.0 || std::fabs(message.fields[1].value - 0.1) < 1e-6)
+            << "roll " << message.fields[1].value;
+    }
+    EXPECT_EQ(bridge.channel_snapshot("MSG_331").size(), 1u)
+        << "ODOMETRY, which the bridge does not decode, is filed unchecked";
 }
 
 TEST_F(Px4BridgeTest, SecondStartAndInitWhileReceivingFail) {
@@ -183,10 +250,10 @@ TEST_F(Px4BridgeTest, OccupiedPortFailsAndLeavesDisconnected) {
     EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + std::to_string(holder.port()));
     EXPECT_EQ(bridge.state(), BridgeState::Disconnected);
 
-    // Once the port is free the same bridge starts; the old error stays.
+    // Once the port is free the same bridge starts, and the old error no longer stands.
     holder.close();
     EXPECT_TRUE(bridge.start());
-    EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + std::to_string(holder.port()));
+    EXPECT_EQ(bridge.last_error(), "");
 }
 
 TEST_F(Px4BridgeTest, ShutdownIsPromptAndRestartKeepsChannels) {

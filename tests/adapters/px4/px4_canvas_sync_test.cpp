@@ -213,9 +213,12 @@ TEST_F(CanvasSyncTest, AutoPlotTwiceGivesTheSameGroupsAndDropsHandPickedFields) 
 
 TEST_F(CanvasSyncTest, FailedOpenKeepsThePreviousPlotsAndSaysWhy) {
     ASSERT_TRUE(sync.open_ulog(battery_only_log()));
+    const std::string first = reader.metadata().path;
     EXPECT_FALSE(sync.open_ulog(folder.file("missing.ulg")));
-    EXPECT_EQ(sync.status_message, reader.last_error());
-    EXPECT_NE(sync.status_message.find("ULogReader: "), std::string::npos);
+    EXPECT_EQ(sync.status_message, "ULogReader: cannot open file: " + folder.file("missing.ulg") +
+                                       ": No such file or directory");
+    EXPECT_TRUE(reader.is_open());
+    EXPECT_EQ(reader.metadata().path, first);
     EXPECT_TRUE(sync.auto_plot_mode);
     ASSERT_EQ(figure.axes.size(), 1u);
     EXPECT_EQ(figure.axes[0]->title(), "Battery");
@@ -257,12 +260,18 @@ TEST_F(CanvasSyncTest, CancelledOpenAndAutoPlotPlotNothing) {
     expect_empty_manual_view("PX4 ULog Fields");
 }
 
-TEST_F(CanvasSyncTest, FailedOpenInManualModeShowsTheEmptyView) {
+TEST_F(CanvasSyncTest, FailedOpenInManualModeKeepsTheLogAndItsFields) {
     ASSERT_TRUE(sync.open_ulog(no_preset_log()));
     sync.plot_field("estimator_status", "level", -1);
     EXPECT_FALSE(sync.open_ulog(folder.file("missing.ulg")));
-    EXPECT_TRUE(manager.fields().empty());
-    expect_empty_manual_view("PX4");  // the failed open closed the reader
+    EXPECT_TRUE(reader.is_open());
+    EXPECT_EQ(manager.reader(), &reader);
+    ASSERT_EQ(manager.fields().size(), 1u);
+    sync.poll();
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.axes[0]->title(), "PX4 ULog Fields");
+    EXPECT_EQ(figure.axes[0]->series().size(), 1u);
+    EXPECT_EQ(figure.axes[0]->ylabel(), "estimator_status.level");
 }
 
 TEST_F(CanvasSyncTest, AxesOfAnotherLayoutAreReplaced) {
@@ -293,7 +302,7 @@ TEST_F(CanvasSyncTest, NothingHappensWithoutAFigure) {
 }
 
 // Auto Plot, Close All Plots and a failed open keep the bridge: live fields added
-// afterwards refresh without reconnecting.
+// afterwards refresh without reconnecting (a failed open keeps the field it had).
 TEST_F(CanvasSyncTest, LiveFieldsKeepRefreshingAfterEveryClear) {
     LiveBridge live;
     ASSERT_TRUE(live.start_receiving());
@@ -311,7 +320,7 @@ TEST_F(CanvasSyncTest, LiveFieldsKeepRefreshingAfterEveryClear) {
     };
     for (const auto& clear : clears) {
         clear();
-        manager.add_live_field("ATTITUDE", "roll");
+        if (manager.fields().empty()) manager.add_live_field("ATTITUDE", "roll");
         live_sync.poll();
         ASSERT_EQ(manager.fields().size(), 1u);
         EXPECT_EQ(manager.fields()[0].values, (Floats{0.5f, 0.75f}));

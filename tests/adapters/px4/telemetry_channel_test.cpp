@@ -56,22 +56,33 @@ TEST(TelemetryChannel, RingKeepsNewestThousandInOrder) {
     }
 }
 
-TEST(RateWindow, RateOnceASecondHasPassed) {
-    const auto start = RateWindow::Clock::time_point{} + std::chrono::seconds(100);
-    RateWindow window(start);
-    window.add(30);
-    EXPECT_FALSE(window.close_if_due(start + std::chrono::milliseconds(999)).has_value());
-    window.add(20);
-    const auto rate = window.close_if_due(start + std::chrono::milliseconds(1250));
-    ASSERT_TRUE(rate.has_value());
-    EXPECT_DOUBLE_EQ(*rate, 40.0);
+// The rate is of the window ending at the moment asked about: it follows the events, and
+// once they stop it falls to 0 within one window without anything arriving to close it.
+TEST(RateWindow, RateOfTheWindowEndingNowFallsToZeroAfterTheLastEvent) {
+    using std::chrono::milliseconds;
+    const auto t0 = RateWindow::Clock::time_point{} + std::chrono::seconds(100);
+    const double span = std::chrono::duration<double>(RateWindow::kSpan).count();
+    RateWindow window;
+    EXPECT_EQ(window.rate(t0), 0.0);
+    // 131 events a second for three seconds, in batches of 13 or so every 100 ms.
+    std::uint64_t total = 0;
+    for (int tick = 0; tick < 30; ++tick) {
+        const std::uint64_t batch = tick % 10 == 0 ? 14 : 13;
+        window.add(t0 + milliseconds(100 * tick), batch);
+        total += batch;
+    }
+    EXPECT_EQ(total, 3 * 131u);
+    EXPECT_NEAR(window.rate(t0 + milliseconds(2950)), 131.0, 131.0 * 0.1);
+    // Nothing more arrives: the rate drops as the window slides past the last events.
+    EXPECT_LT(window.rate(t0 + milliseconds(3950)), 131.0 * 0.6);
+    EXPECT_EQ(window.rate(t0 + milliseconds(2900) + RateWindow::kSpan), 0.0);
+    EXPECT_EQ(window.rate(t0 + std::chrono::hours(1)), 0.0);
 
-    // A new window began at 1.25 s with nothing counted.
-    window.add(10);
-    EXPECT_FALSE(window.close_if_due(start + std::chrono::milliseconds(2000)).has_value());
-    const auto next = window.close_if_due(start + std::chrono::milliseconds(3250));
-    ASSERT_TRUE(next.has_value());
-    EXPECT_DOUBLE_EQ(*next, 5.0);
+    // A new run after a gap starts from its own events only.
+    window.add(t0 + std::chrono::seconds(60), 10);
+    EXPECT_DOUBLE_EQ(window.rate(t0 + std::chrono::seconds(60)), 10.0 / span);
+    window.reset();
+    EXPECT_EQ(window.rate(t0 + std::chrono::seconds(60)), 0.0);
 }
 
 }  // namespace

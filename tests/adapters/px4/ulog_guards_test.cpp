@@ -108,7 +108,8 @@ TEST_F(ULogFileTest, UnknownIncompatibleFlagBitsAreRefused) {
         std::vector<std::uint8_t> bytes = w.bytes();
         bytes[16 + 3 + 8 + c.byte] = c.bits;
         const bool opened = open(bytes);
-        EXPECT_EQ(reader.last_error(), c.error);
+        // The path of the file follows the reason.
+        EXPECT_EQ(reader.last_error(), std::string(c.error).empty() ? "" : c.error + std::string(": ") + folder.file("log.ulg"));
         EXPECT_EQ(opened, std::string(c.error).empty());
     }
     // Compatible flags (bytes 0-7) mean nothing to the reader, whatever they hold.

@@ -247,12 +247,17 @@ TEST_F(ULogFileTest, FailuresLeaveTheReaderClosedWithAReason) {
     const std::string small = folder.file("small.ulg");
     std::vector<std::uint8_t> fifteen_bytes = ULogWriter().bytes();
     fifteen_bytes.pop_back();
+    // Every text says why, and of which file.
     const Case cases[] = {
         {"small.ulg", fifteen_bytes, "ULogReader: file too small to be a valid ULog: " + small},
-        {"magic.ulg", bad_magic, "ULogReader: invalid ULog magic bytes"},
-        {"cut.ulg", cut_format.bytes(), "ULogReader: truncated message in definitions section"},
-        {"colon.ulg", no_colon.bytes(), "ULogReader: FORMAT message missing colon separator"},
-        {"empty.ulg", empty_format.bytes(), "ULogReader: FORMAT message missing colon separator"},
+        {"magic.ulg", bad_magic,
+         "ULogReader: invalid ULog magic bytes, not a ULog file: " + folder.file("magic.ulg")},
+        {"cut.ulg", cut_format.bytes(),
+         "ULogReader: truncated message in definitions section: " + folder.file("cut.ulg")},
+        {"colon.ulg", no_colon.bytes(),
+         "ULogReader: FORMAT message missing colon separator: " + folder.file("colon.ulg")},
+        {"empty.ulg", empty_format.bytes(),
+         "ULogReader: FORMAT message missing colon separator: " + folder.file("empty.ulg")},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(open(every_record_log().bytes(), "good.ulg"));
@@ -265,22 +270,32 @@ TEST_F(ULogFileTest, FailuresLeaveTheReaderClosedWithAReason) {
     }
     EXPECT_TRUE(open(trailing_byte.bytes(), "ok.ulg")) << reader.last_error();
 
+    // The system's reason follows the path.
     const std::string missing = folder.file("missing.ulg");
     EXPECT_FALSE(reader.open(missing));
-    EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + missing);
+    EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + missing + ": No such file or directory");
+    std::filesystem::create_directory(folder.file("dir.ulg"));
+    EXPECT_FALSE(reader.open(folder.file("dir.ulg")));
+    EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + folder.file("dir.ulg") + ": Is a directory");
+    const std::string locked = folder.write("locked.ulg", every_record_log().bytes());
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    if (::geteuid() != 0) {  // root reads it all the same
+        EXPECT_FALSE(reader.open(locked));
+        EXPECT_EQ(reader.last_error(), "ULogReader: cannot open file: " + locked + ": Permission denied");
+    }
     reader.clear_error();
     EXPECT_TRUE(reader.last_error().empty());
 }
 
 // Paths given on the command line or through the dialog may name anything: only regular
-// files are read. A FIFO with a writer waiting would open; it is still refused.
+// files are read (a folder says so by its own error). A FIFO with a writer waiting would
+// open; it is still refused.
 TEST_F(ULogFileTest, OnlyRegularFilesAreOpened) {
-    std::filesystem::create_directory(folder.file("dir.ulg"));
     const std::string fifo = folder.file("fifo.ulg");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // never blocks on Linux
     ASSERT_GE(writer, 0);
-    for (const std::string& path : {folder.file("dir.ulg"), fifo, std::string("/dev/null")}) {
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
         ASSERT_TRUE(open(every_record_log().bytes(), "good.ulg"));
         EXPECT_FALSE(reader.open(path)) << path;
         EXPECT_EQ(reader.last_error(), "ULogReader: not a regular file: " + path);

@@ -1,7 +1,6 @@
 // New, close and tab switching of the window's figures.
 #include <cstddef>
 
-#include "app/session_runtime.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/window/figure_manager.hpp"
 
@@ -14,17 +13,12 @@ CommandBody figure_new_command(const CommandScope& scope) {
     };
 }
 
+// Closing a figure never ends the run: the last one of the main window leaves its welcome
+// screen, the last one of another window closes that window.
 CommandBody figure_close_command(const CommandScope& scope) {
     FigureManager* figures = scope.figures;
-    SessionRuntime* session = scope.bindings.session_runtime;
-    return [figures, session] {
-        if (figures == nullptr) return;
-        if (figures->count() >= 2) {
-            figures->queue_close(figures->active_id);
-        } else if (session != nullptr) {
-            // The last figure of the first window: closing it ends the run after this tick.
-            session->running = false;
-        }
+    return [figures] {
+        if (figures != nullptr && figures->count() >= 1) figures->queue_close(figures->active_id);
     };
 }
 

@@ -29,7 +29,9 @@ void add_figures(StandardWindow& window, int n) {
     for (int i = 0; i < n; ++i) window.add_figure().subplot(1, 1, 1);
 }
 
-TEST(FigureCommands, CloseQueuesTheActiveFigureOrEndsTheRunAtTheLast) {
+// Closing queues the active figure, the last one too: closing a figure never ends the run
+// (the window decides what its last figure leaving means).
+TEST(FigureCommands, CloseQueuesTheActiveFigureAndNeverEndsTheRun) {
     const struct {
         int figures;
         bool with_session;
@@ -38,8 +40,8 @@ TEST(FigureCommands, CloseQueuesTheActiveFigureOrEndsTheRunAtTheLast) {
     } cases[] = {
         {2, true, true, true},
         {2, false, true, true},
-        {1, true, false, false},  // the first window's last figure ends the main loop
-        {1, false, false, true},  // a later window's last figure: nothing
+        {1, true, true, true},
+        {1, false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.figures << " figures, session " << c.with_session);

@@ -1,0 +1,131 @@
+// quorvel-px4's run in a real window (under Xvfb): the plot figure may be closed, detached or
+// hidden behind another tab, and the viewer goes on.
+#include "adapters/px4/px4_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/display_available.hpp"
+#include "app/session_runtime.hpp"
+#include "app/window_ui_context.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "tests/adapters/px4/plot_test_support.hpp"
+#include "ui/commands/key_codes.hpp"
+#include "ui/window/figure_manager.hpp"
+#include "ui/window/window_manager.hpp"
+
+namespace quorvel::adapters::px4::testing {
+namespace {
+
+std::vector<std::string> titles(const Figure* figure) {
+    std::vector<std::string> out;
+    if (figure == nullptr) return out;
+    for (const auto& axes : figure->axes) out.push_back(axes ? axes->title() : "(none)");
+    return out;
+}
+
+class Px4ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
+        FloatLog log;
+        log.format("battery_status", "float voltage_v;float current_a")
+            .format("vehicle_local_position", "float z;float vx;float vy;float vz")
+            .subscribe(1, 0, "battery_status")
+            .subscribe(2, 0, "vehicle_local_position")
+            .sample(1, 1.0, {16.8f, 2.0f})
+            .sample(2, 1.0, {-5.0f, 0.1f, 0.2f, 0.3f})
+            .sample(1, 2.0, {16.6f, 4.0f})
+            .sample(2, 2.0, {-6.0f, 0.1f, 0.2f, 0.3f});
+        Px4AppConfig config;
+        config.ulog_path = folder.write("presets.ulg", log.writer().bytes());
+        program = std::make_unique<Px4Program>(config);
+        ASSERT_TRUE(program->start());
+        windows = program->app.window_manager();
+        main = windows->find_window(windows->main_window_id());
+        ASSERT_NE(main, nullptr);
+        figures = main->ui_ctx->fig_manager;
+        steps(3);
+    }
+    void TearDown() override {
+        if (program) program->stop();
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            program->app.session()->redraw_tracker.request_redraw("test");
+            ASSERT_FALSE(program->step().done) << "step " << i;
+        }
+    }
+    FigureId canvas_id() const { return program->app.registry().find_id(program->canvas_figure()); }
+    bool main_shows_canvas() const {
+        return program->canvas_figure() != nullptr &&
+               figures->id_to_pos(canvas_id()) != FigureManager::npos;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<Px4Program> program;
+    WindowManager* windows = nullptr;
+    WindowContext* main = nullptr;
+    FigureManager* figures = nullptr;
+};
+
+// "q" over the plot closes the canvas figure; the viewer goes on with a new canvas in the
+// main window showing the same plots, and so after "Detach to Window" on the only tab,
+// where the detached figure keeps its picture and stops animating.
+TEST_F(Px4ProgramRun, CanvasFigureLeavingIsReplacedAndTheRunGoesOn) {
+    const std::vector<std::string> presets = titles(program->canvas_figure());
+    ASSERT_GE(presets.size(), 2u);
+    const FigureId first = canvas_id();
+
+    EXPECT_TRUE(main->ui_ctx->shortcut_mgr.on_key('Q', key_action::press, 0));
+    steps(3);
+    EXPECT_EQ(program->app.registry().get(first), nullptr);
+    ASSERT_TRUE(main_shows_canvas());
+    EXPECT_NE(canvas_id(), first);
+    EXPECT_EQ(titles(program->canvas_figure()), presets);
+    EXPECT_FALSE(program->shell.quit_requested.load());
+
+    const FigureId second = canvas_id();
+    ASSERT_TRUE(windows->on_figure_detach());
+    windows->on_figure_detach()(second, 640, 400, "Figure", 80, 80);
+    steps(3);
+    EXPECT_EQ(windows->active_windows().size(), 2u);
+    const Figure* detached = program->app.registry().get(second);
+    ASSERT_NE(detached, nullptr);
+    EXPECT_FALSE(static_cast<bool>(detached->on_frame));
+    EXPECT_EQ(titles(detached), presets);
+    ASSERT_TRUE(main_shows_canvas());
+    EXPECT_NE(canvas_id(), second);
+    EXPECT_EQ(titles(program->canvas_figure()), presets);
+}
+
+// The viewer's per-frame work does not hang on the canvas being shown: with another tab in
+// front, queued work still runs, and closing the canvas tab there brings a new canvas.
+TEST_F(Px4ProgramRun, PerFrameWorkRunsWhicheverTabIsShown) {
+    const FigureId canvas = canvas_id();
+    figures->queue_create();
+    steps(2);
+    ASSERT_EQ(figures->count(), 2u);
+    ASSERT_NE(figures->active_id, canvas);
+
+    bool ran = false;
+    program->shell.queue([&] { ran = true; });
+    steps(2);
+    EXPECT_TRUE(ran);
+    program->shell.queue([this] { program->shell.close_all_plots(); });
+    steps(2);
+    EXPECT_EQ(titles(program->canvas_figure()), std::vector<std::string>{"PX4 ULog Fields"});
+
+    figures->queue_close(canvas);
+    steps(3);
+    EXPECT_EQ(figures->count(), 2u);
+    ASSERT_TRUE(main_shows_canvas());
+    EXPECT_NE(canvas_id(), canvas);
+    EXPECT_EQ(titles(program->canvas_figure()), std::vector<std::string>{"PX4 ULog Fields"});
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4::testing
