@@ -120,6 +120,8 @@ private:
     // runs; a failure leaves the run without one.
     void start_mcp();
     void write_shutdown_png(FigureId id, Figure& figure);
+    // Drops the run, first taking its file chooser out of the program-wide slot.
+    void release_runtime();
 
     // Declared in construction order; the destructor gives its own order. The run goes
     // first of all: it holds pointers into everything below.

@@ -92,10 +92,14 @@ public:
 
     std::function<void(FigureId, Figure*)> on_figure_changed;
     std::function<void(FigureId)> on_figure_closed;  // just before the figure is destroyed
+    // Destroys a closed figure; set by the window set-up to the window manager's
+    // destroy_figure, so that every holder hears of it. Unset: the registry drops it.
+    std::function<void(FigureId)> destroy_figure;
     std::function<void()> on_close_last_figure;
 
 private:
     FigureId adopt_new_figure(FigureId id);
+    void discard(FigureId id);
     void notify_changed();
     void set_tab_bar_active();
 
