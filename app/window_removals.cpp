@@ -23,10 +23,9 @@ void forget_series_in(WindowUIContext& ui, const Series* series) {
 
 void forget_axes_in(WindowUIContext& ui, const AxesBase* axes) {
     if (axes == nullptr) return;
-    // Compared by address only: the axes may already be freed.
-    const auto* axes_2d = static_cast<const Axes*>(static_cast<const void*>(axes));
+    // Every step compares the address only: the axes may already be freed.
     ui.keyframe_interpolator.unbind_owner(axes);
-    ui.anim_controller.cancel_for_axes(axes_2d);
+    ui.anim_controller.cancel_for_axes(axes);
     ui.input_handler.forget_axes(axes);
     ui.axis_link_mgr.remove_axes(axes);
     std::erase_if(ui.home_limits, [&](const auto& entry) {

@@ -7,6 +7,27 @@
 
 namespace quorvel {
 
+struct RemovalWatch::FreedGuard {
+    std::weak_ptr<RemovalWatch*> watch;
+    const AxesBase* axes = nullptr;
+    bool armed = true;
+
+    ~FreedGuard() {
+        if (!armed) return;
+        if (const auto self = watch.lock()) (*self)->axes_freed(axes);
+    }
+};
+
+RemovalWatch::~RemovalWatch() {
+    self_.reset();
+    clear();
+}
+
+void RemovalWatch::release(Watched<AxesBase>& entry) {
+    if (const auto guard = entry.guard.lock()) guard->armed = false;
+    Subscription leaving = std::move(entry.subscription);
+}
+
 void RemovalWatch::watch(Figure& figure) {
     auto it = figures_.find(&figure);
     if (it == figures_.end() || !it->second.object.is(&figure)) {
@@ -28,22 +49,38 @@ void RemovalWatch::watch(AxesBase& axes) {
     auto it = axes_.find(&axes);
     if (it != axes_.end()) {
         if (it->second.object.is(&axes)) return;
+        release(it->second);
         axes_.erase(it);
         if (listeners_.axes_gone) listeners_.axes_gone(&axes);
     }
+    auto guard = std::make_shared<FreedGuard>();
+    guard->watch = self_;
+    guard->axes = &axes;
     Watched<AxesBase>& entry = axes_[&axes];
-    entry.subscription = axes.series_removed.listen([this](const Series* series) {
-        if (listeners_.series_removed) listeners_.series_removed(series);
-    });
+    entry.guard = guard;
+    entry.subscription =
+        axes.series_removed.listen([this, guard = std::move(guard)](const Series* series) {
+            if (listeners_.series_removed) listeners_.series_removed(series);
+        });
     entry.object = &axes;
 }
 
 void RemovalWatch::axes_left(const AxesBase* axes) {
     // Moved out first: the cancel runs while the map is no longer being changed.
     if (auto it = axes_.find(axes); it != axes_.end()) {
+        release(it->second);
+        axes_.erase(it);
+    }
+}
+
+void RemovalWatch::axes_freed(const AxesBase* axes) {
+    // The guard is already on its way out; the registration goes with the axes' notice.
+    if (auto it = axes_.find(axes); it != axes_.end()) {
+        it->second.guard.reset();
         Subscription leaving = std::move(it->second.subscription);
         axes_.erase(it);
     }
+    if (listeners_.axes_gone) listeners_.axes_gone(axes);
 }
 
 void RemovalWatch::prune() {
@@ -53,6 +90,7 @@ void RemovalWatch::prune() {
             ++it;
         } else {
             gone.push_back(it->first);
+            release(it->second);
             it = axes_.erase(it);
         }
     }
@@ -62,6 +100,7 @@ void RemovalWatch::prune() {
 }
 
 void RemovalWatch::clear() {
+    for (auto& [address, entry] : axes_) release(entry);
     auto axes = std::move(axes_);
     auto figures = std::move(figures_);
     axes_.clear();
