@@ -34,13 +34,18 @@ TEST(RuntimeLifetime, TheFileChooserIsUninstalledBeforeItGoes) {
         app.figure(FigureConfig{640, 400}).subplot(1, 1, 1);
         app.init_runtime();
         if (app.window_manager() == nullptr) GTEST_SKIP() << "no window could be opened";
-        // A second start replaces the run and its chooser.
+    }  // destroyed while running: no shutdown_runtime
+    EXPECT_EQ(ask(), "") << "after the run, requests are answered as cancelled";
+    {
+        App app(AppConfig{}, quiet_hooks());
+        app.figure(FigureConfig{640, 400}).subplot(1, 1, 1);
         app.init_runtime();
         ASSERT_NE(app.window_manager(), nullptr);
-        app.shutdown_runtime();
-        EXPECT_EQ(ask(), "") << "after the run, requests are answered as cancelled";
+        // A second start replaces the run and its chooser (it may get no window this time).
         app.init_runtime();
-    }  // destroyed while running: no shutdown_runtime
+        EXPECT_NE(app.ui_context(), nullptr);
+        app.shutdown_runtime();
+    }
     EXPECT_EQ(ask(), "");
 }
 

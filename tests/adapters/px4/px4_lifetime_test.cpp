@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "adapters/px4/px4_program.hpp"
 #include "anim/easing.hpp"
@@ -147,6 +148,38 @@ TEST_F(Px4Lifetime, HoverTooltipWhileTheShellReplacesTheSeries) {
     EXPECT_FALSE(hovered);
     EXPECT_TRUE(!ctx->data_interaction->nearest.found ||
                 ctx->data_interaction->nearest.series != hovered.get());
+    steps(3);
+}
+
+// The manual view rebuilds its lines in the same axes when a field is plotted: the hovered
+// series goes while its axes stays.
+TEST_F(Px4Lifetime, HoverTooltipWhileTheManualViewRebuildsItsLines) {
+    Px4AppShell& shell = program->shell;
+    const std::vector<std::string> topics = shell.plot_manager.available_topics();
+    ASSERT_FALSE(topics.empty());
+    std::vector<std::string> fields;
+    std::string topic;
+    for (const std::string& t : topics) {
+        fields.clear();
+        for (const std::string& f : shell.plot_manager.topic_fields(t))
+            if (f != "timestamp" && f.find('[') == std::string::npos) fields.push_back(f);
+        topic = t;
+        if (fields.size() >= 2) break;
+    }
+    ASSERT_GE(fields.size(), 2u);
+    shell.queue([&] {
+        shell.close_all_plots();
+        shell.canvas.plot_field(topic, fields[0], -1);
+    });
+    steps(3);
+    ASSERT_EQ(figure().axes.size(), 1u);
+    hover_line(*figure().axes[0]);
+    steps(3);
+    ASSERT_TRUE(ctx->data_interaction->nearest.found) << "the pointer is on the line";
+    const Checked<const Series> hovered = ctx->data_interaction->nearest.series;
+    shell.queue([&] { shell.canvas.plot_field(topic, fields[1], -1); });
+    steps(1);
+    EXPECT_FALSE(hovered) << "the lines were rebuilt";
     steps(3);
 }
 
