@@ -43,7 +43,7 @@ App::App(const AppConfig& config, const AppHooks& hooks) : config_(config) {
 // with the registry: a figure or series reaches GPU objects only through the renderer,
 // which by then no longer answers.
 App::~App() {
-    runtime_.reset();
+    release_runtime();
     renderer_.reset();
     if (backend_) backend_->shutdown();
     group_links_.clear();

@@ -132,6 +132,8 @@ private:
     void show_in_active_window(FigureId id);
     // Writes the window capture once its frame has been drawn; gives it up when none comes.
     void finish_capture();
+    // Drops the run, first taking its file chooser out of the program-wide slot.
+    void release_runtime();
 
     // Declared in construction order; the destructor gives its own order. The run goes
     // first of all: it holds pointers into everything below.

@@ -57,7 +57,7 @@ bool any_series_dirty(const Figure& figure) {
 
 void App::init_runtime() {
     if (!can_start_runtime()) return;
-    runtime_.reset();
+    release_runtime();
 
     const std::vector<FigureId> ids = registry_.all_ids();
     Figure* first = ids.empty() ? nullptr : registry_.get(ids.front());
@@ -148,10 +148,6 @@ void App::init_runtime() {
     }
 
     start_automation();
-    if (rt.automation && rt.window_manager) {
-        // Requests from the socket threads wake the main thread out of its event wait.
-        rt.automation->set_wake_hook([] { glfwPostEmptyEvent(); });
-    }
     start_mcp();
     rt.scheduler.reset();
 
@@ -170,6 +166,9 @@ void App::start_automation() {
                                  ? std::string(from_env)
                                  : AutomationServer::default_socket_path();
     rt.automation = std::make_unique<AutomationServer>();
+    // Requests from the socket threads wake the main thread out of its event wait. Set
+    // before the threads start, which read it without a lock.
+    if (rt.window_manager) rt.automation->set_wake_hook([] { glfwPostEmptyEvent(); });
     if (rt.automation->start(path)) {
         QUORVEL_LOG_INFO("app", "Automation server started: {}", path);
     } else {
@@ -435,9 +434,15 @@ void App::shutdown_runtime() {
         rt.window_manager->shutdown();
         rt.window_manager.reset();
     }
-    if (rt.file_chooser && &ui::file_chooser() == rt.file_chooser.get()) ui::set_file_chooser(nullptr);
-
     backend_->wait_idle();
+    release_runtime();
+}
+
+void App::release_runtime() {
+    if (!runtime_) return;
+    // The program-wide dialog must not point at the chooser that goes with the runtime.
+    if (runtime_->file_chooser && &ui::file_chooser() == runtime_->file_chooser.get())
+        ui::set_file_chooser(nullptr);
     runtime_.reset();
 }
 

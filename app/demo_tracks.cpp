@@ -49,7 +49,7 @@ void add_track(TimelineEditor& timeline, KeyframeInterpolator& interpolator,
 // Unbinds a removed series from the interpolator, then tells whoever was told before.
 void chain_removal(AxesBase& axes, Renderer* renderer,
                    const std::shared_ptr<KeyframeInterpolator*>& interpolator_alive) {
-    if (renderer != nullptr) renderer->install_removal_callback(axes);
+    if (renderer != nullptr) renderer->watch_removals(axes);
     auto previous = std::move(axes.on_series_removed);
     std::weak_ptr<KeyframeInterpolator*> alive = interpolator_alive;
     axes.on_series_removed = [previous = std::move(previous), alive](const Series* series) {

@@ -135,9 +135,8 @@ WindowRequestQueries make_window_request_queries(WindowManager& manager) {
     };
     q.figure_joined = [wm](WindowContext& window, FigureId figure) {
         Figure* f = wm->registry() != nullptr ? wm->registry()->get(figure) : nullptr;
-        if (f == nullptr || !window.ui_ctx || !window.ui_ctx->data_interaction) return;
-        for (const auto& axes : f->axes)
-            if (axes) window.ui_ctx->data_interaction->watch_series_removal(*axes);
+        if (f == nullptr || !window.ui_ctx) return;
+        window.ui_ctx->removals.watch(*f);
     };
     return q;
 }

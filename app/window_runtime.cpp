@@ -133,9 +133,6 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
     }
     ctx.input_handler.update(scheduler.dt());
 
-    if (ctx.fig_manager != nullptr)
-        for (const FigureId id : ctx.fig_manager->ordered_ids)
-            if (Figure* f = registry_.get(id)) install_removal_hooks(ctx, *f);
 
     if (advance && figure != nullptr && figure->on_frame)
         call_with_timeline(*figure, ctx.timeline_editor, scheduler, frame_time);
@@ -143,10 +140,12 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
         for (const PaneInfo& pane : ctx.dock_system.get_pane_infos()) {
             Figure* other = registry_.get(pane.figure_id);
             if (other == nullptr || other == figure || !other->on_frame) continue;
-            install_removal_hooks(ctx, *other);
             call_free_running(*other, scheduler, frame_time);
         }
     }
+    // After the frame callbacks, which may have made axes (every PX4 plot is made there),
+    // and before the interface, which may take hold of them.
+    watch_removals(ctx, figure);
 
     ImGuiIntegration* imgui = ctx.imgui.get();
     state.imgui_frame_started = false;
@@ -173,7 +172,11 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
         if (state.imgui_frame_started) apply_interface_requests(ctx, figure);
         imgui->layout_manager().set_tab_bar_visible(false);
         // Removed between frames, never while the frame's passes hold them.
-        for (const auto& [axes, series] : imgui->pending_series_removals) {
+        // Taken out first: each removal tells listeners that may edit the queue.
+        const auto removals = std::move(imgui->pending_series_removals);
+        imgui->pending_series_removals.clear();
+        for (const auto& [axes, series] : removals) {
+            if (!axes || !series) continue;  // gone since the request
             const auto& list = axes->series();
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (list[i].get() != series) continue;
@@ -182,7 +185,6 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
                 break;
             }
         }
-        imgui->pending_series_removals.clear();
         // Taken out first: an action may queue another, which waits for the next frame.
         std::vector<ImGuiIntegration::DrawCallback> actions = std::move(imgui->between_frames);
         imgui->between_frames.clear();
@@ -221,29 +223,20 @@ Figure* WindowRuntime::sync_active_figure(WindowUIContext& ctx, FrameState& stat
     return figure;
 }
 
-void WindowRuntime::install_removal_hooks(WindowUIContext& ctx, Figure& figure) {
-    const auto install = [&](AxesBase& axes) {
-        if (axes.on_series_removed) return;
-        renderer_.install_removal_callback(axes);
-        if (ctx.data_interaction != nullptr) ctx.data_interaction->watch_series_removal(axes);
-        if (ctx.imgui == nullptr) return;
-        // The window may close before the axes goes: its layer is reached through a token
-        // that dies with the window.
-        std::weak_ptr<WindowUIContext*> alive = ctx.alive_token;
-        auto previous = std::move(axes.on_series_removed);
-        axes.on_series_removed = [previous = std::move(previous), alive](const Series* series) {
-            if (const auto self = alive.lock(); self && (*self)->imgui) {
-                ImGuiIntegration& layer = *(*self)->imgui;
-                layer.selection.forget_series(series);
-                layer.inspector.context().forget_series(series);
-            }
-            if (previous) previous(series);
-        };
+void WindowRuntime::watch_removals(WindowUIContext& ctx, Figure* active) {
+    ctx.removals.prune();
+    // Every figure the window holds or shows, and every axes they have now: axes made by a
+    // frame callback or a menu are picked up here, before anything can hold them.
+    const auto watch = [&](Figure& figure) {
+        ctx.removals.watch(figure);
+        renderer_.watch_removals(figure);
     };
-    for (const auto& axes : figure.axes)
-        if (axes) install(*axes);
-    for (const auto& axes : figure.all_axes)
-        if (axes) install(*axes);
+    if (active != nullptr) watch(*active);
+    if (ctx.fig_manager != nullptr)
+        for (const FigureId id : ctx.fig_manager->ordered_ids)
+            if (Figure* f = registry_.get(id)) watch(*f);
+    for (const PaneInfo& pane : ctx.dock_system.get_pane_infos())
+        if (Figure* f = registry_.get(pane.figure_id)) watch(*f);
 }
 
 void WindowRuntime::apply_settled_resize(WindowUIContext& ctx, Figure* figure) {
@@ -333,10 +326,36 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
     if (view_span > 0.0 && data_span > 0.0) imgui.zoom_level = static_cast<float>(data_span / view_span);
 }
 
+// A figure that left the window (closed, or moved on) leaves its pane; a pane left without
+// figures closes, so no pane shows a tab of a figure that is gone.
+void WindowRuntime::drop_closed_figures(const FigureManager& fm, SplitViewManager& view) {
+    const auto held = [&](FigureId id) { return fm.id_to_pos(id) != FigureManager::npos; };
+    bool changed = true;
+    while (changed && view.is_split()) {
+        changed = false;
+        for (SplitPane* pane : view.all_panes()) {
+            if (!pane->is_leaf()) continue;
+            std::vector<FigureId> gone;
+            for (const FigureId id : pane->figure_ids)
+                if (!held(id)) gone.push_back(id);
+            if (gone.empty()) continue;
+            if (gone.size() == pane->figure_ids.size()) {
+                // Pane pointers die with the tree change: look again from the top.
+                if (view.close_pane(gone.front())) {
+                    changed = true;
+                    break;
+                }
+            }
+            for (const FigureId id : gone) pane->remove_figure(id);
+        }
+    }
+}
+
 void WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active) {
     if (ctx.fig_manager == nullptr) return;
     FigureManager& fm = *ctx.fig_manager;
     SplitViewManager& view = ctx.dock_system.split_view;
+    drop_closed_figures(fm, view);
     if (view.is_split()) {
         const FigureId active = fm.active_id;
         if (active == INVALID_FIGURE_ID) return;

@@ -7,7 +7,9 @@ namespace quorvel {
 
 class Backend;
 class Figure;
+class FigureManager;
 class FigureRegistry;
+class SplitViewManager;
 class FrameProfiler;
 class FrameScheduler;
 class Renderer;
@@ -41,7 +43,8 @@ private:
     // The figure the window shows: its figure manager's active one (else the frame state's,
     // looked up again), written into the frame state.
     Figure* sync_active_figure(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler);
-    void install_removal_hooks(WindowUIContext& ctx, Figure& figure);
+    // Puts the window and the renderer on the removal notices of every figure it holds.
+    void watch_removals(WindowUIContext& ctx, Figure* active);
     // Swapchain recreation once the last resize is 50 ms old.
     void apply_settled_resize(WindowUIContext& ctx, Figure* figure);
     // After a present or begin_frame reported the swapchain out of date.
@@ -50,6 +53,7 @@ private:
     // queued series removals.
     void apply_interface_requests(WindowUIContext& ctx, Figure* figure);
     void sync_panes(WindowUIContext& ctx, FigureId noted_split_active);
+    static void drop_closed_figures(const FigureManager& fm, SplitViewManager& view);
     // Lays out the shown figures; returns the height the active figure's rows scroll in.
     float lay_out(WindowUIContext& ctx, Figure* figure);
 

@@ -12,6 +12,7 @@
 #include "anim/timeline_editor.hpp"
 #include "app/figure_registry.hpp"
 #include "core/camera.hpp"
+#include "core/removal_watch.hpp"
 #include "core/types.hpp"
 #include "data/knob_manager.hpp"
 #include "ui/box_zoom_overlay.hpp"
@@ -95,9 +96,13 @@ struct WindowUIContext {
     // it had before; the control servers report the flag.
     bool is_3d_mode = false;
     Camera saved_3d_camera;
-    // Held by callbacks that may outlive the window (the series-removal hooks it installs on
-    // figures that move on); declared last, so it expires before anything else goes.
+    // Held by callbacks that may outlive the window; declared late, so it expires before
+    // anything else goes.
     std::shared_ptr<WindowUIContext*> alive_token = std::make_shared<WindowUIContext*>(this);
+    // Hears every series and axes that leave a figure of this window (the runtime shows it
+    // each figure once per frame) and drops what the members hold of them. Declared last:
+    // its registrations end before any member goes.
+    RemovalWatch removals;
 };
 
 }  // namespace quorvel

@@ -5,23 +5,27 @@
 
 namespace quorvel {
 
+void AxesBase::tell_removed(const Series* series) {
+    series_removed.notify(series);
+    if (on_series_removed) on_series_removed(series);
+}
+
 void AxesBase::clear_series() {
-    if (on_series_removed) {
-        for (const auto& s : series_) {
-            on_series_removed(s.get());
-        }
-    }
+    // Taken out first: a listener that looks at the list sees it empty, and one that adds a
+    // series does not add it to what is being freed.
+    std::vector<std::unique_ptr<Series>> leaving = std::move(series_);
     series_.clear();
+    for (const auto& s : leaving)
+        if (s) tell_removed(s.get());
 }
 
 bool AxesBase::remove_series(std::size_t index) {
     if (index >= series_.size()) {
         return false;
     }
-    if (on_series_removed) {
-        on_series_removed(series_[index].get());
-    }
+    std::unique_ptr<Series> leaving = std::move(series_[index]);
     series_.erase(series_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (leaving) tell_removed(leaving.get());
     return true;
 }
 

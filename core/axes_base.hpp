@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/lifetime.hpp"
+#include "core/removal_notice.hpp"
 #include "core/series.hpp"
 #include "core/types.hpp"
 
@@ -15,8 +17,10 @@ namespace quorvel {
 // switches, the style block that figure files store, and the screen viewport.
 //
 // Lifetimes: a series leaves only through `remove_series` or `clear_series`, which first
-// tell `on_series_removed`, so whatever keeps a pointer to it (the renderer's GPU records)
-// can drop it. Destroying the axes destroys its series without the callback.
+// tell every listener of `series_removed` and then `on_series_removed`, so whatever keeps a
+// pointer to it (the renderer's GPU records, selections, timeline bindings) can drop it.
+// Axes leave a figure only through the figure's own removals, which clear the series first.
+// Destroying the axes destroys its series without the notice; `Checked` pointers see that.
 class AxesBase {
 public:
     AxesBase() = default;
@@ -53,7 +57,13 @@ public:
     float title_text_size = 16.0f;  // pixels
     float grid_width = 1.0f;        // pixels
     Rect viewport;  // plot area in window pixels, y down; written by the figure layout
+    // Told before a series of this axes is freed, with the series still whole.
+    RemovalNotice<const Series*> series_removed;
+    // One more listener of the same notice, told after the others; kept for owners that
+    // want a single hook.
     std::function<void(const Series*)> on_series_removed;
+
+    const Lifetime& lifetime() const { return lifetime_; }
 
 protected:
     template <typename Kind, typename... Args>
@@ -65,8 +75,11 @@ protected:
     }
 
 private:
+    void tell_removed(const Series* series);
+
     std::vector<std::unique_ptr<Series>> series_;
     std::string title_;
+    Lifetime lifetime_;
 };
 
 }  // namespace quorvel

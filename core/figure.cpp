@@ -46,6 +46,44 @@ Figure::Figure(const FigureConfig& config) : width(config.width), height(config.
 
 Figure::~Figure() = default;
 
+void Figure::retire(std::unique_ptr<AxesBase> leaving) {
+    if (!leaving) return;
+    leaving->clear_series();
+    axes_removed.notify(leaving.get());
+}
+
+bool Figure::pop_axes() {
+    if (axes.empty()) return false;
+    std::unique_ptr<AxesBase> leaving = std::move(axes.back());
+    axes.pop_back();
+    retire(std::move(leaving));
+    return true;
+}
+
+void Figure::clear_axes() {
+    // Taken out whole first: a listener that looks at the figure finds no axes that is
+    // about to go, and one that adds an axes does not lose it.
+    std::vector<std::unique_ptr<Axes>> leaving_2d = std::move(axes);
+    std::vector<std::unique_ptr<AxesBase>> leaving_3d = std::move(all_axes);
+    axes.clear();
+    all_axes.clear();
+    while (!leaving_3d.empty()) {
+        retire(std::move(leaving_3d.back()));
+        leaving_3d.pop_back();
+    }
+    while (!leaving_2d.empty()) {
+        retire(std::move(leaving_2d.back()));
+        leaving_2d.pop_back();
+    }
+}
+
+void Figure::replace_axes(std::vector<std::unique_ptr<Axes>> new_axes,
+                          std::vector<std::unique_ptr<AxesBase>> new_all_axes) {
+    clear_axes();
+    axes = std::move(new_axes);
+    all_axes = std::move(new_all_axes);
+}
+
 Axes& Figure::subplot(int rows, int cols, int index) {
     auto& slot = subplot_slot(axes, grid_rows, grid_cols, rows, cols, index,
                               "subplot index out of range");

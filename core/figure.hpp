@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/lifetime.hpp"
+#include "core/removal_notice.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {
@@ -43,7 +45,11 @@ using FrameCallback = std::function<void(Frame&)>;
 
 // One plot canvas: page style, a grid of 2D and 3D axes, pending exports and an optional
 // animation. The figure owns its axes and they own their series; others refer to a figure by
-// its registry id.
+// its registry id or a `Checked` pointer.
+//
+// Axes leave only through `pop_axes`, `clear_axes` and `replace_axes`: each takes the axes
+// out of its list, removes its series through the axes (so `series_removed` is told), tells
+// `axes_removed` and only then frees it.
 class Figure {
 public:
     explicit Figure(const FigureConfig& config);
@@ -69,6 +75,18 @@ public:
 
     // A builder for this figure's animation: 60 fps, no end, no loop, no callback.
     AnimationBuilder animate();
+
+    // Removes the last 2D axes slot (an empty slot is just dropped); false when none is left.
+    bool pop_axes();
+    // Removes every 2D and 3D axes, newest first; the grid keeps its size.
+    void clear_axes();
+    // Removes every axes and takes `new_axes` and `new_all_axes` in their place.
+    void replace_axes(std::vector<std::unique_ptr<Axes>> new_axes,
+                      std::vector<std::unique_ptr<AxesBase>> new_all_axes);
+
+    // Told before an axes of this figure is freed, after its series have left it.
+    RemovalNotice<const AxesBase*> axes_removed;
+    const Lifetime& lifetime() const { return lifetime_; }
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -102,6 +120,11 @@ public:
     bool anim_loop = false;
     FrameCallback on_frame;  // set: the figure is animated
     float anim_time = 0.0f;
+
+private:
+    void retire(std::unique_ptr<AxesBase> leaving);
+
+    Lifetime lifetime_;
 };
 
 // The fluent builder of a figure's animation: animate().fps(60).on_frame(f).loop(true).play().

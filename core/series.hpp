@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/lifetime.hpp"
 #include "core/plot_style.hpp"
 #include "core/types.hpp"
 
@@ -42,6 +43,8 @@ public:
     // Process-wide, never reused: 0 until the first upload.
     std::uint64_t upload_stamp() const { return upload_stamp_; }
 
+    const Lifetime& lifetime() const { return lifetime_; }
+
     std::string label_text;
     Color color{0.0f, 0.0f, 1.0f, 1.0f};
     PlotStyle style;
@@ -55,6 +58,7 @@ protected:
 
 private:
     std::uint64_t upload_stamp_ = 0;
+    Lifetime lifetime_;
 };
 
 }  // namespace quorvel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/lifetime.hpp"
+
 struct ImFont;
 
 namespace quorvel {
@@ -68,7 +70,7 @@ private:
     void set_formula(const char* text);
 
     bool open_ = false;
-    Figure* figure_ = nullptr;
+    Checked<Figure> figure_;
     std::array<char, kFormulaSize> formula_{};
     std::array<char, kNameSize> name_{};
     std::string error_;

@@ -651,17 +651,10 @@ void copy_page_style(const Figure& from, Figure& to) {
     to.legend_padding = from.legend_padding;
 }
 
-// Moves the staged contents into `target`, removing its old series through the axes so
-// that whoever watches them is told.
+// Moves the staged contents into `target`, removing its old axes and series through the
+// figure so that whoever watches them is told.
 void replace_contents(Figure& target, Figure& staged) {
-    for (auto& axes : target.axes) {
-        if (axes) axes->clear_series();
-    }
-    for (auto& axes : target.all_axes) {
-        if (axes) axes->clear_series();
-    }
-    target.axes = std::move(staged.axes);
-    target.all_axes = std::move(staged.all_axes);
+    target.replace_axes(std::move(staged.axes), std::move(staged.all_axes));
     target.grid_rows = staged.grid_rows;
     target.grid_cols = staged.grid_cols;
     copy_page_style(staged, target);

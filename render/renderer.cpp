@@ -19,23 +19,12 @@
 
 namespace quorvel {
 
-// Lives inside the removal callback installed on an axes; the callback, and with it the
-// watch, is destroyed with the axes, right after the axes' series.
-struct Renderer::AxesWatch {
-    std::weak_ptr<Renderer*> renderer;
-    const AxesBase* axes = nullptr;
-
-    Renderer* target() const {
-        const auto locked = renderer.lock();
-        return locked ? *locked : nullptr;
-    }
-    ~AxesWatch() {
-        if (Renderer* r = target()) r->notify_axes_removed(axes);
-    }
-};
-
 Renderer::Renderer(Backend& backend)
-    : backend_(backend), self_(std::make_shared<Renderer*>(this)) {}
+    : backend_(backend),
+      removals_(RemovalWatch::Listeners{
+          [this](const Series* series) { notify_series_removed(series); },
+          [this](const AxesBase* axes) { notify_axes_removed(axes); },
+          [this](const AxesBase* axes) { notify_axes_removed(axes); }}) {}
 
 bool Renderer::init() {
     const auto request = [this](PipelineType type) { return backend_.create_pipeline(type); };
@@ -65,8 +54,8 @@ bool Renderer::init() {
 }
 
 Renderer::~Renderer() {
-    // Removal callbacks still held by axes must no longer reach this renderer.
-    self_.reset();
+    // No axes may reach this renderer any more.
+    removals_.clear();
     backend_.wait_idle();
     text_renderer_.shutdown(backend_);
     for (auto& slot : pending_deletions_) {
@@ -109,29 +98,22 @@ void Renderer::render_figure_content(Figure& figure) {
     const float h = static_cast<float>(figure.height);
     backend_.set_viewport(0.0f, 0.0f, w, h);
     backend_.set_scissor(0, 0, figure.width, figure.height);
+    removals_.watch(figure);
     for (const auto& axes : figure.axes) {
         if (!axes) continue;
-        install_removal_callback(*axes);
         render_axes(*axes, axes->viewport, figure.width, figure.height);
     }
     for (const auto& axes : figure.all_axes) {
         if (!axes) continue;
-        install_removal_callback(*axes);
         render_axes(*axes, axes->viewport, figure.width, figure.height);
     }
     render_plot_text(figure);
     render_plot_geometry(figure);
 }
 
-void Renderer::install_removal_callback(AxesBase& axes) {
-    if (axes.on_series_removed) return;
-    auto watch = std::make_shared<AxesWatch>();
-    watch->renderer = self_;
-    watch->axes = &axes;
-    axes.on_series_removed = [watch](const Series* series) {
-        if (Renderer* r = watch->target()) r->notify_series_removed(series);
-    };
-}
+void Renderer::watch_removals(AxesBase& axes) { removals_.watch(axes); }
+
+void Renderer::watch_removals(Figure& figure) { removals_.watch(figure); }
 
 // --- Records ---
 
@@ -215,6 +197,16 @@ void Renderer::notify_axes_removed(const AxesBase* axes) {
 }
 
 void Renderer::flush_pending_deletions() {
+    removals_.prune();
+    for (auto it = figure_line_buffers_.begin(); it != figure_line_buffers_.end();) {
+        if (it->second.figure) {
+            ++it;
+            continue;
+        }
+        for (const GrowBuffer& slot : it->second.slots)
+            if (slot.handle) backend_.destroy_buffer(slot.handle);
+        it = figure_line_buffers_.erase(it);
+    }
     const std::uint32_t next = (deletion_slot_ + 1) & 3u;
     for (auto& record : pending_deletions_[next]) destroy_series_buffers(record);
     pending_deletions_[next].clear();

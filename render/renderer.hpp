@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/lifetime.hpp"
 #include "core/plot_style.hpp"
+#include "core/removal_watch.hpp"
 #include "core/types.hpp"
 #include "render/backend.hpp"
 #include "render/frame_ubo.hpp"
@@ -99,6 +101,7 @@ public:
 
     // Screen-space borders and tick marks of one figure, by frame slot.
     struct FigureLineBuffers {
+        Checked<const Figure> figure;  // the figure they were made for
         std::vector<GrowBuffer> slots;
     };
 
@@ -149,13 +152,13 @@ public:
     // Once per frame, before drawing: releases the records removed four flushes ago.
     void flush_pending_deletions();
     void notify_series_removed(const Series* series);
-    // Installs the renderer's series-removal callback on an axes that has none yet, so that
-    // others can chain theirs behind it (the one render_figure_content would install).
-    void install_removal_callback(AxesBase& axes);
+    // Listens to the axes' series notice (render_figure_content does this for every figure
+    // it draws, and for the figure's axes notice).
+    void watch_removals(AxesBase& axes);
+    void watch_removals(Figure& figure);
     // An axes is going away with its series: their records are parked like removed series
-    // and the axes' own buffers released. Called by the removal callback that
-    // render_figure_content installs when that callback is destroyed with its axes; owners
-    // that install their own callback call it themselves.
+    // and the axes' own buffers released. Called from the axes notice, and for an axes found
+    // freed without one (its figure destroyed whole), once per flush.
     void notify_axes_removed(const AxesBase* axes);
     // A figure is going away: its screen-space line buffers are released, so that no record
     // stays keyed by its address (a later figure may get the same one).
@@ -226,7 +229,6 @@ public:
     const TextRenderer& text_renderer() const { return text_renderer_; }
 
 private:
-    struct AxesWatch;
     // A 3D series and its distance from the camera, for the drawing order.
     struct DepthEntry {
         Series* series = nullptr;
@@ -297,9 +299,7 @@ private:
     std::vector<float> axis_line_scratch_;
     std::array<std::vector<SeriesGpuData>, 4> pending_deletions_;
     std::uint32_t deletion_slot_ = 0;
-    // Removal callbacks reach the renderer through this, so that one outliving the renderer
-    // does nothing.
-    std::shared_ptr<Renderer*> self_;
+    RemovalWatch removals_;
 };
 
 }  // namespace quorvel

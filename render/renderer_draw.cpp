@@ -212,6 +212,13 @@ void Renderer::render_plot_geometry(Figure& figure) {
     const std::size_t n = axis_line_scratch_.size() / 2;
     if (n == 0) return;
     FigureLineBuffers& lines = figure_line_buffers_[&figure];
+    if (!lines.figure.is(&figure)) {
+        // Left by a figure freed at this address without notice: never drawn again.
+        for (const GrowBuffer& old : lines.slots)
+            if (old.handle) backend_.destroy_buffer(old.handle);
+        lines = FigureLineBuffers{};
+        lines.figure = &figure;
+    }
     const std::size_t slot = backend_.current_flight_frame();
     if (lines.slots.size() <= slot) lines.slots.resize(slot + 1);
     upload_grown(lines.slots[slot], axis_line_scratch_);

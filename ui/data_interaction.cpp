@@ -341,13 +341,11 @@ void DataInteraction::forget_figure(const Figure& fig) {
     }
 }
 
-void DataInteraction::watch_series_removal(AxesBase& axes) {
-    auto previous = std::move(axes.on_series_removed);
-    std::weak_ptr<DataInteraction*> alive = alive_;
-    axes.on_series_removed = [previous = std::move(previous), alive](const Series* series) {
-        if (const auto self = alive.lock()) (*self)->forget_series(series);
-        if (previous) previous(series);
-    };
+void DataInteraction::forget_axes(const AxesBase* axes) {
+    if (axes == nullptr) return;
+    markers.remove_for_axes(axes);
+    if (hovered_axes.get() == axes) hovered_axes.reset();
+    if (region_axes.get() == axes) dismiss_region_select();
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/lifetime.hpp"
 #include "core/types.hpp"
 #include "ui/data_markers.hpp"
 #include "ui/hover_overlays.hpp"
@@ -30,10 +31,10 @@ class TransitionEngine;
 // the shared cursor of linked axes, and series selection by click or rectangle. Main thread
 // only.
 //
-// It keeps plain pointers to a figure, its axes and series between frames, so it must be told
-// before they go: forget_figure when a figure closes (connect it to the window manager's
-// figure-closed notice) and forget_series when a series is removed (the axes' series-removed
-// hook; watch_series_removal chains one on).
+// It keeps pointers to a figure, its axes and series between frames. The figure and axes
+// pointers are checked at each read; the rest must be told before they go: forget_figure
+// when a figure closes (the window manager's figure-closed notice), forget_axes and
+// forget_series from the figure's and axes' removal notices (the window listens to both).
 class DataInteraction {
 public:
     struct RectSelectedEntry {
@@ -88,9 +89,9 @@ public:
     // forget_series drops what refers to one series.
     void forget_figure(const Figure& figure);
     void forget_series(const Series* series);
-    // Chains forget_series onto the axes' series-removed hook, keeping the hook that was
-    // there (install the renderer's first). Safe when this layer goes before the axes.
-    void watch_series_removal(AxesBase& axes);
+    // An axes about to leave its figure: its markers, hover and region go (its series were
+    // forgotten one by one before). The address is compared, never read.
+    void forget_axes(const AxesBase* axes);
 
     // Whether the nearest point is close enough for a click to act on it.
     bool snapped() const { return nearest.found && nearest.distance <= click_snap_pixels; }
@@ -112,19 +113,17 @@ public:
     PointSelected on_point_selected;
     std::function<void(const std::vector<RectSelectedEntry>&)> on_rect_selected;
     CursorReadout cursor;
-    Figure* figure = nullptr;
-    Axes* hovered_axes = nullptr;
+    Checked<Figure> figure;
+    Checked<Axes> hovered_axes;
     Rect hovered_viewport;
     float hovered_xmin = 0.0f, hovered_xmax = 1.0f, hovered_ymin = 0.0f, hovered_ymax = 1.0f;
-    Axes* region_axes = nullptr;
+    Checked<Axes> region_axes;
 
 private:
     bool hit_marker_remove(double x, double y);
     void toggle_marker_at_nearest();
 
     NearestPointSearch search_;
-    // Tells the series-removed hooks this layer chained on whether it still exists.
-    std::shared_ptr<DataInteraction*> alive_ = std::make_shared<DataInteraction*>(this);
 };
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "core/axes.hpp"
 #include "core/series.hpp"
 #include "ui/imgui_color.hpp"
 #include "ui/theme/theme_manager.hpp"
@@ -74,6 +75,13 @@ void DataMarkerManager::remove(std::size_t position) {
 
 void DataMarkerManager::remove_for_series(const Series* series) {
     std::erase_if(markers_, [series](const DataMarker& m) { return m.series == series; });
+}
+
+void DataMarkerManager::remove_for_axes(const AxesBase* axes) {
+    std::erase_if(markers_, [axes](const DataMarker& m) {
+        const Axes* own = m.axes;
+        return own != nullptr && own == axes;
+    });
 }
 
 void DataMarkerManager::data_to_screen(float x, float y, const Rect& v, float xmin, float xmax,

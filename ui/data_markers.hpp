@@ -5,22 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "core/lifetime.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {
 
 class Axes;
+class AxesBase;
 class Series;
 
 // One data tip pinned to a point. Colour and label are copies taken when it was made.
 struct DataMarker {
     float data_x = 0.0f;
     float data_y = 0.0f;
-    const Series* series = nullptr;  // not owned; may be null
+    Checked<const Series> series;  // not owned; may be null
     std::size_t point_index = 0;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     std::string label;
-    const Axes* axes = nullptr;  // not owned; may be null
+    Checked<const Axes> axes;  // not owned; may be null
     float slope = 0.0f;
     bool has_slope = false;
 };
@@ -45,6 +47,7 @@ public:
     std::int32_t find_duplicate(const Series* series, std::size_t index) const;
     void remove(std::size_t position);
     void remove_for_series(const Series* series);
+    void remove_for_axes(const AxesBase* axes);
     void clear() { markers_.clear(); }
 
     static void data_to_screen(float x, float y, const Rect& viewport, float xmin, float xmax,

@@ -29,6 +29,13 @@ FileChooser& file_chooser() {
 
 void set_file_chooser(FileChooser* chooser) { installed.store(chooser, std::memory_order_release); }
 
+FileChooser::~FileChooser() {
+    // A chooser still installed when it goes takes itself out, so the slot never points at
+    // a destroyed one (its owner should have done so already).
+    FileChooser* self = this;
+    installed.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
 std::string home_start_folder() {
     const char* home = std::getenv("HOME");
     return home ? std::string(home) + "/" : std::string("/");

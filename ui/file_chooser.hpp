@@ -24,7 +24,7 @@ using FileDialogDone = std::function<void(const std::string& path)>;
 // install a fake that answers at once.
 class FileChooser {
 public:
-    virtual ~FileChooser() = default;
+    virtual ~FileChooser();
 
     // Shows the dialog; `done` runs later on the main thread, exactly once. A chooser shows
     // one dialog at a time: a new request answers the open one as cancelled first.

@@ -124,8 +124,8 @@ void ImGuiIntegration::select_series_under_menu(Figure& figure) {
 
 void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
     const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
-    auto* a2 = dynamic_cast<Axes*>(context_axes);
-    auto* a3 = dynamic_cast<Axes3D*>(context_axes);
+    auto* a2 = dynamic_cast<Axes*>(context_axes.get());
+    auto* a3 = dynamic_cast<Axes3D*>(context_axes.get());
     const int n = subplot_number(figure, context_axes);
     const bool several = figure.axes.size() + figure.all_axes.size() >= 2;
 

@@ -8,6 +8,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_vulkan.h>
 
+#include "core/axes_base.hpp"
 #include "core/logger.hpp"
 #include "render/vk/commands.hpp"
 #include "render/vulkan_backend.hpp"

@@ -12,6 +12,7 @@
 
 #include <vulkan/vulkan_core.h>
 
+#include "core/lifetime.hpp"
 #include "core/types.hpp"
 #include "data/csv_reader.hpp"
 #include "data/custom_transform_dialog.hpp"
@@ -390,7 +391,7 @@ public:
     const char* pending_tooltip = nullptr;   // drawn and cleared at the end of the frame
     Figure* current_figure = nullptr;        // the figure of this frame
     // Series the inspector asked to delete; removed between frames, never while drawn.
-    std::vector<std::pair<AxesBase*, Series*>> pending_series_removals;
+    std::vector<std::pair<Checked<AxesBase>, Checked<Series>>> pending_series_removals;
 
     // CSV import.
     bool open_csv_requested = false;
@@ -418,9 +419,9 @@ public:
     char tab_rename_buffer[256] = {};
 
     // Axes context menu.
-    AxesBase* context_axes = nullptr;
+    Checked<AxesBase> context_axes;
     bool context_pending = false;
-    AxesBase* context_pending_axes = nullptr;
+    Checked<AxesBase> context_pending_axes;
     float context_press_x = 0.0f;
     float context_press_y = 0.0f;
 

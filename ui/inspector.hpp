@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "core/lifetime.hpp"
 #include "ui/sample_statistics.hpp"
 #include "ui/selection_context.hpp"
 
@@ -84,7 +85,7 @@ private:
     DeleteSeriesHook delete_series_hook_;
     std::array<bool, kSectionCount> section_open_{true, true, true, true, false, true, true,
                                                   true, true, true, false, true, true};
-    AxesBase* pending_reorder_axes_ = nullptr;
+    Checked<AxesBase> pending_reorder_axes_;
     int pending_reorder_from_ = -1;
     int pending_reorder_to_ = -1;
     ImFont* font_body_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/axes.hpp"
+#include "core/figure.hpp"
 
 namespace quorvel::ui {
 
@@ -52,9 +53,16 @@ bool SelectionContext::forget_axes(const AxesBase* gone) {
 }
 
 bool SelectionContext::forget_figure(const Figure* gone) {
-    if (gone == nullptr || figure != gone) return false;
-    clear();
-    return true;
+    if (gone == nullptr) return false;
+    if (figure == gone) {
+        clear();
+        return true;
+    }
+    // A Shift selection may span figures: one whose axes are in the figure goes too.
+    bool changed = false;
+    for (const auto& owned : gone->axes) changed = forget_axes(owned.get()) || changed;
+    for (const auto& owned : gone->all_axes) changed = forget_axes(owned.get()) || changed;
+    return changed;
 }
 
 }  // namespace quorvel::ui

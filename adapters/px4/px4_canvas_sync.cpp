@@ -133,13 +133,8 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
 
 void Px4CanvasSync::rebuild_figure_axes(int rows) {
     Figure& figure = *canvas_figure;
-    for (auto& axes : figure.axes) {
-        if (axes) {
-            axes->clear_series();
-        }
-    }
-    while (!figure.axes.empty()) {
-        figure.axes.pop_back();  // newest first
+    // Newest first, each through the figure so that everyone holding one is told.
+    while (figure.pop_axes()) {
     }
     if (rows >= 1) {
         figure.grid_rows = rows;

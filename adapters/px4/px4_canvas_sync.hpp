@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lifetime.hpp"
 #include "adapters/px4/auto_plot_group.hpp"
 
 namespace quorvel {
@@ -24,7 +25,8 @@ class Px4PlotManager;
 // menus, panels and the figure's per-frame callback; it needs no window.
 //
 // The reader, bridge and plot manager are the shell's and outlive this object. Whoever
-// removes the canvas figure sets `canvas_figure` to null first. Main thread only.
+// removes the canvas figure need not tell it: `canvas_figure` reads null then. Main thread
+// only.
 class Px4CanvasSync {
 public:
     Px4CanvasSync(ULogReader& reader, const Px4Bridge& bridge, Px4PlotManager& plot_manager);
@@ -54,7 +56,7 @@ public:
     // Asked during long work (reading a log, building the auto-plot); true abandons it, as
     // when the program is asked to quit. Empty: never.
     std::function<bool()> cancelled;
-    Figure* canvas_figure = nullptr;  // not owned
+    Checked<Figure> canvas_figure;  // not owned; null once the figure is closed
     std::int64_t synced_revision = -1;  // plot-manager revision last drawn; -1 forces a rebuild
     std::vector<AutoPlotGroup> auto_plot_groups;
     bool auto_plot_mode = false;  // the figure shows `auto_plot_groups`

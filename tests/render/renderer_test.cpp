@@ -2,6 +2,7 @@
 // push constants, scissors and deferred release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -673,6 +674,54 @@ TEST_F(RendererTest, RemovedFigureReleasesItsLineBuffers) {
     renderer.notify_figure_removed(figure.get());  // twice, or for an unknown figure: nothing
     renderer.notify_figure_removed(nullptr);
     EXPECT_EQ(backend.destroyed, handles);
+}
+
+// An axes whose single removal hook was set before its first frame (by its owner, by a
+// timeline binding) still releases its records: the renderer is one listener among others.
+TEST_F(RendererTest, AxesWithAHookOfTheirOwnStillReleaseTheirRecords) {
+    Axes& axes = single_axes();
+    const std::vector<float> x{0, 1, 2};
+    axes.line(x, x);
+    axes.line(x, x);
+    std::vector<const Series*> told;
+    axes.on_series_removed = [&](const Series* s) { told.push_back(s); };
+    frame();
+    const Series* first = axes.series()[0].get();
+    ASSERT_NE(renderer.series_record(first), nullptr);
+
+    ASSERT_TRUE(axes.remove_series(0));
+    EXPECT_EQ(told, std::vector<const Series*>{first});
+    EXPECT_EQ(renderer.series_record(first), nullptr);
+    EXPECT_EQ(renderer.pending_deletion_count(), 1u);
+
+    // Axes taken out of the figure release theirs before they are freed.
+    figure->clear_axes();
+    EXPECT_EQ(renderer.pending_deletion_count(), 2u);
+    EXPECT_EQ(renderer.axes_record(&axes), nullptr);
+}
+
+// A figure freed without being announced leaves no line buffers keyed by its address: the
+// next flush releases them, and a figure drawn at the same address gets fresh ones.
+TEST_F(RendererTest, UnannouncedFigureLineBuffersGoAtTheNextFlush) {
+    Axes& axes = single_axes();
+    const std::vector<float> x{0, 1, 2};
+    axes.line(x, x);
+    renderer.render_figure_content(*figure);
+    const Figure* address = figure.get();
+    const Renderer::FigureLineBuffers* lines = renderer.figure_line_record(address);
+    ASSERT_NE(lines, nullptr);
+    std::vector<std::uint64_t> handles;
+    for (const GrowBuffer& slot : lines->slots)
+        if (slot.handle) handles.push_back(slot.handle.id);
+    ASSERT_FALSE(handles.empty());
+    figure.reset();
+    backend.destroyed.clear();
+    renderer.flush_pending_deletions();
+    EXPECT_EQ(renderer.figure_line_record(address), nullptr);
+    for (const std::uint64_t handle : handles)
+        EXPECT_NE(std::find(backend.destroyed.begin(), backend.destroyed.end(), handle),
+                  backend.destroyed.end());
+    figure = std::make_unique<Figure>(FigureConfig{800, 600});
 }
 
 TEST_F(RendererTest, DestructorReleasesEveryBuffer) {

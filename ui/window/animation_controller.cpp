@@ -78,7 +78,7 @@ void AnimationController::cancel(std::uint32_t id) {
         if (c.id == id) c.finished = true;
 }
 
-void AnimationController::cancel_for_axes(const Axes* axes) {
+void AnimationController::cancel_for_axes(const AxesBase* axes) {
     for (LimitAnimation& a : limits_)
         if (a.axes == axes) a.finished = true;
     for (InertialPan& p : pans_)
@@ -99,17 +99,27 @@ void AnimationController::cancel_all() {
 void AnimationController::update(float dt) {
     for (LimitAnimation& a : limits_) {
         if (a.finished) continue;
+        Axes* axes = a.axes.get();
+        if (axes == nullptr) {  // removed since it started
+            a.finished = true;
+            continue;
+        }
         a.elapsed += dt;
         const float t = detail::progress(a.elapsed, a.duration);
         const float e = a.ease(t);
-        detail::step_limits(*a.axes, a.start_x, a.start_y, a.target_x, a.target_y, e, t >= 1.0f);
+        detail::step_limits(*axes, a.start_x, a.start_y, a.target_x, a.target_y, e, t >= 1.0f);
         if (t >= 1.0f) a.finished = true;
     }
     for (InertialPan& p : pans_) {
         if (p.finished) continue;
+        Axes* axes = p.axes.get();
+        if (axes == nullptr) {
+            p.finished = true;
+            continue;
+        }
         p.elapsed += dt;
         const float t = detail::progress(p.elapsed, p.duration);
-        detail::step_inertial(*p.axes, p.velocity_x, p.velocity_y, t, dt);
+        detail::step_inertial(*axes, p.velocity_x, p.velocity_y, t, dt);
         if (t >= 1.0f) p.finished = true;
     }
     for (CameraAnimation& c : cameras_) {

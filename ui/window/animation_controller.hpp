@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/lifetime.hpp"
 #include "core/camera.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {
 
 class Axes;
+class AxesBase;
 class Figure;
 
 // The short view animations of one window: eased limit changes of 2D axes, inertial pans that
@@ -26,7 +28,7 @@ public:
 
     struct LimitAnimation {
         std::uint32_t id = 0;
-        Axes* axes = nullptr;
+        Checked<Axes> axes;  // null once the axes is gone
         AxisLimits start_x, start_y;
         AxisLimits target_x, target_y;
         float elapsed = 0.0f;
@@ -37,7 +39,7 @@ public:
 
     struct InertialPan {
         std::uint32_t id = 0;
-        Axes* axes = nullptr;
+        Checked<Axes> axes;  // null once the axes is gone
         float velocity_x = 0.0f;  // data units per second
         float velocity_y = 0.0f;
         float elapsed = 0.0f;
@@ -68,7 +70,7 @@ public:
 
     void cancel(std::uint32_t id);
     // Limit animations and inertial pans of that axes; camera animations are untouched.
-    void cancel_for_axes(const Axes* axes);
+    void cancel_for_axes(const AxesBase* axes);
     // cancel_for_axes for every 2D axes of the figure: call it before the figure goes,
     // whichever window shows it.
     void cancel_for_figure(const Figure& figure);

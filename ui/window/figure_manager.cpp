@@ -77,7 +77,7 @@ bool FigureManager::close_figure(FigureId id) {
     closing_id_ = INVALID_FIGURE_ID;
     ordered_ids.erase(ordered_ids.begin() + static_cast<std::ptrdiff_t>(pos));
     states_.erase(id);
-    registry_.unregister_figure(id);
+    discard(id);
     if (active_id == id)
         active_id = ordered_ids.empty() ? INVALID_FIGURE_ID
                                         : ordered_ids[std::min(pos, ordered_ids.size() - 1)];
@@ -94,7 +94,7 @@ bool FigureManager::close_all_except(FigureId id) {
         if (other == id) continue;
         if (on_figure_closed) on_figure_closed(other);
         states_.erase(other);
-        registry_.unregister_figure(other);
+        discard(other);
     }
     ordered_ids = {id};
     active_id = id;
@@ -112,13 +112,21 @@ bool FigureManager::close_to_right(FigureId id) {
     for (const FigureId other : right) {
         if (on_figure_closed) on_figure_closed(other);
         states_.erase(other);
-        registry_.unregister_figure(other);
+        discard(other);
     }
     ordered_ids.resize(pos + 1);
     if (id_to_pos(active_id) == npos) active_id = id;
     sync_tab_bar();
     notify_changed();
     return true;
+}
+
+void FigureManager::discard(FigureId id) {
+    if (destroy_figure) {
+        destroy_figure(id);
+    } else {
+        registry_.unregister_figure(id);
+    }
 }
 
 FigureState FigureManager::remove_figure(FigureId id) {

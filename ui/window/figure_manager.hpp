@@ -92,6 +92,9 @@ public:
 
     std::function<void(FigureId, Figure*)> on_figure_changed;
     std::function<void(FigureId)> on_figure_closed;  // just before the figure is destroyed
+    // Destroys a closed figure; set by the window set-up to the window manager's
+    // destroy_figure, so that every holder hears of it. Unset: the registry drops it.
+    std::function<void(FigureId)> destroy_figure;
     // Closing the last figure calls this instead and keeps the figure (its window closes,
     // taking the figure along). Without it the last figure closes like any other and the
     // manager is left empty.
@@ -99,6 +102,7 @@ public:
 
 private:
     FigureId adopt_new_figure(FigureId id);
+    void discard(FigureId id);
     void notify_changed();
     void set_tab_bar_active();
 

@@ -107,6 +107,21 @@ void InputHandler::set_tool_mode(ToolMode mode) {
 
 // --- Figure lifetime and animations ------------------------------------------------------
 
+void InputHandler::set_figure(Figure* figure) { figure_ = figure; }
+
+void InputHandler::forget_axes(const AxesBase* axes) {
+    if (axes == nullptr) return;
+    const bool dragging_it = active_plot_.get() == axes || drag_axes_3d_.get() == axes;
+    if (active_axes_.get() == axes) active_axes_.reset();
+    if (active_plot_.get() == axes) active_plot_.reset();
+    if (drag_axes_3d_.get() == axes) drag_axes_3d_.reset();
+    if (measure_axes_.get() == axes) measure_axes_.reset();
+    if (dragging_it) {
+        drag_state_ = 0;
+        orbiting_ = false;
+    }
+}
+
 void InputHandler::clear_figure_cache(const Figure* fig) {
     if (fig != nullptr && fig != figure_) {
         // A figure of this window that is not shown: its animations stop and nothing of it
@@ -114,7 +129,7 @@ void InputHandler::clear_figure_cache(const Figure* fig) {
         if (animation_controller_ != nullptr) animation_controller_->cancel_for_figure(*fig);
         if (transition_engine_ != nullptr) transition_engine_->cancel_for_figure(*fig);
         figure_tokens_.erase(fig);
-        auto drop = [fig](auto*& cached) {
+        auto drop = [fig](auto& cached) {
             if (cached != nullptr && figure_holds(*fig, cached)) cached = nullptr;
         };
         drop(active_axes_);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/lifetime.hpp"
 #include "core/camera.hpp"
 #include "core/types.hpp"
 #include "ui/window/cursor_readout.hpp"
@@ -52,7 +53,7 @@ public:
     InputHandler& operator=(const InputHandler&) = delete;
 
     // --- Set-up ------------------------------------------------------------------------
-    void set_figure(Figure* figure) { figure_ = figure; }
+    void set_figure(Figure* figure);
     // Both the 2D target and the picked plot.
     void set_active_axes(Axes* axes);
     void set_animation_controller(AnimationController* p) { animation_controller_ = p; }
@@ -85,6 +86,9 @@ public:
     // Drops every cached pointer into `fig` and stops its view animations; null stands for the
     // current figure when it is unknown which one goes.
     void clear_figure_cache(const Figure* fig);
+    // An axes about to leave its figure: nothing of it stays cached. The cached pointers are
+    // checked at each read as well, so an axes freed unannounced is never reached.
+    void forget_axes(const AxesBase* axes);
     // Advances the transition engine, then the animation controller.
     void update(float dt);
     bool has_active_animations() const;
@@ -183,9 +187,10 @@ private:
     void set_crosshair(bool on);
 
     // Connections.
-    Figure* figure_ = nullptr;
-    Axes* active_axes_ = nullptr;
-    AxesBase* active_plot_ = nullptr;
+    // Checked at each read: the figure's axes may be removed between frames.
+    Checked<Figure> figure_;
+    Checked<Axes> active_axes_;
+    Checked<AxesBase> active_plot_;
     AnimationController* animation_controller_ = nullptr;
     GestureRecognizer* gesture_recognizer_ = nullptr;
     DataInteraction* data_interaction_ = nullptr;
@@ -228,7 +233,7 @@ private:
     // Measure.
     bool measure_dragging_ = false;
     int measure_state_ = 0;
-    Axes* measure_axes_ = nullptr;
+    Checked<Axes> measure_axes_;
     double measure_press_x_ = 0.0;
     double measure_press_y_ = 0.0;
     std::array<float, 2> measure_start_{};
@@ -256,7 +261,7 @@ private:
     // 3D drag.
     bool orbiting_ = false;
     bool panning_3d_ = false;
-    Axes3D* drag_axes_3d_ = nullptr;
+    Checked<Axes3D> drag_axes_3d_;
     AxisLimits start_xlim_{0.0, 1.0};
     AxisLimits start_ylim_{0.0, 1.0};
     AxisLimits start_zlim_{0.0, 1.0};

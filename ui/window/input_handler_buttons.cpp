@@ -67,7 +67,7 @@ void InputHandler::on_mouse_button(int button, int action, int mods, double x, d
             active_axes_ = dynamic_cast<Axes*>(hit);
         }
     }
-    if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_)) {
+    if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_.get())) {
         button_3d(*axes_3d, button, action, x, y);
         return;
     }
@@ -307,7 +307,7 @@ void InputHandler::press_left_2d(double x, double y) {
 bool InputHandler::double_click_fit(double x, double y) {
     if (gesture_recognizer_ == nullptr || !gesture_recognizer_->on_click(x, y)) return false;
     QUORVEL_LOG_DEBUG("input", "Double-click detected — animated auto-fit");
-    if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_)) {
+    if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_.get())) {
         axes_3d->auto_fit();
         return true;
     }

@@ -42,7 +42,7 @@ void InputHandler::on_key(int key, int action, int mods) {
                 for (const auto& axes : figure_->all_axes) {
                     if (auto* axes_3d = dynamic_cast<Axes3D*>(axes.get())) axes_3d->auto_fit();
                 }
-            } else if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_)) {
+            } else if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_.get())) {
                 axes_3d->auto_fit();
             } else if (active_axes_ != nullptr) {
                 animated_auto_fit(*active_axes_);

@@ -48,7 +48,7 @@ void InputHandler::on_cursor_leave() { cursor_.valid = false; }
 
 // 3D drags are incremental: each step moves from the previous cursor position.
 void InputHandler::move_3d(double x, double y) {
-    auto* axes = dynamic_cast<Axes3D*>(active_plot_);
+    auto* axes = dynamic_cast<Axes3D*>(active_plot_.get());
     if (axes == nullptr) return;
     const auto dx = static_cast<float>(x - press_x_);
     const auto dy = static_cast<float>(y - press_y_);
@@ -115,7 +115,7 @@ void InputHandler::move_right_zoom(double x, double y) {
     if (!std::isfinite(f)) return;
 
     if (right_zoom_3d_) {
-        auto* axes = dynamic_cast<Axes3D*>(active_plot_);
+        auto* axes = dynamic_cast<Axes3D*>(active_plot_.get());
         if (axes == nullptr) return;
         if (zoom_axis_ == 1) axes->zoom_limits_x(f);
         if (zoom_axis_ == 2) axes->zoom_limits_y(f);
@@ -237,7 +237,7 @@ void InputHandler::on_scroll(double /*x_offset*/, double y_offset, double cx, do
     // A wheel event without vertical motion (a sideways trackpad swipe) zooms nothing.
     if (!std::isfinite(y_offset) || y_offset == 0.0) return;
 
-    if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_)) {
+    if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_.get())) {
         const AxisLimits x = axes_3d->x_limits();
         const AxisLimits y = axes_3d->y_limits();
         const AxisLimits z = axes_3d->z_limits();

@@ -180,17 +180,27 @@ void TransitionEngine::update(float dt) {
     }
     for (LimitAnimation& a : limits_) {
         if (a.finished) continue;
+        Axes* axes = a.axes.get();
+        if (axes == nullptr) {  // removed since it started
+            a.finished = true;
+            continue;
+        }
         a.elapsed += dt;
         const float t = detail::progress(a.elapsed, a.duration);
         const float e = a.ease(t);
-        detail::step_limits(*a.axes, a.start_x, a.start_y, a.target_x, a.target_y, e, t >= 1.0f);
+        detail::step_limits(*axes, a.start_x, a.start_y, a.target_x, a.target_y, e, t >= 1.0f);
         if (t >= 1.0f) a.finished = true;
     }
     for (InertialPan& p : pans_) {
         if (p.finished) continue;
+        Axes* axes = p.axes.get();
+        if (axes == nullptr) {
+            p.finished = true;
+            continue;
+        }
         p.elapsed += dt;
         const float t = detail::progress(p.elapsed, p.duration);
-        detail::step_inertial(*p.axes, p.velocity_x, p.velocity_y, t, dt);
+        detail::step_inertial(*axes, p.velocity_x, p.velocity_y, t, dt);
         if (t >= 1.0f) p.finished = true;
     }
     for (CameraTransition& c : cameras_) {

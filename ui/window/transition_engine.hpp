@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/lifetime.hpp"
 #include "core/camera.hpp"
 #include "core/types.hpp"
 
@@ -47,7 +48,7 @@ public:
     };
     struct LimitAnimation {
         std::uint32_t id = 0;
-        Axes* axes = nullptr;
+        Checked<Axes> axes;  // null once the axes is gone
         AxisLimits start_x, start_y, target_x, target_y;
         float elapsed = 0.0f;
         float duration = 0.0f;
@@ -56,7 +57,7 @@ public:
     };
     struct InertialPan {
         std::uint32_t id = 0;
-        Axes* axes = nullptr;
+        Checked<Axes> axes;  // null once the axes is gone
         float velocity_x = 0.0f;
         float velocity_y = 0.0f;
         float elapsed = 0.0f;

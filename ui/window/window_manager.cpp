@@ -8,6 +8,7 @@
 #include <backends/imgui_impl_glfw.h>
 
 #include "app/figure_registry.hpp"
+#include "core/figure.hpp"
 #include "app/window_ui_context.hpp"
 #include "core/logger.hpp"
 #include "render/renderer.hpp"
@@ -241,24 +242,34 @@ bool WindowManager::destroy_figure(std::uint64_t id) {
         return false;
     figures_closing_.push_back(id);
     clear_figure_caches(figure);
-    // Listeners may add or remove listeners while being told.
-    const std::vector<FigureClosedEntry> listeners = figure_closed_listeners_;
-    for (const FigureClosedEntry& entry : listeners) entry.listener(id, *figure);
+    figure_closed_.notify(id, *figure);
+    // Whoever holds an axes or a series of it hears of each before anything is freed.
+    figure->clear_axes();
     if (renderer_ != nullptr) renderer_->notify_figure_removed(figure);
     figures_closing_.erase(std::find(figures_closing_.begin(), figures_closing_.end(), id));
     registry_->unregister_figure(id);
     return true;
 }
 
+Subscription WindowManager::listen_figure_closed(FigureClosedListener listener) {
+    return figure_closed_.listen(std::move(listener));
+}
+
 std::uint64_t WindowManager::add_figure_closed_listener(FigureClosedListener listener) {
     const std::uint64_t token = next_listener_token_++;
-    figure_closed_listeners_.push_back({token, std::move(listener)});
+    numbered_listeners_.emplace_back(token, figure_closed_.listen(std::move(listener)));
     return token;
 }
 
 void WindowManager::remove_figure_closed_listener(std::uint64_t token) {
-    std::erase_if(figure_closed_listeners_,
-                  [token](const FigureClosedEntry& entry) { return entry.token == token; });
+    // Moved out before it cancels, so that nothing runs while the list is being changed.
+    Subscription leaving;
+    for (auto it = numbered_listeners_.begin(); it != numbered_listeners_.end(); ++it) {
+        if (it->first != token) continue;
+        leaving = std::move(it->second);
+        numbered_listeners_.erase(it);
+        break;
+    }
 }
 
 void WindowManager::clear_figure_caches(const Figure* figure) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/removal_notice.hpp"
 #include "core/types.hpp"
 #include "data/series_clipboard.hpp"
 #include "render/window_context.hpp"
@@ -95,9 +96,13 @@ public:
     // Destroys every window (the figures stay registered); a second call does nothing.
     void shutdown();
 
-    // Tells everyone who may hold the figure, then unregisters it. False for an id the
+    // Tells everyone who may hold the figure ("figure closed", then the figure's own axes and
+    // series notices as its axes are removed), then unregisters it. False for an id the
     // registry does not hold (so a figure is announced once however often this is called).
     bool destroy_figure(std::uint64_t id);
+    // Any number of listeners; one may cancel itself or others while being told.
+    Subscription listen_figure_closed(FigureClosedListener listener);
+    // The same with a numbered registration, for owners that keep a number.
     std::uint64_t add_figure_closed_listener(FigureClosedListener listener);
     void remove_figure_closed_listener(std::uint64_t token);
     // Forgets every per-window reference to `figure` (null does nothing).
@@ -202,11 +207,6 @@ public:
     static void glfw_cursor_enter_callback(GLFWwindow* window, int entered);
 
 private:
-    struct FigureClosedEntry {
-        std::uint64_t token = 0;
-        FigureClosedListener listener;
-    };
-
     // Takes the backend's initial window record and fills the fields every adoption sets.
     std::unique_ptr<WindowContext> take_initial_window(void* native_window, const char* caller);
     void install_window_callbacks(GLFWwindow* window);
@@ -241,7 +241,8 @@ private:
     FigureMoveHook on_figure_move_;
     RedrawHook on_redraw_request_;
     std::uint64_t focus_counter_ = 1;
-    std::vector<FigureClosedEntry> figure_closed_listeners_;
+    RemovalNotice<std::uint64_t, const Figure&> figure_closed_;
+    std::vector<std::pair<std::uint64_t, Subscription>> numbered_listeners_;
     std::uint64_t next_listener_token_ = 1;
     std::vector<std::uint64_t> figures_closing_;
     SeriesClipboard series_clipboard_;

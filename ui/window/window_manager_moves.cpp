@@ -109,9 +109,7 @@ bool WindowManager::move_figure(std::uint64_t figure, std::uint32_t from, std::u
         if (view.is_split()) add_to_target_panes(ui->dock_system, figure, anchor);
         if (moved != nullptr) {
             aim_input(ui->input_handler, moved, true);
-            if (ui->data_interaction != nullptr)
-                for (const auto& axes : moved->axes)
-                    if (axes) ui->data_interaction->watch_series_removal(*axes);
+            ui->removals.watch(*moved);
         }
     }
     QUORVEL_LOG_INFO(category, "Moved figure {} from window {} to window {}", figure, from, to);

@@ -120,8 +120,7 @@ bool WindowUiBuilder::init_window_ui(WindowManager& manager, WindowContext& wind
             input.set_viewport(axes->viewport.x, axes->viewport.y, axes->viewport.w,
                                axes->viewport.h);
         }
-        for (const auto& axes : figure->axes)
-            if (axes) ui->data_interaction->watch_series_removal(*axes);
+        ui->removals.watch(*figure);
     }
     ui->active_figure = figure;
     ui->active_figure_id = figure_id;
@@ -146,11 +145,7 @@ std::uint64_t WindowUiBuilder::add_window_figures(WindowContext& window,
     FigureManager& fm = *ui->fig_manager;
     for (std::size_t i = 1; i < figures.size(); ++i) {
         fm.add_figure(figures[i], FigureState{});
-        if (ui->data_interaction != nullptr) {
-            if (Figure* figure = fm.get_figure(figures[i]))
-                for (const auto& axes : figure->axes)
-                    if (axes) ui->data_interaction->watch_series_removal(*axes);
-        }
+        if (Figure* figure = fm.get_figure(figures[i])) ui->removals.watch(*figure);
     }
     fm.switch_to(figures.front());
     return fm.active_id;

@@ -48,9 +48,9 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
     // it. The main window outlives its figures: it shows its welcome screen instead.
     if (window_id != manager.main_window_id())
         fm->on_close_last_figure = [wm, window_id] { wm->request_close(window_id); };
-    fm->on_figure_closed = [wm, registry](FigureId id) {
-        if (Figure* figure = registry->get(id)) wm->clear_figure_caches(figure);
-    };
+    // A closed figure goes through the window manager, which tells every window and the
+    // renderer before it is freed.
+    fm->destroy_figure = [wm](FigureId id) { wm->destroy_figure(id); };
 
     tabs->on_tab_activate = [bundle, fm, id_at](std::size_t index) {
         if (bundle->tab_sync_guard) return;

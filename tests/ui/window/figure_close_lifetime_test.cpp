@@ -9,6 +9,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/removal_watch.hpp"
 #include "harness/imgui_harness.hpp"
 #include "ui/data_interaction.hpp"
 #include "ui/window/animation_controller.hpp"
@@ -24,6 +25,11 @@ struct WindowParts {
     AnimationController controller;
     TransitionEngine engine;
     DataInteraction interaction;
+
+    // What the window's removal watch does for the hover layer.
+    RemovalWatch removals{RemovalWatch::Listeners{
+        [this](const Series* s) { interaction.forget_series(s); },
+        [this](const AxesBase* a) { interaction.forget_axes(a); }, {}}};
 
     void connect(WindowManager& manager) {
         manager.add_figure_closed_listener([this](std::uint64_t, const Figure& figure) {
@@ -131,7 +137,7 @@ TEST(FigureCloseLifetime, RemovingASeriesDropsWhatPointsAtIt) {
     FigureRegistry registry;
     WindowParts w;
     Figure& fig = *registry.get(add_plot(registry));
-    for (const auto& axes : fig.axes) w.interaction.watch_series_removal(*axes);
+    w.removals.watch(fig);
     int earlier_hook = 0;
     fig.axes[1]->on_series_removed = [&, chained = std::move(fig.axes[1]->on_series_removed)](
                                          const Series* s) {
@@ -155,20 +161,23 @@ TEST(FigureCloseLifetime, RemovingASeriesDropsWhatPointsAtIt) {
     // it hides at once).
     for (int i = 0; i < 5; ++i)
         h.bare_frame([&] { w.interaction.draw_overlays(1600, 1000, &fig); });
-    // A chained hook keeps the one that was there before it.
+    // The single hook is told as well as the watch.
     fig.axes[1]->clear_series();
     EXPECT_EQ(earlier_hook, 1);
     EXPECT_EQ(w.interaction.markers.size(), 0u);
 }
 
-TEST(FigureCloseLifetime, HooksOutliveTheirInteractionLayer) {
+TEST(FigureCloseLifetime, AWatchThatGoesFirstLeavesNothingBehind) {
     FigureRegistry registry;
     Figure& fig = *registry.get(add_plot(registry));
     {
-        DataInteraction gone;
-        gone.watch_series_removal(*fig.axes[0]);
+        WindowParts gone;
+        gone.removals.watch(fig);
+        EXPECT_EQ(fig.axes[0]->series_removed.listener_count(), 1u);
     }
-    EXPECT_TRUE(fig.axes[0]->remove_series(0));  // the hook finds its layer gone and does nothing
+    EXPECT_EQ(fig.axes[0]->series_removed.listener_count(), 0u);
+    EXPECT_TRUE(fig.axes[0]->remove_series(0));  // nothing is told
+    fig.clear_axes();
 }
 
 }  // namespace
