@@ -345,8 +345,8 @@ std::string ActionRun::random_step(std::uint64_t seed, std::uint64_t index) {
     }
     // The dice for what follows are drawn before the action, so its choices stay its own.
     // Mostly the one frame real input gets before the next event; sometimes a few.
-    const double roll = dice.between(0.0, 1.0);
-    const int after = roll < 0.75 ? 1 : roll < 0.95 ? 2 : 3;
+    const double frames_roll = dice.between(0.0, 1.0);
+    const int after = frames_roll < 0.75 ? 1 : frames_roll < 0.95 ? 2 : 3;
     std::string text = restarted + chosen->act(*this, dice);
     if (on_action) on_action(text);
     frames(after);
