@@ -291,6 +291,20 @@ std::string close_window(ActionRun& run, StepDice& dice) {
     return "close window w" + std::to_string(window);
 }
 
+// View > Detach ULog Panel / Detach Live Panel: the panel goes to an OS window of its own,
+// or comes back to the column.
+std::string detach_panel(ActionRun& run, StepDice& dice) {
+    Px4AppShell& shell = run.program().shell;
+    if (dice.chance(0.5)) {
+        shell.show_ulog_panel = true;
+        Px4AppShell::toggle_detached(shell.ulog_detach);
+        return "View > Detach ULog Panel";
+    }
+    shell.show_live_panel = true;
+    Px4AppShell::toggle_detached(shell.live_detach);
+    return "View > Detach Live Panel";
+}
+
 std::string wait_frames(ActionRun& run, StepDice&) {
     run.frames(8);
     return "wait 8 frames";
@@ -320,6 +334,7 @@ const RandomAction kActions[] = {
     {"close tab", 2, close_tab},
     {"detach tab", 2, detach_tab},
     {"close window", 2, close_window},
+    {"detach panel", 1, detach_panel},
     {"wait", 2, wait_frames},
 };
 
