@@ -4,12 +4,12 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "adapters/px4/live_connection_panel.hpp"
 #include "adapters/px4/panel_text.hpp"

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ public:
     // Told what a random step did before its frames are drawn (a crash in them then
     // follows the words).
     std::function<void(const std::string&)> on_action;
+    // Names of random actions never chosen (e.g. "open log"), to look past a known fault.
+    std::set<std::string> skipped_actions;
+    static std::vector<std::string> action_names();
 
     // --- What a user does; each draws `frames` frames after it ---------------------------
     // File > Open ULog... with options.logs[which] chosen.

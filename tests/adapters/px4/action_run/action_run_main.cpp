@@ -1,17 +1,19 @@
 // quorvel-px4-action-run: random user actions against the real quorvel-px4 program.
 //
 //   quorvel-px4-action-run [--seed N] [--steps M] [--first K] [--only I,J,...]
-//                          [--log FILE]... [--size WxH] [--quiet]
+//                          [--log FILE]... [--size WxH] [--skip ACTION,...] [--quiet]
 //
 // Prints the seed and every step before it runs, so a crash names the step it died in;
 // any step replays alone or with others through --only (each step draws its choices from
-// (seed, step) alone). Without --log it opens the shared sample logs where present and the
+// (seed, step) alone). --skip leaves actions out by name ("open log", "auto plot", ...) to
+// look past a known fault; it changes which action a step draws. Without --log it opens the shared sample logs where present and the
 // project's own sample flight. Exits 77 without a display, as the window tests skip.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ namespace run_ns = quorvel::adapters::px4::action_run;
 
 constexpr const char* kUsage =
     "usage: quorvel-px4-action-run [--seed N] [--steps M] [--first K] [--only I,J,...] "
-    "[--log FILE]... [--size WxH] [--quiet]";
+    "[--log FILE]... [--size WxH] [--skip ACTION,...] [--quiet]";
 
 bool parse_number(const char* text, std::uint64_t& out) {
     if (text == nullptr || *text == '\0') return false;
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> only;
     std::vector<std::string> logs;
     bool quiet = false;
+    std::set<std::string> skipped;
     unsigned width = 1280;
     unsigned height = 800;
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +98,15 @@ int main(int argc, char** argv) {
             if (ok) logs.push_back(value);
         } else if (arg == "--size") {
             ok = value != nullptr && std::sscanf(value, "%ux%u", &width, &height) == 2 && width > 0 && height > 0, ++i;
+        } else if (arg == "--skip") {
+            ok = value != nullptr, ++i;
+            for (std::size_t start = 0; ok;) {
+                const std::string text = value;
+                const std::size_t comma = text.find(',', start);
+                skipped.insert(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
         } else if (arg == "--quiet") {
             quiet = true;
         } else {
@@ -114,6 +126,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         run_ns::ActionRun run({logs, width, height});
+        run.skipped_actions = skipped;
         std::printf("seed %llu, %zu steps, %zu logs\n", static_cast<unsigned long long>(seed),
                     only.size(), logs.size());
         for (std::size_t i = 0; i < logs.size(); ++i) std::printf("log %zu: %s\n", i, logs[i].c_str());

@@ -340,6 +340,12 @@ const RandomAction kActions[] = {
 
 }  // namespace
 
+std::vector<std::string> ActionRun::action_names() {
+    std::vector<std::string> names;
+    for (const RandomAction& action : kActions) names.emplace_back(action.name);
+    return names;
+}
+
 std::string ActionRun::random_step(std::uint64_t seed, std::uint64_t index) {
     std::string restarted;
     if (!running_) {
@@ -347,16 +353,20 @@ std::string ActionRun::random_step(std::uint64_t seed, std::uint64_t index) {
         restarted = "(program started again) ";
     }
     StepDice dice(seed, index);
+    const auto weight = [this](const RandomAction& action) {
+        return skipped_actions.count(action.name) != 0 ? 0 : action.weight;
+    };
     int total = 0;
-    for (const RandomAction& action : kActions) total += action.weight;
+    for (const RandomAction& action : kActions) total += weight(action);
+    if (total == 0) return "every action is skipped";
     int roll = static_cast<int>(dice.below(static_cast<std::size_t>(total)));
     const RandomAction* chosen = &kActions[0];
     for (const RandomAction& action : kActions) {
-        if (roll < action.weight) {
+        if (roll < weight(action)) {
             chosen = &action;
             break;
         }
-        roll -= action.weight;
+        roll -= weight(action);
     }
     // The dice for what follows are drawn before the action, so its choices stay its own.
     // Mostly the one frame real input gets before the next event; sometimes a few.
