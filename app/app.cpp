@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "app/app_runtime.hpp"
+#include "app/frame_clock.hpp"
 #include "core/figure.hpp"
 #include "core/log_sinks.hpp"
 #include "core/logger.hpp"
@@ -12,7 +13,9 @@
 
 namespace quorvel {
 
-App::App(const AppConfig& config, const AppHooks& hooks) : config_(config) {
+App::App(const AppConfig& config, const AppHooks& hooks)
+    : config_(config),
+      frame_clock_(hooks.frame_clock != nullptr ? hooks.frame_clock : &FrameClock::steady()) {
     group_links_.max_load_factor(1.0f);
     if (hooks.setup_logging) {
         hooks.setup_logging();

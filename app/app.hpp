@@ -15,6 +15,7 @@ namespace quorvel {
 struct AppRuntime;
 class AutomationServer;
 class Figure;
+class FrameClock;
 class KnobManager;
 class McpServer;
 class Renderer;
@@ -146,6 +147,7 @@ private:
     std::unordered_map<FigureId, FigureId> group_links_;
     // An application-wide set of parameter knobs; nothing sets it in this program.
     KnobManager* knob_manager_ = nullptr;
+    FrameClock* frame_clock_;  // the frame driver's clock (AppHooks::frame_clock)
 };
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 
 namespace quorvel {
 
+class FrameClock;
 class VulkanBackend;
 
 // Replaceable steps of App construction, for programs and tests that need another back
@@ -16,6 +17,9 @@ struct AppHooks {
     // Installs the log sinks; the default logs to the console at INFO and to the log
     // file at TRACE.
     std::function<void()> setup_logging;
+    // The clock the frame driver reads and sleeps on; null takes the steady clock. Must
+    // outlive the App. Runs that must not depend on machine speed move one by hand.
+    FrameClock* frame_clock = nullptr;
 };
 
 }  // namespace quorvel

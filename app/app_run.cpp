@@ -66,7 +66,7 @@ void App::init_runtime() {
     const std::uint32_t height = first != nullptr ? first->height : default_height;
     const float fps = first != nullptr && first->anim_fps > 0.0f ? first->anim_fps : default_fps;
 
-    runtime_ = std::make_unique<AppRuntime>(*backend_, *renderer_, registry_, fps);
+    runtime_ = std::make_unique<AppRuntime>(*backend_, *renderer_, registry_, fps, *frame_clock_);
     AppRuntime& rt = *runtime_;
     rt.frame_state.active_figure = first;
     rt.frame_state.active_figure_id = first_id;

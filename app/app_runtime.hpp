@@ -29,9 +29,10 @@ namespace quorvel {
 // The window manager goes before the interface builder and the main-window adapter, which
 // terminates GLFW last of the windowed parts.
 struct alignas(64) AppRuntime {
-    AppRuntime(Backend& backend, Renderer& renderer, FigureRegistry& registry, float fps)
-        : scheduler(fps, FrameScheduler::Mode::Paced),
-          session(backend, renderer, registry) {}
+    AppRuntime(Backend& backend, Renderer& renderer, FigureRegistry& registry, float fps,
+               FrameClock& clock)
+        : scheduler(fps, FrameScheduler::Mode::Paced, clock),
+          session(backend, renderer, registry, clock) {}
 
     CommandQueue command_queue;
     FrameScheduler scheduler;

@@ -10,8 +10,8 @@
 
 namespace quorvel::adapters::px4 {
 
-Px4Program::Px4Program(const Px4AppConfig& config)
-    : app(AppConfig{false, ""}), figure(app.figure(config.figure)), shell(config) {
+Px4Program::Px4Program(const Px4AppConfig& config, const AppHooks& hooks)
+    : app(AppConfig{false, ""}, hooks), figure(app.figure(config.figure)), shell(config) {
     shell.canvas.canvas_figure = &figure;
     canvas_id_ = app.registry().find_id(&figure);
 }

@@ -13,7 +13,8 @@ namespace quorvel::adapters::px4 {
 // drives it as it is.
 class Px4Program {
 public:
-    explicit Px4Program(const Px4AppConfig& config);
+    // `hooks` go to the App (a test's back end, log sinks or frame clock).
+    explicit Px4Program(const Px4AppConfig& config, const AppHooks& hooks = {});
     ~Px4Program();
     Px4Program(const Px4Program&) = delete;
     Px4Program& operator=(const Px4Program&) = delete;
