@@ -25,6 +25,7 @@
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "app/validated_app.hpp"
 
 namespace quorvel {
 namespace {
@@ -56,16 +57,7 @@ private:
     std::optional<std::string> old_;
 };
 
-AppHooks gpu_hooks() {
-    AppHooks hooks;
-    hooks.make_backend = [] {
-        auto backend = std::make_unique<VulkanBackend>();
-        backend->set_validation(true);
-        return backend;
-    };
-    hooks.setup_logging = [] {};
-    return hooks;
-}
+AppHooks gpu_hooks() { return testing::validated_gpu_hooks(); }
 
 AppConfig headless() {
     AppConfig config;
@@ -92,28 +84,9 @@ Figure& plotted(App& app, std::uint32_t width, std::uint32_t height) {
     return figure;
 }
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
+using Image = testing::PngImage;
 
-    std::size_t count(auto&& predicate) const {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-            if (predicate(rgba[i], rgba[i + 1], rgba[i + 2])) ++n;
-        return n;
-    }
-};
-
-std::optional<Image> decode(const fs::path& path) {
-    Image image;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
-    if (pixels == nullptr) return std::nullopt;
-    image.rgba.assign(pixels, pixels + std::size_t(image.width) * image.height * 4);
-    stbi_image_free(pixels);
-    return image;
-}
+std::optional<Image> decode(const fs::path& path) { return testing::decode_png(path); }
 
 // Strongly red pixels: the plotted line.
 std::size_t red_pixels(const Image& image) {

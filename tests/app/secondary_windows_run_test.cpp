@@ -28,6 +28,7 @@
 #include "ui/window/split_pane.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
+#include "app/validated_app.hpp"
 
 namespace quorvel {
 namespace {
@@ -62,14 +63,7 @@ protected:
     void SetUp() override {
         if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
         validation_before_ = vk::validation_message_count();
-        AppHooks hooks;
-        hooks.make_backend = [] {
-            auto backend = std::make_unique<VulkanBackend>();
-            backend->set_validation(true);
-            return backend;
-        };
-        hooks.setup_logging = [] {};
-        app_ = std::make_unique<App>(AppConfig{}, hooks);
+        app_ = std::make_unique<App>(AppConfig{}, testing::validated_gpu_hooks());
         ASSERT_TRUE(app_->can_start_runtime());
     }
     void TearDown() override {

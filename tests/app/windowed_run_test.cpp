@@ -35,6 +35,7 @@
 #include "ui/commands/key_codes.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
+#include "app/validated_app.hpp"
 
 namespace quorvel {
 namespace {
@@ -42,16 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-AppHooks gpu_hooks() {
-    AppHooks hooks;
-    hooks.make_backend = [] {
-        auto backend = std::make_unique<VulkanBackend>();
-        backend->set_validation(true);
-        return backend;
-    };
-    hooks.setup_logging = [] {};
-    return hooks;
-}
+AppHooks gpu_hooks() { return testing::validated_gpu_hooks(); }
 
 // A figure with `rows` plots, each with a thick red line over [0, 5] x [1, 6].
 Figure& plotted(App& app, std::uint32_t width, std::uint32_t height, int rows = 1) {
@@ -65,36 +57,9 @@ Figure& plotted(App& app, std::uint32_t width, std::uint32_t height, int rows = 
     return figure;
 }
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
+using Image = testing::PngImage;
 
-    std::size_t count(auto&& predicate) const {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-            if (predicate(rgba[i], rgba[i + 1], rgba[i + 2])) ++n;
-        return n;
-    }
-    // Pixels within 2 levels of a theme colour.
-    std::size_t near(const ui::Color& c) const {
-        const int r = static_cast<int>(c.r * 255), g = static_cast<int>(c.g * 255),
-                  b = static_cast<int>(c.b * 255);
-        return count([&](int pr, int pg, int pb) {
-            return std::abs(pr - r) <= 2 && std::abs(pg - g) <= 2 && std::abs(pb - b) <= 2;
-        });
-    }
-};
-
-std::optional<Image> decode(const fs::path& path) {
-    Image image;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
-    if (pixels == nullptr) return std::nullopt;
-    image.rgba.assign(pixels, pixels + std::size_t(image.width) * image.height * 4);
-    stbi_image_free(pixels);
-    return image;
-}
+std::optional<Image> decode(const fs::path& path) { return testing::decode_png(path); }
 
 class WindowedRun : public ::testing::Test {
 protected:

@@ -30,6 +30,7 @@
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "app/validated_app.hpp"
 
 namespace quorvel {
 namespace {
@@ -58,16 +59,7 @@ private:
     std::optional<std::string> old_;
 };
 
-AppHooks gpu_hooks() {
-    AppHooks hooks;
-    hooks.make_backend = [] {
-        auto backend = std::make_unique<VulkanBackend>();
-        backend->set_validation(true);
-        return backend;
-    };
-    hooks.setup_logging = [] {};
-    return hooks;
-}
+AppHooks gpu_hooks() { return testing::validated_gpu_hooks(); }
 
 class AutomationMethods : public ::testing::Test {
 protected:

@@ -30,6 +30,7 @@
 #include "ui/theme/theme_manager.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
+#include "app/validated_app.hpp"
 
 namespace quorvel {
 namespace {
@@ -38,16 +39,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-AppHooks gpu_hooks() {
-    AppHooks hooks;
-    hooks.make_backend = [] {
-        auto backend = std::make_unique<VulkanBackend>();
-        backend->set_validation(true);
-        return backend;
-    };
-    hooks.setup_logging = [] {};
-    return hooks;
-}
+AppHooks gpu_hooks() { return testing::validated_gpu_hooks(); }
 
 // A figure with a thick red line over [0, 5] x [1, 6].
 Figure& plotted(App& app, std::uint32_t width, std::uint32_t height) {
@@ -59,39 +51,9 @@ Figure& plotted(App& app, std::uint32_t width, std::uint32_t height) {
     return figure;
 }
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
+using Image = testing::PngImage;
 
-    std::size_t count(auto&& predicate) const {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-            if (predicate(rgba[i], rgba[i + 1], rgba[i + 2])) ++n;
-        return n;
-    }
-    std::size_t red() const {
-        return count([](int r, int g, int b) { return r > 100 && r > 3 * g && r > 3 * b; });
-    }
-    // Pixels within 2 levels of a theme colour.
-    std::size_t near(const ui::Color& c) const {
-        const int r = static_cast<int>(c.r * 255), g = static_cast<int>(c.g * 255),
-                  b = static_cast<int>(c.b * 255);
-        return count([&](int pr, int pg, int pb) {
-            return std::abs(pr - r) <= 2 && std::abs(pg - g) <= 2 && std::abs(pb - b) <= 2;
-        });
-    }
-};
-
-std::optional<Image> decode(const fs::path& path) {
-    Image image;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
-    if (pixels == nullptr) return std::nullopt;
-    image.rgba.assign(pixels, pixels + std::size_t(image.width) * image.height * 4);
-    stbi_image_free(pixels);
-    return image;
-}
+std::optional<Image> decode(const fs::path& path) { return testing::decode_png(path); }
 
 class WindowedRequests : public ::testing::Test {
 protected:
