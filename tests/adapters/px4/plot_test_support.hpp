@@ -55,6 +55,20 @@ private:
     tools::ULogWriter writer_;
 };
 
+// Battery and local position, two samples each: a log whose auto-plot makes two preset groups.
+inline FloatLog two_preset_log() {
+    FloatLog log;
+    log.format("battery_status", "float voltage_v;float current_a")
+        .format("vehicle_local_position", "float z;float vx;float vy;float vz")
+        .subscribe(1, 0, "battery_status")
+        .subscribe(2, 0, "vehicle_local_position")
+        .sample(1, 1.0, {16.8f, 2.0f})
+        .sample(2, 1.0, {-5.0f, 0.1f, 0.2f, 0.3f})
+        .sample(1, 2.0, {16.6f, 4.0f})
+        .sample(2, 2.0, {-6.0f, 0.1f, 0.2f, 0.3f});
+    return log;
+}
+
 // "float[n] name", or "float name" for n = 1 (an array of one is listed as a plain field).
 inline std::string float_array(const std::string& name, int n) {
     return n == 1 ? "float " + name : "float[" + std::to_string(n) + "] " + name;

@@ -71,15 +71,7 @@ protected:
 
     // Battery and local position: two preset groups.
     std::string preset_log(const std::string& name = "presets.ulg") {
-        FloatLog log;
-        log.format("battery_status", "float voltage_v;float current_a")
-            .format("vehicle_local_position", "float z;float vx;float vy;float vz")
-            .subscribe(1, 0, "battery_status")
-            .subscribe(2, 0, "vehicle_local_position")
-            .sample(1, 1.0, {16.8f, 2.0f})
-            .sample(2, 1.0, {-5.0f, 0.1f, 0.2f, 0.3f})
-            .sample(1, 2.0, {16.6f, 4.0f})
-            .sample(2, 2.0, {-6.0f, 0.1f, 0.2f, 0.3f});
+        const FloatLog log = two_preset_log();
         return folder.write(name, log.writer().bytes());
     }
 

@@ -31,15 +31,7 @@ class Px4ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
-        FloatLog log;
-        log.format("battery_status", "float voltage_v;float current_a")
-            .format("vehicle_local_position", "float z;float vx;float vy;float vz")
-            .subscribe(1, 0, "battery_status")
-            .subscribe(2, 0, "vehicle_local_position")
-            .sample(1, 1.0, {16.8f, 2.0f})
-            .sample(2, 1.0, {-5.0f, 0.1f, 0.2f, 0.3f})
-            .sample(1, 2.0, {16.6f, 4.0f})
-            .sample(2, 2.0, {-6.0f, 0.1f, 0.2f, 0.3f});
+        const FloatLog log = two_preset_log();
         Px4AppConfig config;
         config.ulog_path = folder.write("presets.ulg", log.writer().bytes());
         program = std::make_unique<Px4Program>(config);

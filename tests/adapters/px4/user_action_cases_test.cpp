@@ -19,6 +19,7 @@ namespace quorvel::adapters::px4::action_run {
 namespace {
 
 using testing::FloatLog;
+using testing::two_preset_log;
 using testing::TempFolder;
 
 class UserActionCases : public ::testing::Test {
@@ -28,15 +29,7 @@ protected:
         const std::string command = std::string("\"") + QUORVEL_MAKE_SAMPLE_ULOG + "\" \"" + sample_ + "\" > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         // A second, smaller log: battery and local position only, two preset groups.
-        FloatLog small;
-        small.format("battery_status", "float voltage_v;float current_a")
-            .format("vehicle_local_position", "float z;float vx;float vy;float vz")
-            .subscribe(1, 0, "battery_status")
-            .subscribe(2, 0, "vehicle_local_position")
-            .sample(1, 1.0, {16.8f, 2.0f})
-            .sample(2, 1.0, {-5.0f, 0.1f, 0.2f, 0.3f})
-            .sample(1, 2.0, {16.6f, 4.0f})
-            .sample(2, 2.0, {-6.0f, 0.1f, 0.2f, 0.3f});
+        const FloatLog small = two_preset_log();
         const std::string small_log = folder_.write("small.ulg", small.writer().bytes());
         run_ = std::make_unique<ActionRun>(RunOptions{{sample_, small_log}});
         ASSERT_TRUE(run_->start());
