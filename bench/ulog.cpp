@@ -39,17 +39,20 @@ void reset_peak_rss() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// A log shaped like a PX4 flight log: topics of PX4's sizes at PX4's relative rates.
+// A log shaped like a PX4 flight log: topics of PX4's sizes at PX4's relative rates. With
+// `appended`, its last tenth is data appended after the log was closed: the flag bits say
+// so and give where it starts, and the part before ends in a cut-off record.
 class SyntheticLog {
 public:
-    SyntheticLog() {
+    explicit SyntheticLog(bool appended = false) {
         folder_ = std::filesystem::temp_directory_path() /
                   ("quorvel-ulog-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
-        path_ = (folder_ / "synthetic.ulg").string();
+        path_ = (folder_ / (appended ? "appended.ulg" : "synthetic.ulg")).string();
         std::ofstream out(path_, std::ios::binary | std::ios::trunc);
         ULogWriter log(1'000'000);
-        log.flag_bits();
+        log.flag_bits(appended ? 1 : 0);
+        std::uint64_t appended_at = 0;
         struct Topic { const char* name; const char* fields; int every; };
         const Topic topics[] = {
             {"sensor_combined", "uint64_t timestamp;float[3] gyro_rad;float[3] accelerometer_m_s2;uint32_t[3] dt;uint8_t[4] _padding0", 1},
@@ -70,10 +73,20 @@ public:
                 while (sample.size() < sizes[id]) sample.put(static_cast<float>(tick % 1000) * 0.01f);
                 log.data(id, sample);
             }
+            if (appended && appended_at == 0 && log.position() > kSyntheticBytes / 10 * 9) {
+                log.raw(std::vector<std::uint8_t>{0x30, 0x00, 'D', 0x00});  // cut off
+                appended_at = log.position();
+            }
             if (log.bytes().size() > (1u << 20)) log.flush(out);
         }
         log.flush(out);
         size_ = log.position();
+        if (appended) {
+            // The offset of the appended data, in the flag bits record after the header.
+            constexpr std::streamoff kFirstAppendedOffset = 16 + 3 + 16;
+            out.seekp(kFirstAppendedOffset);
+            out.write(reinterpret_cast<const char*>(&appended_at), sizeof appended_at);
+        }
     }
     ~SyntheticLog() {
         std::error_code ignored;
@@ -90,6 +103,11 @@ private:
 
 SyntheticLog& synthetic_log() {
     static SyntheticLog log;  // written once, removed at exit
+    return log;
+}
+
+SyntheticLog& appended_synthetic_log() {
+    static SyntheticLog log(true);
     return log;
 }
 
@@ -118,25 +136,33 @@ void open_log(benchmark::State& state, const std::string& path) {
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
 }
 
-// The real log comes from the test-data folder, which most checkouts lack: without it the
-// case is reported as skipped instead of failing the run.
-const bool real_log_case = [] {
-    const std::string path = std::string(QUORVEL_TESTDATA_DIR) + "/ulog/sample_log_small.ulg";
+// The real logs come from the test-data folder, which most checkouts lack: without it the
+// cases are reported as skipped instead of failing the run.
+bool register_real_log_case(const char* name, const char* file) {
+    const std::string path = std::string(QUORVEL_TESTDATA_DIR) + "/ulog/" + file;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        std::fprintf(stderr, "BM_OpenRealSmallLog skipped: no test log at %s\n", path.c_str());
+        std::fprintf(stderr, "%s skipped: no test log at %s\n", name, path.c_str());
         return false;
     }
-    benchmark::RegisterBenchmark("BM_OpenRealSmallLog",
-                                 [path](benchmark::State& state) { open_log(state, path); })
+    benchmark::RegisterBenchmark(name, [path](benchmark::State& state) { open_log(state, path); })
         ->Unit(benchmark::kMillisecond);
     return true;
-}();
+}
+
+const bool small_log_case = register_real_log_case("BM_OpenRealSmallLog", "sample_log_small.ulg");
+const bool tagged_log_case = register_real_log_case(
+    "BM_OpenRealTaggedLog", "sample_logging_tagged_and_default_params.ulg");
 
 void BM_OpenSyntheticLog(benchmark::State& state) {
     open_log(state, synthetic_log().path());
 }
 BENCHMARK(BM_OpenSyntheticLog)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenAppendedDataLog(benchmark::State& state) {
+    open_log(state, appended_synthetic_log().path());
+}
+BENCHMARK(BM_OpenAppendedDataLog)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ExtractOneField(benchmark::State& state) {
     ULogReader reader;

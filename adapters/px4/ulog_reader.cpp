@@ -11,6 +11,7 @@
 #include <new>
 #include <string_view>
 
+#include "adapters/px4/file_image_buffer.hpp"
 #include "adapters/px4/little_endian.hpp"
 
 namespace quorvel::adapters::px4 {
@@ -160,10 +161,8 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
         return fail("ULogReader: file too large to load: " + path);
     }
     const auto size = static_cast<std::size_t>(file_size);
-    std::shared_ptr<std::uint8_t[]> buffer;
-    try {
-        buffer.reset(new std::uint8_t[size]);  // left uninitialised: read() fills it
-    } catch (const std::bad_alloc&) {
+    std::shared_ptr<std::uint8_t[]> buffer = allocate_file_image(size);  // read() fills it
+    if (!buffer) {
         return fail("ULogReader: file too large to load: " + path);
     }
     std::string reason;

@@ -354,6 +354,28 @@ TEST_F(ULogFileTest, OpenEndsWhenCancelled) {
     }
 }
 
+TEST_F(ULogFileTest, LargeLogsReadWholeAndOutliveTheReader) {
+    // Above a few megabytes the file is read into memory of another kind (huge pages): its
+    // samples must be the same, and stay readable for as long as a series copy holds them.
+    tools::ULogWriter big;
+    big.format("t:uint64_t timestamp;float x").subscribe(1, 0, "t");
+    constexpr int kSamples = 700000;  // 15 bytes each: about 10 MB
+    for (int i = 0; i < kSamples; ++i) {
+        big.data(1, sample(static_cast<std::uint64_t>(i) * 100, static_cast<float>(i % 1000)));
+    }
+    ASSERT_GT(big.bytes().size(), std::size_t{8} << 20);
+    ASSERT_TRUE(open(big)) << reader.last_error();
+
+    const ULogTimeSeries copy = *reader.data_for("t");
+    reader.close();
+    ASSERT_EQ(copy.samples.size(), static_cast<std::size_t>(kSamples));
+    const auto [times, values] = copy.extract_field("x");
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kSamples));
+    EXPECT_EQ(values.front(), 0.0f);
+    EXPECT_EQ(values[kSamples - 1], static_cast<float>((kSamples - 1) % 1000));
+    EXPECT_EQ(copy.samples.back().timestamp, static_cast<std::uint64_t>(kSamples - 1) * 100);
+}
+
 TEST_F(ULogFileTest, ReopensFromItsOwnPath) {
     // The path argument may be the reader's own record of it, which opening clears.
     ASSERT_TRUE(open(every_record_log()));
