@@ -7,7 +7,7 @@
 
 #include "app/app_config.hpp"
 #include "app/app_hooks.hpp"
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {

@@ -15,7 +15,7 @@
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 
 #include <GLFW/glfw3.h>
 #include "render/image_exporter.hpp"

@@ -11,13 +11,13 @@
 #include "app/frame_state.hpp"
 #include "app/glfw_adapter.hpp"
 #include "app/session_runtime.hpp"
-#include "app/window_ui_context.hpp"
 #include "automation/automation_server.hpp"
 #include "automation/mcp_server.hpp"
 #include "render/video_exporter.hpp"
-#include "ui/imgui_file_chooser.hpp"
+#include "ui/dialogs/imgui_file_chooser.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 

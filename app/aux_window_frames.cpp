@@ -2,12 +2,12 @@
 
 #include <imgui.h>
 
-#include "app/figure_registry.hpp"
-#include "app/window_ui_context.hpp"
+#include "core/figure_registry.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/panel_window_frame.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/figure_registry.hpp"
 #include "app/frame_clock.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "core/logger.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 
 namespace quorvel {
 

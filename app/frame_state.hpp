@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 
 namespace quorvel {
 

@@ -4,20 +4,20 @@
 #include <exception>
 
 #include "anim/animator.hpp"
-#include "app/command_queue.hpp"
-#include "app/figure_registry.hpp"
-#include "app/frame_scheduler.hpp"
 #include "app/aux_window_frames.hpp"
 #include "app/bare_window_frame.hpp"
+#include "app/command_queue.hpp"
 #include "app/event_wait.hpp"
+#include "app/frame_scheduler.hpp"
 #include "app/window_requests.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "core/logger.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/interface_animations.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/interface_animations.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -6,13 +6,13 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
-#include "ui/data_interaction.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/figure_transfer.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 #include "ui/window/window_ui_setup.hpp"
 
 namespace quorvel {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/figure_registry.hpp"
 #include "app/frame_state.hpp"
+#include "core/figure_registry.hpp"
 
 namespace quorvel {
 

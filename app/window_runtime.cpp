@@ -8,7 +8,6 @@
 #include "anim/easing.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/frame_state.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
@@ -17,9 +16,10 @@
 #include "render/backend.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

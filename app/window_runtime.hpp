@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/figure_registry.hpp"
 #include "app/frame_clock.hpp"
+#include "core/figure_registry.hpp"
 
 namespace quorvel {
 

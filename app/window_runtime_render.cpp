@@ -4,13 +4,13 @@
 
 #include "app/frame_state.hpp"
 #include "app/window_runtime.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "render/backend.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 #include <imgui.h>
 

@@ -6,12 +6,12 @@
 #include <GLFW/glfw3.h>
 
 #include "app/app.hpp"
-#include "app/window_ui_context.hpp"
 #include "automation/automation_methods.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "render/image_exporter.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::automation {
 namespace {

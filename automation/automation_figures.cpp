@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/window_ui_context.hpp"
 #include "automation/automation_methods.hpp"
 #include "core/axes.hpp"
 #include "core/bar_series.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::automation {
 

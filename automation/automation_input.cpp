@@ -6,9 +6,9 @@
 
 #include "app/app.hpp"
 #include "app/session_runtime.hpp"
-#include "app/window_ui_context.hpp"
 #include "automation/automation_methods.hpp"
 #include "automation/input_events.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::automation {
 namespace {

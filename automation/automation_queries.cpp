@@ -5,14 +5,14 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
-#include "app/window_ui_context.hpp"
 #include "automation/automation_methods.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/bar_series.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::automation {
 namespace {

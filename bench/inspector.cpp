@@ -9,10 +9,10 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
-#include "data/data_editor.hpp"
-#include "ui/icon_font.hpp"
-#include "ui/inspector.hpp"
-#include "ui/interface_fonts.hpp"
+#include "ui/fonts/icon_font.hpp"
+#include "ui/fonts/interface_fonts.hpp"
+#include "ui/inspector/data_editor.hpp"
+#include "ui/inspector/inspector.hpp"
 
 namespace {
 

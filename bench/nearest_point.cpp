@@ -10,7 +10,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
-#include "ui/data_interaction.hpp"
+#include "ui/interaction/data_interaction.hpp"
 
 namespace {
 

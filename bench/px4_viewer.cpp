@@ -9,8 +9,8 @@
 #include <string>
 
 #include "adapters/px4/px4_program.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/logger.hpp"
-#include "render/renderer.hpp"
 
 namespace quorvel {
 namespace {
@@ -212,14 +211,6 @@ void SurfaceSeries::get_bounds(vec3& min, vec3& max) const {
     range(z, min.z, max.z);
 }
 
-// Brings the mesh the `wireframe` flag selects up to date and uploads it.
-// The upload regenerates the stale mesh it needs.
-void SurfaceSeries::record_commands(Renderer& renderer) {
-    if (visible) {
-        renderer.upload_series_data(*this);
-    }
-}
-
 MeshSeries::MeshSeries(std::span<const float> vertex_data,
                        std::span<const unsigned int> index_data)
     : vertices(vertex_data.begin(), vertex_data.end()),
@@ -291,12 +282,6 @@ void MeshSeries::get_bounds(vec3& min, vec3& max) const {
         const float* p = &vertices[6 * v];
         min = {std::fmin(min.x, p[0]), std::fmin(min.y, p[1]), std::fmin(min.z, p[2])};
         max = {std::fmax(max.x, p[0]), std::fmax(max.y, p[1]), std::fmax(max.z, p[2])};
-    }
-}
-
-void MeshSeries::record_commands(Renderer& renderer) {
-    if (visible) {
-        renderer.upload_series_data(*this);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/figure.hpp"
 #include "io/figure_serializer.hpp"
-#include "ui/file_chooser.hpp"
+#include "io/file_chooser.hpp"
 
 namespace quorvel {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/vec3_math.hpp"
 #include "render/axes3d_renderer.hpp"
 #include "render/text_renderer.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 namespace {

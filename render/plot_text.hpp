@@ -5,7 +5,7 @@
 
 #include "core/types.hpp"
 #include "render/text_renderer.hpp"
-#include "ui/theme/color.hpp"
+#include "theme/color.hpp"
 
 namespace quorvel {
 

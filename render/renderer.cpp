@@ -15,7 +15,7 @@
 #include "render/scissor.hpp"
 #include "render/series_kind.hpp"
 #include "render/theme_colors.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 

@@ -18,7 +18,7 @@
 #include "render/renderer.hpp"
 #include "render/scissor.hpp"
 #include "render/theme_colors.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 namespace {

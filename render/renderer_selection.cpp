@@ -7,7 +7,7 @@
 #include "core/series_3d.hpp"
 #include "render/renderer.hpp"
 #include "render/theme_colors.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 namespace {

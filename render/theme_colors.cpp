@@ -1,6 +1,6 @@
 #include "render/theme_colors.hpp"
 
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/types.hpp"
-#include "ui/theme/color.hpp"
+#include "theme/color.hpp"
 
 // Theme colours as the renderer hands them to the GPU.
 namespace quorvel {

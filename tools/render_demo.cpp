@@ -19,7 +19,7 @@
 #include "render/image_exporter.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "adapters/px4/live_connection_panel.hpp"
 #include "adapters/px4/ulog_file_panel.hpp"
 #include "core/logger.hpp"
-#include "ui/file_chooser.hpp"
+#include "io/file_chooser.hpp"
 
 namespace quorvel::adapters::px4 {
 

@@ -11,7 +11,7 @@
 #include "adapters/px4/px4_canvas_sync.hpp"
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "adapters/px4/ulog_reader.hpp"
-#include "ui/imgui_file_chooser.hpp"
+#include "ui/dialogs/imgui_file_chooser.hpp"
 #include "ui/window/panel_detach_controller.hpp"
 
 namespace quorvel {

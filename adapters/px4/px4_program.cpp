@@ -1,12 +1,12 @@
 #include "adapters/px4/px4_program.hpp"
 
-#include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
+#include "io/file_chooser.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
-#include "ui/file_chooser.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::adapters::px4 {
 

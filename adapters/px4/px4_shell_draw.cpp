@@ -8,8 +8,8 @@
 #include "adapters/px4/panel_text.hpp"
 #include "adapters/px4/px4_app_shell.hpp"
 #include "adapters/px4/ulog_file_panel.hpp"
-#include "ui/layout_manager.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/imgui/layout_manager.hpp"
 
 namespace quorvel::adapters::px4 {
 namespace {

@@ -11,8 +11,8 @@
 #include "harness/imgui_harness.hpp"
 #include "harness/item_driver.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
 
 namespace quorvel {
 namespace {

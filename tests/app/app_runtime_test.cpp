@@ -18,14 +18,14 @@
 #include "anim/timeline_editor.hpp"
 #include "app/app.hpp"
 #include "app/session_runtime.hpp"
-#include "app/window_ui_context.hpp"
+#include "app/validated_app.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
-#include "app/validated_app.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

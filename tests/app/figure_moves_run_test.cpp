@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "app/display_available.hpp"
 #include "app/app.hpp"
+#include "app/display_available.hpp"
 #include "app/session_runtime.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "render/image_exporter.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/commands/log_capture.hpp"
-#include "ui/theme/theme_manager.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/display_available.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
-#include "ui/file_chooser.hpp"
+#include "io/file_chooser.hpp"
 
 namespace quorvel {
 namespace {

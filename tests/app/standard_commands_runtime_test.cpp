@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "app/display_available.hpp"
 #include "app/app.hpp"
-#include "app/window_ui_context.hpp"
+#include "app/display_available.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "app/app_hooks.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/theme/color.hpp"
+#include "theme/color.hpp"
 
 namespace quorvel::testing {
 

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "app/figure_registry.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/frame_state.hpp"
 #include "app/window_runtime.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "core/line_series.hpp"
 #include "manual_clock.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 #include <imgui.h>
 

@@ -15,13 +15,13 @@
 
 #include <stb/stb_image.h>
 
-#include "app/display_available.hpp"
 #include "app/app.hpp"
+#include "app/display_available.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/frame_state.hpp"
 #include "app/session_runtime.hpp"
+#include "app/validated_app.hpp"
 #include "app/window_runtime.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
@@ -29,13 +29,13 @@
 #include "render/image_exporter.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/commands/log_capture.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/commands/key_codes.hpp"
+#include "ui/commands/log_capture.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
-#include "app/validated_app.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

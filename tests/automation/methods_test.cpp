@@ -20,7 +20,7 @@
 
 #include "app/app.hpp"
 #include "app/session_runtime.hpp"
-#include "app/window_ui_context.hpp"
+#include "app/validated_app.hpp"
 #include "automation/automation_server.hpp"
 #include "automation_test_support.hpp"
 #include "core/axes.hpp"
@@ -30,7 +30,7 @@
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
-#include "app/validated_app.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

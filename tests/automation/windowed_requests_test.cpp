@@ -18,7 +18,7 @@
 #include "app/app.hpp"
 #include "app/display_available.hpp"
 #include "app/session_runtime.hpp"
-#include "app/window_ui_context.hpp"
+#include "app/validated_app.hpp"
 #include "automation/automation_server.hpp"
 #include "automation_test_support.hpp"
 #include "core/axes.hpp"
@@ -26,11 +26,11 @@
 #include "core/line_series.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/commands/log_capture.hpp"
-#include "ui/theme/theme_manager.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
-#include "app/validated_app.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

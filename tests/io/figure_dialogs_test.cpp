@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/figure_registry.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "core/line_series.hpp"
 #include "io/figure_serializer.hpp"
+#include "io/file_chooser.hpp"
 #include "io_test_support.hpp"
-#include "ui/file_chooser.hpp"
 
 namespace quorvel {
 namespace {

@@ -12,11 +12,11 @@
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
 #include "core/shape_series.hpp"
+#include "recording_backend.hpp"
 #include "render/plot_font.hpp"
 #include "render/plot_text.hpp"
 #include "render/text_renderer.hpp"
-#include "recording_backend.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 namespace {

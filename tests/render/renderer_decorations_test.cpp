@@ -14,11 +14,11 @@
 #include "core/series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
-#include "renderer_test_support.hpp"
 #include "render/frame_ubo.hpp"
 #include "render/renderer.hpp"
 #include "render/theme_colors.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "renderer_test_support.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "render/renderer.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel::test {
 

@@ -12,8 +12,6 @@
 
 #include <stb/stb_image.h>
 
-#include "process_support.hpp"
-#include "renderer_gpu_support.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/bar_series.hpp"
@@ -24,9 +22,11 @@
 #include "core/shape_series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
+#include "process_support.hpp"
 #include "render/image_exporter.hpp"
 #include "render/renderer.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "renderer_gpu_support.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 namespace {

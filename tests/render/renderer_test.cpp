@@ -20,9 +20,9 @@
 #include "core/shape_series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
-#include "renderer_test_support.hpp"
 #include "render/renderer.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "renderer_test_support.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/figure.hpp"
 #include "recording_backend.hpp"
 #include "render/renderer.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel::test {
 

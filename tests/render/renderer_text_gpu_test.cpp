@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "renderer_gpu_support.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
@@ -17,7 +16,8 @@
 #include "core/surface_series.hpp"
 #include "render/plot_text.hpp"
 #include "render/renderer.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "renderer_gpu_support.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel {
 namespace {

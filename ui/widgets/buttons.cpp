@@ -1,7 +1,7 @@
 // Buttons: the full-width button and the two icon buttons.
 #include <imgui_internal.h>
 
-#include "ui/icon_font.hpp"
+#include "ui/fonts/icon_font.hpp"
 #include "ui/widgets/widget_style.hpp"
 #include "ui/widgets/widgets.hpp"
 

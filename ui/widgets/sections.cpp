@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/icon_font.hpp"
+#include "ui/fonts/icon_font.hpp"
 #include "ui/widgets/widget_style.hpp"
 #include "ui/widgets/widgets.hpp"
 

@@ -4,8 +4,8 @@
 #include <imgui.h>
 
 #include "core/types.hpp"
-#include "ui/imgui_color.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/imgui/imgui_color.hpp"
 
 namespace quorvel::ui::widgets::detail {
 

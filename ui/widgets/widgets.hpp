@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/types.hpp"
-#include "ui/icons.hpp"
+#include "ui/fonts/icons.hpp"
 
 struct ImFont;
 using ImGuiID = unsigned int;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 #include "core/types.hpp"
 #include "ui/window/split_pane.hpp"
 #include "ui/window/split_view_manager.hpp"

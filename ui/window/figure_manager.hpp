@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/window_ui_context.hpp"
 #include "render/window_context.hpp"
 #include "ui/window/dock_system.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 #include "core/types.hpp"
 #include "ui/window/figure_manager.hpp"
 

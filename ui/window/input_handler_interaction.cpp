@@ -1,7 +1,7 @@
 // The handler's calls into the window's data interaction layer: data tips, series picking,
 // region selection and the crosshair. Each does nothing without a data interaction.
 #include "core/figure.hpp"
-#include "ui/data_interaction.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/input_handler.hpp"
 
 namespace quorvel {

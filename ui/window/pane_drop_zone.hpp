@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 #include "core/types.hpp"
 #include "ui/window/dock_system.hpp"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 #include "core/types.hpp"
 #include "ui/window/split_pane.hpp"
 

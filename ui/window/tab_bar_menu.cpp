@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/imgui_color.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/imgui/imgui_color.hpp"
 #include "ui/window/tab_bar.hpp"
 
 namespace quorvel {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/logger.hpp"
-#include "ui/imgui_color.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/imgui/imgui_color.hpp"
 #include "ui/window/tab_bar.hpp"
 
 namespace quorvel {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/figure_registry.hpp"
+#include "core/figure_registry.hpp"
 
 namespace quorvel {
 

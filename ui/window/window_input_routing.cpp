@@ -8,11 +8,11 @@
 #include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 
-#include "app/figure_registry.hpp"
-#include "app/window_ui_context.hpp"
+#include "core/figure_registry.hpp"
 #include "core/logger.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -7,16 +7,16 @@
 #include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 
-#include "app/figure_registry.hpp"
 #include "core/figure.hpp"
-#include "app/window_ui_context.hpp"
+#include "core/figure_registry.hpp"
 #include "core/logger.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/window_hints.hpp"
 #include "ui/window/window_icon.hpp"
+#include "ui/window/window_ui_context.hpp"
 #include "ui/window/window_ui_setup.hpp"
 
 namespace quorvel {

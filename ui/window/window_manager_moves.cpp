@@ -3,16 +3,16 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "app/figure_registry.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "core/logger.hpp"
-#include "ui/data_interaction.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/figure_transfer.hpp"
 #include "ui/window/pane_drop_zone.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 #include "ui/window/window_ui_setup.hpp"
 
 namespace quorvel {

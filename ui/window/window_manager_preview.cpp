@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "app/window_ui_context.hpp"
 #include "core/logger.hpp"
 #include "render/vulkan_backend.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/window_hints.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -6,17 +6,17 @@
 
 #include <imgui.h>
 
-#include "app/figure_registry.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "core/logger.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/standard/standard_commands.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "app/figure_registry.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/imgui_integration.hpp"
+#include "core/figure_registry.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

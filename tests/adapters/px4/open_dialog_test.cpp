@@ -13,10 +13,10 @@
 
 #include "adapters/px4/px4_app_shell.hpp"
 #include "core/figure.hpp"
-#include "headless_integration.hpp"
+#include "imgui/headless_integration.hpp"
+#include "io/file_chooser.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
-#include "ui/file_chooser.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/imgui/layout_manager.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {

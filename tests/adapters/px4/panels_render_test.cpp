@@ -17,7 +17,7 @@
 #include "mavlink_messages.hpp"
 #include "panel_test_support.hpp"
 #include "tests/adapters/px4/ulog_test_files.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "theme/theme_manager.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {

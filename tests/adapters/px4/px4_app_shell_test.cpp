@@ -17,13 +17,13 @@
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "harness/imgui_harness.hpp"
+#include "io/file_chooser.hpp"
 #include "loopback.hpp"
 #include "mavlink_messages.hpp"
 #include "mavlink_test_frames.hpp"
 #include "tests/adapters/px4/panel_test_support.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
-#include "ui/file_chooser.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/imgui/layout_manager.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {

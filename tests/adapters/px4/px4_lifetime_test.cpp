@@ -10,17 +10,17 @@
 
 #include "adapters/px4/px4_program.hpp"
 #include "anim/easing.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/lifetime.hpp"
 #include "core/line_series.hpp"
 #include "io/figure_serializer.hpp"
-#include "tests/app/display_available.hpp"
+#include "io/file_chooser.hpp"
 #include "tests/adapters/px4/ulog_test_files.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/file_chooser.hpp"
-#include "ui/imgui_integration.hpp"
+#include "tests/app/display_available.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {

@@ -9,13 +9,13 @@
 
 #include "app/display_available.hpp"
 #include "app/session_runtime.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "ui/commands/key_codes.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {

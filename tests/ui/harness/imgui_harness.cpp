@@ -6,7 +6,7 @@
 #include <imgui_internal.h>
 #include <stb/stb_image_write.h>
 
-#include "ui/icon_font.hpp"
+#include "ui/fonts/icon_font.hpp"
 
 namespace quorvel::test {
 

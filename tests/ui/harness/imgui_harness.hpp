@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-#include "ui/interface_fonts.hpp"
+#include "ui/fonts/interface_fonts.hpp"
 
 namespace quorvel::test {
 

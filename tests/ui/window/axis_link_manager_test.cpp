@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/figure_registry.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "ui/window/axis_link_manager.hpp"
 
 namespace quorvel {

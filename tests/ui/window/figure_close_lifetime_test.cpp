@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "anim/easing.hpp"
-#include "app/figure_registry.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "core/line_series.hpp"
 #include "core/removal_watch.hpp"
 #include "harness/imgui_harness.hpp"
-#include "ui/data_interaction.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/animation_controller.hpp"
 #include "ui/window/transition_engine.hpp"
 #include "ui/window/window_manager.hpp"

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/figure_registry.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/camera.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "core/line_series.hpp"
 #include "core/shape_series.hpp"
 #include "core/surface_series.hpp"

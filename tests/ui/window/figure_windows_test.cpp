@@ -16,22 +16,22 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include "app/display_available.hpp"
 #include "app/app.hpp"
+#include "app/display_available.hpp"
 #include "app/glfw_adapter.hpp"
 #include "app/window_requests.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
 #include "render/image_exporter.hpp"
-#include "render/vulkan_backend.hpp"
 #include "render/vk/instance.hpp"
+#include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/panel_detach_controller.hpp"
 #include "ui/window/panel_window_frame.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -17,7 +17,7 @@
 #include "ui/commands/shortcut.hpp"
 #include "ui/commands/shortcut_manager.hpp"
 #include "ui/commands/undo_manager.hpp"
-#include "ui/data_interaction.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/animation_controller.hpp"
 #include "ui/window/axis_link_manager.hpp"
 #include "ui/window/gesture_recognizer.hpp"

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "app/figure_registry.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_setup.hpp"

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "app/display_available.hpp"
-#include "app/app.hpp"
-#include "app/glfw_adapter.hpp"
 #include "anim/easing.hpp"
-#include "app/window_ui_context.hpp"
+#include "app/app.hpp"
+#include "app/display_available.hpp"
+#include "app/glfw_adapter.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/display_available.hpp"
 #include "app/app.hpp"
+#include "app/display_available.hpp"
 #include "app/glfw_adapter.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

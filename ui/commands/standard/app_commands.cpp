@@ -1,7 +1,7 @@
 // The command palette and the cancel key.
-#include "app/window_ui_context.hpp"
-#include "ui/command_palette.hpp"
+#include "ui/chrome/command_palette.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #include "ui/commands/standard/command_scope.hpp"
 
-#include "app/figure_registry.hpp"
-#include "app/window_ui_context.hpp"
+#include "core/figure_registry.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 

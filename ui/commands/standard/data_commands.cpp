@@ -3,7 +3,6 @@
 
 #include <GLFW/glfw3.h>
 
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
@@ -11,7 +10,8 @@
 #include "data/tsv_export.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/commands/standard/data_commands.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 // Undo and redo.
-#include "app/window_ui_context.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 

@@ -7,21 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "app/window_ui_context.hpp"
 #include "core/axes_base.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "core/series.hpp"
 #include "io/figure_serializer.hpp"
 #include "io/workspace.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/commands/standard/file_commands.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

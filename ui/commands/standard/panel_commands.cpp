@@ -1,10 +1,10 @@
 // Timeline, curve editor, inspector, navigation rail and data editor panels.
 #include <string>
 
-#include "app/window_ui_context.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

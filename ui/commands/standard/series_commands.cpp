@@ -2,15 +2,15 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "core/series.hpp"
 #include "data/series_clipboard.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/figure_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

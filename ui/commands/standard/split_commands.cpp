@@ -1,8 +1,8 @@
 // Split panes of the window's canvas.
 #include <algorithm>
 
-#include "app/window_ui_context.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/window_ui_context.hpp"
 #include "core/logger.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -1,9 +1,9 @@
 // Switching between the built-in themes.
 #include <string>
 
-#include "app/window_ui_context.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

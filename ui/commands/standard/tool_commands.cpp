@@ -1,6 +1,6 @@
 // The six mouse tools.
-#include "app/window_ui_context.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 

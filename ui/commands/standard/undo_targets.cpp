@@ -1,10 +1,10 @@
 // Finding the figure and axes of an undo record again.
 #include "ui/commands/standard/undoable.hpp"
 
-#include "app/figure_registry.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 
 namespace quorvel {
 

@@ -2,15 +2,15 @@
 #include <memory>
 #include <utility>
 
-#include "app/window_ui_context.hpp"
 #include "core/axes_base.hpp"
 #include "core/logger.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/commands/standard/undoable.hpp"
 #include "ui/commands/undo_manager.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

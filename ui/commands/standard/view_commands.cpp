@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "anim/easing.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/window_ui_context.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
@@ -10,6 +9,7 @@
 #include "ui/window/figure_transfer.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -17,15 +17,15 @@
 #include "adapters/px4/ulog_file_panel.hpp"
 #include "app/frame_clock.hpp"
 #include "app/session_runtime.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "render/window_context.hpp"
 #include "tests/adapters/px4/loopback.hpp"
 #include "tests/adapters/px4/mavlink_messages.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/split_pane.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::adapters::px4::action_run {
 

@@ -8,7 +8,7 @@
 #include "core/line_series.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/data_commands.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 
 namespace quorvel {
 namespace {

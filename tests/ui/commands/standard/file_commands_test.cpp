@@ -8,16 +8,16 @@
 #include "core/axes_3d.hpp"
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
+#include "io/file_chooser.hpp"
 #include "io/io_test_support.hpp"
 #include "io/workspace.hpp"
 #include "standard_window.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/file_commands.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/file_chooser.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
 
 namespace quorvel {
 namespace {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/figure_registry.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
+#include "core/figure_registry.hpp"
 #include "ui/commands/standard/standard_commands.hpp"
 #include "ui/window/figure_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::test {
 

@@ -9,7 +9,7 @@
 #include "standard_window.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/undoable.hpp"
-#include "ui/imgui_integration.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 
 namespace quorvel {
 namespace {

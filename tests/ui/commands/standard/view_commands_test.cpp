@@ -7,9 +7,9 @@
 
 #include "core/line_series.hpp"
 #include "standard_window.hpp"
-#include "ui/data_interaction.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
 
 namespace quorvel {
 namespace {

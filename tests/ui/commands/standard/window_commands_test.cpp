@@ -7,10 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/display_available.hpp"
 #include "app/app.hpp"
+#include "app/display_available.hpp"
 #include "app/glfw_adapter.hpp"
-#include "app/window_ui_context.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
@@ -20,6 +19,7 @@
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
+#include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {

@@ -13,10 +13,10 @@
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
 #include "standard_window.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/commands/log_capture.hpp"
-#include "ui/imgui_integration.hpp"
-#include "ui/layout_manager.hpp"
-#include "ui/theme/theme_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
 
 namespace quorvel {
 namespace {

@@ -1,0 +1,330 @@
+#include "ui/dialogs/custom_transform_dialog.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/stat_series.hpp"
+#include "data/transform_registry.hpp"
+#include "harness/imgui_harness.hpp"
+#include "harness/item_driver.hpp"
+#include "ui/commands/log_capture.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+constexpr const char* kWindow = "Add Custom Transformation##custom_xform";
+
+// The action buttons lie in the window itself, everything else in its scrolling region.
+ImGuiID window_item(const char* label) { return test::item_id(kWindow, label); }
+std::string sections_name() {
+    char name[256];
+    std::snprintf(name, sizeof name, "%s/%s_%08X", kWindow, "##xform_sections",
+                  window_item("##xform_sections"));
+    return name;
+}
+ImGuiID id_of(const char* label) {
+    const std::string name = std::string(label);
+    if (name == "Cancel" || name == "Save Preset" || name == "Apply") return window_item(label);
+    return ImHashStr(label, 0, ImHashStr(sections_name().c_str(), 0, 0));
+}
+
+std::vector<float> values(std::initializer_list<float> list) { return list; }
+
+class CustomTransformDialogTest : public ::testing::Test {
+protected:
+    CustomTransformDialogTest() : figure(FigureConfig{1280, 720}) {}
+
+    void draw() { dialog.draw(); }
+    std::function<void()> body() {
+        return [this] { draw(); };
+    }
+    void frame() { h.bare_frame(body()); }
+    std::string text() { return test::frame_text(h, body()); }
+    void press(const char* label) { test::activate(h, id_of(label), body()); }
+    // Finds an item of the dialog on the vertical line `x` pixels from the window's left edge
+    // (negative: its middle) and clicks it.
+    void click(const char* label, float x = -1.0f) {
+        const ImGuiWindow* window = test::find_window(h, kWindow);
+        ASSERT_NE(window, nullptr);
+        const float column = window->Pos.x + (x < 0.0f ? window->Size.x / 2 : x);
+        ASSERT_TRUE(test::hover_item(h, id_of(label), column, window->Pos.y,
+                                     window->Pos.y + window->Size.y, body()))
+            << label;
+        test::click(h, body());
+    }
+    // The three action buttons, right-aligned: their middles from the right edge.
+    void click_action(const char* label) {
+        const ImGuiWindow* window = test::find_window(h, kWindow);
+        ASSERT_NE(window, nullptr);
+        const float from_right = std::string(label) == "Apply" ? 76.0f
+                                 : std::string(label) == "Save Preset" ? 204.0f
+                                                                        : 332.0f;
+        click(label, window->Size.x - from_right - 8.0f);
+    }
+    // Clicks into a text field and types at the end of its text.
+    void type_into(const char* label, const char* typed) {
+        click(label);
+        h.key_down(ImGuiKey_End);
+        frame();
+        h.key_up(ImGuiKey_End);
+        h.type_text(typed);
+        frame();
+    }
+    // Opens a combo and clicks one of its items.
+    void choose(const char* combo, const char* item) {
+        choose(combo, [item](ImGuiID popup) { return ImHashStr(item, 0, popup); });
+    }
+    // The same for the series list, whose rows are numbered.
+    void choose_series(int k, const char* label) {
+        choose("Series##xform_series", [k, label](ImGuiID popup) {
+            return ImHashStr(label, 0, ImHashData(&k, sizeof k, popup));
+        });
+    }
+    void choose(const char* combo, const std::function<ImGuiID(ImGuiID)>& item) {
+        press(combo);
+        ASSERT_TRUE(h.popup_open()) << combo;
+        ASSERT_TRUE(test::hover_popup_item(h, item, body())) << combo;
+        h.mouse_down();
+        frame();
+        h.mouse_up();
+        frame();
+        EXPECT_FALSE(h.popup_open());
+    }
+
+    test::ImGuiHarness h{1600, 1000};
+    Figure figure;
+    CustomTransformDialog dialog;
+};
+
+// Series ys of three points each on x = 0, 1, 2, all in the first axes.
+void three_series(Axes& axes, std::initializer_list<std::vector<float>> ys) {
+    const std::vector<float> x = {0, 1, 2};
+    for (const auto& y : ys) axes.line(x, y);
+}
+
+TEST_F(CustomTransformDialogTest, FreshDialogChoosesFirstAxesAndAllVisibleWithNothingValidated) {
+    figure.subplot(1, 1, 1).line(values({0, 1}), values({2, 3}));
+    dialog.open(&figure);
+    const std::string shown = text();
+    EXPECT_NE(shown.find("Axes 0"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("All Visible"), std::string::npos);
+    EXPECT_EQ(shown.find("Valid expression"), std::string::npos);
+    EXPECT_EQ(shown.find("\u2717"), std::string::npos);
+    EXPECT_EQ(shown.find("Preview (first 8 values)"), std::string::npos);
+    EXPECT_NE(shown.find("s0_x, s0_y \u2014 Series 0 (2 pts)"), std::string::npos);
+    EXPECT_EQ(dialog.axes_index(), 0);
+    EXPECT_EQ(dialog.series_index(), -1);
+    EXPECT_FALSE(dialog.output_to_x());
+
+    // The window opens centred at 620 x 560.
+    const ImGuiWindow* window = test::find_window(h, kWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->Size.x, 620.0f);
+    EXPECT_FLOAT_EQ(window->Size.y, 560.0f);
+    EXPECT_FLOAT_EQ(window->Pos.x, 800.0f - 310.0f);
+    EXPECT_FLOAT_EQ(window->Pos.y, 500.0f - 280.0f);
+}
+
+TEST_F(CustomTransformDialogTest, IncompleteFormulaShowsTheParserErrorAndDisablesBothActions) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.line(values({0, 1, 2}), values({1, 2, 3}));
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_name", "Plus");
+    type_into("##xform_formula", "1 +");
+    const std::string shown = text();
+    EXPECT_NE(shown.find("\u2717 Expected expression after '+'"), std::string::npos) << shown;
+    EXPECT_FALSE(dialog.valid());
+
+    const std::size_t before = TransformRegistry::instance().available_transforms().size();
+    click_action("Save Preset");
+    click_action("Apply");
+    EXPECT_TRUE(dialog.is_open());
+    EXPECT_EQ(axes.series()[0]->label_text, "");
+    EXPECT_EQ(TransformRegistry::instance().available_transforms().size(), before);
+    EXPECT_EQ(dynamic_cast<LineSeries&>(*axes.series()[0]).y, values({1, 2, 3}));
+
+    type_into("##xform_formula", " y");
+    EXPECT_EQ(dialog.formula(), "1 + y");
+    EXPECT_NE(text().find("\u2713 Valid expression"), std::string::npos);
+    EXPECT_TRUE(dialog.valid());
+}
+
+TEST_F(CustomTransformDialogTest, SavePresetNeedsANameAndRegistersAYTransform) {
+    figure.subplot(1, 1, 1).line(values({0, 1}), values({-2, 3}));
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "abs(y)");
+    ASSERT_TRUE(dialog.valid());
+    click_action("Save Preset");
+    DataTransform found;
+    EXPECT_FALSE(TransformRegistry::instance().get_transform("Positive", found));
+
+    test::LogCapture log;
+    type_into("##xform_name", "Positive");
+    click_action("Save Preset");
+    EXPECT_TRUE(dialog.is_open());  // saving keeps the dialog
+    EXPECT_EQ(log.count("transform: Saved custom transform preset: Positive"), 1u);
+    ASSERT_TRUE(TransformRegistry::instance().get_transform("Positive", found));
+    const auto names = TransformRegistry::instance().available_transforms();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Positive"), names.end());
+
+    // The preset maps y to abs(y) and keeps x, whatever the dialog does afterwards.
+    std::vector<float> out_x;
+    std::vector<float> out_y;
+    found.apply_y(values({5, 6, 7}), values({-1, 2, -3}), out_x, out_y);
+    EXPECT_EQ(out_x, values({5, 6, 7}));
+    EXPECT_EQ(out_y, values({1, 2, 3}));
+}
+
+TEST_F(CustomTransformDialogTest, QuickInsertReplacesTheWholeFormula) {
+    figure.subplot(1, 1, 1).line(values({0, 1}), values({2, 3}));
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "sin(x) + 12");
+    press("y * s1_y");
+    EXPECT_EQ(dialog.formula(), "y * s1_y");
+    press("max(y, 0)");
+    EXPECT_EQ(dialog.formula(), "max(y, 0)");
+    frame();
+    EXPECT_TRUE(dialog.valid());  // the positive-part shortcut is a valid formula
+}
+
+TEST_F(CustomTransformDialogTest, PreviewShowsAtMostEightRowsAndNaNForUndefinedValues) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.line(values({0, 1, 2}), values({10, 20, 30}));
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "1/(x-x)");
+    std::string shown = text();
+    EXPECT_NE(shown.find("Preview (first 8 values)"), std::string::npos);
+    std::size_t nans = 0;
+    for (std::size_t at = shown.find("NaN"); at != std::string::npos; at = shown.find("NaN", at + 1)) ++nans;
+    EXPECT_EQ(nans, 3u) << shown;
+
+    // Twelve points: eight rows, the last index 7.
+    std::vector<float> x(12);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i);
+    dynamic_cast<LineSeries&>(*axes.series()[0]).set_x(x).set_y(x);
+    press("y^2");
+    shown = text();
+    EXPECT_NE(shown.find("49"), std::string::npos) << shown;   // 7^2
+    EXPECT_EQ(shown.find("64"), std::string::npos) << shown;   // 8^2 is not previewed
+}
+
+TEST_F(CustomTransformDialogTest, OutputToXDoublesXOfTheChosenAxesOnly) {
+    Axes& first = figure.subplot(1, 2, 1);
+    Axes& second = figure.subplot(1, 2, 2);
+    first.line(values({1, 2}), values({5, 6}));
+    first.scatter(values({3, 4}), values({7, 8}));
+    second.line(values({1, 2}), values({5, 6}));
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "x * 2");
+    press("Output to X");
+    EXPECT_TRUE(dialog.output_to_x());
+    click_action("Apply");
+    EXPECT_FALSE(dialog.is_open());
+    EXPECT_EQ(dialog.figure(), nullptr);
+    EXPECT_EQ(dynamic_cast<LineSeries&>(*first.series()[0]).x, values({2, 4}));
+    EXPECT_EQ(dynamic_cast<LineSeries&>(*first.series()[0]).y, values({5, 6}));
+    EXPECT_EQ(dynamic_cast<ScatterSeries&>(*first.series()[1]).x, values({6, 8}));
+    EXPECT_EQ(dynamic_cast<ScatterSeries&>(*first.series()[1]).y, values({7, 8}));
+    EXPECT_EQ(dynamic_cast<LineSeries&>(*second.series()[0]).x, values({1, 2}));
+}
+
+TEST_F(CustomTransformDialogTest, AllAxesAllVisibleSkipsHiddenAndOtherKindsFitsAndCloses) {
+    Axes& first = figure.subplot(1, 2, 1);
+    Axes& second = figure.subplot(1, 2, 2);
+    LineSeries& shown_line = first.line(values({0, 1}), values({1, 2}));
+    LineSeries& hidden = first.line(values({0, 1}), values({1, 2}));
+    hidden.visible = false;
+    const std::vector<float> heights = {1, 2};
+    first.bar(values({0, 1}), heights);
+    ScatterSeries& other = second.scatter(values({0, 1}), values({3, 4}));
+    first.xlim(-100, 100);
+    second.xlim(-100, 100);
+
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y * 10");
+    choose("Axes##xform_axes", "All Axes");
+    test::LogCapture log;
+    click_action("Apply");
+    EXPECT_EQ(dialog.axes_index(), -1);
+    EXPECT_EQ(shown_line.y, values({10, 20}));
+    EXPECT_EQ(hidden.y, values({1, 2}));
+    EXPECT_EQ(other.y, values({30, 40}));
+    EXPECT_FALSE(first.stored_xlim.has_value());  // both axes fitted
+    EXPECT_FALSE(second.stored_xlim.has_value());
+    EXPECT_EQ(log.count("transform: Applied custom transform 'y * 10' to 2 series"), 1u);
+    EXPECT_FALSE(dialog.is_open());
+}
+
+// s1 is read after it changed: series 0 by series 1, series 1 by itself, series 2 by the new
+// series 1.
+TEST_F(CustomTransformDialogTest, FormulaOverThreeSeriesChainsEarlierResults) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    three_series(axes, {{1, 2, 3}, {2, 3, 4}, {5, 5, 5}});
+    dialog.open(&figure);
+    frame();
+    press("y * s1_y");
+    choose("Axes##xform_axes", "All Axes");
+    click_action("Apply");
+    auto y = [&](int k) { return dynamic_cast<LineSeries&>(*axes.series()[k]).y; };
+    EXPECT_EQ(y(0), values({2, 6, 12}));
+    EXPECT_EQ(y(1), values({4, 9, 16}));
+    EXPECT_EQ(y(2), values({20, 45, 80}));
+}
+
+// With the second axes chosen, "Series" entry 2 (the first series of that axes, as the list
+// numbers them from the first axes on) is the one changed.
+TEST_F(CustomTransformDialogTest, ChosenSeriesOfAnotherAxesIsTheOneTheListNames) {
+    Axes& first = figure.subplot(1, 2, 1);
+    Axes& second = figure.subplot(1, 2, 2);
+    first.line(values({0, 1}), values({1, 1})).label("a");
+    first.line(values({0, 1}), values({2, 2})).label("b");
+    second.line(values({0, 1}), values({3, 3})).label("c");
+    second.line(values({0, 1}), values({4, 4})).label("d");
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "-y");
+    choose("Axes##xform_axes", "Axes 1");
+    choose_series(2, "c");
+    EXPECT_EQ(dialog.series_index(), 2);
+    EXPECT_NE(text().find("{ Axes 1 } Axes { c } Series"), std::string::npos);
+    click_action("Apply");
+    auto y = [](Axes& a, int k) { return dynamic_cast<LineSeries&>(*a.series()[k]).y; };
+    EXPECT_EQ(y(first, 0), values({1, 1}));
+    EXPECT_EQ(y(first, 1), values({2, 2}));
+    EXPECT_EQ(y(second, 0), values({-3, -3}));
+    EXPECT_EQ(y(second, 1), values({4, 4}));
+}
+
+TEST_F(CustomTransformDialogTest, CancelAndCloseButtonEndTheDialogWithoutChanges) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.line(values({0, 1}), values({1, 2}));
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y + 1");
+    click_action("Cancel");
+    EXPECT_FALSE(dialog.is_open());
+    EXPECT_EQ(dialog.figure(), nullptr);
+    EXPECT_EQ(dynamic_cast<LineSeries&>(*axes.series()[0]).y, values({1, 2}));
+
+    // Reopening resets the formula; a figure that goes closes the dialog.
+    dialog.open(&figure);
+    EXPECT_EQ(dialog.formula(), "");
+    dialog.forget_figure(&figure);
+    EXPECT_FALSE(dialog.is_open());
+    frame();
+}
+
+}  // namespace
+}  // namespace quorvel::ui

@@ -1,0 +1,278 @@
+// The in-program file chooser on a temporary folder: listing and filtering, the parent
+// entry, folders that cannot be read, names that try to break things, and the request flow.
+#include "ui/dialogs/imgui_file_chooser.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/imgui_harness.hpp"
+#include "theme/theme_manager.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileChooserFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("quorvel-chooser-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "b_logs");
+        fs::create_directories(root / "a_logs" / "inner");
+        touch(root / "x.ulg");
+        touch(root / "Y.ULG");
+        touch(root / "notes.txt");
+        touch(root / ".hidden.ulg");
+        touch(root / "a_logs" / "deep.ulg");
+        ::mkfifo((root / "pipe.ulg").c_str(), 0600);  // would block a reader
+        fs::create_directory_symlink(root / "a_logs", root / "c_link");
+        fs::create_symlink(root / "gone.ulg", root / "dangling.ulg");
+        folder = root.string() + "/";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root / "locked", fs::perms::owner_all, ec);
+        fs::remove_all(root, ec);
+    }
+    static void touch(const fs::path& p) { std::ofstream(p) << "data"; }
+
+    static std::vector<std::string> names(const FolderListing& listing) {
+        std::vector<std::string> out;
+        for (const FolderEntry& e : listing.entries) out.push_back(e.name + (e.is_folder ? "/" : ""));
+        return out;
+    }
+
+    fs::path root;
+    std::string folder;
+};
+
+TEST_F(FileChooserFolder, ListsFoldersThenMatchingFilesSorted) {
+    const FolderListing ulg = list_folder(folder, {"*.ulg"});
+    EXPECT_EQ(ulg.folder, folder);
+    EXPECT_TRUE(ulg.error.empty());
+    // No hidden entries, no pipe, no dangling link; the pattern ignores case.
+    EXPECT_EQ(names(ulg), (std::vector<std::string>{"../", "a_logs/", "b_logs/", "c_link/", "Y.ULG", "x.ulg"}));
+
+    const FolderListing every = list_folder(root.string(), {});
+    EXPECT_EQ(every.folder, folder);  // the slash is added
+    EXPECT_EQ(names(every), (std::vector<std::string>{"../", "a_logs/", "b_logs/", "c_link/", "Y.ULG", "notes.txt", "x.ulg"}));
+
+    const FolderListing two = list_folder(folder, {"*.txt", "*.csv"});
+    EXPECT_EQ(names(two), (std::vector<std::string>{"../", "a_logs/", "b_logs/", "c_link/", "notes.txt"}));
+
+    EXPECT_EQ(names(list_folder("/", {"*.nothing-has-this"})).front(), "bin/") << "no parent entry at /";
+}
+
+TEST_F(FileChooserFolder, FoldersThatCannotBeReadSayWhy) {
+    const FolderListing missing = list_folder(folder + "missing", {});
+    EXPECT_EQ(names(missing), (std::vector<std::string>{"../"}));
+    EXPECT_EQ(missing.error, "Cannot read " + folder + "missing/: No such file or directory");
+
+    const FolderListing file = list_folder(folder + "notes.txt", {});
+    EXPECT_EQ(names(file), (std::vector<std::string>{"../"}));
+    EXPECT_NE(file.error.find("Not a directory"), std::string::npos) << file.error;
+}
+
+TEST_F(FileChooserFolder, AFolderWithoutReadRightsSaysSo) {
+    fs::create_directory(root / "locked");
+    touch(root / "locked" / "secret.ulg");
+    fs::permissions(root / "locked", fs::perms::none);
+    const FolderListing locked = list_folder(folder + "locked", {});
+    if (locked.error.empty()) GTEST_SKIP() << "running with rights that read any folder";
+    EXPECT_EQ(names(locked), (std::vector<std::string>{"../"}));
+    EXPECT_NE(locked.error.find("Permission denied"), std::string::npos) << locked.error;
+}
+
+TEST_F(FileChooserFolder, HostileNamesAreListedAsTheyAreAndShownSafely) {
+    const std::vector<std::string> hostile = {
+        "line\nbreak.ulg", "%s%n%x.ulg", "a##b###c.ulg", "$(touch owned); 'q\".ulg", "\xFF\xFE bad utf8.ulg", "tab\there.ulg",
+    };
+    for (const std::string& name : hostile) touch(root / name);
+    const FolderListing listing = list_folder(folder, {"*.ulg"});
+    for (const std::string& name : hostile) {
+        bool listed = false;
+        for (const FolderEntry& e : listing.entries) listed = listed || e.name == name;
+        EXPECT_TRUE(listed) << displayable_name(name);
+    }
+    EXPECT_EQ(displayable_name("line\nbreak.ulg"), "line?break.ulg");
+    EXPECT_EQ(displayable_name("tab\there\x7F.ulg"), "tab?here?.ulg");
+    EXPECT_EQ(displayable_name("%s%n%x.ulg"), "%s%n%x.ulg");
+
+    // Choosing one hands back its exact path, and nothing is run.
+    ImGuiFileChooser chooser;
+    std::optional<std::string> chosen;
+    chooser.request({FileDialogRequest::Kind::Open, "Open ULog", folder, {"*.ulg"}, "PX4 ULog (*.ulg)"},
+                    [&](const std::string& p) { chosen = p; });
+    for (std::size_t i = 0; i < chooser.listing().entries.size(); ++i)
+        if (chooser.listing().entries[i].name == hostile[3]) chooser.activate_entry(i);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, folder + hostile[3]);
+    EXPECT_FALSE(fs::exists(root / "owned"));
+
+    // Drawn without tripping ImGui: names with "##" or format characters are plain text.
+    chooser.request({FileDialogRequest::Kind::Open, "Open ULog", folder, {"*.ulg"}, ""}, nullptr);
+    test::ImGuiHarness h(1000, 700);
+    ThemeManager::instance().apply_to_imgui();
+    h.frames(3, [&] {});
+    for (int i = 0; i < 3; ++i) h.bare_frame([&] { chooser.draw(); });
+    EXPECT_GT(h.vertex_count(), 0u);
+    EXPECT_TRUE(chooser.is_open());
+}
+
+TEST_F(FileChooserFolder, ParentEntryAndFolderNavigation) {
+    ImGuiFileChooser chooser;
+    chooser.request({FileDialogRequest::Kind::Open, "Open ULog", folder + "a_logs/", {"*.ulg"}, ""}, nullptr);
+    EXPECT_EQ(chooser.listing().folder, folder + "a_logs/");
+    EXPECT_EQ(names(chooser.listing()), (std::vector<std::string>{"../", "inner/", "deep.ulg"}));
+    chooser.activate_entry(0);  // ".."
+    EXPECT_EQ(chooser.listing().folder, folder);
+    chooser.activate_entry(3);  // "c_link/": a link to a folder is a folder
+    EXPECT_EQ(chooser.listing().folder, folder + "c_link/");
+    EXPECT_EQ(names(chooser.listing()), (std::vector<std::string>{"../", "inner/", "deep.ulg"}));
+
+    // Typing a folder and confirming enters it; "~" is the home folder.
+    chooser.set_path_field(folder + "b_logs");
+    chooser.confirm();
+    EXPECT_EQ(chooser.listing().folder, folder + "b_logs/");
+    EXPECT_TRUE(chooser.is_open());
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    ::setenv("HOME", root.c_str(), 1);
+    chooser.set_path_field("~/a_logs");
+    chooser.confirm();
+    EXPECT_EQ(chooser.listing().folder, folder + "a_logs/");
+    if (old_home) ::setenv("HOME", saved_home.c_str(), 1); else ::unsetenv("HOME");
+}
+
+TEST_F(FileChooserFolder, StartsInHomeWithoutAUsableFolder) {
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    ::setenv("HOME", (root / "b_logs").c_str(), 1);
+    ImGuiFileChooser chooser;
+    chooser.request({FileDialogRequest::Kind::Open, "Open CSV", "", {"*.csv"}, ""}, nullptr);
+    EXPECT_EQ(chooser.listing().folder, folder + "b_logs/");
+    chooser.request({FileDialogRequest::Kind::Open, "Open CSV", folder + "missing/", {"*.csv"}, ""}, nullptr);
+    EXPECT_EQ(chooser.listing().folder, folder + "b_logs/");
+    if (old_home) ::setenv("HOME", saved_home.c_str(), 1); else ::unsetenv("HOME");
+}
+
+TEST_F(FileChooserFolder, EachRequestIsAnsweredExactlyOnce) {
+    std::vector<std::string> answers;
+    auto record = [&](const std::string& p) { answers.push_back("first:" + p); };
+    {
+        ImGuiFileChooser chooser;
+        chooser.request({FileDialogRequest::Kind::Open, "Open", folder, {"*.ulg"}, ""}, record);
+        // A new request cancels the open one first.
+        chooser.request({FileDialogRequest::Kind::Open, "Open", folder, {"*.ulg"}, ""},
+                        [&](const std::string& p) { answers.push_back("second:" + p); });
+        ASSERT_EQ(answers, (std::vector<std::string>{"first:"}));
+
+        // A missing file is refused with a message, the dialog stays.
+        chooser.set_path_field(folder + "nope.ulg");
+        chooser.confirm();
+        EXPECT_TRUE(chooser.is_open());
+        EXPECT_EQ(chooser.message(), "No such file: " + folder + "nope.ulg");
+        chooser.select_entry(5);  // "x.ulg"
+        EXPECT_EQ(chooser.path_field(), folder + "x.ulg");
+        chooser.confirm();
+        EXPECT_FALSE(chooser.is_open());
+        chooser.confirm();  // nothing more
+        chooser.cancel();
+
+        // Left open when the chooser goes: answered as cancelled.
+        chooser.request({FileDialogRequest::Kind::Open, "Open", folder, {}, ""},
+                        [&](const std::string& p) { answers.push_back("third:" + p); });
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"first:", "second:" + folder + "x.ulg", "third:"}));
+}
+
+TEST_F(FileChooserFolder, SaveKeepsTheNameAndAsksBeforeReplacing) {
+    ImGuiFileChooser chooser;
+    std::optional<std::string> chosen;
+    chooser.request({FileDialogRequest::Kind::Save, "Save Figure", folder + "figure.quorvel", {"*.quorvel"}, ""},
+                    [&](const std::string& p) { chosen = p; });
+    EXPECT_EQ(chooser.listing().folder, folder);
+    EXPECT_EQ(chooser.path_field(), folder + "figure.quorvel");
+    chooser.activate_entry(2);  // "b_logs/": the name goes along
+    EXPECT_EQ(chooser.path_field(), folder + "b_logs/figure.quorvel");
+    chooser.activate_entry(0);
+    EXPECT_EQ(chooser.path_field(), folder + "figure.quorvel");
+
+    chooser.set_path_field(folder + "no_folder/figure.quorvel");
+    chooser.confirm();
+    EXPECT_TRUE(chooser.is_open());
+    EXPECT_EQ(chooser.message(), "No such folder: " + folder + "no_folder");
+
+    // An existing file is replaced only on a second yes.
+    chooser.set_path_field(folder + "notes.txt");
+    chooser.confirm();
+    EXPECT_TRUE(chooser.is_open());
+    EXPECT_TRUE(chooser.confirming_replace());
+    chooser.confirm();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, folder + "notes.txt");
+
+    // A new name saves at once.
+    chosen.reset();
+    chooser.request({FileDialogRequest::Kind::Save, "Save Figure", folder, {}, ""},
+                    [&](const std::string& p) { chosen = p; });
+    chooser.set_path_field("fresh.quorvel");  // relative to the folder shown
+    chooser.confirm();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, folder + "fresh.quorvel");
+}
+
+// Double-clicking a row in the drawn window chooses it; written as a picture to look at.
+TEST_F(FileChooserFolder, DoubleClickOnARowChoosesIt) {
+    ThemeManager::instance().set_theme("night");
+    test::ImGuiHarness h(1600, 1000);
+    ThemeManager::instance().apply_to_imgui();
+    ImGuiFileChooser chooser;
+    std::optional<std::string> chosen;
+    chooser.request({FileDialogRequest::Kind::Open, "Open ULog", folder, {"*.ulg"}, "PX4 ULog (*.ulg, *.ulog)"},
+                    [&](const std::string& p) { chosen = p; });
+    auto body = [&] { chooser.draw(); };
+    for (int i = 0; i < 3; ++i) h.bare_frame(body);
+
+    std::filesystem::create_directories("ui-png");
+    EXPECT_TRUE(h.write_png("ui-png/file-chooser.png"));
+
+    // Row 5 is "x.ulg": find it by its ID inside the listing child window.
+    const ImGuiWindow* listing = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (std::string(w->Name).find("##listing") != std::string::npos) listing = w;
+    ASSERT_NE(listing, nullptr);
+    const int row = 5;
+    const ImGuiID id = ImHashStr("##row", 0, ImHashData(&row, sizeof row, listing->ID));
+    bool hovered = false;
+    for (float y = listing->Pos.y + 2; y < listing->Pos.y + listing->Size.y && !hovered; y += 3) {
+        h.mouse_move(listing->Pos.x + 60, y);
+        h.bare_frame(body);
+        hovered = GImGui->HoveredId == id;
+    }
+    ASSERT_TRUE(hovered);
+    for (int click = 0; click < 2; ++click) {
+        h.mouse_down();
+        h.bare_frame(body);
+        h.mouse_up();
+        h.bare_frame(body);
+    }
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, folder + "x.ulg");
+    EXPECT_FALSE(chooser.is_open());
+}
+
+}  // namespace
+}  // namespace quorvel::ui

@@ -1,0 +1,354 @@
+// The hosts of the fixed layout zones driven on the CPU: the canvas's welcome card and page
+// scroll bar, the inspector's resize handle and page choice, and the status bar readouts.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "harness/imgui_harness.hpp"
+#include "headless_integration.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/chrome/status_bar_text.hpp"
+#include "ui/commands/command_registry.hpp"
+#include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/window/tab_bar.hpp"
+
+namespace quorvel {
+namespace {
+
+using CanvasHost = test::HeadlessIntegration;
+
+bool drawn_this_frame(const char* window_name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(window_name);
+    return window != nullptr && window->Active;
+}
+
+// The vertical extent of every vertex of one packed colour in the last frame; false if none.
+bool extent_of_color(ImU32 color, float& top, float& bottom) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    top = 1e9f;
+    bottom = -1e9f;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (v.col == color) {
+                top = std::min(top, v.pos.y);
+                bottom = std::max(bottom, v.pos.y);
+            }
+    return top <= bottom;
+}
+
+TEST_F(CanvasHost, WelcomeCardButtonsActAndNewPlotGivesTheFramedCanvas) {
+    Figure figure(FigureConfig{1280, 720});
+    CommandRegistry registry;
+    int palette_opened = 0;
+    registry.register_command(Command{"app.command_palette", "Command Palette", "App", "", [&] { ++palette_opened; }});
+    auto draw = [&] { ui.draw_canvas(figure); };
+    frame(0, 0, false, draw);
+    EXPECT_TRUE(drawn_this_frame("##canvas_welcome"));
+    EXPECT_FALSE(drawn_this_frame("##canvas"));
+    const Rect c = ui.layout_manager().canvas_rect();
+    const float cx = c.x + c.w / 2, cy = c.y + c.h / 2;
+
+    click(cx - 222 + 70, cy + 26, draw);  // "Open CSV"
+    EXPECT_TRUE(ui.open_csv_requested);
+    click(cx + 82 + 70, cy + 26, draw);  // "Commands" without a registry: nothing
+    EXPECT_EQ(palette_opened, 0);
+    ui.set_command_registry(&registry);
+    click(cx + 82 + 70, cy + 26, draw);
+    EXPECT_EQ(palette_opened, 1);
+
+    click(cx, cy + 26, draw);  // "New Plot"
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_NE(figure.axes[0], nullptr);
+    frame(cx, cy, false, draw);
+    EXPECT_TRUE(drawn_this_frame("##canvas"));
+    EXPECT_FALSE(drawn_this_frame("##canvas_welcome"));
+}
+
+TEST_F(CanvasHost, PageScrollBarThumbAndDrag) {
+    Figure figure(FigureConfig{1280, 720});
+    figure.subplot(2, 1, 1);
+    auto draw = [&] { ui.draw_canvas(figure); };
+    frame(0, 0, false, draw);
+    const Rect c = ui.layout_manager().canvas_rect();
+
+    figure.content_height = c.h + 0.5f;  // fits: no bar
+    frame(0, 0, false, draw);
+    EXPECT_FALSE(drawn_this_frame("##page_scrollbar"));
+
+    figure.content_height = 2 * c.h;
+    frame(0, 0, false, draw);
+    ASSERT_TRUE(drawn_this_frame("##page_scrollbar"));
+    const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
+    float top = 0, bottom = 0;
+    ASSERT_TRUE(extent_of_color(ui::pack(colors.accent, 180), top, bottom));
+    const float track = c.h - 4;
+    // Anti-aliased fills put their solid vertices half a pixel inside.
+    EXPECT_NEAR(bottom - top, track / 2 - 1.0f, 0.5f);
+    EXPECT_NEAR(top, c.y + 2 + 0.5f, 0.5f);
+
+    // Drag the thumb to the very bottom: the page scrolls by the whole overflow.
+    const float x = c.x + c.w - 8;
+    settle(x, c.y + 10, false, draw);
+    frame(x, c.y + 10, true, draw);
+    frame(x, c.y + c.h + 50, true, draw);
+    EXPECT_FLOAT_EQ(figure.scroll_y, figure.content_height - c.h);
+    ASSERT_TRUE(extent_of_color(ui::pack(colors.accent, 240), top, bottom));  // held colour
+    EXPECT_NEAR(bottom, c.y + 2 + track - 0.5f, 0.5f);
+    frame(x, c.y - 100, true, draw);
+    EXPECT_FLOAT_EQ(figure.scroll_y, 0.0f);
+    frame(x, c.y - 100, false, draw);
+}
+
+// The thumb is at least 20 px, so a track of 20 px or less leaves it nowhere to travel.
+TEST_F(CanvasHost, NoScrollBarOnACanvasTooShortForIt) {
+    for (float canvas_height : {24.0f, 20.0f, 1.0f}) {
+        set_display(1280, static_cast<unsigned>(LayoutManager::command_bar_height +
+                                                LayoutManager::status_bar_height + canvas_height));
+        Figure figure(FigureConfig{1280, 100});
+        figure.subplot(3, 1, 1);
+        figure.content_height = 300;
+        figure.scroll_y = 10;
+        auto draw = [&] { ui.draw_canvas(figure); };
+        frame(0, 0, false, draw);
+        const Rect c = ui.layout_manager().canvas_rect();
+        ASSERT_FLOAT_EQ(c.h, canvas_height);
+        const float x = c.x + c.w - 8, y = c.y + c.h / 2;
+        settle(x, y, false, draw);
+        frame(x, y, true, draw);
+        frame(x, y + 5, true, draw);
+        frame(x, y, false, draw);
+        EXPECT_FALSE(drawn_this_frame("##page_scrollbar")) << canvas_height;
+        EXPECT_EQ(figure.scroll_y, 10.0f) << canvas_height;
+    }
+}
+
+using InspectorHost = test::HeadlessIntegration;
+
+TEST_F(InspectorHost, ResizeHandleClampsAndEndsOnRelease) {
+    Figure figure(FigureConfig{1280, 720});
+    figure.subplot(1, 1, 1);
+    LayoutManager& layout = ui.layout_manager();
+    layout.set_inspector_visible(true);
+    ui.inspector_open = true;
+    auto draw = [&] { ui.draw_inspector(figure); };
+    for (int i = 0; i < 60; ++i) frame(0, 0, false, draw);  // the panel slides open
+    const Rect zone = layout.inspector_rect();
+    ASSERT_FLOAT_EQ(zone.w, LayoutManager::inspector_default_width);
+    const float mid = zone.y + zone.h / 2;
+
+    settle(zone.x - 1, mid, false, draw);
+    EXPECT_TRUE(layout.is_inspector_resize_hovered());
+    frame(zone.x - 1, mid, true, draw);
+    EXPECT_TRUE(layout.is_inspector_resizing());
+    frame(0, mid, true, draw);  // far left
+    EXPECT_FLOAT_EQ(layout.inspector_width(), LayoutManager::inspector_max_width);
+    frame(1279, mid, true, draw);  // far right
+    EXPECT_FLOAT_EQ(layout.inspector_width(), LayoutManager::inspector_min_width);
+    frame(1000, 30, true, draw);
+    frame(1000, 30, false, draw);  // released away from the handle
+    EXPECT_FALSE(layout.is_inspector_resizing());
+    EXPECT_FLOAT_EQ(layout.inspector_width(), 1280 - 1000);
+}
+
+TEST_F(InspectorHost, CloseButtonHidesThePanel) {
+    Figure figure(FigureConfig{1280, 720});
+    LayoutManager& layout = ui.layout_manager();
+    layout.set_inspector_visible(true);
+    ui.inspector_open = true;
+    auto draw = [&] { ui.draw_inspector(figure); };
+    for (int i = 0; i < 60; ++i) frame(0, 0, false, draw);
+    const Rect zone = layout.inspector_rect();
+    // 24 x 24 at the right end of the content area (padding 20, 16).
+    click(zone.x + zone.w - 20 - 12, zone.y + 16 + 12, draw);
+    EXPECT_FALSE(layout.is_inspector_visible());
+    EXPECT_FALSE(ui.inspector_open);
+}
+
+// What the inspector is handed, by page and by what was selected before.
+TEST_F(InspectorHost, PageChoosesTheSelection) {
+    Figure figure(FigureConfig{1280, 720});
+    Axes& first = figure.subplot(1, 2, 1);
+    Axes& second = figure.subplot(1, 2, 2);
+    const float xs[] = {0, 1, 2}, ys[] = {1, 3, 2};
+    first.line(xs, ys);
+    Figure other(FigureConfig{1280, 720});
+    Axes& other_axes = other.subplot(1, 2, 1);
+    other.subplot(1, 2, 2);
+    LineSeries& other_series = other_axes.line(xs, ys);
+
+    ui.layout_manager().set_inspector_visible(true);
+    ui.inspector_open = true;
+    ui.inspector_fade = 1.0f;
+    auto draw = [&] { ui.draw_inspector(figure); };
+
+    auto series_of_other = [&] {
+        ui.selection.clear();
+        ui.selection.kind = ui::SelectionKind::Series;
+        ui.selection.figure = &other;
+        ui.selection.axes = &other_axes;
+        ui.selection.axes_base = &other_axes;
+        ui.selection.series = &other_series;
+        ui.selection.axes_index = 0;
+        ui.selection.series_index = 0;
+        ui.selection.selected_series.push_back({&other_series, &other_axes, &other_axes, 0, 0});
+    };
+
+    // Page 1 with a series of another figure selected: cleared, then the series list.
+    series_of_other();
+    ui.inspector_section = 1;
+    frame(0, 0, false, draw);
+    EXPECT_EQ(ui.selection.kind, ui::SelectionKind::SeriesList);
+    EXPECT_EQ(ui.selection.figure, &figure);
+    EXPECT_EQ(ui.selection.series, nullptr);
+    EXPECT_TRUE(ui.selection.selected_series.empty());
+
+    // Page 0: the figure.
+    ui.inspector_section = 0;
+    frame(0, 0, false, draw);
+    EXPECT_EQ(ui.selection.kind, ui::SelectionKind::Figure);
+    EXPECT_EQ(ui.selection.figure, &figure);
+
+    // Page 2: axes of another figure map by index; a bad index falls back to the first.
+    ui.inspector_section = 2;
+    ui.selection.clear();
+    ui.selection.kind = ui::SelectionKind::Axes;
+    ui.selection.figure = &other;
+    ui.selection.axes = other.axes[1].get();
+    ui.selection.axes_index = 1;
+    frame(0, 0, false, draw);
+    EXPECT_EQ(ui.selection.kind, ui::SelectionKind::Axes);
+    EXPECT_EQ(ui.selection.axes, &second);
+    EXPECT_EQ(ui.selection.axes_index, 1);
+    frame(0, 0, false, draw);  // axes of this figure stay
+    EXPECT_EQ(ui.selection.axes, &second);
+    ui.selection.figure = &other;
+    ui.selection.axes_index = 7;
+    frame(0, 0, false, draw);
+    EXPECT_EQ(ui.selection.axes, &first);
+    EXPECT_EQ(ui.selection.axes_index, 0);
+
+    // Page 3 draws the data editor and leaves the selection alone, even a foreign one.
+    ui.inspector_section = 3;
+    ui.selection.clear();
+    ui.selection.kind = ui::SelectionKind::Axes;
+    ui.selection.figure = &other;
+    ui.selection.axes = &other_axes;
+    ui.selection.axes_index = 0;
+    frame(0, 0, false, draw);
+    EXPECT_EQ(ui.selection.kind, ui::SelectionKind::Axes);
+    EXPECT_EQ(ui.selection.figure, &other);
+    EXPECT_EQ(ui.selection.axes, &other_axes);
+
+    // Page 2 on a figure without 2D axes clears it.
+    Figure empty(FigureConfig{1280, 720});
+    ui.inspector_section = 2;
+    frame(0, 0, false, [&] { ui.draw_inspector(empty); });
+    EXPECT_EQ(ui.selection.kind, ui::SelectionKind::None);
+}
+
+using TabBarHost = test::HeadlessIntegration;
+
+TEST_F(TabBarHost, DrawnOnlyWithATabBarAndItsStripShown) {
+    TabBar tabs;
+    tabs.set_tab_title(0, "Attitude");
+    tabs.add_tab("Battery");
+    auto draw = [&] { ui.draw_tab_bar(); };
+    LayoutManager& layout = ui.layout_manager();
+    layout.set_tab_bar_visible(true);
+    frame(0, 0, false, draw);
+    EXPECT_FALSE(drawn_this_frame("##tabbar_host")) << "no tab bar";
+    ui.set_tab_bar(&tabs);
+    layout.set_tab_bar_visible(false);
+    frame(0, 0, false, draw);
+    EXPECT_FALSE(drawn_this_frame("##tabbar_host")) << "strip hidden";
+    layout.set_tab_bar_visible(true);
+    frame(0, 0, false, draw);
+    ASSERT_TRUE(drawn_this_frame("##tabbar_host"));
+    const ImGuiWindow* host = ImGui::FindWindowByName("##tabbar_host");
+    const Rect strip = layout.tab_bar_rect();
+    EXPECT_EQ(host->Pos.x, strip.x);
+    EXPECT_EQ(host->Pos.y, strip.y);
+    EXPECT_EQ(host->Size.x, strip.w);
+    EXPECT_EQ(host->Size.y, strip.h);
+}
+
+TEST(HostsWithoutLayout, DrawNothing) {
+    Figure figure(FigureConfig{1280, 720});
+    figure.subplot(1, 1, 1);
+    ImGuiIntegration never_started;
+    test::ImGuiHarness h;
+    h.bare_frame([&] {
+        never_started.draw_canvas(figure);
+        never_started.draw_inspector(figure);
+        never_started.draw_status_bar();
+        never_started.draw_tab_bar();
+    });
+    EXPECT_EQ(h.vertex_count(), 0u);
+}
+
+TEST(StatusBarText, Readouts) {
+    EXPECT_EQ(ui::cursor_readout(false, 1, 2), "X: \xE2\x80\x94  Y: \xE2\x80\x94");
+    EXPECT_EQ(ui::cursor_readout(true, 1.5f, -0.25f), "X: 1.5000  Y: -0.2500");
+
+    const struct {
+        float zoom;
+        const char* text;
+    } zooms[] = {
+        {1.0f, "Zoom: 100%"},         {0.5f, "Zoom: 50%"},           {99.99f, "Zoom: 9999%"},
+        {100.0f, "Zoom: 10.0K%"},     {12345.0f, "Zoom: 1234.5K%"},     {1e5f, "Zoom: 10.0M%"},
+        {1e8f, "Zoom: 10.0G%"},       {2e11f, "Zoom: 2.00e+13%"},
+    };
+    for (const auto& z : zooms) EXPECT_EQ(ui::zoom_readout(z.zoom), z.text) << z.zoom;
+}
+
+TEST(StatusBarText, BadgeColours) {
+    const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
+    EXPECT_EQ(ui::frame_rate_color(60, c), c.success);
+    EXPECT_EQ(ui::frame_rate_color(45, c), c.success);
+    EXPECT_EQ(ui::frame_rate_color(44, c), c.warning);
+    EXPECT_EQ(ui::frame_rate_color(20, c), c.warning);
+    EXPECT_EQ(ui::frame_rate_color(19, c), c.error);
+
+    const struct {
+        ToolMode mode;
+        std::string label;
+        ui::Color color;
+    } tools[] = {{ToolMode::Pan, "Pan", c.accent},         {ToolMode::BoxZoom, "Box Zoom", c.warning},
+                 {ToolMode::Select, "Select", c.info},     {ToolMode::Measure, "Measure", c.success},
+                 {ToolMode::ROI, "ROI", c.info},           {ToolMode::Annotate, "Navigate", c.text_secondary}};
+    for (const auto& t : tools) {
+        const ui::ToolBadge badge = ui::tool_badge(t.mode, c);
+        EXPECT_EQ(badge.label, t.label);
+        EXPECT_EQ(badge.color, t.color) << t.label;
+    }
+}
+
+using StatusBarHost = test::HeadlessIntegration;
+
+TEST_F(StatusBarHost, FillsItsZoneInTheBlendedBackground) {
+    auto draw = [&] { ui.draw_status_bar(); };
+    frame(0, 0, false, draw);
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##statusbar");
+    ASSERT_NE(bar, nullptr);
+    const Rect zone = ui.layout_manager().status_bar_rect();
+    EXPECT_EQ(bar->Pos.x, zone.x);
+    EXPECT_EQ(bar->Pos.y, zone.y);
+    EXPECT_EQ(bar->Size.x, zone.w);
+    EXPECT_EQ(bar->Size.y, zone.h);
+    const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
+    ui::Color bg = ui::lerp(c.bg_primary, c.bg_secondary, 0.45f);
+    bg.a = 1;
+    float top = 0, bottom = 0;
+    EXPECT_TRUE(extent_of_color(ImGui::GetColorU32(ui::to_vec4(bg)), top, bottom));
+}
+
+}  // namespace
+}  // namespace quorvel

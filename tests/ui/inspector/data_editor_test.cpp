@@ -1,0 +1,282 @@
+#include "ui/inspector/data_editor.hpp"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/series_3d.hpp"
+#include "core/surface_series.hpp"
+#include "harness/imgui_harness.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+// The text a frame shows through ImGui items (ImGui's own text log).
+std::string frame_text(test::ImGuiHarness& h, const std::function<void()>& body) {
+    std::string text;
+    h.frame([&] {
+        ImGui::LogToBuffer();
+        body();
+        text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+    });
+    return text;
+}
+
+class DataEditorTest : public ::testing::Test {
+protected:
+    test::ImGuiHarness h{900, 1400};
+    Figure figure{FigureConfig{800, 600}};
+    DataEditor editor;
+
+    void draw() { editor.draw(figure); }
+    std::string shown() { return frame_text(h, [&] { draw(); }); }
+
+    // Centre of a value cell of a drawn table, found by the name of its scrolling child.
+    ImVec2 cell_centre(const char* table, int series_index, int row, int column) {
+        ImVec2 at{-1, -1};
+        h.frames(2, [&] { draw(); });  // columns take their widths
+        h.frame([&] {
+            draw();
+            char name[64];
+            std::snprintf(name, sizeof name, "/%s_%d_", table, series_index);
+            const ImGuiTable* t = nullptr;
+            for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+                const ImGuiTable* candidate = GImGui->Tables.TryGetMapData(i);
+                if (candidate != nullptr && candidate->InnerWindow != nullptr &&
+                    std::strstr(candidate->InnerWindow->Name, name) != nullptr)
+                    t = candidate;
+            }
+            if (t == nullptr) return;
+            const float row_h = ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().CellPadding.y;
+            const ImGuiTableColumn& c = t->Columns[column];
+            at = ImVec2((c.MinX + c.MaxX) / 2, t->OuterRect.Min.y + row_h * (row + 1.5f) + 1);
+        });
+        return at;
+    }
+
+    void click(ImVec2 at) {
+        h.mouse_move(at.x, at.y);
+        h.frame([&] { draw(); });
+        h.mouse_down();
+        h.frame([&] { draw(); });
+        h.mouse_up();
+        h.frame([&] { draw(); });
+    }
+
+    // Opens the combo `combo_id` and clicks its item `label`.
+    void choose(Figure& shown_figure, const char* combo_id, const char* label) {
+        auto body = [&] { editor.draw(shown_figure); };
+        h.frame(body);
+        bool found = false;
+        ImVec2 at{450, 0};
+        for (float y = 20; y < 300 && !found; y += 4) {
+            at.y = y;
+            h.mouse_move(at.x, at.y);
+            h.frame([&] {
+                body();
+                found = GImGui->HoveredId == ImGui::GetID(combo_id);
+            });
+        }
+        ASSERT_TRUE(found) << combo_id;
+        for (bool down : {true, false}) {
+            down ? h.mouse_down() : h.mouse_up();
+            h.frame(body);
+        }
+        h.frames(2, body);
+        ImVec2 item;
+        ASSERT_TRUE(h.hover_popup_item(label, body, &item)) << label;
+        for (bool down : {true, false}) {
+            down ? h.mouse_down() : h.mouse_up();
+            h.frame(body);
+        }
+    }
+
+    void press_enter() {
+        h.key_down(ImGuiKey_Enter);
+        h.frame([&] { draw(); });
+        h.key_up(ImGuiKey_Enter);
+        h.frame([&] { draw(); });
+    }
+
+    // Opens the cell (row, column) of series 0's table and types `text`.
+    void type_into_cell(int row, int column, const char* text) {
+        const ImVec2 at = cell_centre("##data_table_2d", 0, row, column);
+        ASSERT_GE(at.x, 0.0f);
+        click(at);
+        ASSERT_TRUE(editor.editing());
+        h.frames(2, [&] { draw(); });  // the field takes the keyboard
+        h.type_text(text);
+        h.frame([&] { draw(); });
+    }
+};
+
+const std::vector<float> xs{0, 1, 2, 3};
+const std::vector<float> ys{10, 11, 12, 13};
+
+TEST_F(DataEditorTest, EnterWritesTheLeadingNumberAndMarksTheSeriesDirty) {
+    auto& line = figure.subplot(1, 1, 1).line(xs, ys);
+    line.dirty = false;
+    type_into_cell(1, 2, "2.5abc");
+    EXPECT_FLOAT_EQ(line.y[1], 11.0f);  // nothing before Enter
+    press_enter();
+    EXPECT_FALSE(editor.editing());
+    EXPECT_EQ(line.y, (std::vector<float>{10, 2.5f, 12, 13}));
+    EXPECT_EQ(line.x, xs);
+    EXPECT_TRUE(line.dirty);
+}
+
+// The cell shows six digits, but Enter on the text it opened with keeps the exact value:
+// times in seconds since boot must not be rounded by looking at them.
+TEST_F(DataEditorTest, EnterOnAnUnchangedCellKeepsTheExactValue) {
+    const std::vector<float> times{12345.678f, 12345.679f};
+    auto& line = figure.subplot(1, 1, 1).line(times, ys);
+    const ImVec2 at = cell_centre("##data_table_2d", 0, 0, 1);
+    ASSERT_GE(at.x, 0.0f);
+    click(at);
+    ASSERT_TRUE(editor.editing());
+    h.frames(2, [&] { draw(); });
+    press_enter();
+    EXPECT_FALSE(editor.editing());
+    EXPECT_EQ(line.x, times);
+}
+
+TEST_F(DataEditorTest, TextWithoutANumberClosesTheCellAndChangesNothing) {
+    auto& line = figure.subplot(1, 1, 1).line(xs, ys);
+    line.dirty = false;
+    type_into_cell(2, 1, "abc");
+    press_enter();
+    EXPECT_FALSE(editor.editing());
+    EXPECT_EQ(line.x, xs);
+    EXPECT_FALSE(line.dirty);
+}
+
+TEST_F(DataEditorTest, LosingFocusWritesNothing) {
+    auto& line = figure.subplot(1, 1, 1).line(xs, ys);
+    line.dirty = false;
+    type_into_cell(0, 1, "99");
+    click(ImVec2(450, 1390));  // empty space below the table
+    h.frame([&] { draw(); });
+    EXPECT_FALSE(editor.editing());
+    EXPECT_EQ(line.x, xs);
+    EXPECT_FALSE(line.dirty);
+}
+
+TEST_F(DataEditorTest, RowsFollowTheShorterArrayWhileTheSelectorCountsX) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    const std::vector<float> five{1, 2, 3, 4, 5};
+    const std::vector<float> four{1, 2, 3, 4};
+    axes.line(five, four).label("uneven");
+    axes.line(four, four).label("even");
+    const std::string text = shown();
+    EXPECT_NE(text.find("All Series (2)"), std::string::npos) << text;
+    EXPECT_NE(text.find("UNEVEN (LINE) [5 PTS]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("##"), std::string::npos) << text;  // identifiers stay hidden
+    EXPECT_NE(text.find("4 points"), std::string::npos) << text;
+    EXPECT_EQ(text.find("5 points"), std::string::npos) << text;
+}
+
+TEST_F(DataEditorTest, AxesSelectorListsTwoDThenThreeDAxes) {
+    figure.subplot(1, 2, 1).line(xs, ys);
+    Axes3D& orbit = figure.subplot3d(1, 2, 2);
+    orbit.title("Orbit");
+    orbit.line3d(xs, ys, xs);
+    orbit.scatter3d(xs, ys, xs);
+    std::string text = shown();
+    EXPECT_NE(text.find("SUBPLOT"), std::string::npos);
+    EXPECT_NE(text.find("Axes 1: Untitled"), std::string::npos) << text;
+
+    choose(figure, "##axes_select", "Axes 1: Untitled (1 series)");
+    EXPECT_EQ(editor.selected_axes(), 0);
+    choose(figure, "##axes_select", "Axes 2: Orbit (3D) (2 series)");
+    EXPECT_EQ(editor.selected_axes(), 1);
+    EXPECT_EQ(editor.selected_series(), -1);
+    text = shown();
+    EXPECT_NE(text.find("Axes 2: Orbit (3D)"), std::string::npos) << text;
+    EXPECT_NE(text.find("[4 PTS]"), std::string::npos) << text;
+    EXPECT_NE(text.find("LINE3D"), std::string::npos) << text;
+}
+
+TEST_F(DataEditorTest, OneAxesShowsNoSelectorAndStaleChoicesFallBack) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.line(xs, ys).label("a");
+    axes.line(xs, ys).label("b");
+    axes.line(xs, ys).label("c");
+    std::string text = shown();
+    EXPECT_EQ(text.find("SUBPLOT"), std::string::npos);
+    for (const char* header : {"A (LINE) [4 PTS]", "B (LINE) [4 PTS]", "C (LINE) [4 PTS]"})
+        EXPECT_NE(text.find(header), std::string::npos) << header;
+    // Three headers, each with its own table.
+    std::size_t tables = 0;
+    for (std::size_t at = text.find("| # | X | Y |"); at != std::string::npos;
+         at = text.find("| # | X | Y |", at + 1))
+        ++tables;
+    EXPECT_EQ(tables, 3u);
+
+    // Choices made on a larger figure outlive it as indices; on this one they fall back to
+    // the first axes and to every series.
+    Figure big{FigureConfig{800, 600}};
+    big.subplot(1, 3, 1);
+    big.subplot(1, 3, 2);
+    Axes& third = big.subplot(1, 3, 3);
+    for (int i = 0; i < 5; ++i) third.line(xs, ys);
+    choose(big, "##axes_select", "Axes 3: Untitled (5 series)");
+    choose(big, "##series_select", "Unnamed (Line, 4 pts)##s_4");
+    EXPECT_EQ(editor.selected_axes(), 2);
+    EXPECT_EQ(editor.selected_series(), 4);
+    text = shown();
+    EXPECT_NE(text.find("All Series (3)"), std::string::npos) << text;
+    EXPECT_NE(text.find("C (LINE) [4 PTS]"), std::string::npos) << text;
+}
+
+TEST_F(DataEditorTest, KindsWithoutPointsAndSurfaces) {
+    Axes& axes = figure.subplot(1, 2, 1);
+    axes.histogram(ys, 4);
+    std::string text = shown();
+    EXPECT_NE(text.find("Tabular view not available for this series type."), std::string::npos) << text;
+
+    Figure surf_fig{FigureConfig{800, 600}};
+    const std::vector<float> gx{0, 1, 2, 3};
+    const std::vector<float> gy{0, 1, 2};
+    std::vector<float> gz(12);
+    for (int i = 0; i < 12; ++i) gz[static_cast<std::size_t>(i)] = 0.5f * static_cast<float>(i);
+    surf_fig.subplot3d(1, 1, 1).surface(gx, gy, gz);
+    text = frame_text(h, [&] { editor.draw(surf_fig); });
+    EXPECT_NE(text.find("3 x 4 grid (12 z-values)"), std::string::npos) << text;
+    // Row 5: index 5, grid row 1, column 1, z 2.5.
+    EXPECT_NE(text.find("| 5 | 1 | 1 | 2.5 |"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace quorvel::ui
+
+namespace quorvel::ui {
+namespace {
+
+TEST_F(DataEditorTest, ThreeDPointsEditTheirZ) {
+    auto& line = figure.subplot3d(1, 1, 1).line3d(xs, ys, xs);
+    line.dirty = false;
+    const ImVec2 at = cell_centre("##data_table_3d", 0, 3, 3);
+    ASSERT_GE(at.x, 0.0f);
+    click(at);
+    ASSERT_TRUE(editor.editing());
+    h.frames(2, [&] { draw(); });
+    h.type_text("  -7");
+    h.frame([&] { draw(); });
+    press_enter();
+    EXPECT_EQ(line.z, (std::vector<float>{0, 1, 2, -7}));
+    EXPECT_EQ(line.y, ys);
+    EXPECT_TRUE(line.dirty);
+}
+
+}  // namespace
+}  // namespace quorvel::ui

@@ -1,0 +1,306 @@
+// Plot overlays and the axes context menu through the CPU ImGui harness: subplot
+// separators, the live-follow pill, link badges, the right-click gesture, link entries per
+// axes kind and the series clipboard entries.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "data/series_clipboard.hpp"
+#include "harness/imgui_harness.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/commands/log_capture.hpp"
+#include "ui/fonts/icon_font.hpp"
+#include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/window/axis_link_manager.hpp"
+#include "ui/window/input_handler.hpp"
+
+namespace quorvel {
+namespace {
+
+struct Overlays : ::testing::Test {
+    Overlays() {
+        ui::ThemeManager::instance().set_theme("dark");
+        ui::ThemeManager::instance().apply_to_imgui();
+        ui.layout_manager().update(1600, 1000, 0.0f);
+        input.set_figure(&figure);
+        ui.set_input_handler(&input);
+        ui.set_axis_link_manager(&links);
+        ui.set_data_interaction(&di);
+        ui.series_clipboard = &clipboard;
+    }
+    // Figure of `count` 2D subplots side by side, 400 x 300 each, from (100, 100).
+    void subplots(int count) {
+        for (int i = 0; i < count; ++i) {
+            Axes& a = figure.subplot(1, count, i + 1);
+            a.viewport = Rect{100.0f + 450.0f * static_cast<float>(i), 100, 400, 300};
+            const float xs[] = {0, 1, 2}, ys[] = {1, 2, 3};
+            for (int k = 0; k < 3; ++k)
+                a.line(xs, ys).label_text = "s" + std::to_string(i) + std::to_string(k);
+        }
+    }
+    Axes& axes(int i) { return *figure.axes[i]; }
+    Series* series(int i, int k) { return axes(i).series()[k].get(); }
+
+    void frame() {
+        h.bare_frame([this] {
+            ui.draw_plot_overlays(figure);
+            ui.draw_axis_link_indicators(figure);
+            ui.draw_axes_context_menu(figure);
+        });
+    }
+    void at(float x, float y, int frames = 2) {
+        h.mouse_move(x, y);
+        for (int i = 0; i < frames; ++i) frame();
+    }
+    void right_click(float x, float y, float drag = 0.0f) {
+        at(x, y);
+        h.mouse_down(1);
+        frame();
+        if (drag != 0.0f) at(x + drag, y, 1);
+        h.mouse_up(1);
+        frame();
+        frame();
+    }
+    void left_click(float x, float y) {
+        at(x, y);
+        h.mouse_down();
+        frame();
+        h.mouse_up();
+        frame();
+    }
+    std::string with_icon(ui::Icon icon, const char* text) {
+        return std::string(ui::IconFont::instance().get_icon_string(icon)) + text;
+    }
+    bool hover(const std::string& label) {
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return false;
+        const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+        const ImGuiID id = ImHashStr(label.c_str(), 0, popup->ID);
+        const ImVec2 pos = popup->Pos, size = popup->Size;
+        for (float y = pos.y + 2; y < pos.y + size.y - 1; y += 3) {
+            at(pos.x + 40, y, 1);
+            if (g.HoveredId == id) return true;
+        }
+        return false;
+    }
+    bool choose(const std::string& label) {
+        if (!hover(label)) return false;
+        h.mouse_down();
+        frame();
+        h.mouse_up();
+        frame();
+        return true;
+    }
+
+    test::ImGuiHarness h{1600, 1000};
+    ImGuiIntegration ui;
+    Figure figure{FigureConfig{1600, 1000}};
+    InputHandler input;
+    AxisLinkManager links;
+    DataInteraction di;
+    SeriesClipboard clipboard;
+    test::LogCapture log;
+};
+
+TEST_F(Overlays, GridSeparatorsSplitTheCanvasInset12) {
+    for (int i = 1; i <= 6; ++i) figure.subplot(2, 3, i);
+    frame();
+    const Rect c = ui.layout_manager().canvas_rect();
+    const ImU32 line = ui::pack(ui::ThemeManager::instance().colors().border_subtle, 50);
+    EXPECT_TRUE(h.drew_color(line));
+    for (const float x : {c.x + c.w / 3, c.x + 2 * c.w / 3})
+        EXPECT_TRUE(h.drew_inside(ImVec2(x - 3, c.y + 10), ImVec2(x + 3, c.y + c.h - 10))) << x;
+    const float y = c.y + c.h / 2;
+    EXPECT_TRUE(h.drew_inside(ImVec2(c.x + 10, y - 3), ImVec2(c.x + c.w - 10, y + 3)));
+    EXPECT_FALSE(h.drew_inside(ImVec2(c.x + c.w / 2 - 2, c.y), ImVec2(c.x + c.w / 2 + 2, c.y + c.h)));
+
+    Figure single{FigureConfig{800, 600}};
+    single.subplot(1, 1, 1);
+    h.bare_frame([&] { ui.draw_plot_overlays(single); });
+    EXPECT_FALSE(h.drew_color(line));
+}
+
+TEST_F(Overlays, LivePillFreezesEveryLiveAxesAndAsksToResume) {
+    subplots(2);
+    axes(0).presented_buffer(10.0f);
+    axes(1).presented_buffer(5.0f);
+    // Only the first live axes carries the pill: at its viewport's top-right corner.
+    const float px = 100 + 400 - 48 + 18, py = 100 - 32 + 12;
+    left_click(px, py);
+    EXPECT_FALSE(axes(0).follow);
+    EXPECT_FALSE(axes(1).follow);
+    EXPECT_TRUE(axes(0).stored_xlim.has_value());
+    EXPECT_FALSE(ui.sliding_window_requested);
+    left_click(px, py);
+    EXPECT_TRUE(ui.sliding_window_requested);
+    ui.sliding_window_requested = false;
+    left_click(550 + 400 - 48 + 18, py);  // the second axes has no pill
+    EXPECT_FALSE(ui.sliding_window_requested);
+}
+
+TEST_F(Overlays, LinkBadgesStandSideBySideFromTheRightEdge) {
+    subplots(3);
+    links.link(&axes(0), &axes(1), LinkAxis::X);
+    links.link(&axes(0), &axes(2), LinkAxis::Y);
+    ASSERT_EQ(links.groups_for(&axes(0)).size(), 2u);
+    frame();
+    const float e0 = 100 + 400 - 8, e1 = e0 - 22, cy = 108;
+    EXPECT_TRUE(h.drew_inside(ImVec2(e0 - 10.5f, cy - 8.5f), ImVec2(e0 + 10.5f, cy + 8.5f)));
+    EXPECT_TRUE(h.drew_inside(ImVec2(e1 - 10.5f, cy - 8.5f), ImVec2(e1 + 10.5f, cy + 8.5f)));
+    EXPECT_FALSE(h.drew_inside(ImVec2(e0 - 54.5f, cy - 8.5f), ImVec2(e0 - 33.5f, cy + 8.5f)));
+
+    AxisLinkManager none;
+    ui.set_axis_link_manager(&none);
+    h.bare_frame([&] { ui.draw_axis_link_indicators(figure); });
+    EXPECT_EQ(h.vertex_count(), 0u);
+}
+
+TEST_F(Overlays, RightDragIsAZoomNotAMenu) {
+    subplots(2);
+    right_click(300, 250, 5.0f);
+    EXPECT_FALSE(h.popup_open());
+    right_click(300, 250, 3.0f);
+    EXPECT_TRUE(h.popup_open());
+    EXPECT_EQ(ui.context_axes, &axes(0));
+}
+
+TEST_F(Overlays, RightClickOverAnImGuiWindowOpensNothing) {
+    subplots(2);
+    auto panel = [] {
+        ImGui::SetNextWindowPos(ImVec2(250, 200));
+        ImGui::SetNextWindowSize(ImVec2(200, 200));
+        ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::End();
+    };
+    h.mouse_move(300, 250);
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2) h.mouse_down(1);
+        h.bare_frame([&] {
+            panel();
+            ui.draw_axes_context_menu(figure);
+        });
+    }
+    h.mouse_up(1);
+    h.bare_frame([&] { panel(); ui.draw_axes_context_menu(figure); });
+    EXPECT_FALSE(h.popup_open());
+    EXPECT_FALSE(ui.context_pending);
+}
+
+TEST_F(Overlays, LinkEntriesActOnLinkGroups) {
+    subplots(3);
+    right_click(600, 250);  // subplot 2
+    ASSERT_TRUE(h.popup_open());
+    ASSERT_TRUE(choose(with_icon(ui::Icon::Link, "  Link X-Axis")));
+    EXPECT_TRUE(links.is_linked(&axes(0)));
+    EXPECT_TRUE(links.is_linked(&axes(2)));
+    EXPECT_EQ(log.count("axes_link: Linked X-axis of subplot 2"), 1u);
+
+    right_click(600, 250);
+    ASSERT_TRUE(choose(with_icon(ui::Icon::LinkSlash, "  Unlink This Subplot")));
+    EXPECT_FALSE(links.is_linked(&axes(1)));
+    EXPECT_EQ(log.count("axes_link: Unlinked subplot 2"), 1u);
+
+    right_click(200, 250);
+    ASSERT_TRUE(choose(with_icon(ui::Icon::Link, "  Link Both Axes")));
+    // The X group of subplots 1 and 3 stays; an XY group joins them all.
+    ASSERT_EQ(links.group_count(), 2u);
+    int xy = 0;
+    for (const std::uint32_t id : links.groups_for(&axes(1)))
+        xy += links.group(id)->axis == LinkAxis::XY ? 1 : 0;
+    EXPECT_EQ(xy, 1);
+    right_click(200, 250);
+    ASSERT_TRUE(choose(with_icon(ui::Icon::LinkSlash, "  Unlink All")));
+    EXPECT_EQ(links.group_count(), 0u);
+    EXPECT_EQ(log.count("axes_link: Unlinked all axes"), 1u);
+}
+
+TEST_F(Overlays, EntriesDependOnTheAxesKindAndCount) {
+    Axes& only = figure.subplot(1, 1, 1);
+    only.viewport = Rect{100, 100, 400, 300};
+    right_click(200, 200);
+    ASSERT_TRUE(h.popup_open());
+    EXPECT_FALSE(hover(with_icon(ui::Icon::Link, "  Link X-Axis")));
+    EXPECT_FALSE(hover(with_icon(ui::Icon::LinkSlash, "  Unlink All")));
+    left_click(1500, 900);
+
+    Axes3D& a = figure.subplot3d(1, 2, 1);
+    Axes3D& b = figure.subplot3d(1, 2, 2);
+    a.viewport = Rect{600, 100, 300, 300};
+    b.viewport = Rect{1000, 100, 300, 300};
+    right_click(700, 200);
+    ASSERT_TRUE(h.popup_open());
+    EXPECT_EQ(ui.context_axes, &a);
+    EXPECT_FALSE(hover(with_icon(ui::Icon::Link, "  Link X-Axis")));
+    ASSERT_TRUE(choose(with_icon(ui::Icon::Link, "  Link 3D Axes (XYZ)")));
+    EXPECT_EQ(links.groups_3d().size(), 1u);
+    EXPECT_EQ(log.count("axes_link: Linked 3D axes of subplot 1"), 1u);
+}
+
+TEST_F(Overlays, SeriesEntriesCountTheSelectionAndDeleteQueuesRemovals) {
+    subplots(2);
+    ui.select_series(&figure, &axes(0), 0, series(0, 1), 1);
+    right_click(200, 250);
+    ASSERT_TRUE(hover(with_icon(ui::Icon::Copy, "  Copy Series")));
+    ASSERT_TRUE(choose(with_icon(ui::Icon::Copy, "  Copy Series")));
+    EXPECT_EQ(clipboard.count(), 1u);
+
+    for (int k : {0, 2}) ui.add_series_to_selection(&figure, &axes(0), &axes(0), 0, series(0, k), k);
+    right_click(200, 250);
+    EXPECT_FALSE(hover(with_icon(ui::Icon::Copy, "  Copy Series")));
+    EXPECT_TRUE(hover(with_icon(ui::Icon::Scissors, "  Cut 3 Series")));
+    EXPECT_TRUE(hover(with_icon(ui::Icon::Clone, "  Paste Series")));
+    ASSERT_TRUE(choose(with_icon(ui::Icon::Trash, "  Delete 3 Series")));
+    EXPECT_EQ(ui.selection.kind, ui::SelectionKind::None);
+    ASSERT_EQ(ui.pending_series_removals.size(), 3u);
+    // Last selected first, so removing in order keeps the indices of the rest valid.
+    EXPECT_EQ(ui.pending_series_removals[0].second, series(0, 2));
+    EXPECT_EQ(ui.pending_series_removals[1].second, series(0, 0));
+    EXPECT_EQ(ui.pending_series_removals[2].second, series(0, 1));
+    EXPECT_EQ(ui.pending_series_removals[0].first, &axes(0));
+}
+
+TEST_F(Overlays, PasteListsTheClipboardCountAndPastesIntoTheMenuAxes) {
+    subplots(2);
+    clipboard.copy_multi({series(0, 0), series(0, 1)});
+    right_click(600, 250);
+    EXPECT_FALSE(hover(with_icon(ui::Icon::Copy, "  Copy Series")));
+    ASSERT_TRUE(choose(with_icon(ui::Icon::Clone, "  Paste 2 Series")));
+    EXPECT_EQ(axes(1).series().size(), 5u);
+
+    clipboard.clear();
+    right_click(600, 250);
+    EXPECT_FALSE(hover(with_icon(ui::Icon::Clone, "  Paste Series")));
+}
+
+TEST_F(Overlays, RightClickWithTheSelectToolSelectsTheSeriesUnderIt) {
+    subplots(2);
+    ui.tool_mode = ToolMode::Select;
+    di.nearest.found = true;
+    di.nearest.series = series(1, 2);
+    di.nearest.distance = 12.0f;
+    right_click(600, 250);
+    EXPECT_TRUE(h.popup_open());
+    EXPECT_EQ(ui.selection.series, series(1, 2));
+    EXPECT_EQ(ui.selection.axes_index, 1);
+    EXPECT_EQ(ui.selection.series_index, 2);
+    EXPECT_EQ(ui.selection.axes_base, &axes(1));
+
+    left_click(1500, 950);
+    ui.deselect_series();
+    di.nearest.distance = 41.0f;  // too far
+    right_click(600, 250);
+    EXPECT_EQ(ui.selection.kind, ui::SelectionKind::None);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,590 @@
+// Pane tab headers and splitters driven through the CPU ImGui harness: layout by clicks,
+// the drag state machine with and without the tab drag controller, the context menu and
+// rename popup, splitter drags and the dock drop preview.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "data/series_clipboard.hpp"
+#include "harness/imgui_harness.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/commands/command_registry.hpp"
+#include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/dock_system.hpp"
+#include "ui/window/tab_drag_controller.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float cx0 = 100.0f;  // canvas origin
+constexpr float cy0 = 80.0f;
+
+struct PaneHeaders : ::testing::Test {
+    PaneHeaders() {
+        ui::ThemeManager::instance().set_theme("dark");
+        ui::ThemeManager::instance().apply_to_imgui();
+        ui.set_dock_system(&dock);
+        ui.set_tab_title_callback([this](std::uint64_t id) {
+            const auto it = titles.find(id);
+            return it != titles.end() ? it->second : "Figure " + std::to_string(id);
+        });
+        ui.set_tab_close_callback([this](std::uint64_t id) { closed.push_back(id); });
+        ui.set_tab_detach_callback([this](std::uint64_t id, float x, float y) {
+            detached.push_back({id, x, y});
+        });
+    }
+
+    // One pane listing `figures`, the first shown, in a 1200 x 800 canvas.
+    void show(std::vector<FigureId> figures, float width = 1200.0f) {
+        SplitPane* root = dock.split_view.root();
+        root->figure_ids = figures;
+        root->set_active_local_index(0);
+        dock.update_layout({cx0, cy0, width, 800});
+    }
+    SplitPane& root() { return *dock.split_view.root(); }
+
+    void frame() {
+        h.bare_frame([this] {
+            ui.draw_pane_tab_headers();
+            ui.draw_split_view_splitters();
+            if (extra) extra();
+        });
+    }
+    void at(float x, float y, int frames = 2) {
+        h.mouse_move(x, y);
+        for (int i = 0; i < frames; ++i) frame();
+    }
+    void press(float x, float y) {
+        at(x, y);
+        h.mouse_down();
+        frame();
+    }
+    void release() {
+        h.mouse_up();
+        frame();
+    }
+    void click(float x, float y, int button = 0) {
+        at(x, y);
+        h.mouse_down(button);
+        frame();
+        h.mouse_up(button);
+        frame();
+    }
+    float text_width(const char* text) {
+        float w = 0;
+        h.bare_frame([&] { w = ImGui::CalcTextSize(text).x; });
+        return w;
+    }
+
+    struct Detach {
+        std::uint64_t id;
+        float x, y;
+    };
+    test::ImGuiHarness h{1600, 1000};
+    ImGuiIntegration ui;
+    DockSystem dock;
+    std::map<std::uint64_t, std::string> titles;
+    std::vector<std::uint64_t> closed;
+    std::vector<Detach> detached;
+    std::function<void()> extra;
+};
+
+TEST(PaneTabTitle, FallbackNamesTheFigureByItsId) {
+    ImGuiIntegration ui;
+    EXPECT_EQ(ui.pane_tab_title(1), "Figure 1");
+    EXPECT_EQ(ui.pane_tab_title(12), "Figure 12");
+    ui.set_tab_title_callback([](std::uint64_t) { return std::string("Attitude"); });
+    EXPECT_EQ(ui.pane_tab_title(1), "Attitude");
+}
+
+TEST_F(PaneHeaders, NothingWithoutADockSystem) {
+    ImGuiIntegration bare;
+    h.mouse_move(cx0 + 10, cy0 + 10);
+    h.bare_frame([&] {
+        bare.draw_pane_tab_headers();
+        bare.draw_split_view_splitters();
+    });
+    EXPECT_EQ(h.vertex_count(), 0u);
+}
+
+// Tab widths: title + 28 clamped to 60..150; tabs start at x + 2 and are 1 px apart; the "+"
+// follows 4 px after the last tab. Each click lands 3 px inside the expected rectangle, so a
+// wrong width or gap activates the wrong tab.
+TEST_F(PaneHeaders, LayoutPlacesTabsAndPlusWhereClicksFindThem) {
+    titles = {{1, "A"}, {2, "An exceedingly long figure title that is clipped"}, {3, "Battery state"}};
+    CommandRegistry registry;
+    int created = 0;
+    registry.register_command("figure.new", "New Figure", [&] { ++created; }, "", "Figure", 0);
+    ui.set_command_registry(&registry);
+    show({1, 2, 3});
+    at(0, 0);
+
+    const float w3 = std::clamp(text_width("Battery state") + 28.0f, 60.0f, 150.0f);
+    const float x1 = cx0 + 2, x2 = x1 + 60 + 1, x3 = x2 + 150 + 1, plus = x3 + w3 + 1 + 4;
+    struct Case { float x; FigureId active; };
+    for (const Case c : {Case{x2 + 3, 2}, Case{x2 + 150 - 20, 2}, Case{x3 + 3, 3},
+                         Case{x1 + 3, 1}, Case{x1 + 57, 1}}) {
+        click(c.x, cy0 + 13);
+        EXPECT_EQ(root().active_figure, c.active) << c.x;
+        EXPECT_TRUE(ui.pane_tab_interacted);
+    }
+    click(plus + 11, cy0 + 13);
+    EXPECT_EQ(created, 1);
+    click(plus + 30, cy0 + 13);  // past the button: nothing
+    EXPECT_EQ(created, 1);
+    EXPECT_FALSE(ui.pane_tab_interacted);
+}
+
+TEST_F(PaneHeaders, PlusSitsAtTheStartOfAnEmptyPaneAndIsLeftOutWhenItDoesNotFit) {
+    show({});
+    at(cx0 + 4 + 11, cy0 + 13);
+    EXPECT_TRUE(ui.pane_tab_interacted);
+    at(cx0 + 40, cy0 + 13);
+    EXPECT_FALSE(ui.pane_tab_interacted);
+
+    // Two 60 px tabs end at x + 124; a "+" at x + 128 would end at x + 150 > width - 4.
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2}, 150.0f + 3.0f);
+    at(cx0 + 128 + 11, cy0 + 13);
+    EXPECT_FALSE(ui.pane_tab_interacted);
+    show({1, 2}, 150.0f + 4.0f);
+    at(cx0 + 128 + 11, cy0 + 13);
+    EXPECT_TRUE(ui.pane_tab_interacted);
+}
+
+TEST_F(PaneHeaders, NewTabsArePlacedAtOnceAndLaterMovesSlide) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({2});
+    at(0, 0);
+    EXPECT_FLOAT_EQ((ui.tab_anims[{root().id, 2}].x), cx0 + 2);
+    root().figure_ids = {1, 2};
+    frame();
+    const float x = ui.tab_anims[{root().id, 2}].x;
+    EXPECT_GT(x, cx0 + 2);
+    EXPECT_LT(x, cx0 + 63);  // 14 per second of a 1/60 s frame: a quarter of the way
+    EXPECT_NEAR(x, cx0 + 2 + 61 * (14.0f / 60.0f), 0.01);
+}
+
+TEST_F(PaneHeaders, CloseCrossClosesWithoutActivating) {
+    titles = {{1, "Attitude"}, {2, "Velocity"}};
+    show({1, 2});
+    const float w = std::clamp(text_width("Attitude") + 28.0f, 60.0f, 150.0f);
+    const float w2 = std::clamp(text_width("Velocity") + 28.0f, 60.0f, 150.0f);
+    const float x2 = cx0 + 2 + w + 1;
+    click(x2 + w2 - 10, cy0 + 13);
+    EXPECT_EQ(closed, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(root().active_figure, 1u);
+}
+
+// A dropdown drawn over the header (as a command-bar menu is) takes the click.
+TEST_F(PaneHeaders, ClickOnAWindowOverTheHeaderDoesNotPressTheTab) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    extra = [] {
+        ImGui::SetNextWindowPos(ImVec2(cx0 + 40, cy0 - 20));
+        ImGui::SetNextWindowSize(ImVec2(200, 120));
+        ImGui::Begin("menu over the header", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::End();
+    };
+    click(cx0 + 2 + 61 + 20, cy0 + 13);
+    EXPECT_EQ(root().active_figure, 1u);
+    EXPECT_FALSE(ui.pane_tab_interacted);
+    EXPECT_EQ(ui.pane_tab_drag.figure, ImGuiIntegration::no_figure_id);
+}
+
+// Without a controller: 5 px is still a click; beyond it a drag; 31 px down away from every
+// header a dock drag; a release outside the display detaches at the screen position.
+TEST_F(PaneHeaders, DragWithoutControllerBecomesDockDragAndDetachesOutside) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    press(cx0 + 2 + 61 + 20, cy0 + 13);
+    EXPECT_EQ(ui.pane_tab_drag.figure, 2u);
+    at(cx0 + 2 + 61 + 23, cy0 + 17, 1);  // 5 px
+    EXPECT_FALSE(ui.pane_tab_drag.active);
+    at(cx0 + 2 + 61 + 26, cy0 + 13, 1);
+    EXPECT_TRUE(ui.pane_tab_drag.active);
+    EXPECT_FALSE(ui.pane_tab_drag.dock_dragging);
+    at(cx0 + 300, cy0 + 13 + 30, 1);
+    EXPECT_FALSE(ui.pane_tab_drag.dock_dragging);
+    at(cx0 + 300, cy0 + 13 + 31, 1);
+    EXPECT_TRUE(ui.pane_tab_drag.dock_dragging);
+    EXPECT_TRUE(dock.is_dragging());
+    EXPECT_TRUE(ui.pane_tab_drag.left_header);
+    at(-40, 300, 1);
+    release();
+    ASSERT_EQ(detached.size(), 1u);
+    EXPECT_EQ(detached[0].id, 2u);
+    EXPECT_FLOAT_EQ(detached[0].x, -40.0f);  // main viewport at (0, 0)
+    EXPECT_FLOAT_EQ(detached[0].y, 300.0f);
+    EXPECT_FALSE(dock.is_dragging());
+    EXPECT_EQ(ui.pane_tab_drag.figure, ImGuiIntegration::no_figure_id);
+    EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{1, 2}));
+}
+
+TEST_F(PaneHeaders, EscapeCancelsADockDragAndTheFigureStays) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    press(cx0 + 10, cy0 + 13);
+    at(cx0 + 300, cy0 + 400, 1);
+    at(cx0 + 310, cy0 + 420, 1);
+    ASSERT_TRUE(dock.is_dragging());
+    h.key_down(ImGuiKey_Escape);
+    frame();
+    h.key_up(ImGuiKey_Escape);
+    EXPECT_FALSE(dock.is_dragging());
+    EXPECT_FALSE(ui.pane_tab_drag.active);
+    release();
+    EXPECT_FALSE(dock.split_view.is_split());
+    EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{1, 2}));
+}
+
+// The tab drag controller drives the drag; the window layer is stood in for by queries.
+struct ControlledDrag : PaneHeaders {
+    ControlledDrag() {
+        controller.set_dock_system(&dock);
+        controller.set_home_window_id(1);
+        TabDragWindowQueries q;
+        q.candidates = [this] {
+            const ImVec2 m = h.io().MousePos;
+            return std::vector<TabDragWindowQueries::Candidate>{{1, m.x, m.y, 1600, 1000, 1}};
+        };
+        controller.set_window_queries(q);
+        controller.set_on_drop_outside([this](FigureId id, float x, float y) {
+            detached.push_back({id, x, y});
+        });
+        controller.set_on_drop_inside(
+            [this](FigureId id, float x, float y) { ui.drop_pane_tab_inside(id, x, y); });
+        ui.set_tab_drag_controller(&controller);
+        ui.set_window_id(1);
+    }
+    void drag(float x0, float y0, std::vector<ImVec2> path) {
+        press(x0, y0);
+        for (const ImVec2 p : path) at(p.x, p.y, 1);
+        release();
+    }
+    TabDragController controller;
+};
+
+TEST_F(ControlledDrag, AClickIsNoDragAndTheControllerReturnsToIdle) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    click(cx0 + 2 + 61 + 20, cy0 + 13);
+    EXPECT_EQ(root().active_figure, 2u);
+    EXPECT_EQ(controller.state(), TabDragController::State::Idle);
+    EXPECT_EQ(ui.pane_tab_drag.figure, ImGuiIntegration::no_figure_id);
+}
+
+TEST_F(ControlledDrag, ReorderWithinThePaneFollowsTheOpening) {
+    titles = {{1, "A"}, {2, "B"}, {3, "C"}};
+    show({1, 2, 3});
+    press(cx0 + 20, cy0 + 13);
+    at(cx0 + 60, cy0 + 14, 1);
+    ASSERT_TRUE(ui.pane_tab_drag.active);
+    at(cx0 + 180, cy0 + 14, 3);  // right of B and C: after index 2
+    EXPECT_EQ(ui.insert_pane, root().id);
+    EXPECT_EQ(ui.insert_index, 2);
+    EXPECT_GT(ui.insert_gap, 0.1f);
+    release();
+    EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{2, 3, 1}));
+    EXPECT_EQ(root().active_figure, 1u);
+    EXPECT_EQ(root().figure_ids[root().active_local], 1u);
+
+    // Back between B and C, once the tabs have slid to their new places.
+    at(0, 0, 60);
+    press(cx0 + 2 + 61 + 61 + 20, cy0 + 13);  // figure 1 is third now
+    at(cx0 + 2 + 61 + 61 + 40, cy0 + 14, 1);
+    at(cx0 + 2 + 61 + 10, cy0 + 14, 3);
+    release();
+    EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{2, 1, 3}));
+}
+
+TEST_F(ControlledDrag, TheOnlyTabOverItsOwnHeaderOpensNoGap) {
+    titles = {{1, "A"}};
+    show({1});
+    press(cx0 + 20, cy0 + 13);
+    at(cx0 + 200, cy0 + 14, 3);
+    ASSERT_TRUE(ui.pane_tab_drag.active);
+    EXPECT_EQ(ui.insert_pane, 0u);
+    EXPECT_FLOAT_EQ(ui.insert_gap, 0.0f);
+    EXPECT_FALSE(h.drew_color(ui::pack(ui::ThemeManager::instance().colors().accent, 20)));
+    release();
+    EXPECT_EQ(root().figure_ids, std::vector<FigureId>{1});
+}
+
+TEST_F(ControlledDrag, DropOnAnotherPanesHeaderMovesTheFigureThere) {
+    titles = {{1, "A"}, {2, "B"}, {3, "C"}};
+    show({1, 2});
+    SplitPane* right = dock.split_view.split_pane(1, SplitDirection::Horizontal, 3, 0.5f);
+    ASSERT_NE(right, nullptr);
+    dock.update_layout({cx0, cy0, 1200, 800});
+    const PaneId right_id = right->id;
+    const float rx = right->bounds.x, ry = right->bounds.y;
+    SplitPane* left = dock.split_view.root()->first.get();
+    ASSERT_EQ(left->figure_ids, (std::vector<FigureId>{1, 2}));
+    press(cx0 + 2 + 61 + 20, cy0 + 13);
+    at(cx0 + 300, cy0 + 14, 1);
+    at(rx + 100, ry + 14, 2);
+    EXPECT_TRUE(ui.pane_tab_drag.left_header);
+    EXPECT_EQ(ui.insert_pane, right_id);
+    release();
+    SplitPane* target = dock.split_view.root()->find_by_id(right_id);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->figure_ids, (std::vector<FigureId>{3, 2}));
+    EXPECT_FALSE(dock.split_view.root()->find_by_figure(1)->has_figure(2));
+}
+
+TEST_F(ControlledDrag, DropOutsideTheWindowAsksForADetachAtScreenCoordinates) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    press(cx0 + 10, cy0 + 13);
+    at(cx0 + 100, cy0 + 200, 1);
+    at(-300, -250, 1);
+    EXPECT_TRUE(ui.pane_tab_drag.dock_dragging);
+    release();
+    ASSERT_EQ(detached.size(), 1u);
+    EXPECT_EQ(detached[0].id, 1u);
+    EXPECT_FLOAT_EQ(detached[0].x, -300.0f);
+    EXPECT_FLOAT_EQ(detached[0].y, -250.0f);
+    EXPECT_FALSE(dock.is_dragging());
+    EXPECT_EQ(controller.state(), TabDragController::State::Idle);
+    EXPECT_FALSE(ui.pane_tab_drag.active);
+}
+
+TEST_F(ControlledDrag, AGlobalCursorWinsOverTheWindowPosition) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    TabDragWindowQueries q;
+    q.candidates = [this] {
+        const ImVec2 m = h.io().MousePos;
+        return std::vector<TabDragWindowQueries::Candidate>{{1, m.x, m.y, 1600, 1000, 1}};
+    };
+    q.get_global_cursor_pos = [](double& x, double& y) {
+        x = 2500;
+        y = 40;
+        return true;
+    };
+    controller.set_window_queries(q);
+    press(cx0 + 10, cy0 + 13);
+    at(cx0 + 100, cy0 + 200, 1);
+    at(-300, -250, 1);
+    release();
+    ASSERT_EQ(detached.size(), 1u);
+    EXPECT_FLOAT_EQ(detached[0].x, 2500.0f);
+    EXPECT_FLOAT_EQ(detached[0].y, 40.0f);
+}
+
+TEST_F(ControlledDrag, RightClickCancelsTheDrag) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    press(cx0 + 10, cy0 + 13);
+    at(cx0 + 100, cy0 + 300, 2);
+    ASSERT_TRUE(dock.is_dragging());
+    h.mouse_down(1);
+    frame();
+    h.mouse_up(1);
+    EXPECT_EQ(controller.state(), TabDragController::State::Idle);
+    EXPECT_FALSE(dock.is_dragging());
+    release();
+    EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{1, 2}));
+    EXPECT_TRUE(detached.empty());
+}
+
+// Context menu entries and their hooks; the rename popup.
+struct TabMenu : PaneHeaders {
+    TabMenu() {
+        titles = {{1, "Attitude"}, {2, "Velocity"}};
+        show({1, 2});
+        ui.set_tab_duplicate_callback([this](std::uint64_t id) { log.push_back("dup " + std::to_string(id)); });
+        ui.set_tab_split_right_callback([this](std::uint64_t id) { log.push_back("right " + std::to_string(id)); });
+        ui.set_tab_split_down_callback([this](std::uint64_t id) { log.push_back("down " + std::to_string(id)); });
+        ui.set_tab_rename_callback([this](std::uint64_t id, const std::string& t) {
+            log.push_back("rename " + std::to_string(id) + " " + t);
+        });
+    }
+    void open_menu_on_first_tab() {
+        click(cx0 + 20, cy0 + 13, 1);
+        frame();
+        ASSERT_TRUE(h.popup_open());
+        ASSERT_EQ(ui.tab_ctx_figure, 1u);
+    }
+    // Moves the mouse down the open popup until ImGui hovers the entry (bare frames: the
+    // harness's own host window would sit between the popup host and its popup).
+    bool hover(const char* label, ImVec2* where = nullptr) {
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return false;
+        const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+        const ImGuiID id = ImHashStr(label, 0, popup->ID);
+        const ImVec2 pos = popup->Pos, size = popup->Size;
+        for (float y = pos.y + 2; y < pos.y + size.y - 1; y += 3) {
+            at(pos.x + size.x / 2, y, 1);
+            if (g.HoveredId == id) {
+                if (where != nullptr) *where = ImVec2(pos.x + size.x / 2, y);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool choose(const char* label) {
+        if (!hover(label)) return false;
+        h.mouse_down();
+        frame();
+        h.mouse_up();
+        frame();
+        return true;
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(TabMenu, EntriesCallTheirHooks) {
+    struct Case { const char* label; std::string expect; };
+    for (const Case& c : {Case{"Duplicate", "dup 1"}, Case{"Split Right", "right 1"},
+                          Case{"Split Down", "down 1"}}) {
+        log.clear();
+        open_menu_on_first_tab();
+        ASSERT_TRUE(choose(c.label)) << c.label;
+        EXPECT_EQ(log, std::vector<std::string>{c.expect});
+        EXPECT_FALSE(h.popup_open());
+    }
+    open_menu_on_first_tab();
+    ASSERT_TRUE(choose("Close"));
+    EXPECT_EQ(closed, std::vector<std::uint64_t>{1});
+
+    // Detach opens the window where the cursor is.
+    open_menu_on_first_tab();
+    ImVec2 where;
+    ASSERT_TRUE(hover("Detach to Window", &where));
+    where = h.io().MousePos;  // as ImGui rounded it
+    h.mouse_down();
+    frame();
+    h.mouse_up();
+    frame();
+    ASSERT_EQ(detached.size(), 1u);
+    EXPECT_EQ(detached[0].id, 1u);
+    EXPECT_FLOAT_EQ(detached[0].x, where.x);
+    EXPECT_FLOAT_EQ(detached[0].y, where.y);
+}
+
+TEST_F(TabMenu, NewTabAndPasteAreListedOnlyWhenTheyCanAct) {
+    open_menu_on_first_tab();
+    EXPECT_FALSE(hover("New Tab"));
+    EXPECT_FALSE(hover("Paste Series"));
+    click(800, 900);  // a click outside closes the menu
+    ASSERT_FALSE(h.popup_open());
+
+    CommandRegistry registry;
+    int created = 0;
+    registry.register_command("figure.new", "New Figure", [&] { ++created; }, "", "Figure", 0);
+    ui.set_command_registry(&registry);
+    Figure figure({800, 600});
+    Axes& axes = figure.subplot(1, 1, 1);
+    const float xs[] = {0, 1, 2}, ys[] = {1, 3, 2};
+    SeriesClipboard clipboard;
+    ui.set_figure_lookup_callback([&](std::uint64_t id) { return id == 1 ? &figure : nullptr; });
+    ui.series_clipboard = &clipboard;
+    Figure source({800, 600});
+    clipboard.copy(source.subplot(1, 1, 1).line(xs, ys).label("roll"));
+
+    open_menu_on_first_tab();
+    ASSERT_TRUE(choose("New Tab"));
+    EXPECT_EQ(created, 1);
+    open_menu_on_first_tab();
+    ASSERT_TRUE(choose("Paste Series"));
+    ASSERT_EQ(axes.series().size(), 1u);
+    EXPECT_EQ(axes.series()[0]->label_text, "roll");
+}
+
+TEST_F(TabMenu, RenameSubmitsTheFieldAndAnEmptyFieldRenamesNothing) {
+    open_menu_on_first_tab();
+    ASSERT_TRUE(choose("Rename..."));
+    frame();
+    ASSERT_TRUE(h.popup_open());
+    EXPECT_STREQ(ui.tab_rename_buffer, "Attitude");
+    // The field has the keyboard focus: replace its text and press Enter.
+    h.set_ctrl(true);
+    h.key_down(ImGuiKey_A);
+    frame();
+    h.key_up(ImGuiKey_A);
+    h.set_ctrl(false);
+    h.type_text("Roll");
+    frame();
+    h.key_down(ImGuiKey_Enter);
+    frame();
+    h.key_up(ImGuiKey_Enter);
+    frame();
+    EXPECT_EQ(log, std::vector<std::string>{"rename 1 Roll"});
+    EXPECT_FALSE(h.popup_open());
+    EXPECT_EQ(ui.tab_rename_figure, ImGuiIntegration::no_figure_id);
+
+    log.clear();
+    open_menu_on_first_tab();
+    ASSERT_TRUE(choose("Rename..."));
+    frame();
+    h.set_ctrl(true);
+    h.key_down(ImGuiKey_A);
+    frame();
+    h.key_up(ImGuiKey_A);
+    h.set_ctrl(false);
+    h.key_down(ImGuiKey_Backspace);
+    frame();
+    h.key_up(ImGuiKey_Backspace);
+    h.key_down(ImGuiKey_Enter);
+    frame();
+    h.key_up(ImGuiKey_Enter);
+    frame();
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(h.popup_open());
+}
+
+// Splitters: dragging follows the mouse within the split view's limits; the splitter press
+// starts only there; a click elsewhere activates the pane under it.
+TEST_F(PaneHeaders, SplitterDragIsLimitedAndAClickActivatesThePane) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1});
+    ASSERT_NE(dock.split_view.split_pane(1, SplitDirection::Horizontal, 2, 0.5f), nullptr);
+    dock.update_layout({cx0, cy0, 1200, 800});
+    SplitPane& node = root();
+    const Rect s = node.splitter_rect();
+    press(s.x + s.w / 2, s.y + 400);
+    EXPECT_NE(dock.split_view.dragged_splitter(), 0u);
+    at(cx0 + 900, s.y + 400, 1);
+    EXPECT_NEAR(node.ratio, 0.75f, 0.01f);
+    at(cx0 - 500, s.y + 400, 1);  // far past the left edge
+    const float left_width = node.first->bounds.w;
+    EXPECT_GE(left_width, SplitViewManager::min_pane_extent - 1.0f);
+    EXPECT_GE(node.ratio, SplitPane::min_ratio);
+    release();
+    EXPECT_EQ(dock.split_view.dragged_splitter(), 0u);
+    const float ratio = node.ratio;
+    at(cx0 + 1000, cy0 + 400, 2);  // moving without the button changes nothing
+    EXPECT_FLOAT_EQ(node.ratio, ratio);
+
+    click(node.second->bounds.x + 200, cy0 + 400);
+    EXPECT_EQ(dock.split_view.active_figure_index(), 2u);
+    click(node.first->bounds.x + 20, cy0 + 400);
+    EXPECT_EQ(dock.split_view.active_figure_index(), 1u);
+}
+
+TEST_F(PaneHeaders, UnsplitDropPreviewShowsOnlyForEdgeZones) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    const ImU32 fill = ui::pack(ui::ThemeManager::instance().colors().accent, 40);
+    dock.begin_drag(2, cx0 + 600, cy0 + 400);
+    dock.update_drag(cx0 + 600, cy0 + 400);  // centre
+    frame();
+    EXPECT_FALSE(h.drew_color(fill));
+    dock.update_drag(cx0 + 20, cy0 + 400);  // left band
+    frame();
+    EXPECT_TRUE(h.drew_color(fill));
+    dock.cancel_drag();
+}
+
+}  // namespace
+}  // namespace quorvel

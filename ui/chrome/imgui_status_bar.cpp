@@ -1,0 +1,124 @@
+// ImGuiIntegration::draw_status_bar: cursor readout, tool badge, zoom, frame rate and GPU
+// time along the bottom of the window.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <imgui.h>
+
+#include "theme/theme_manager.hpp"
+#include "ui/chrome/status_bar_text.hpp"
+#include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_hosts.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+// Text on a rounded badge that reaches `pad_x`, `pad_y` beyond it; the cursor stays on the line.
+void badge_text(const std::string& text, ImU32 fill, ImU32 text_color, float pad_x, float pad_y) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(pos.x - pad_x, pos.y - pad_y),
+                                              ImVec2(pos.x + size.x + pad_x, pos.y + size.y + pad_y),
+                                              fill, 4.0f);
+    ImGui::PushStyleColor(ImGuiCol_Text, text_color);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+void ImGuiIntegration::show_status_note(std::string text, bool is_error) {
+    status_note = std::move(text);
+    status_note_error = is_error;
+    status_note_since = std::chrono::steady_clock::now();
+}
+
+void ImGuiIntegration::draw_status_bar() {
+    if (!layout_) return;
+    const Rect zone = layout_->status_bar_rect();
+    if (zone.w < 1.0f || zone.h < 1.0f) return;
+    const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
+
+    ui::Color background = ui::lerp(colors.bg_primary, colors.bg_secondary, 0.45f);
+    background.a = 1.0f;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(background));
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+    ui::begin_host_window("##statusbar", zone);
+
+    // A soft shadow above the bar, outside the window's own clip rectangle.
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PushClipRectFullScreen();
+    const int shadow_alpha[4] = {20, 15, 10, 5};
+    for (int i = 0; i < 4; ++i) {
+        const float row = zone.y - static_cast<float>(i + 1);
+        list->AddRectFilled(ImVec2(zone.x, row), ImVec2(zone.x + zone.w, row + 1),
+                            IM_COL32(0, 0, 0, shadow_alpha[i]));
+    }
+    list->PopClipRect();
+    list->AddLine(ImVec2(zone.x, zone.y), ImVec2(zone.x + zone.w, zone.y),
+                  ui::pack(colors.border_subtle, 80), 1.0f);
+
+    if (font_label != nullptr) ImGui::PushFont(font_label);
+    ImGui::SetCursorPosY((zone.h - ImGui::GetTextLineHeight()) / 2);
+
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(colors.text_secondary));
+    ImGui::TextUnformatted(ui::cursor_readout(cursor_valid, cursor_data_x, cursor_data_y).c_str());
+    ImGui::PopStyleColor();
+    ImGui::SameLine(0, 24);
+
+    const ui::ToolBadge tool = ui::tool_badge(tool_mode, colors);
+    badge_text(tool.label, ui::pack(tool.color, 0.12f), ui::pack(tool.color), 4, 1);
+    ImGui::SameLine(0, 12);
+
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(colors.text_tertiary, 0.5f));
+    ImGui::TextUnformatted("\xC2\xB7");
+    ImGui::PopStyleColor();
+    ImGui::SameLine(0, 12);
+
+    badge_text(ui::zoom_readout(zoom_level), ui::pack(colors.bg_tertiary, 72),
+               ui::pack(colors.text_secondary), 5, 1);
+
+    const float right_block = std::max(ImGui::GetWindowWidth() - 172, 0.0f);
+    if (!status_note.empty()) {
+        const std::chrono::duration<double> age = std::chrono::steady_clock::now() - status_note_since;
+        if (age.count() > status_note_seconds) {
+            status_note.clear();
+        } else {
+            // Clipped before the frame-rate badges; a long path loses its end, not the badges.
+            ImGui::SameLine(0, 24);
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const float clip_right = zone.x + right_block - 16;
+            if (clip_right > at.x) {
+                ImGui::PushClipRect(ImVec2(at.x, zone.y), ImVec2(clip_right, zone.y + zone.h), true);
+                ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(status_note_error ? colors.error
+                                                                                     : colors.text_secondary));
+                ImGui::TextUnformatted(status_note.c_str());
+                ImGui::PopStyleColor();
+                ImGui::PopClipRect();
+            }
+        }
+    }
+
+    ImGui::SameLine(right_block);
+    const int fps = static_cast<int>(ImGui::GetIO().Framerate);
+    const ui::Color fps_color = ui::frame_rate_color(fps, colors);
+    char text[48];
+    std::snprintf(text, sizeof text, "%d fps", fps);
+    badge_text(text, ui::pack(fps_color, 34), ui::pack(fps_color, 255), 5, 1);
+    ImGui::SameLine(0, 12);
+    std::snprintf(text, sizeof text, "GPU: %.1fms", gpu_time_ms);
+    badge_text(text, ui::pack(colors.bg_tertiary, 58), ui::pack(colors.text_tertiary), 5, 1);
+
+    if (font_label != nullptr) ImGui::PopFont();
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,49 @@
+#include "ui/chrome/status_bar_text.hpp"
+
+#include <cstdio>
+
+#include "theme/theme.hpp"
+
+namespace quorvel::ui {
+
+std::string cursor_readout(bool valid, float data_x, float data_y) {
+    if (!valid) return "X: \xE2\x80\x94  Y: \xE2\x80\x94";
+    char text[96];
+    std::snprintf(text, sizeof text, "X: %.4f  Y: %.4f", data_x, data_y);
+    return text;
+}
+
+std::string zoom_readout(float zoom_level) {
+    const double percent = static_cast<double>(zoom_level) * 100.0;
+    char text[64];
+    if (percent < 1e4)
+        std::snprintf(text, sizeof text, "Zoom: %.0f%%", percent);
+    else if (percent < 1e7)
+        std::snprintf(text, sizeof text, "Zoom: %.1fK%%", percent / 1e3);
+    else if (percent < 1e10)
+        std::snprintf(text, sizeof text, "Zoom: %.1fM%%", percent / 1e6);
+    else if (percent < 1e13)
+        std::snprintf(text, sizeof text, "Zoom: %.1fG%%", percent / 1e9);
+    else
+        std::snprintf(text, sizeof text, "Zoom: %.2e%%", percent);
+    return text;
+}
+
+ToolBadge tool_badge(ToolMode mode, const ThemeColors& colors) {
+    switch (mode) {
+        case ToolMode::Pan: return {"Pan", colors.accent};
+        case ToolMode::BoxZoom: return {"Box Zoom", colors.warning};
+        case ToolMode::Select: return {"Select", colors.info};
+        case ToolMode::Measure: return {"Measure", colors.success};
+        case ToolMode::ROI: return {"ROI", colors.info};
+        default: return {"Navigate", colors.text_secondary};
+    }
+}
+
+Color frame_rate_color(int fps, const ThemeColors& colors) {
+    if (fps < 20) return colors.error;
+    if (fps < 45) return colors.warning;
+    return colors.success;
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "theme/color.hpp"
+#include "ui/window/tool_mode.hpp"
+
+namespace quorvel::ui {
+
+struct ThemeColors;
+
+// The readouts of the status bar, apart from the drawing.
+
+// "X: %.4f  Y: %.4f" of the data point under the mouse, or "X: —  Y: —" outside every axes.
+std::string cursor_readout(bool valid, float data_x, float data_y);
+// The zoom as a percentage of the home view, with K, M and G steps: "Zoom: 100%",
+// "Zoom: 12.3K%", ...; beyond 1e13 percent in exponent form.
+std::string zoom_readout(float zoom_level);
+
+struct ToolBadge {
+    const char* label;
+    Color color;
+};
+// Label and colour of the tool badge; tools without a badge of their own show "Navigate".
+ToolBadge tool_badge(ToolMode mode, const ThemeColors& colors);
+// Error below 20 frames per second, warning below 45, else success.
+Color frame_rate_color(int fps, const ThemeColors& colors);
+
+}  // namespace quorvel::ui

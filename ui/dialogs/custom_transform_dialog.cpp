@@ -1,0 +1,509 @@
+#include "ui/dialogs/custom_transform_dialog.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <imgui.h>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "core/logger.hpp"
+#include "data/expression_eval.hpp"
+#include "data/expression_parser.hpp"
+#include "data/transform_registry.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/imgui/imgui_color.hpp"
+#include "ui/widgets/widget_style.hpp"
+
+namespace quorvel::ui {
+namespace {
+
+using widgets::detail::StylePushes;
+
+// The language has no comparisons, so the clamp to positive values is written with max.
+constexpr const char* kQuickInserts[] = {"sin(x)", "log10(y)",  "y^2",     "sqrt(y)",  "abs(y)",
+                                         "s0_y",   "y * s1_y", "exp(-x)", "max(y, 0)"};
+
+struct FunctionGroup {
+    const char* name;
+    const char* list;
+};
+
+constexpr FunctionGroup kFunctionGroups[] = {
+    {"Trigonometric", "sin, cos, tan, asin, acos, atan, atan2(y,x)"},
+    {"Hyperbolic", "sinh, cosh, tanh"},
+    {"Exponential", "exp, log (ln), log2, log10"},
+    {"Power", "sqrt, cbrt, pow(x,n), y^n"},
+    {"Rounding", "abs, floor, ceil, round, sign"},
+    {"Comparison", "min(a,b), max(a,b), clamp(v,lo,hi)"},
+    {"Conversion", "deg (rad\u2192\u00b0), rad (\u00b0\u2192rad)"},
+    {"Arithmetic", "+ - * / % (modulo) ^ (power)"},
+    {"Conditional", "condition ? if_true : if_false"},
+};
+
+const ThemeColors& theme() { return ThemeManager::instance().colors(); }
+
+// The x and y arrays of a line or scatter series; false for every other kind.
+bool point_arrays(Series* series, std::vector<float>*& x, std::vector<float>*& y) {
+    if (auto* line = dynamic_cast<LineSeries*>(series)) {
+        x = &line->x;
+        y = &line->y;
+        return true;
+    }
+    if (auto* scatter = dynamic_cast<ScatterSeries*>(series)) {
+        x = &scatter->x;
+        y = &scatter->y;
+        return true;
+    }
+    return false;
+}
+
+// Every present series of the figure, in slot order, as formulas see them: s0, s1, …. The
+// views point into the series' arrays, so the list is taken again after each write.
+std::vector<ExprSeriesRef> series_refs(Figure& figure) {
+    std::vector<ExprSeriesRef> refs;
+    for (const auto& axes : figure.axes) {
+        if (!axes) continue;
+        for (const auto& series : axes->series()) {
+            if (!series) continue;
+            std::vector<float>* x = nullptr;
+            std::vector<float>* y = nullptr;
+            if (point_arrays(series.get(), x, y))
+                refs.push_back({*x, *y, series->label_text});
+            else
+                refs.push_back({});
+        }
+    }
+    return refs;
+}
+
+void section_label(const char* text, ImFont* font) {
+    if (font != nullptr) ImGui::PushFont(font);
+    ImGui::TextColored(to_vec4(theme().text_secondary), "%s", text);
+    if (font != nullptr) ImGui::PopFont();
+}
+
+void copy_text(char* buffer, std::size_t size, const char* text) {
+    std::memset(buffer, 0, size);
+    std::strncpy(buffer, text, size - 1);
+}
+
+}  // namespace
+
+void CustomTransformDialog::open(Figure* figure) {
+    figure_ = figure;
+    open_ = true;
+    formula_.fill('\0');
+    name_.fill('\0');
+    error_.clear();
+    valid_ = false;
+    needs_validation_ = true;
+    axes_index_ = 0;
+    series_index_ = -1;
+    output_to_x_ = false;
+    refresh_series_info();
+}
+
+void CustomTransformDialog::close() {
+    open_ = false;
+    figure_ = nullptr;
+}
+
+void CustomTransformDialog::forget_figure(const Figure* figure) {
+    if (figure != nullptr && figure == figure_) close();
+}
+
+void CustomTransformDialog::set_fonts(ImFont* body, ImFont* label, ImFont* title) {
+    font_body_ = body;
+    font_label_ = label;
+    font_title_ = title;
+}
+
+void CustomTransformDialog::refresh_series_info() {
+    series_info_.clear();
+    if (figure_ == nullptr) return;
+    for (std::size_t a = 0; a < figure_->axes.size(); ++a) {
+        const Axes* axes = figure_->axes[a].get();
+        if (axes == nullptr) continue;
+        const auto& slots = axes->series();
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            Series* series = slots[s].get();
+            if (series == nullptr) continue;
+            SeriesInfo info;
+            info.label = series->label_text.empty() ? "Series " + std::to_string(s) : series->label_text;
+            std::vector<float>* x = nullptr;
+            std::vector<float>* y = nullptr;
+            info.point_count = point_arrays(series, x, y) ? x->size() : 0;
+            info.axes_index = static_cast<std::int32_t>(a);
+            info.series_index = static_cast<std::int32_t>(s);
+            series_info_.push_back(std::move(info));
+        }
+    }
+}
+
+void CustomTransformDialog::draw() {
+    if (!open_ || figure_ == nullptr) return;
+    const ThemeColors& c = theme();
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
+                            ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(620, 560), ImGuiCond_Appearing);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(500, 400), ImVec2(900, 800));
+
+    StylePushes style;
+    style.color(ImGuiCol_WindowBg, to_vec4(c.bg_elevated, 0.98f));
+    style.color(ImGuiCol_TitleBg, to_vec4(c.bg_secondary, 1.0f));
+    style.color(ImGuiCol_TitleBgActive, to_vec4(c.accent, 0.9f));
+    style.var(ImGuiStyleVar_WindowRounding, 8.0f);
+    style.var(ImGuiStyleVar_WindowPadding, ImVec2(16, 12));
+
+    if (ImGui::Begin("Add Custom Transformation##custom_xform", &open_, ImGuiWindowFlags_NoCollapse)) {
+        // The sections scroll above a fixed action row, so the buttons stay in view however
+        // long the reference lists and the preview grow.
+        const ImGuiStyle& st = ImGui::GetStyle();
+        const float footer = ImGui::GetFrameHeight() + 3.0f * st.ItemSpacing.y + 1.0f;
+        if (ImGui::BeginChild("##xform_sections", ImVec2(0.0f, -footer))) {
+            draw_formula_input();
+            ImGui::Spacing();
+            draw_variable_reference();
+            ImGui::Spacing();
+            draw_function_reference();
+            ImGui::Spacing();
+            draw_preview();
+        }
+        ImGui::EndChild();
+        ImGui::Spacing();
+        ImGui::Separator();
+        ImGui::Spacing();
+        draw_action_buttons();
+    }
+    ImGui::End();
+    if (!open_) figure_ = nullptr;
+}
+
+void CustomTransformDialog::set_formula(const char* text) {
+    copy_text(formula_.data(), formula_.size(), text);
+    needs_validation_ = true;
+}
+
+void CustomTransformDialog::draw_formula_input() {
+    const ThemeColors& c = theme();
+    section_label("TRANSFORM NAME", font_label_);
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGui::InputTextWithHint("##xform_name", "e.g. My Custom Transform", name_.data(), name_.size());
+
+    ImGui::Spacing();
+    section_label("FORMULA  (computes new Y value for each point)", font_label_);
+    if (ImGui::InputTextMultiline("##xform_formula", formula_.data(), formula_.size(),
+                                  ImVec2(-1.0f, 60.0f)))
+        needs_validation_ = true;
+
+    ImGui::TextColored(to_vec4(c.text_tertiary), "Quick insert:");
+    {
+        StylePushes buttons;
+        buttons.var(ImGuiStyleVar_FramePadding, ImVec2(6, 2));
+        buttons.color(ImGuiCol_Button, to_vec4(c.accent_subtle, 0.5f));
+        const ImGuiStyle& st = ImGui::GetStyle();
+        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        for (const char* text : kQuickInserts) {
+            // The row wraps instead of running past the window's right edge.
+            const float width = ImGui::CalcTextSize(text).x + 2 * st.FramePadding.x;
+            ImGui::SameLine();
+            if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
+            if (ImGui::SmallButton(text)) set_formula(text);
+        }
+    }
+
+    ImGui::Spacing();
+    section_label("APPLY TO", font_label_);
+
+    char preview[64];
+    if (axes_index_ < 0)
+        std::snprintf(preview, sizeof preview, "All Axes");
+    else
+        std::snprintf(preview, sizeof preview, "Axes %d", axes_index_);
+    ImGui::SetNextItemWidth(140.0f);
+    if (ImGui::BeginCombo("Axes##xform_axes", preview)) {
+        if (ImGui::Selectable("All Axes", axes_index_ < 0)) {
+            axes_index_ = -1;
+            refresh_series_info();
+        }
+        for (std::size_t a = 0; a < figure_->axes.size(); ++a) {
+            char item[32];
+            std::snprintf(item, sizeof item, "Axes %zu", a);
+            if (ImGui::Selectable(item, axes_index_ == static_cast<std::int32_t>(a))) {
+                axes_index_ = static_cast<std::int32_t>(a);
+                refresh_series_info();
+            }
+        }
+        ImGui::EndCombo();
+    }
+
+    ImGui::SameLine();
+    const bool all_series =
+        series_index_ < 0 || static_cast<std::size_t>(series_index_) >= series_info_.size();
+    ImGui::SetNextItemWidth(180.0f);
+    if (ImGui::BeginCombo("Series##xform_series",
+                          all_series ? "All Visible" : series_info_[series_index_].label.c_str())) {
+        if (ImGui::Selectable("All Visible", all_series)) series_index_ = -1;
+        for (std::size_t k = 0; k < series_info_.size(); ++k) {
+            ImGui::PushID(static_cast<int>(k));
+            if (ImGui::Selectable(series_info_[k].label.c_str(),
+                                  series_index_ == static_cast<std::int32_t>(k)))
+                series_index_ = static_cast<std::int32_t>(k);
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+
+    ImGui::SameLine();
+    ImGui::Checkbox("Output to X", &output_to_x_);
+
+    if (needs_validation_) {
+        validate_formula();
+        needs_validation_ = false;
+    }
+    if (formula_[0] != '\0') {
+        if (valid_)
+            ImGui::TextColored(to_vec4(c.success), "\u2713 Valid expression");
+        else
+            ImGui::TextColored(to_vec4(c.error), "\u2717 %s", error_.c_str());
+    }
+}
+
+void CustomTransformDialog::validate_formula() {
+    if (formula_[0] == '\0') {
+        valid_ = false;
+        error_.clear();
+        return;
+    }
+    const ExprParseResult parsed = parse_expression(formula_.data());
+    valid_ = parsed.root != nullptr;
+    error_ = valid_ ? std::string() : parsed.error;
+}
+
+void CustomTransformDialog::draw_variable_reference() {
+    const ThemeColors& c = theme();
+    if (!ImGui::CollapsingHeader("Available Variables", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    ImGui::Indent(8.0f);
+    ImGui::TextColored(to_vec4(c.accent), "Built-in:");
+    ImGui::BulletText("x, t  \u2014 current X value (time)");
+    ImGui::BulletText("y     \u2014 current Y value");
+    ImGui::BulletText("i     \u2014 current point index (0-based)");
+    ImGui::BulletText("n     \u2014 total number of points");
+    ImGui::BulletText("pi    \u2014 3.14159...");
+    ImGui::BulletText("e     \u2014 2.71828...");
+    if (!series_info_.empty()) {
+        ImGui::Spacing();
+        ImGui::TextColored(to_vec4(c.accent), "Series data:");
+        for (std::size_t k = 0; k < series_info_.size(); ++k) {
+            const SeriesInfo& info = series_info_[k];
+            ImGui::BulletText("s%zu_x, s%zu_y \u2014 %s (%zu pts)", k, k, info.label.c_str(),
+                              static_cast<std::size_t>(info.point_count));
+        }
+        ImGui::Spacing();
+        ImGui::TextColored(to_vec4(c.text_tertiary), "Tip: use s0_y * s1_y to multiply two series together");
+    }
+    ImGui::Unindent(8.0f);
+}
+
+void CustomTransformDialog::draw_function_reference() {
+    if (!ImGui::CollapsingHeader("Available Functions")) return;
+    const ThemeColors& c = theme();
+    ImGui::Indent(8.0f);
+    for (const FunctionGroup& group : kFunctionGroups) {
+        ImGui::TextColored(to_vec4(c.accent), "%s:", group.name);
+        ImGui::SameLine();
+        ImGui::TextWrapped("%s", group.list);
+    }
+    ImGui::Unindent(8.0f);
+}
+
+void CustomTransformDialog::draw_preview() {
+    if (!valid_ || formula_[0] == '\0') return;
+    if (!ImGui::CollapsingHeader("Preview (first 8 values)", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    const ThemeColors& c = theme();
+
+    ExpressionParser parser;
+    const std::unique_ptr<ExprNode> root = parser.parse(formula_.data());
+    if (!root) return;
+
+    // The preview reads the first visible line or scatter series of the chosen axes.
+    const std::size_t a = static_cast<std::size_t>(std::max(axes_index_, 0));
+    const std::vector<float>* x = nullptr;
+    const std::vector<float>* y = nullptr;
+    if (a < figure_->axes.size() && figure_->axes[a]) {
+        for (const auto& series : figure_->axes[a]->series()) {
+            std::vector<float>* sx = nullptr;
+            std::vector<float>* sy = nullptr;
+            if (series && series->visible && point_arrays(series.get(), sx, sy)) {
+                x = sx;
+                y = sy;
+                break;
+            }
+        }
+    }
+    if (x == nullptr || x->empty() || y->empty()) {
+        ImGui::TextColored(to_vec4(c.text_tertiary), "No series data available for preview");
+        return;
+    }
+
+    ExprContext context;
+    context.count = std::min(x->size(), y->size());
+    context.series = series_refs(*figure_);
+    constexpr ImGuiTableFlags flags =
+        ImGuiTableFlags_BordersInner | ImGuiTableFlags_BordersOuter | ImGuiTableFlags_RowBg;
+    if (!ImGui::BeginTable("##preview_table", 4, flags)) return;
+    ImGui::TableSetupColumn("i", ImGuiTableColumnFlags_WidthFixed, 30.0f);
+    ImGui::TableSetupColumn("x", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("y (input)", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("result", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableHeadersRow();
+    const std::size_t rows = std::min<std::size_t>(context.count, 8);
+    for (std::size_t k = 0; k < rows; ++k) {
+        context.x = (*x)[k];
+        context.y = (*y)[k];
+        context.index = k;
+        const float value = evaluate(*root, context);
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::Text("%zu", k);
+        ImGui::TableNextColumn();
+        ImGui::Text("%.4g", static_cast<double>((*x)[k]));
+        ImGui::TableNextColumn();
+        ImGui::Text("%.4g", static_cast<double>((*y)[k]));
+        ImGui::TableNextColumn();
+        if (std::isnan(value))
+            ImGui::TextColored(to_vec4(c.warning), "NaN");
+        else if (std::isinf(value))
+            ImGui::TextColored(to_vec4(c.warning), "%sInf", value > 0 ? "+" : "-");
+        else
+            ImGui::TextColored(to_vec4(c.success), "%.4g", static_cast<double>(value));
+    }
+    ImGui::EndTable();
+}
+
+bool CustomTransformDialog::draw_action_buttons() {
+    const ThemeColors& c = theme();
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - 376.0f);
+    if (ImGui::Button("Cancel", ImVec2(120, 0))) {
+        close();
+        return false;
+    }
+    ImGui::SameLine(0.0f, 8.0f);
+    ImGui::BeginDisabled(!valid_ || name_[0] == '\0');
+    if (ImGui::Button("Save Preset", ImVec2(120, 0))) save_preset();
+    ImGui::EndDisabled();
+    ImGui::SameLine(0.0f, 8.0f);
+    ImGui::BeginDisabled(!valid_);
+    {
+        StylePushes accent;
+        accent.color(ImGuiCol_Button, to_vec4(c.accent, 1.0f));
+        accent.color(ImGuiCol_ButtonHovered, to_vec4(c.accent_hover, 1.0f));
+        accent.color(ImGuiCol_Text, to_vec4(c.text_inverse, 1.0f));
+        if (ImGui::Button("Apply", ImVec2(120, 0))) apply_transform();
+    }
+    ImGui::EndDisabled();
+    return open_;
+}
+
+void CustomTransformDialog::save_preset() {
+    const std::string name = name_.data();
+    if (!valid_ || name.empty()) return;
+    const std::string formula = formula_.data();
+    // The preset parses its own copy of the formula each time it runs, and always computes y.
+    auto preset = [formula](std::span<const float> x, std::span<const float> y,
+                            std::vector<float>& out_x, std::vector<float>& out_y) {
+        ExpressionParser parser;
+        const std::unique_ptr<ExprNode> root = parser.parse(formula);
+        if (!root) return;
+        const std::size_t m = std::min(x.size(), y.size());
+        out_x.resize(m);
+        out_y.resize(m);
+        ExprContext context;
+        context.count = m;
+        for (std::size_t k = 0; k < m; ++k) {
+            context.x = x[k];
+            context.y = y[k];
+            context.index = k;
+            out_x[k] = x[k];
+            out_y[k] = evaluate(*root, context);
+        }
+    };
+    TransformRegistry::instance().register_xy_transform(name, std::move(preset), "Custom: " + formula);
+    QUORVEL_LOG_INFO("transform", "Saved custom transform preset: {}", name);
+}
+
+void CustomTransformDialog::apply_transform() {
+    if (figure_ == nullptr || !valid_) return;
+    ExpressionParser parser;
+    const std::unique_ptr<ExprNode> root = parser.parse(formula_.data());
+    if (!root) return;
+
+    Figure& figure = *figure_;
+    const std::size_t axes_count = figure.axes.size();
+    std::size_t first = 0;
+    std::size_t last = axes_count;
+    if (axes_index_ >= 0) {
+        first = std::min(static_cast<std::size_t>(axes_index_), axes_count);
+        last = std::min(first + 1, axes_count);
+    }
+
+    // A chosen series is an entry of the series list, whichever axes is chosen; an entry
+    // outside the chosen axes is not changed.
+    const bool all_visible =
+        series_index_ < 0 || static_cast<std::size_t>(series_index_) >= series_info_.size();
+    const SeriesInfo* chosen = all_visible ? nullptr : &series_info_[series_index_];
+
+    int changed = 0;
+    std::vector<float> new_x;
+    std::vector<float> new_y;
+    for (std::size_t a = first; a < last; ++a) {
+        Axes* axes = figure.axes[a].get();
+        if (axes == nullptr) continue;
+        auto& slots = axes->series();
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            Series* series = slots[s].get();
+            if (series == nullptr) continue;
+            const bool picked = chosen == nullptr
+                                    ? series->visible
+                                    : chosen->axes_index == static_cast<std::int32_t>(a) &&
+                                          chosen->series_index == static_cast<std::int32_t>(s);
+            std::vector<float>* x = nullptr;
+            std::vector<float>* y = nullptr;
+            if (!picked || !point_arrays(series, x, y)) continue;
+
+            ExprContext context;
+            context.count = std::min(x->size(), y->size());
+            // Taken again for every series: earlier writes may have moved other arrays.
+            context.series = series_refs(figure);
+            new_x.resize(context.count);
+            new_y.resize(context.count);
+            for (std::size_t k = 0; k < context.count; ++k) {
+                context.x = (*x)[k];
+                context.y = (*y)[k];
+                context.index = k;
+                const float v = evaluate(*root, context);
+                new_x[k] = output_to_x_ ? v : (*x)[k];
+                new_y[k] = output_to_x_ ? (*y)[k] : v;
+            }
+            if (auto* line = dynamic_cast<LineSeries*>(series))
+                line->set_x(new_x).set_y(new_y);
+            else if (auto* scatter = dynamic_cast<ScatterSeries*>(series))
+                scatter->set_x(new_x).set_y(new_y);
+            ++changed;
+        }
+    }
+    for (std::size_t a = first; a < last; ++a) {
+        if (figure.axes[a]) figure.axes[a]->auto_fit();
+    }
+    QUORVEL_LOG_INFO("transform", "Applied custom transform '{}' to {} series", formula_.data(), changed);
+    close();
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,162 @@
+// ImGuiIntegration::draw_canvas: the frame around the plot area, the welcome card of a
+// figure without axes and the page scroll bar of a figure taller than the canvas.
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/commands/command_registry.hpp"
+#include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_hosts.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/window/input_handler.hpp"
+
+namespace quorvel {
+namespace {
+
+bool has_any_axes(const Figure& figure) {
+    for (const auto& a : figure.axes)
+        if (a) return true;
+    for (const auto& a : figure.all_axes)
+        if (a) return true;
+    return false;
+}
+
+// Text centred horizontally on cx with its top at y, in `font` (the current one when null).
+void centered_text(ImFont* font, const char* text, float cx, float y, const ImVec4& color) {
+    if (font != nullptr) ImGui::PushFont(font);
+    const float width = ImGui::CalcTextSize(text).x;
+    ImGui::SetCursorScreenPos(ImVec2(cx - width / 2, y));
+    ImGui::PushStyleColor(ImGuiCol_Text, color);
+    ImGui::TextUnformatted(text);
+    ImGui::PopStyleColor();
+    if (font != nullptr) ImGui::PopFont();
+}
+
+}  // namespace
+
+void ImGuiIntegration::draw_canvas(Figure& figure) {
+    if (!layout_) return;
+    const Rect zone = layout_->canvas_rect();
+    const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
+    const float x = zone.x, y = zone.y, w = zone.w, h = zone.h;
+
+    if (!has_any_axes(figure)) {
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(colors.bg_canvas));
+        ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+        ui::begin_host_window("##canvas_welcome", zone);
+        const float cx = x + w / 2, cy = y + h / 2;
+        centered_text(font_title, "Welcome to Quorvel", cx, cy - 60,
+                      ui::to_vec4(colors.text_primary, 0.9f));
+        centered_text(font_label, "Drop a CSV file or use the command palette to get started", cx,
+                      cy - 28, ui::to_vec4(colors.text_tertiary, 0.7f));
+
+        if (font_label != nullptr) ImGui::PushFont(font_label);
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
+        ImGui::PushStyleColor(ImGuiCol_Button, ui::to_vec4(colors.accent, 0.15f));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_vec4(colors.accent, 0.3f));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_vec4(colors.accent, 0.45f));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(colors.accent));
+        const ImVec2 button(140, 32);
+        ImGui::SetCursorScreenPos(ImVec2(cx - 222, cy + 10));
+        if (ImGui::Button("Open CSV", button)) open_csv_requested = true;
+        ImGui::SetCursorScreenPos(ImVec2(cx - 70, cy + 10));
+        if (ImGui::Button("New Plot", button)) figure.subplot(1, 1, 1);
+        ImGui::SetCursorScreenPos(ImVec2(cx + 82, cy + 10));
+        if (ImGui::Button("Commands", button) && command_registry != nullptr)
+            command_registry->execute("app.command_palette");
+        ImGui::PopStyleColor(4);
+        ImGui::PopStyleVar();
+        if (font_label != nullptr) ImGui::PopFont();
+
+        centered_text(font_body,
+                      "Ctrl+K  Command Palette  |  Ctrl+T  New Tab  |  Ctrl+S  Export PNG", cx,
+                      cy + 66, ui::to_vec4(colors.text_tertiary, 0.5f));
+        ImGui::End();
+        ImGui::PopStyleColor(2);
+        return;
+    }
+
+    // Reserves the zone for ImGui's hover tests without taking the mouse from the plot.
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+    ui::begin_host_window("##canvas", zone,
+                          ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMouseInputs |
+                              ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus);
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+
+    ImDrawList* back = ImGui::GetBackgroundDrawList();
+    back->AddRectFilled(ImVec2(x - 8, y - 8), ImVec2(x + w + 8, y + h + 8),
+                        ui::pack(ui::lerp(colors.bg_primary, colors.bg_secondary, 0.2f), 96),
+                        14.0f);
+
+    ImDrawList* front = ImGui::GetForegroundDrawList();
+    const ImVec2 a(x, y), b(x + w, y + h);
+    const int shadow_alpha[3] = {30, 22, 15};
+    for (int i = 0; i < 3; ++i) {
+        const float grow = static_cast<float>(i + 1);
+        front->AddRect(ImVec2(a.x - grow, a.y - grow), ImVec2(b.x + grow, b.y + grow),
+                       IM_COL32(0, 0, 0, shadow_alpha[i]), 10.0f, 0, 1.0f);
+    }
+    front->AddRect(a, b, ui::pack(colors.border_default, 180), 10.0f, 0, 1.0f);
+    front->AddRect(ImVec2(a.x + 1, a.y + 1), ImVec2(b.x - 1, b.y - 1),
+                   ui::pack(colors.border_subtle, 120), 9.0f, 0, 1.0f);
+    front->AddLine(ImVec2(x + 4, y + 1), ImVec2(x + w - 4, y + 1),
+                   ui::pack(colors.border_strong, 56), 1.0f);
+
+    // Vignette: four black gradients fading towards the middle.
+    const ImU32 clear = IM_COL32(0, 0, 0, 0);
+    const float l = x + 1, r = x + w - 1, t = y + 1, btm = y + h - 1;
+    front->AddRectFilledMultiColor(ImVec2(l, t), ImVec2(r, y + 0.42f * h), IM_COL32(0, 0, 0, 22),
+                                   IM_COL32(0, 0, 0, 22), clear, clear);
+    front->AddRectFilledMultiColor(ImVec2(l, y + 0.58f * h), ImVec2(r, btm), clear, clear,
+                                   IM_COL32(0, 0, 0, 28), IM_COL32(0, 0, 0, 28));
+    front->AddRectFilledMultiColor(ImVec2(l, t), ImVec2(x + 0.16f * w, btm), IM_COL32(0, 0, 0, 18),
+                                   clear, clear, IM_COL32(0, 0, 0, 18));
+    front->AddRectFilledMultiColor(ImVec2(x + 0.84f * w, t), ImVec2(r, btm), clear,
+                                   IM_COL32(0, 0, 0, 18), IM_COL32(0, 0, 0, 18), clear);
+
+    // Page scroll bar of a figure whose rows do not fit. The rows scroll in the height the
+    // runtime laid them out in (the pane below its tab header), which the wheel uses too.
+    const float content = figure.content_height;
+    const float page = input_handler != nullptr && input_handler->canvas_height() > 0.0f
+                           ? std::min(input_handler->canvas_height(), h)
+                           : h;
+    if (!(content > page + 0.5f)) return;
+    const float overflow = content - page;
+    const float track = h - 4;
+    const float thumb = std::max(track * page / content, 20.0f);
+    const float travel = track - thumb;
+    // A canvas of 24 px or less has no room for the 20 px thumb to move.
+    if (travel <= 0.0f) return;
+    float thumb_offset = overflow > 0 ? travel * figure.scroll_y / overflow : 0.0f;
+
+    const ImVec2 track_pos(x + w - 14, y + 2);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ui::begin_host_window("##page_scrollbar", Rect{track_pos.x, track_pos.y, 12, track},
+                          ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleVar();
+    ImGui::InvisibleButton("##sb_track", ImVec2(12, track));
+    const bool held = ImGui::IsItemActive();
+    if (held) {
+        const float mouse_y = ImGui::GetIO().MousePos.y;
+        const float t01 = std::clamp((mouse_y - track_pos.y - thumb / 2) / travel, 0.0f, 1.0f);
+        figure.scroll_y = overflow * t01;
+        thumb_offset = travel * t01;
+    }
+    const ImVec2 thumb_min(track_pos.x, track_pos.y + thumb_offset);
+    const ImVec2 thumb_max(track_pos.x + 12, thumb_min.y + thumb);
+    const bool over_thumb = ImGui::IsMouseHoveringRect(thumb_min, thumb_max);
+    ImGui::End();
+
+    front->AddRectFilled(track_pos, ImVec2(track_pos.x + 12, track_pos.y + track),
+                         ui::pack(colors.bg_elevated, 100), 6.0f);
+    front->AddRectFilled(thumb_min, thumb_max,
+                         ui::pack(colors.accent, held ? 240 : over_thumb ? 210 : 180), 6.0f);
+}
+
+}  // namespace quorvel

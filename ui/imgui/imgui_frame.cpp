@@ -1,0 +1,111 @@
+// ImGuiIntegration::build_ui: one frame of a figure window's whole interface, panel after
+// panel in a fixed order, so that later panels lie above earlier ones and the command
+// palette above everything.
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+
+#include "core/figure.hpp"
+#include "core/logger.hpp"
+#include "data/knob_manager.hpp"
+#include "ui/chrome/command_palette.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/interface_animations.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/box_zoom_overlay.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/timeline/timeline_panel.hpp"
+#include "ui/window/dock_system.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float fade_in_rate = 8.0f;    // per second
+constexpr float fade_out_rate = 10.0f;  // per second
+constexpr float fade_snap = 0.002f;
+
+float step_fade(float fade, bool open, float dt) {
+    const float target = open ? 1.0f : 0.0f;
+    const float rate = open ? fade_in_rate : fade_out_rate;
+    fade += (target - fade) * std::min(dt * rate, 1.0f);
+    return std::abs(fade - target) < fade_snap ? target : fade;
+}
+
+}  // namespace
+
+void ImGuiIntegration::build_ui(Figure& figure) {
+    if (!initialized_) {
+        QUORVEL_LOG_WARN("ui", "build_ui called but ImGui is not initialized");
+        return;
+    }
+    current_figure = &figure;
+    const ImGuiIO& io = ImGui::GetIO();
+    const float dt = io.DeltaTime;
+    const float width = io.DisplaySize.x;
+    const float height = io.DisplaySize.y;
+    // Shared by every window: advanced by one window per frame.
+    ui::advance_shared_animations(this, dt, true);
+
+    if (layout_) inspector_open = layout_->is_inspector_visible();
+    inspector_fade = step_fade(inspector_fade, inspector_open, dt);
+    if (layout_)
+        timeline_panel::update_layout(*layout_, show_timeline && timeline_editor != nullptr, dt);
+
+    if (show_command_bar) draw_command_bar();
+    draw_nav_rail();
+    if (show_canvas) {
+        draw_canvas(figure);
+        draw_plot_overlays(figure);
+        draw_axis_link_indicators(figure);
+        draw_axes_context_menu(figure);
+        if (layout_ && layout_->is_inspector_visible()) draw_inspector(figure);
+    }
+    if (show_status_bar) draw_status_bar();
+    if (show_canvas) {
+        draw_pane_tab_headers();
+        draw_split_view_splitters();
+    }
+    if (show_timeline && timeline_editor != nullptr) draw_timeline_panel();
+    if (show_curve_editor && curve_editor != nullptr) draw_curve_editor_panel();
+
+    // Frame-wide overlays, on the foreground draw list above every window.
+    draw_pending_tooltip();
+    if (data_interaction != nullptr) {
+        data_interaction->draw_overlays(width, height, &figure);
+        // Every pane shows the legends of its own figure.
+        if (dock_system != nullptr && dock_system->split_view.is_split() && figure_lookup_callback) {
+            for (const SplitPane* pane : dock_system->split_view.all_panes()) {
+                for (const FigureId id : pane->figure_ids) {
+                    Figure* other = figure_lookup_callback(id);
+                    if (other != nullptr && other != &figure)
+                        data_interaction->draw_legend_for_figure(*other);
+                }
+            }
+        }
+    }
+    if (box_zoom_overlay != nullptr) {
+        box_zoom_overlay->update(dt);
+        box_zoom_overlay->draw(width, height);
+    }
+    if (input_handler != nullptr) {
+        draw_select_rect();
+        draw_measurement();
+    }
+
+    if (open_csv_requested) {
+        open_csv_requested = false;
+        request_csv_file();
+    }
+    if (show_csv_dialog) draw_csv_dialog();
+    draw_custom_transform_dialog();
+    if (show_theme_settings) draw_theme_settings();
+    draw_cross_window_drop_hint();
+    draw_file_dialog();
+
+    if (extra_draw_callback) extra_draw_callback();
+    if (knob_manager != nullptr && !knob_manager->empty()) draw_knobs_panel();
+    if (command_palette != nullptr) command_palette->draw(width, height);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,335 @@
+// ImGuiIntegration: context, fonts, backends and frames.
+#include "ui/imgui/imgui_integration.hpp"
+
+#include <algorithm>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_vulkan.h>
+
+#include "core/axes_base.hpp"
+#include "core/logger.hpp"
+#include "render/vk/commands.hpp"
+#include "render/vulkan_backend.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/fonts/icon_font.hpp"
+#include "ui/fonts/interface_fonts.hpp"
+#include "ui/imgui/interface_animations.hpp"
+#include "ui/imgui/layout_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float default_frame_time = 1.0f / 60.0f;
+
+// Makes a context current for the life of the object, then brings back the earlier one.
+class ScopedContext {
+public:
+    explicit ScopedContext(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(context);
+    }
+    ~ScopedContext() { ImGui::SetCurrentContext(previous_); }
+    ScopedContext(const ScopedContext&) = delete;
+    ScopedContext& operator=(const ScopedContext&) = delete;
+
+private:
+    ImGuiContext* previous_;
+};
+
+}  // namespace
+
+ImGuiIntegration::ImGuiIntegration() = default;
+
+ImGuiIntegration::~ImGuiIntegration() { shutdown(); }
+
+std::unique_ptr<ImGuiIntegration> make_imgui_integration() {
+    return std::make_unique<ImGuiIntegration>();
+}
+
+LayoutManager& ImGuiIntegration::layout_manager() {
+    if (!layout_) layout_ = std::make_unique<LayoutManager>();
+    return *layout_;
+}
+
+bool ImGuiIntegration::init(VulkanBackend& backend, GLFWwindow* window, bool install_callbacks) {
+    if (initialized_) return true;
+    if (window == nullptr) {
+        QUORVEL_LOG_WARN("imgui", "ImGui integration not started: no window");
+        return false;
+    }
+    window_ = window;
+    layout_ = std::make_unique<LayoutManager>();
+    IMGUI_CHECKVERSION();
+    font_atlas_ = std::make_unique<ImFontAtlas>();
+    imgui_context_ = ImGui::CreateContext(font_atlas_.get());
+    ImGui::SetCurrentContext(imgui_context_);
+    ImGui::GetIO().IniFilename = nullptr;
+
+    ui::ThemeManager::instance();
+    load_fonts();
+    ui::IconFont::instance().initialize();
+    apply_modern_style();
+    give_fonts_to_panels();
+
+    glfw_backend_ = ImGui_ImplGlfw_InitForVulkan(window, install_callbacks);
+    if (!glfw_backend_) QUORVEL_LOG_WARN("imgui", "ImGui's GLFW backend did not start");
+    init_vulkan_backend(backend, backend.render_pass());
+
+    initialized_ = true;
+    headless_ = false;
+    backend_ = &backend;
+    load_logo_textures(backend);
+    return true;
+}
+
+bool ImGuiIntegration::init_headless(VulkanBackend& backend, unsigned width, unsigned height) {
+    if (initialized_) return true;
+    headless_ = true;
+    window_ = nullptr;
+    layout_ = std::make_unique<LayoutManager>();
+    IMGUI_CHECKVERSION();
+    font_atlas_ = std::make_unique<ImFontAtlas>();
+    imgui_context_ = ImGui::CreateContext(font_atlas_.get());
+    ImGui::SetCurrentContext(imgui_context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DeltaTime = default_frame_time;
+    io.ConfigFlags |= ImGuiConfigFlags_NavNoCaptureKeyboard;
+
+    ui::ThemeManager::instance();
+    load_fonts();
+    ui::IconFont::instance().initialize();
+    apply_modern_style();
+    give_fonts_to_panels();
+
+    init_vulkan_backend(backend, backend.render_pass());
+
+    initialized_ = true;
+    backend_ = &backend;
+    load_logo_textures(backend);
+    return true;
+}
+
+bool ImGuiIntegration::init_vulkan_backend(VulkanBackend& backend, VkRenderPass pass) {
+    // The prebuilt backend aborts on a missing object (its asserts are compiled in), so
+    // every precondition is checked here and a window without them keeps a CPU-only
+    // interface: frames run, nothing is recorded.
+    const char* missing = nullptr;
+    if (backend.device() == VK_NULL_HANDLE || backend.graphics_queue() == VK_NULL_HANDLE)
+        missing = "the Vulkan device is not running";
+    else if (pass == VK_NULL_HANDLE)
+        missing = "the window has no render pass";
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    if (missing == nullptr) {
+        pool = backend.reserve_imgui_descriptor();
+        if (pool == VK_NULL_HANDLE) missing = "no descriptor pool has room";
+    }
+    if (missing != nullptr) {
+        QUORVEL_LOG_WARN("imgui", "ImGui's Vulkan renderer not started: {}", missing);
+        return false;
+    }
+
+    ImGui_ImplVulkan_InitInfo info{};
+    info.Instance = backend.instance();
+    info.PhysicalDevice = backend.physical_device();
+    info.Device = backend.device();
+    info.QueueFamily = backend.queue_families().graphics_family.value_or(0);
+    info.Queue = backend.graphics_queue();
+    info.DescriptorPool = pool;
+    // At least 2 for both counts: the library asserts below that, also when headless.
+    info.MinImageCount = 2;
+    const WindowContext* active = backend.active_window();
+    const auto images = active != nullptr ? static_cast<std::uint32_t>(active->swapchain.images.size()) : 0u;
+    info.ImageCount = std::max<std::uint32_t>(images, 2);
+    // The pipeline must match the render pass it draws in.
+    info.MSAASamples = static_cast<VkSampleCountFlagBits>(std::max<std::uint32_t>(backend.msaa_samples(), 1));
+    if (!ImGui_ImplVulkan_Init(&info, pass)) {
+        QUORVEL_LOG_WARN("imgui", "ImGui's Vulkan renderer did not start");
+        return false;
+    }
+    vulkan_backend_ = true;
+    render_pass_ = pass;
+    upload_fonts(backend);
+    return true;
+}
+
+void ImGuiIntegration::upload_fonts(VulkanBackend& backend) {
+    const VkResult result = vk::submit_one_time(
+        backend.device(), backend.command_pool(), backend.graphics_queue(),
+        [](VkCommandBuffer cmd) { ImGui_ImplVulkan_CreateFontsTexture(cmd); });
+    if (result != VK_SUCCESS) {
+        // The window still works; its interface text is missing.
+        QUORVEL_LOG_ERROR("imgui", "Interface font upload failed with result {}",
+                          static_cast<int>(result));
+    }
+    ImGui_ImplVulkan_DestroyFontUploadObjects();
+}
+
+void ImGuiIntegration::load_fonts() {
+    if (!font_atlas_) return;
+    const ui::InterfaceFonts fonts = ui::load_interface_fonts(*font_atlas_);
+    if (fonts.body == nullptr) {
+        // Text must still show: ImGui's own font stands in for all five.
+        QUORVEL_LOG_WARN("imgui", "Interface fonts could not be read; using ImGui's default font");
+        font_atlas_->Clear();
+        ImFont* fallback = font_atlas_->AddFontDefault();
+        font_atlas_->Build();
+        font_body = font_label = font_icon = font_title = font_menu = fallback;
+    } else {
+        font_body = fonts.body;
+        font_label = fonts.label;
+        font_icon = fonts.icon;
+        font_title = fonts.title;
+        font_menu = fonts.menu;
+    }
+    if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().Fonts == font_atlas_.get())
+        ImGui::GetIO().FontDefault = font_body;
+}
+
+void ImGuiIntegration::give_fonts_to_panels() {
+    inspector.set_fonts(font_body, font_label, font_title);
+    data_editor.set_fonts(font_body, font_label, font_title);
+}
+
+void ImGuiIntegration::apply_modern_style() { ui::ThemeManager::instance().apply_to_imgui(); }
+
+void ImGuiIntegration::load_logo_textures(VulkanBackend&) {
+    if (logos_loaded_) return;
+    logos_loaded_ = true;
+    // Dear ImGui 1.86's Vulkan backend has no way to register a texture of ours, so no logo
+    // image is made: the welcome screen and the command bar draw their fallbacks.
+    welcome_logo_ = {};
+    corner_logo_ = welcome_logo_;
+    QUORVEL_LOG_DEBUG("imgui", "Welcome logo: no user textures in this ImGui build, drawing the fallback");
+}
+
+void ImGuiIntegration::destroy_logo_textures() {
+    corner_logo_ = {};
+    if (backend_ != nullptr && welcome_logo_.handle) backend_->destroy_texture(welcome_logo_.handle);
+    welcome_logo_ = {};
+}
+
+void ImGuiIntegration::enable_docking() {
+    // Dear ImGui 1.86 has no docking; the PX4 shell lays its panels out beside the canvas.
+}
+
+void ImGuiIntegration::on_swapchain_recreated(VulkanBackend& backend) {
+    if (!initialized_) return;
+    const ScopedContext scope(imgui_context_);
+    if (vulkan_backend_) ImGui_ImplVulkan_SetMinImageCount(2);
+    const VkRenderPass pass = backend.render_pass();
+    if (pass == VK_NULL_HANDLE || pass == render_pass_) return;
+    QUORVEL_LOG_WARN("imgui",
+                     "Render pass changed after swapchain recreation — reinitializing ImGui "
+                     "Vulkan backend");
+    if (vulkan_backend_) {
+        backend.wait_idle();
+        ImGui_ImplVulkan_Shutdown();
+        vulkan_backend_ = false;
+    }
+    init_vulkan_backend(backend, pass);
+    welcome_logo_.texture_id = nullptr;
+    corner_logo_.texture_id = nullptr;
+    render_pass_ = pass;
+}
+
+void ImGuiIntegration::update_layout(float width, float height, float dt) {
+    if (layout_) layout_->update(width, height, dt);
+}
+
+void ImGuiIntegration::new_frame() {
+    if (!initialized_) return;
+    if (vulkan_backend_) ImGui_ImplVulkan_NewFrame();
+    if (glfw_backend_) ImGui_ImplGlfw_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.DeltaTime <= 0.0f) io.DeltaTime = default_frame_time;
+    ImGui::NewFrame();
+    update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
+}
+
+void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
+    if (!initialized_) return;
+    ImGui::SetCurrentContext(imgui_context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(input.display_width, input.display_height);
+    io.DeltaTime = input.delta_time > 0.0f ? input.delta_time : default_frame_time;
+    io.MousePos = ImVec2(input.mouse_x, input.mouse_y);
+    for (int i = 0; i < 5; ++i) io.MouseDown[i] = input.mouse_down[i];
+    io.MouseWheel = input.wheel;
+    io.MouseWheelH = input.wheel_h;
+    io.DisplayFramebufferScale = ImVec2(input.framebuffer_scale, input.framebuffer_scale);
+    if (vulkan_backend_) ImGui_ImplVulkan_NewFrame();
+    ImGui::NewFrame();
+    update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
+}
+
+void ImGuiIntegration::render(VulkanBackend& backend) {
+    if (!initialized_) return;
+    ImGui::Render();
+    ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr || !vulkan_backend_) return;
+    const WindowContext* active = backend.active_window();
+    if (active == nullptr || active->current_cmd == VK_NULL_HANDLE) return;
+    ImGui_ImplVulkan_RenderDrawData(data, active->current_cmd);
+}
+
+bool ImGuiIntegration::wants_capture_mouse() const {
+    if (!initialized_) return false;
+    const ScopedContext scope(imgui_context_);
+    if (ImGui::IsAnyItemActive()) return true;
+    const bool window_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+    const bool item_hovered = ImGui::IsAnyItemHovered();
+    const ImGuiIO& io = ImGui::GetIO();
+    if (layout_) {
+        const Rect canvas = layout_->canvas_rect();
+        const ImVec2 m = io.MousePos;
+        if (m.x >= canvas.x && m.x <= canvas.x + canvas.w && m.y >= canvas.y &&
+            m.y <= canvas.y + canvas.h)
+            return item_hovered || window_hovered;
+    }
+    return io.WantCaptureMouse && (item_hovered || window_hovered);
+}
+
+bool ImGuiIntegration::wants_capture_keyboard() const {
+    if (!initialized_) return false;
+    const ScopedContext scope(imgui_context_);
+    return ImGui::GetIO().WantCaptureKeyboard;
+}
+
+void ImGuiIntegration::shutdown() {
+    ui::release_shared_animations(this);
+    if (!initialized_) return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(imgui_context_);
+    destroy_logo_textures();
+    if (vulkan_backend_) {
+        // Its pipeline and buffers may still be in use by a frame in flight.
+        if (backend_ != nullptr) backend_->wait_idle();
+        ImGui_ImplVulkan_Shutdown();
+    }
+    if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext(imgui_context_);
+    ImGui::SetCurrentContext(previous == imgui_context_ ? nullptr : previous);
+    imgui_context_ = nullptr;
+    vulkan_backend_ = false;
+    glfw_backend_ = false;
+    render_pass_ = VK_NULL_HANDLE;
+    layout_.reset();
+    backend_ = nullptr;
+    window_ = nullptr;
+    initialized_ = false;
+}
+
+void ImGuiIntegration::set_series_clipboard(SeriesClipboard* clipboard) {
+    series_clipboard = clipboard;
+    inspector.set_clipboard(clipboard);
+    // Removing a series while the interface iterates over it would leave dangling
+    // references; the window runtime removes the queued ones between frames.
+    inspector.set_delete_series_hook([this](AxesBase* axes, Series* series) {
+        pending_series_removals.emplace_back(axes, series);
+    });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,502 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <vulkan/vulkan_core.h>
+
+#include "core/lifetime.hpp"
+#include "core/types.hpp"
+#include "data/csv_reader.hpp"
+#include "render/backend.hpp"
+#include "ui/dialogs/custom_transform_dialog.hpp"
+#include "ui/inspector/data_editor.hpp"
+#include "ui/inspector/inspector.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/interaction/selection_context.hpp"
+#include "ui/window/tool_mode.hpp"
+
+struct GLFWwindow;
+struct ImFont;
+struct ImFontAtlas;
+struct ImGuiContext;
+
+namespace quorvel {
+
+class AnimationCurveEditor;
+class Axes;
+class AxesBase;
+class AxisLinkManager;
+class BoxZoomOverlay;
+class CommandPalette;
+class CommandRegistry;
+class DataInteraction;
+class DockSystem;
+class Figure;
+class InputHandler;
+class KnobManager;
+class LayoutManager;
+class Series;
+class SeriesClipboard;
+class ShortcutManager;
+class TabBar;
+class TabDragController;
+class TimelineEditor;
+class UndoManager;
+class VulkanBackend;
+class WindowManager;
+
+// The interface layer of one OS window: its own Dear ImGui context and font atlas on ImGui's
+// GLFW and Vulkan backends, the five interface fonts, frame start and rendering, the capture
+// queries the window layer asks before handing input to the plot, and every piece of
+// per-window interface state (panels shown, inspector, CSV import, tab headers, hooks).
+//
+// Owned by the window's WindowUIContext; never copied or moved (components point into it).
+// Main thread only. Frame operations expect the window's context to be current, except the
+// ones that make it current themselves (shutdown, enable_docking, new_frame_headless).
+// Every component pointer and hook may be empty; every user tests it first.
+class ImGuiIntegration {
+public:
+    static constexpr std::uint64_t no_figure_id = std::numeric_limits<std::uint64_t>::max();
+
+    // Input of one frame of a window-less context, written into ImGui's io.
+    // A screen point without ImGui's vector type in this header.
+    struct ScreenPoint {
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
+    struct HeadlessFrameInput {
+        float display_width = 1280.0f;
+        float display_height = 720.0f;
+        float delta_time = 1.0f / 60.0f;  // 0 or less: 1/60 s
+        float mouse_x = -1.0f;
+        float mouse_y = -1.0f;
+        bool mouse_down[5] = {false, false, false, false, false};
+        float wheel = 0.0f;
+        float wheel_h = 0.0f;
+        float framebuffer_scale = 1.0f;
+    };
+
+    // A texture shown through ImGui. Dear ImGui 1.86's Vulkan backend cannot show user
+    // textures, so these stay empty and the welcome screen and command bar draw their
+    // fallbacks; the members are kept so that the drawing code reads one shape.
+    struct LogoTexture {
+        TextureHandle handle;
+        void* texture_id = nullptr;  // ImTextureID
+        int width = 0;
+        int height = 0;
+    };
+
+    // Animation of one pane tab header entry (pane tab headers).
+    struct TabAnim {
+        float x = 0.0f;  // 0: not placed yet
+        float x_target = 0.0f;
+        float hover = 0.0f;
+        float hover_target = 0.0f;
+    };
+
+    // A press on a pane tab and the drag it may become.
+    struct PaneTabDrag {
+        bool active = false;
+        std::uint32_t source_pane = 0;
+        std::uint64_t figure = no_figure_id;  // none tracked
+        float press_x = 0.0f;
+        float press_y = 0.0f;
+        bool left_header = false;   // sticky for the rest of the drag
+        bool dock_dragging = false;
+        Rect tab_rect;
+        bool torn_off = false;      // sticky: the ghost window was shown
+    };
+
+    // Hooks through which the interface asks the rest of the program to act.
+    using FigureIdCallback = std::function<void(std::uint64_t figure_id)>;
+    using TabDetachCallback =
+        std::function<void(std::uint64_t figure_id, float screen_x, float screen_y)>;
+    using TabRenameCallback =
+        std::function<void(std::uint64_t figure_id, const std::string& title)>;
+    using TabTitleCallback = std::function<std::string(std::uint64_t figure_id)>;
+    using FigureLookupCallback = std::function<Figure*(std::uint64_t figure_id)>;
+    using CsvPlotCallback = std::function<void(
+        const std::string& name, const std::vector<float>& x, const std::vector<float>& y,
+        const std::string& x_label, const std::string& y_label, const std::vector<float>* z,
+        const std::string* z_label)>;
+    using DrawCallback = std::function<void()>;
+
+    ImGuiIntegration();
+    ~ImGuiIntegration();
+    ImGuiIntegration(const ImGuiIntegration&) = delete;
+    ImGuiIntegration& operator=(const ImGuiIntegration&) = delete;
+
+    // --- Lifecycle (imgui_integration.cpp) ---
+    // True at once when initialised; false for a null window (nothing changes). Otherwise
+    // creates the context on a fresh atlas, loads the fonts, styles it from the theme and
+    // starts ImGui's GLFW (own input callbacks only with `install_callbacks`) and Vulkan
+    // backends on the backend's current render pass. The new context stays current.
+    bool init(VulkanBackend& backend, GLFWwindow* window, bool install_callbacks = true);
+    // As init without a window: display size, frame time 1/60 s, keyboard navigation never
+    // captures the keyboard; no GLFW backend.
+    bool init_headless(VulkanBackend& backend, unsigned width, unsigned height);
+    // Makes the own context current, releases the logos, stops the backends, destroys the
+    // context and brings back the context that was current before (unless it was this one).
+    // The atlas lives on until destruction; init may be called again.
+    void shutdown();
+
+    void load_fonts();
+    void apply_modern_style();
+    void load_logo_textures(VulkanBackend& backend);
+    void destroy_logo_textures();
+    // Dear ImGui 1.86 has neither docking nor multi-viewport windows: these do nothing.
+    void enable_docking();
+    void enable_viewports() {}
+    void render_viewports() {}
+    void on_swapchain_recreated(VulkanBackend& backend);
+
+    void update_layout(float width, float height, float dt);
+    void new_frame();
+    void new_frame_headless(const HeadlessFrameInput& input);
+    // Records the frame's draw data into the active window's command buffer, inside the
+    // render pass that the window runtime opened.
+    void render(VulkanBackend& backend);
+
+    bool wants_capture_mouse() const;
+    bool wants_capture_keyboard() const;
+
+    bool is_initialized() const { return initialized_; }
+    bool is_headless() const { return headless_; }
+    ImGuiContext* imgui_context() const { return imgui_context_; }
+    ImFontAtlas* font_atlas() const { return font_atlas_.get(); }
+    VulkanBackend* backend() const { return backend_; }
+    GLFWwindow* window() const { return window_; }
+    VkRenderPass render_pass() const { return render_pass_; }
+    // Creates a default layout first when there is none.
+    LayoutManager& layout_manager();
+    bool has_layout() const { return layout_ != nullptr; }
+    const LogoTexture& welcome_logo() const { return welcome_logo_; }
+    const LogoTexture& corner_logo() const { return corner_logo_; }
+    bool logos_loaded() const { return logos_loaded_; }
+
+    // --- One frame of the whole interface ---
+    // Every panel of a figure window in its fixed order, between new_frame and render; later
+    // panels lie above earlier ones, the palette above all (imgui_frame.cpp). Before init it
+    // logs a warning and draws nothing.
+    void build_ui(Figure& figure);
+    // A window without figures: command bar, welcome screen, CSV picker (imgui_empty_frame.cpp).
+    void build_empty_ui();
+    // The welcome screen on the background draw list of a width x height display.
+    void draw_welcome_screen(float width, float height);
+
+    // --- Hosts of the fixed layout zones, one file each ---
+    void draw_canvas(Figure& figure);       // imgui_canvas.cpp
+    void draw_tab_bar();                    // imgui_tab_bar_host.cpp
+    void draw_inspector(Figure& figure);    // imgui_inspector_host.cpp
+    void draw_panel(Figure& figure) { draw_inspector(figure); }
+    void draw_status_bar();                 // imgui_status_bar.cpp
+    void draw_knobs_panel();                // imgui_knobs_panel.cpp
+
+    // --- Panels drawn in files of their own ---
+    // One row of a command-bar dropdown: an empty label is a separator, an empty callback a
+    // greyed row that does nothing.
+    struct MenuItem {
+        std::string label;
+        std::function<void()> callback;
+    };
+    // The strip along the top: wordmark, Home, the six dropdowns and the read-out
+    // (imgui_command_bar.cpp; the rows of the dropdowns in imgui_command_bar_menus.cpp).
+    void draw_command_bar();
+    void draw_menubar() { draw_command_bar(); }
+    // One dropdown button and its menu; moving onto another button while one is open
+    // switches to it.
+    void draw_menubar_menu(const char* name, const std::vector<MenuItem>& items);
+    // One icon button of the bar; a hovered button leaves its tooltip in pending_tooltip.
+    void draw_toolbar_button(const char* glyph_text, const std::function<void()>& callback,
+                             const char* tooltip, bool active);
+    // The tool and panel buttons down the left side (imgui_nav_rail.cpp).
+    void draw_nav_rail();
+    void draw_icon_bar() { draw_nav_rail(); }
+    // Makes `mode` the tool of this window and of its input handler.
+    void set_tool(ToolMode mode);
+    void draw_timeline_panel();      // imgui_timeline_panel.cpp
+    void draw_curve_editor_panel();  // imgui_curve_editor_panel.cpp
+    void draw_csv_dialog();          // imgui_csv_dialog.cpp
+    // The custom transform dialog, when it is open (imgui_transform_dialog.cpp).
+    void draw_custom_transform_dialog();
+
+    // --- Pane tab headers and splitters (imgui_pane_tab_headers.cpp,
+    //     imgui_pane_tab_menu.cpp, imgui_split_view_splitters.cpp) ---
+    // One 26-pixel strip per leaf pane of the split view: a tab per figure with its close
+    // cross, the "+" button, tab drags (reorder, move to another pane, dock split, tear-off
+    // through the tab drag controller) and the tab context menu with its rename popup.
+    // Nothing without a dock system. Called by build_ui, headers before splitters.
+    void draw_pane_tab_headers();
+    // Splitters between panes, the active pane's outline, the dock-drag drop preview, the
+    // splitter drag and the click that makes a pane active. Nothing without a dock system.
+    void draw_split_view_splitters();
+    // Title of a figure's tab: the title hook's answer, else "Figure <id>".
+    std::string pane_tab_title(std::uint64_t figure_id) const;
+    // A tab drag the tab drag controller dropped inside this window (its drop-inside hook):
+    // released over another pane's header the figure moves to that pane; over its own
+    // header it takes the place the opening showed. A dock drag was already ended.
+    void drop_pane_tab_inside(std::uint64_t figure_id, float x, float y);
+    // Screen position of the window's top-left corner: the OS window's position, else the
+    // main viewport's (0, 0 without multiple viewports).
+    ScreenPoint pane_tab_screen_origin() const;
+
+    // --- Plot overlays (imgui_plot_overlays.cpp, imgui_axes_context_menu.cpp) ---
+    // Subplot grid separators and the live-follow pill of the first streaming axes.
+    void draw_plot_overlays(Figure& figure);
+    // A badge per link group on every linked 2D axes.
+    void draw_axis_link_indicators(Figure& figure);
+    // The right-click menu of an axes: link and unlink, link groups, series clipboard.
+    void draw_axes_context_menu(Figure& figure);
+
+    // --- Series selection (imgui_series_selection.cpp) ---
+    // A click on a series: selects it, or deselects it when it is the primary selection;
+    // with Shift held it toggles it in a multi-selection.
+    void select_series(Figure* figure, Axes* axes, int axes_index, Series* series,
+                       int series_index);
+    void toggle_series_in_selection(Figure* figure, Axes* axes, AxesBase* axes_base,
+                                    int axes_index, Series* series, int series_index);
+    void add_series_to_selection(Figure* figure, Axes* axes, AxesBase* axes_base,
+                                 int axes_index, Series* series, int series_index);
+    // As select_series, but never deselects and leaves a multi-selection holding the
+    // series alone.
+    void select_series_no_toggle(Figure* figure, Axes* axes, int axes_index, Series* series,
+                                 int series_index);
+    // Clears a series selection; any other selection stays.
+    void deselect_series();
+    void select_series_in_rect(const std::vector<DataInteraction::RectSelectedEntry>& entries);
+
+    // --- Theme settings window (imgui_theme_settings.cpp) ---
+    // Drawn while show_theme_settings is set; clears it when closed.
+    void draw_theme_settings();
+
+    // --- Preview window (imgui_preview_window.cpp) ---
+    // The whole content of the small borderless window that follows a torn-off tab: frame,
+    // title strip and a miniature of the figure's first 2D axes (a wave when there is none).
+    void build_preview_ui(const std::string& title, Figure* figure);
+
+    // --- CSV import (imgui_csv_dialog.cpp) ---
+    // Asks the file chooser for a CSV, TSV or text file, starting in the home folder; the
+    // chosen file is read by load_csv_file. A cancelled dialog changes nothing.
+    void request_csv_file();
+    // Reads the file into the CSV members, resets the column choices and shows the column
+    // picker, also when the read failed, so that its error is seen.
+    void load_csv_file(const std::string& path);
+
+    // Work that changes figures or their axes, asked for while the interface is drawn (menu
+    // actions, panel callbacks, the shell's hook): the window runtime runs it after this
+    // window's interface frame and before the figures are laid out and drawn, never while a
+    // panel still holds pointers into the axes. Runs in the order queued.
+    void defer_between_frames(DrawCallback action) { between_frames.push_back(std::move(action)); }
+    std::vector<DrawCallback> between_frames;
+
+    // Ends the run through the application's quit path (File > Exit); empty: Exit is shown
+    // disabled.
+    void set_quit_callback(DrawCallback cb) { quit_callback = std::move(cb); }
+
+    // --- Component pointers (not owned), set by the window set-up right after init ---
+    void set_data_interaction(DataInteraction* p) { data_interaction = p; }
+    void set_box_zoom_overlay(BoxZoomOverlay* p) { box_zoom_overlay = p; }
+    void set_command_palette(CommandPalette* p) { command_palette = p; }
+    void set_command_registry(CommandRegistry* p) { command_registry = p; }
+    void set_shortcut_manager(ShortcutManager* p) { shortcut_manager = p; }
+    void set_undo_manager(UndoManager* p) { undo_manager = p; }
+    void set_dock_system(DockSystem* p) { dock_system = p; }
+    void set_axis_link_manager(AxisLinkManager* p) { axis_link_manager = p; }
+    void set_input_handler(InputHandler* p) { input_handler = p; }
+    void set_timeline_editor(TimelineEditor* p) { timeline_editor = p; }
+    void set_curve_editor(AnimationCurveEditor* p) { curve_editor = p; }
+    // Keeps the clipboard (shared by every window) and lets the inspector's delete action
+    // queue series on pending_series_removals.
+    void set_series_clipboard(SeriesClipboard* clipboard);
+    void set_knob_manager(KnobManager* p) { knob_manager = p; }
+    void set_tab_bar(TabBar* p) { tab_bar = p; }
+    void set_tab_drag_controller(TabDragController* p) { tab_drag_controller = p; }
+    void set_window_manager(WindowManager* p) { window_manager = p; }
+    void set_window_id(std::uint32_t id) { window_id = id; }
+
+    // --- Hooks ---
+    void set_tab_duplicate_callback(FigureIdCallback cb) { tab_duplicate_callback = std::move(cb); }
+    void set_tab_close_callback(FigureIdCallback cb) { tab_close_callback = std::move(cb); }
+    void set_tab_split_right_callback(FigureIdCallback cb) { tab_split_right_callback = std::move(cb); }
+    void set_tab_split_down_callback(FigureIdCallback cb) { tab_split_down_callback = std::move(cb); }
+    void set_tab_detach_callback(TabDetachCallback cb) { tab_detach_callback = std::move(cb); }
+    void set_tab_rename_callback(TabRenameCallback cb) { tab_rename_callback = std::move(cb); }
+    void set_tab_title_callback(TabTitleCallback cb) { tab_title_callback = std::move(cb); }
+    void set_figure_lookup_callback(FigureLookupCallback cb) { figure_lookup_callback = std::move(cb); }
+    void set_csv_plot_callback(CsvPlotCallback cb) { csv_plot_callback = std::move(cb); }
+    void set_extra_draw_callback(DrawCallback cb) { extra_draw_callback = std::move(cb); }
+
+    // ===== Interface state =====
+    // Fonts in the own atlas, each Inter with the icon font merged in.
+    ImFont* font_body = nullptr;   // 16 px, ImGui's default
+    ImFont* font_label = nullptr;  // 11.5 px
+    ImFont* font_icon = nullptr;   // 20 px
+    ImFont* font_title = nullptr;  // 20 px
+    ImFont* font_menu = nullptr;   // 14 px
+
+    // Owned parts. The selection is what the inspector shows; it is copied into the
+    // inspector before each inspector draw and back out after it.
+    ui::Inspector inspector;
+    ui::SelectionContext selection;
+    ui::DataEditor data_editor;
+    ui::CustomTransformDialog transform_dialog;
+
+    // Panels.
+    bool show_nav_rail = true;
+    bool show_command_bar = true;
+    bool show_status_bar = true;
+    bool show_canvas = true;
+    bool show_plot_content = true;  // the figure is drawn even while show_canvas is off
+    bool inspector_open = false;    // the layout's flag, refreshed every frame
+    float inspector_fade = 0.0f;    // opacity of the inspector content, 0..1
+    int inspector_section = 0;      // 0 figure, 1 series, 2 axes, 3 data editor
+    bool show_timeline = false;
+    bool show_curve_editor = false;
+    // The curve editor window fits its view once, in its first frame open with a channel.
+    bool curve_editor_fit_requested = true;
+    bool show_theme_settings = false;
+    ToolMode tool_mode = ToolMode::Pan;
+
+    // Written by the window runtime every frame, read by the status bar.
+    bool cursor_valid = false;
+    float cursor_data_x = 0.0f;
+    float cursor_data_y = 0.0f;
+    float zoom_level = 1.0f;  // home x span / current x span
+    float gpu_time_ms = 0.0f;
+
+    // A short message in the status bar (where an export goes, a save that failed), shown
+    // for status_note_seconds (imgui_status_bar.cpp).
+    static constexpr double status_note_seconds = 8.0;
+    void show_status_note(std::string text, bool is_error);
+    std::string status_note;
+    bool status_note_error = false;
+    std::chrono::steady_clock::time_point status_note_since{};
+    // Expires when this integration goes: work answered later (a file dialog) tests it
+    // before touching the integration.
+    std::weak_ptr<void> lifetime() const { return alive_; }
+
+    // Requests the window runtime carries out and clears.
+    bool reset_view_requested = false;
+    bool sliding_window_requested = false;
+    std::string open_menu_name;              // dropdown of the command bar that is open
+    const char* pending_tooltip = nullptr;   // drawn and cleared at the end of the frame
+    Figure* current_figure = nullptr;        // the figure of this frame
+    // Series the inspector asked to delete; removed between frames, never while drawn.
+    std::vector<std::pair<Checked<AxesBase>, Checked<Series>>> pending_series_removals;
+
+    // CSV import.
+    bool open_csv_requested = false;
+    bool show_csv_dialog = false;
+    std::string csv_path;
+    CsvData csv_data;
+    bool csv_ok = false;
+    int csv_x_column = 0;
+    int csv_y_column = 1;
+    int csv_z_column = -1;
+    std::string csv_error;
+
+    // Pane tab headers, kept across frames.
+    std::map<std::pair<std::uint32_t, std::uint64_t>, TabAnim> tab_anims;
+    PaneTabDrag pane_tab_drag;
+    bool pane_tab_interacted = false;
+    std::uint32_t insert_pane = 0;     // 0: none
+    std::int64_t insert_index = -1;    // -1: before the first tab
+    float insert_gap = 0.0f;
+    float insert_gap_target = 0.0f;
+    std::uint64_t tab_ctx_figure = no_figure_id;
+    bool tab_ctx_open_requested = false;
+    bool tab_rename_requested = false;
+    std::uint64_t tab_rename_figure = no_figure_id;
+    char tab_rename_buffer[256] = {};
+
+    // Axes context menu.
+    Checked<AxesBase> context_axes;
+    bool context_pending = false;
+    Checked<AxesBase> context_pending_axes;
+    float context_press_x = 0.0f;
+    float context_press_y = 0.0f;
+
+    // The window's other components (not owned).
+    DataInteraction* data_interaction = nullptr;
+    BoxZoomOverlay* box_zoom_overlay = nullptr;
+    CommandPalette* command_palette = nullptr;
+    CommandRegistry* command_registry = nullptr;
+    ShortcutManager* shortcut_manager = nullptr;
+    UndoManager* undo_manager = nullptr;
+    DockSystem* dock_system = nullptr;
+    AxisLinkManager* axis_link_manager = nullptr;
+    InputHandler* input_handler = nullptr;
+    TimelineEditor* timeline_editor = nullptr;
+    AnimationCurveEditor* curve_editor = nullptr;
+    SeriesClipboard* series_clipboard = nullptr;
+    KnobManager* knob_manager = nullptr;
+    TabBar* tab_bar = nullptr;
+    TabDragController* tab_drag_controller = nullptr;
+    WindowManager* window_manager = nullptr;
+    std::uint32_t window_id = 0;  // 0: none
+
+    FigureIdCallback tab_duplicate_callback;
+    FigureIdCallback tab_close_callback;
+    FigureIdCallback tab_split_right_callback;
+    FigureIdCallback tab_split_down_callback;
+    TabDetachCallback tab_detach_callback;
+    TabRenameCallback tab_rename_callback;
+    TabTitleCallback tab_title_callback;
+    FigureLookupCallback figure_lookup_callback;
+    CsvPlotCallback csv_plot_callback;
+    DrawCallback extra_draw_callback;
+    DrawCallback quit_callback;
+
+private:
+    // Frame-wide overlays of build_ui (imgui_frame_overlays.cpp), each on its own.
+    void draw_pending_tooltip();
+    void draw_select_rect();
+    void draw_measurement();
+    // Where a figure dragged from another window would land in this one, with its label
+    // (imgui_cross_window_drop_hint.cpp).
+    void draw_cross_window_drop_hint();
+    // The program's file dialog, in the window that has the focus.
+    void draw_file_dialog();
+    // The popup host with the tab context menu and the rename popup (imgui_pane_tab_menu.cpp).
+    void draw_pane_tab_menus();
+    // The axes menu's entries, and the right click's selection of the series under it with
+    // the Select tool (imgui_axes_context_menu.cpp).
+    void draw_axes_context_entries(Figure& figure);
+    void select_series_under_menu(Figure& figure);
+
+    // The Vulkan renderer backend on `pass`, font texture uploaded at once.
+    bool init_vulkan_backend(VulkanBackend& backend, VkRenderPass pass);
+    void upload_fonts(VulkanBackend& backend);
+    void give_fonts_to_panels();
+
+    bool initialized_ = false;
+    bool headless_ = false;
+    VkRenderPass render_pass_ = VK_NULL_HANDLE;
+    std::unique_ptr<ImFontAtlas> font_atlas_;
+    ImGuiContext* imgui_context_ = nullptr;
+    VulkanBackend* backend_ = nullptr;
+    GLFWwindow* window_ = nullptr;
+    bool glfw_backend_ = false;  // ImGui's GLFW backend was started on window_
+    bool vulkan_backend_ = false;
+    std::unique_ptr<LayoutManager> layout_;
+    LogoTexture welcome_logo_;
+    LogoTexture corner_logo_;  // copies the welcome logo; owns nothing
+    bool logos_loaded_ = false;
+    // Lives as long as this object: a file dialog answered after the window closed finds it
+    // expired and does nothing.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
+
+// A new integration, not initialised.
+std::unique_ptr<ImGuiIntegration> make_imgui_integration();
+
+}  // namespace quorvel

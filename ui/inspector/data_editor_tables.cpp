@@ -1,0 +1,239 @@
+// The data editor's tables: editable point tables and the read-only surface grid.
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/line_series.hpp"
+#include "core/series_3d.hpp"
+#include "core/surface_series.hpp"
+#include "data/number_text.hpp"
+#include "ui/inspector/data_editor.hpp"
+#include "ui/inspector/data_editor_internal.hpp"
+#include "ui/widgets/widgets.hpp"
+
+namespace quorvel::ui {
+
+using namespace data_editor_detail;
+
+namespace {
+
+constexpr ImGuiTableFlags table_flags = ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg |
+                                        ImGuiTableFlags_Borders | ImGuiTableFlags_SizingStretchProp |
+                                        ImGuiTableFlags_ScrollY;
+
+ImVec2 table_size() {
+    const float height = std::clamp(ImGui::GetContentRegionAvail().y - 16.0f, 120.0f, 400.0f);
+    return ImVec2(0.0f, height);
+}
+
+void not_tabular() {
+    ImGui::TextColored(to_vec4(theme().text_secondary, 0.7f),
+                       "Tabular view not available for this series type.");
+}
+
+// Replaces one element through the kind's setter, which marks the series dirty.
+template <typename Kind>
+void write_element(Kind& s, int column, std::size_t row, float value) {
+    std::vector<float>* arrays[3] = {&s.x, &s.y, nullptr};
+    if constexpr (requires { s.z; }) arrays[2] = &s.z;
+    std::vector<float> copy = *arrays[column];
+    if (row >= copy.size()) return;
+    copy[row] = value;
+    if (column == 0) s.set_x(copy);
+    if (column == 1) s.set_y(copy);
+    if constexpr (requires { s.z; }) {
+        if (column == 2) s.set_z(copy);
+    }
+}
+
+bool write_point(Series& series, int column, std::size_t row, float value) {
+    if (auto* s = dynamic_cast<LineSeries*>(&series)) return write_element(*s, column, row, value), true;
+    if (auto* s = dynamic_cast<ScatterSeries*>(&series)) return write_element(*s, column, row, value), true;
+    if (auto* s = dynamic_cast<LineSeries3D*>(&series)) return write_element(*s, column, row, value), true;
+    if (auto* s = dynamic_cast<ScatterSeries3D*>(&series)) return write_element(*s, column, row, value), true;
+    return false;
+}
+
+int clipper_rows(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
+
+}  // namespace
+
+bool DataEditor::value_cell(const Series& series, int series_index, std::size_t row, int column,
+                            const char* cell_id, float& value) {
+    const bool open = editing_ && edit_row_ == static_cast<int>(row) && edit_col_ == column &&
+                      edit_series_ == series_index;
+    if (open) {
+        char id[48];
+        std::snprintf(id, sizeof id, "##%s_%d_%d", cell_id, series_index, static_cast<int>(row));
+        ImGui::SetNextItemWidth(-FLT_MIN);
+        if (edit_focus_pending_) {
+            ImGui::SetKeyboardFocusHere();
+            edit_focus_pending_ = false;
+        }
+        const bool entered =
+            ImGui::InputText(id, edit_buf_.data(), edit_buf_.size(),
+                             ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+        if (entered) {
+            editing_ = false;
+            float parsed = 0.0f;
+            if (read_float_prefix(edit_buf_.data(), parsed) == 0) return false;
+            value = parsed;
+            return true;
+        }
+        if (ImGui::IsItemDeactivated()) editing_ = false;  // focus lost: nothing is written
+        return false;
+    }
+    const std::string text = format_general(value);
+    ImGui::PushID(column);
+    if (ImGui::Selectable(text.c_str(), false)) {
+        highlighted_series_ = &series;
+        highlighted_index_ = row;
+        editing_ = true;
+        edit_focus_pending_ = true;
+        edit_row_ = static_cast<int>(row);
+        edit_col_ = column;
+        edit_series_ = series_index;
+        // The field opens with the shortest text that reads back as this very float, so
+        // Enter on an unchanged cell never rounds the value to the six digits shown.
+        const auto end = std::to_chars(edit_buf_.data(), edit_buf_.data() + edit_buf_.size() - 1, value).ptr;
+        *end = '\0';
+    }
+    ImGui::PopID();
+    return false;
+}
+
+void DataEditor::draw_point_table(Series& series, int series_index, const char* table_id,
+                                  const char* const* cell_ids, std::size_t column_count,
+                                  std::size_t count) {
+    const std::vector<float>* arrays[3] = {nullptr, nullptr, nullptr};
+    auto take = [&](const auto& s) {
+        arrays[0] = &s.x;
+        arrays[1] = &s.y;
+        if constexpr (requires { s.z; }) arrays[2] = &s.z;
+    };
+    if (const auto* s = dynamic_cast<const LineSeries*>(&series)) take(*s);
+    else if (const auto* s = dynamic_cast<const ScatterSeries*>(&series)) take(*s);
+    else if (const auto* s = dynamic_cast<const LineSeries3D*>(&series)) take(*s);
+    else if (const auto* s = dynamic_cast<const ScatterSeries3D*>(&series)) take(*s);
+    else return;
+
+    if (count == 0) {
+        ImGui::TextDisabled("Empty series");
+        return;
+    }
+    char info[64];
+    std::snprintf(info, sizeof info, "%zu points", count);
+    widgets::info_row("Points", info);
+    widgets::small_spacing();
+
+    char id[48];
+    std::snprintf(id, sizeof id, "%s_%d", table_id, series_index);
+    if (!ImGui::BeginTable(id, static_cast<int>(column_count) + 1, table_flags, table_size())) return;
+    static constexpr const char* names[] = {"X", "Y", "Z"};
+    ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+    for (std::size_t c = 0; c < column_count; ++c)
+        ImGui::TableSetupColumn(names[c], ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupScrollFreeze(0, 1);
+    ImGui::TableHeadersRow();
+
+    ImGuiListClipper clipper;
+    clipper.Begin(clipper_rows(count));
+    while (clipper.Step()) {
+        for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
+            const std::size_t row = static_cast<std::size_t>(r);
+            ImGui::TableNextRow();
+            ImGui::PushID(r);
+            if (highlighted_series_ == &series && highlighted_index_ == row)
+                ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, pack(theme().accent_subtle, 0x60));
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextDisabled("%d", r);
+            if (ImGui::IsItemClicked()) {
+                highlighted_series_ = &series;
+                highlighted_index_ = row;
+            }
+            for (std::size_t c = 0; c < column_count; ++c) {
+                ImGui::TableSetColumnIndex(static_cast<int>(c) + 1);
+                float value = (*arrays[c])[row];
+                if (value_cell(series, series_index, row, static_cast<int>(c), cell_ids[c], value))
+                    write_point(series, static_cast<int>(c), row, value);
+            }
+            ImGui::PopID();
+        }
+    }
+    ImGui::EndTable();
+}
+
+void DataEditor::draw_data_table_2d(Series& series, int series_index) {
+    std::size_t count = 0;
+    if (const auto* s = dynamic_cast<const LineSeries*>(&series)) {
+        count = std::min(s->x.size(), s->y.size());
+    } else if (const auto* s = dynamic_cast<const ScatterSeries*>(&series)) {
+        count = std::min(s->x.size(), s->y.size());
+    } else {
+        not_tabular();
+        return;
+    }
+    static constexpr const char* cells[] = {"x", "y"};
+    draw_point_table(series, series_index, "##data_table_2d", cells, 2, count);
+}
+
+void DataEditor::draw_data_table_3d(Series& series, int series_index) {
+    static constexpr const char* cells[] = {"x3", "y3", "z3"};
+    if (const auto* s = dynamic_cast<const LineSeries3D*>(&series)) {
+        draw_point_table(series, series_index, "##data_table_3d", cells, 3,
+                         std::min({s->x.size(), s->y.size(), s->z.size()}));
+        return;
+    }
+    if (const auto* s = dynamic_cast<const ScatterSeries3D*>(&series)) {
+        draw_point_table(series, series_index, "##data_table_3d", cells, 3,
+                         std::min({s->x.size(), s->y.size(), s->z.size()}));
+        return;
+    }
+    const auto* surface = dynamic_cast<const SurfaceSeries*>(&series);
+    if (surface == nullptr) {
+        not_tabular();
+        return;
+    }
+    const int rows = static_cast<int>(surface->y.size());
+    const int cols = static_cast<int>(surface->x.size());
+    char info[96];
+    std::snprintf(info, sizeof info, "%d x %d grid (%zu z-values)", rows, cols, surface->z.size());
+    widgets::info_row("Grid", info);
+    widgets::small_spacing();
+    if (surface->z.empty()) {
+        ImGui::TextDisabled("Empty surface data");
+        return;
+    }
+    char id[48];
+    std::snprintf(id, sizeof id, "##data_table_surf_%d", series_index);
+    if (!ImGui::BeginTable(id, 4, table_flags, table_size())) return;
+    ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+    ImGui::TableSetupColumn("Row", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+    ImGui::TableSetupColumn("Col", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+    ImGui::TableSetupColumn("Z", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupScrollFreeze(0, 1);
+    ImGui::TableHeadersRow();
+    ImGuiListClipper clipper;
+    clipper.Begin(clipper_rows(surface->z.size()));
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextDisabled("%d", i);
+            ImGui::TableSetColumnIndex(1);
+            ImGui::Text("%d", cols > 0 ? i / cols : 0);
+            ImGui::TableSetColumnIndex(2);
+            ImGui::Text("%d", cols > 0 ? i % cols : 0);
+            ImGui::TableSetColumnIndex(3);
+            ImGui::TextUnformatted(format_general(surface->z[static_cast<std::size_t>(i)]).c_str());
+        }
+    }
+    ImGui::EndTable();
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,351 @@
+#include "ui/interaction/data_interaction.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "ui/window/axis_link_manager.hpp"
+
+namespace quorvel {
+namespace {
+
+bool contains(const Rect& v, float x, float y) {
+    return v.x <= x && x <= v.x + v.w && v.y <= y && y <= v.y + v.h;
+}
+
+// The x and y arrays of a line or scatter series; null for every other kind.
+bool point_arrays(const Series* s, const std::vector<float>*& x, const std::vector<float>*& y) {
+    if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
+        x = &line->x;
+        y = &line->y;
+        return true;
+    }
+    if (const auto* scatter = dynamic_cast<const ScatterSeries*>(s)) {
+        x = &scatter->x;
+        y = &scatter->y;
+        return true;
+    }
+    return false;
+}
+
+// Cohen-Sutherland: whether the segment crosses the closed rectangle. Outcodes left 1,
+// right 2, top 4, bottom 8; the outside end is clipped bottom, top, right, left first.
+bool segment_crosses(double x0, double y0, double x1, double y1, double minx, double miny,
+                     double maxx, double maxy) {
+    auto code = [&](double x, double y) {
+        int c = 0;
+        if (x < minx) c |= 1;
+        else if (x > maxx) c |= 2;
+        if (y < miny) c |= 4;
+        else if (y > maxy) c |= 8;
+        return c;
+    };
+    int c0 = code(x0, y0);
+    int c1 = code(x1, y1);
+    for (int round = 0;; ++round) {
+        if ((c0 | c1) == 0) return true;
+        if ((c0 & c1) != 0) return false;
+        if (round == 20) return false;
+        const int out = c0 != 0 ? c0 : c1;
+        double x = 0.0, y = 0.0;
+        if (out & 8) {
+            x = x0 + (x1 - x0) * (maxy - y0) / (y1 - y0);
+            y = maxy;
+        } else if (out & 4) {
+            x = x0 + (x1 - x0) * (miny - y0) / (y1 - y0);
+            y = miny;
+        } else if (out & 2) {
+            y = y0 + (y1 - y0) * (maxx - x0) / (x1 - x0);
+            x = maxx;
+        } else {
+            y = y0 + (y1 - y0) * (minx - x0) / (x1 - x0);
+            x = minx;
+        }
+        if (out == c0) {
+            x0 = x;
+            y0 = y;
+            c0 = code(x0, y0);
+        } else {
+            x1 = x;
+            y1 = y;
+            c1 = code(x1, y1);
+        }
+    }
+}
+
+}  // namespace
+
+DataInteraction::~DataInteraction() = default;
+
+void DataInteraction::set_fonts(ImFont* f1, ImFont* f2, ImFont* f3) {
+    tooltip.set_fonts(f1, f2);
+    region.set_fonts(f1, f2);
+    legend.set_fonts(f1, f3);
+}
+
+void DataInteraction::set_transition_engine(TransitionEngine* engine) {
+    transition_engine = engine;
+    legend.set_transition_engine(engine);
+}
+
+void DataInteraction::update(const CursorReadout& readout, Figure& fig) {
+    cursor = readout;
+    figure = &fig;
+    legend.update(ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().DeltaTime : 0.0f, fig);
+
+    hovered_axes = nullptr;
+    NearestPointSearch::KnownLimits known;
+    if (readout.valid) {
+        const float sx = static_cast<float>(readout.screen_x);
+        const float sy = static_cast<float>(readout.screen_y);
+        for (const auto& axes : fig.axes) {
+            if (!axes || !contains(axes->viewport, sx, sy)) continue;
+            hovered_axes = axes.get();
+            hovered_viewport = axes->viewport;
+            const AxisLimits xl = axes->x_limits();
+            const AxisLimits yl = axes->y_limits();
+            hovered_xmin = static_cast<float>(xl.min);
+            hovered_xmax = static_cast<float>(xl.max);
+            hovered_ymin = static_cast<float>(yl.min);
+            hovered_ymax = static_cast<float>(yl.max);
+            known = {axes.get(), xl, yl};
+            break;
+        }
+    }
+
+    if (axis_link_manager != nullptr) {
+        if (hovered_axes != nullptr && readout.valid) {
+            const Rect& v = hovered_viewport;
+            const float sx = static_cast<float>(readout.screen_x);
+            const float sy = static_cast<float>(readout.screen_y);
+            SharedCursor shared;
+            shared.valid = true;
+            shared.data_x = hovered_xmin + ((sx - v.x) / v.w) * (hovered_xmax - hovered_xmin);
+            shared.data_y = hovered_ymax - ((sy - v.y) / v.h) * (hovered_ymax - hovered_ymin);
+            shared.screen_x = readout.screen_x;
+            shared.screen_y = readout.screen_y;
+            shared.source = hovered_axes;
+            axis_link_manager->update_shared_cursor(shared);
+        } else {
+            axis_link_manager->clear_shared_cursor();
+        }
+    }
+
+    nearest = search_.find(readout, fig, known);
+}
+
+NearestPointResult DataInteraction::find_nearest(const CursorReadout& readout,
+                                                 Figure& fig) const {
+    return search_.find(readout, fig);
+}
+
+bool DataInteraction::hit_marker_remove(double x, double y) {
+    const std::int32_t hit = markers.hit_test(
+        static_cast<float>(x), static_cast<float>(y), hovered_viewport, hovered_xmin,
+        hovered_xmax, hovered_ymin, hovered_ymax, marker_hit_pixels, hovered_axes);
+    if (hit < 0) return false;
+    markers.remove(static_cast<std::size_t>(hit));
+    return true;
+}
+
+void DataInteraction::toggle_marker_at_nearest() {
+    markers.toggle_or_add(nearest.data_x, nearest.data_y, nearest.series, nearest.point_index,
+                          hovered_axes, nearest.slope, nearest.has_slope);
+}
+
+bool DataInteraction::on_mouse_click_datatip_only(std::int32_t button, double x, double y) {
+    if (hovered_axes == nullptr || figure == nullptr) return false;
+    if (button == 1) return hit_marker_remove(x, y);
+    if (button != 0) return false;
+    if (hit_marker_remove(x, y)) return true;
+    if (!snapped()) return false;
+    toggle_marker_at_nearest();
+    return true;
+}
+
+bool DataInteraction::on_mouse_click_series_only(double, double) {
+    if (hovered_axes == nullptr || figure == nullptr) return false;
+    if (snapped()) return dispatch_series_selection_from_nearest();
+    if (!on_deselect) return false;
+    on_deselect();
+    return true;
+}
+
+bool DataInteraction::on_mouse_click(std::int32_t button, double x, double y) {
+    if (hovered_axes == nullptr || figure == nullptr) return false;
+    if (button == 1) return hit_marker_remove(x, y);
+    if (button != 0) return false;
+    if (hit_marker_remove(x, y)) return true;
+    if (snapped()) {
+        toggle_marker_at_nearest();
+        dispatch_series_selection_from_nearest();
+        return true;
+    }
+    if (!on_deselect) return false;
+    on_deselect();
+    return true;
+}
+
+bool DataInteraction::dispatch_series_selection_from_nearest() {
+    if (!nearest.found || nearest.series == nullptr || figure == nullptr) return false;
+    for (std::size_t ai = 0; ai < figure->axes.size(); ++ai) {
+        Axes* axes = figure->axes[ai].get();
+        if (axes == nullptr) continue;
+        const auto& list = axes->series();
+        for (std::size_t si = 0; si < list.size(); ++si) {
+            if (list[si].get() != nearest.series) continue;
+            const auto a = static_cast<std::int32_t>(ai);
+            const auto s = static_cast<std::int32_t>(si);
+            if (on_series_selected) on_series_selected(figure, axes, a, nearest.series, s);
+            if (on_point_selected)
+                on_point_selected(figure, axes, a, nearest.series, s, nearest.point_index);
+            return true;
+        }
+    }
+    if (on_point_selected && hovered_axes != nullptr) {
+        on_point_selected(figure, hovered_axes, 0, nearest.series, 0, nearest.point_index);
+        return true;
+    }
+    return false;
+}
+
+bool DataInteraction::select_point(const Series* series, std::size_t index) {
+    const std::vector<float>* xs = nullptr;
+    const std::vector<float>* ys = nullptr;
+    if (series == nullptr || !point_arrays(series, xs, ys)) return false;
+    if (std::min(xs->size(), ys->size()) <= index) return false;
+    const Axes* owner = nullptr;
+    if (figure != nullptr)
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            for (const auto& s : axes->series())
+                if (s.get() == series) owner = axes.get();
+            if (owner != nullptr) break;
+        }
+    float slope = 0.0f;
+    const bool has_slope = NearestPointSearch::slope_at(*xs, *ys, index, slope);
+    markers.clear();
+    markers.add((*xs)[index], (*ys)[index], series, index, owner, slope, has_slope);
+    nearest.found = true;
+    nearest.series = series;
+    nearest.point_index = index;
+    nearest.data_x = (*xs)[index];
+    nearest.data_y = (*ys)[index];
+    return true;
+}
+
+void DataInteraction::select_series_in_rect(const BoxZoomRect& rect, Figure& fig) {
+    const double minx = std::min(rect.x0, rect.x1), maxx = std::max(rect.x0, rect.x1);
+    const double miny = std::min(rect.y0, rect.y1), maxy = std::max(rect.y0, rect.y1);
+    std::vector<RectSelectedEntry> taken;
+    for (std::size_t ai = 0; ai < fig.axes.size(); ++ai) {
+        Axes* axes = fig.axes[ai].get();
+        if (axes == nullptr) continue;
+        const AxisLimits xl = axes->x_limits();
+        const AxisLimits yl = axes->y_limits();
+        const double xspan = xl.max - xl.min != 0.0 ? xl.max - xl.min : 1.0;
+        const double yspan = yl.max - yl.min != 0.0 ? yl.max - yl.min : 1.0;
+        const Rect& v = axes->viewport;
+        auto sx = [&](float x) { return v.x + ((x - xl.min) / xspan) * v.w; };
+        auto sy = [&](float y) { return v.y + (1.0 - (y - yl.min) / yspan) * v.h; };
+        const auto& list = axes->series();
+        for (std::size_t si = 0; si < list.size(); ++si) {
+            Series* s = list[si].get();
+            const std::vector<float>* xs = nullptr;
+            const std::vector<float>* ys = nullptr;
+            if (s == nullptr || !s->visible || !point_arrays(s, xs, ys)) continue;
+            const std::size_t n = std::min(xs->size(), ys->size());
+            if (n == 0) continue;
+            bool hit = false;
+            for (std::size_t i = 0; i < n && !hit; ++i) {
+                const double px = sx((*xs)[i]), py = sy((*ys)[i]);
+                hit = px >= minx && px <= maxx && py >= miny && py <= maxy;
+            }
+            for (std::size_t i = 0; i + 1 < n && !hit; ++i) {
+                const double x0 = sx((*xs)[i]), y0 = sy((*ys)[i]);
+                const double x1 = sx((*xs)[i + 1]), y1 = sy((*ys)[i + 1]);
+                // A non-finite sample breaks the line: no segment touches it.
+                if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
+                    !std::isfinite(y1))
+                    continue;
+                hit = segment_crosses(x0, y0, x1, y1, minx, miny, maxx, maxy);
+            }
+            if (hit)
+                taken.push_back({&fig, axes, static_cast<std::int32_t>(ai), s,
+                                 static_cast<std::int32_t>(si)});
+        }
+    }
+    if (on_rect_selected) on_rect_selected(taken);
+}
+
+void DataInteraction::begin_region_select(double x, double y) {
+    if (hovered_axes == nullptr) return;
+    region_axes = hovered_axes;
+    const AxisLimits xl = hovered_axes->x_limits();
+    const AxisLimits yl = hovered_axes->y_limits();
+    region.begin(x, y, hovered_axes->viewport, static_cast<float>(xl.min),
+                 static_cast<float>(xl.max), static_cast<float>(yl.min),
+                 static_cast<float>(yl.max));
+}
+
+void DataInteraction::update_region_drag(double x, double y) {
+    if (region_axes == nullptr) return;
+    const AxisLimits xl = region_axes->x_limits();
+    const AxisLimits yl = region_axes->y_limits();
+    region.update_drag(x, y, region_axes->viewport, static_cast<float>(xl.min),
+                       static_cast<float>(xl.max), static_cast<float>(yl.min),
+                       static_cast<float>(yl.max));
+}
+
+void DataInteraction::finish_region_select() {
+    region.finish(region_axes != nullptr ? region_axes : hovered_axes);
+}
+
+void DataInteraction::dismiss_region_select() {
+    region.dismiss();
+    region_axes = nullptr;
+}
+
+void DataInteraction::forget_series(const Series* series) {
+    if (series == nullptr) return;
+    markers.remove_for_series(series);
+    legend.forget_series(series);
+    region.forget_series(series);
+    search_.forget(series);
+    tooltip.forget_series(series);
+    if (nearest.series == series) nearest = NearestPointResult{};
+}
+
+void DataInteraction::forget_figure(const Figure& fig) {
+    markers.clear();
+    legend.forget_figure(fig);
+    for (const auto& axes : fig.axes) {
+        if (!axes) continue;
+        for (const auto& s : axes->series()) {
+            if (!s) continue;
+            region.forget_series(s.get());
+            search_.forget(s.get());
+            tooltip.forget_series(s.get());
+            if (nearest.series == s.get()) nearest = NearestPointResult{};
+        }
+        if (hovered_axes == axes.get()) hovered_axes = nullptr;
+        if (region_axes == axes.get()) dismiss_region_select();
+    }
+    if (figure == &fig) {
+        figure = nullptr;
+        hovered_axes = nullptr;
+    }
+}
+
+void DataInteraction::forget_axes(const AxesBase* axes) {
+    if (axes == nullptr) return;
+    markers.remove_for_axes(axes);
+    if (hovered_axes.get() == axes) hovered_axes.reset();
+    if (region_axes.get() == axes) dismiss_region_select();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/lifetime.hpp"
+#include "core/types.hpp"
+#include "ui/interaction/data_markers.hpp"
+#include "ui/interaction/hover_overlays.hpp"
+#include "ui/interaction/legend_interaction.hpp"
+#include "ui/interaction/nearest_point.hpp"
+#include "ui/interaction/region_select.hpp"
+#include "ui/window/cursor_readout.hpp"
+
+struct ImFont;
+
+namespace quorvel {
+
+class Axes;
+class AxisLinkManager;
+class AxesBase;
+class Figure;
+class Series;
+class TransitionEngine;
+
+// The per-window layer between the pointer and the data: the nearest point under the cursor
+// (feeding the crosshair and the tooltip), data markers, the region selection, the legends,
+// the shared cursor of linked axes, and series selection by click or rectangle. Main thread
+// only.
+//
+// It keeps pointers to a figure, its axes and series between frames. The figure and axes
+// pointers are checked at each read; the rest must be told before they go: forget_figure
+// when a figure closes (the window manager's figure-closed notice), forget_axes and
+// forget_series from the figure's and axes' removal notices (the window listens to both).
+class DataInteraction {
+public:
+    struct RectSelectedEntry {
+        Figure* figure = nullptr;
+        Axes* axes = nullptr;
+        std::int32_t axes_index = 0;
+        Series* series = nullptr;
+        std::int32_t series_index = 0;
+    };
+
+    using SeriesSelected = std::function<void(Figure*, Axes*, std::int32_t, const Series*,
+                                              std::int32_t)>;
+    using PointSelected = std::function<void(Figure*, Axes*, std::int32_t, const Series*,
+                                             std::int32_t, std::size_t)>;
+
+    DataInteraction() = default;
+    ~DataInteraction();
+    DataInteraction(const DataInteraction&) = delete;
+    DataInteraction& operator=(const DataInteraction&) = delete;
+
+    void set_fonts(ImFont* f1, ImFont* f2, ImFont* f3);
+    void set_snap_radius(float pixels) { tooltip.snap_radius = pixels; }
+    void set_transition_engine(TransitionEngine* engine);
+    void set_axis_link_manager(AxisLinkManager* links) { axis_link_manager = links; }
+
+    void update(const CursorReadout& readout, Figure& figure);
+    NearestPointResult find_nearest(const CursorReadout& readout, Figure& figure) const;
+    // Need a current ImGui frame.
+    void draw_overlays(float display_width, float display_height, Figure* figure);
+    void draw_legend_for_figure(Figure& figure);
+
+    bool on_mouse_click_datatip_only(std::int32_t button, double x, double y);
+    bool on_mouse_click_series_only(double x, double y);
+    bool on_mouse_click(std::int32_t button, double x, double y);
+    bool dispatch_series_selection_from_nearest();
+    bool select_point(const Series* series, std::size_t index);
+    void select_series_in_rect(const BoxZoomRect& rect, Figure& figure);
+
+    void add_marker(float x, float y, const Series* series, std::size_t index) {
+        markers.add(x, y, series, index, nullptr, 0.0f, false);
+    }
+    void remove_marker(std::size_t position) { markers.remove(position); }
+    void clear_markers() { markers.clear(); }
+
+    void begin_region_select(double x, double y);
+    void update_region_drag(double x, double y);
+    void finish_region_select();
+    void dismiss_region_select();
+
+    // Lifetimes. forget_figure clears every marker (as closing a figure does in every window)
+    // and drops hover, region, legend and search state that points into the figure;
+    // forget_series drops what refers to one series.
+    void forget_figure(const Figure& figure);
+    void forget_series(const Series* series);
+    // An axes about to leave its figure: its markers, hover and region go (its series were
+    // forgotten one by one before). The address is compared, never read.
+    void forget_axes(const AxesBase* axes);
+
+    // Whether the nearest point is close enough for a click to act on it.
+    bool snapped() const { return nearest.found && nearest.distance <= click_snap_pixels; }
+
+    static constexpr float click_snap_pixels = 30.0f;
+    static constexpr float marker_hit_pixels = 10.0f;
+
+    NearestPointResult nearest;
+    Tooltip tooltip;
+    Crosshair crosshair;
+    DataMarkerManager markers;
+    RegionSelect region;
+    TransitionEngine* transition_engine = nullptr;
+    LegendInteraction legend;
+    AxisLinkManager* axis_link_manager = nullptr;
+    SeriesSelected on_series_selected;
+    SeriesSelected on_series_selected_no_toggle;  // connected by the window set-up; not called here
+    std::function<void()> on_deselect;
+    PointSelected on_point_selected;
+    std::function<void(const std::vector<RectSelectedEntry>&)> on_rect_selected;
+    CursorReadout cursor;
+    Checked<Figure> figure;
+    Checked<Axes> hovered_axes;
+    Rect hovered_viewport;
+    float hovered_xmin = 0.0f, hovered_xmax = 1.0f, hovered_ymin = 0.0f, hovered_ymax = 1.0f;
+    Checked<Axes> region_axes;
+
+private:
+    bool hit_marker_remove(double x, double y);
+    void toggle_marker_at_nearest();
+
+    NearestPointSearch search_;
+};
+
+}  // namespace quorvel

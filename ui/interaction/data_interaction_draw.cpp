@@ -1,0 +1,51 @@
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "ui/interaction/data_interaction.hpp"
+
+namespace quorvel {
+namespace {
+
+bool legend_shown(const Figure& f) {
+    return f.legend_visible && f.legend_position != LegendPosition::Hidden;
+}
+
+}  // namespace
+
+void DataInteraction::draw_legend_for_figure(Figure& fig) {
+    if (!legend_shown(fig)) return;
+    const LegendConfig config = LegendConfig::of(fig);
+    const auto key = reinterpret_cast<std::size_t>(&fig);
+    for (std::size_t i = 0; i < fig.axes.size(); ++i)
+        if (fig.axes[i]) legend.draw(*fig.axes[i], fig.axes[i]->viewport, i, config, key);
+}
+
+void DataInteraction::draw_overlays(float display_width, float display_height, Figure* fig) {
+    if (fig != nullptr) figure = fig;
+    if (figure != nullptr) {
+        draw_legend_for_figure(*figure);
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            const AxisLimits xl = axes->x_limits();
+            const AxisLimits yl = axes->y_limits();
+            markers.draw(axes->viewport, static_cast<float>(xl.min), static_cast<float>(xl.max),
+                         static_cast<float>(yl.min), static_cast<float>(yl.max), 1.0f,
+                         axes.get());
+        }
+    }
+    if (Axes* axes = region_axes != nullptr ? region_axes : hovered_axes;
+        axes != nullptr && (region.dragging || region.has_selection)) {
+        const AxisLimits xl = axes->x_limits();
+        const AxisLimits yl = axes->y_limits();
+        region.draw(axes->viewport, static_cast<float>(xl.min), static_cast<float>(xl.max),
+                    static_cast<float>(yl.min), static_cast<float>(yl.max), display_width,
+                    display_height);
+    }
+    if (figure != nullptr && figure->axes.size() >= 2)
+        crosshair.draw_all_axes(cursor, *figure, axis_link_manager);
+    else if (hovered_axes != nullptr)
+        crosshair.draw(cursor, hovered_viewport, hovered_xmin, hovered_xmax, hovered_ymin,
+                       hovered_ymax);
+    tooltip.draw(nearest, display_width, display_height);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,204 @@
+#include "ui/interaction/data_markers.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <imgui.h>
+
+#include "core/axes.hpp"
+#include "core/series.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/imgui/imgui_color.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float font_scale = 0.78f;
+constexpr float wrap_width = 300.0f;
+constexpr float point_gap = 17.0f;  // from the point to the callout's near edge
+constexpr float tip_gap = 10.0f;    // from the point to the pointer's tip
+
+struct CalloutTexts {
+    char coords[96];
+    char slope[48];
+};
+
+CalloutTexts texts_of(const DataMarker& m) {
+    CalloutTexts t{};
+    std::snprintf(t.coords, sizeof t.coords, "X: %.4g   Y: %.4g", m.data_x, m.data_y);
+    if (m.has_slope) std::snprintf(t.slope, sizeof t.slope, "dy/dx: %.4g", m.slope);
+    return t;
+}
+
+bool passes(const DataMarker& m, const Axes* axes) { return axes == nullptr || m.axes == axes; }
+
+}  // namespace
+
+void DataMarkerManager::add(float x, float y, const Series* series, std::size_t index,
+                            const Axes* axes, float slope, bool has_slope) {
+    DataMarker m;
+    m.data_x = x;
+    m.data_y = y;
+    m.series = series;
+    m.point_index = index;
+    if (series != nullptr) {
+        m.color = series->color;
+        m.label = series->label_text;
+    }
+    m.axes = axes;
+    m.slope = slope;
+    m.has_slope = has_slope;
+    markers_.push_back(std::move(m));
+}
+
+bool DataMarkerManager::toggle_or_add(float x, float y, const Series* series, std::size_t index,
+                                      const Axes* axes, float slope, bool has_slope) {
+    const std::int32_t found = find_duplicate(series, index);
+    if (found >= 0) {
+        remove(static_cast<std::size_t>(found));
+        return false;
+    }
+    add(x, y, series, index, axes, slope, has_slope);
+    return true;
+}
+
+std::int32_t DataMarkerManager::find_duplicate(const Series* series, std::size_t index) const {
+    for (std::size_t i = 0; i < markers_.size(); ++i)
+        if (markers_[i].series == series && markers_[i].point_index == index)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+void DataMarkerManager::remove(std::size_t position) {
+    if (position < markers_.size()) markers_.erase(markers_.begin() + position);
+}
+
+void DataMarkerManager::remove_for_series(const Series* series) {
+    std::erase_if(markers_, [series](const DataMarker& m) { return m.series == series; });
+}
+
+void DataMarkerManager::remove_for_axes(const AxesBase* axes) {
+    std::erase_if(markers_, [axes](const DataMarker& m) {
+        const Axes* own = m.axes;
+        return own != nullptr && own == axes;
+    });
+}
+
+void DataMarkerManager::data_to_screen(float x, float y, const Rect& v, float xmin, float xmax,
+                                       float ymin, float ymax, float& sx, float& sy) {
+    float xspan = xmax - xmin;
+    float yspan = ymax - ymin;
+    if (xspan == 0.0f) xspan = 1.0f;
+    if (yspan == 0.0f) yspan = 1.0f;
+    sx = v.x + ((x - xmin) / xspan) * v.w;
+    sy = v.y + (1.0f - (y - ymin) / yspan) * v.h;
+}
+
+MarkerCallout DataMarkerManager::callout(const DataMarker& m, float sx, float sy,
+                                         const Rect& v) {
+    const CalloutTexts t = texts_of(m);
+    ImFont* font = ImGui::GetFont();
+    const float fs = ImGui::GetFontSize() * font_scale;
+    MarkerCallout c;
+    float width = 0.0f;
+    if (!m.label.empty()) {
+        const ImVec2 s = font->CalcTextSizeA(fs, wrap_width, 0.0f, m.label.c_str());
+        c.name_height = s.y;
+        width = std::max(width, s.x);
+    }
+    const ImVec2 cs = font->CalcTextSizeA(fs, wrap_width, 0.0f, t.coords);
+    c.coord_height = cs.y;
+    width = std::max(width, cs.x);
+    if (m.has_slope) {
+        const ImVec2 ss = font->CalcTextSizeA(fs, wrap_width, 0.0f, t.slope);
+        c.slope_height = ss.y;
+        width = std::max(width, ss.x);
+    }
+    const float w = width + 16.0f;
+    const float h = (m.label.empty() ? 0.0f : c.name_height + 3.0f) + c.coord_height +
+                    (m.has_slope ? c.slope_height + 3.0f : 0.0f) + 10.0f;
+    c.above = sy - point_gap - h >= v.y;
+    c.top = c.above ? sy - point_gap - h : sy + point_gap;
+    c.bottom = c.top + h;
+    float left = sx - w * 0.5f;
+    if (left < v.x + 2.0f) left = v.x + 2.0f;
+    if (left + w > v.x + v.w - 2.0f) left = v.x + v.w - 2.0f - w;
+    c.left = left;
+    c.right = left + w;
+    return c;
+}
+
+std::int32_t DataMarkerManager::hit_test(float x, float y, const Rect& v, float xmin, float xmax,
+                                         float ymin, float ymax, float radius,
+                                         const Axes* axes) const {
+    const bool measurable = ImGui::GetCurrentContext() != nullptr;
+    for (std::size_t i = 0; i < markers_.size(); ++i) {
+        const DataMarker& m = markers_[i];
+        if (!passes(m, axes)) continue;
+        float sx = 0.0f, sy = 0.0f;
+        data_to_screen(m.data_x, m.data_y, v, xmin, xmax, ymin, ymax, sx, sy);
+        const float dx = x - sx, dy = y - sy;
+        if (dx * dx + dy * dy <= radius * radius) return static_cast<std::int32_t>(i);
+        if (!measurable) continue;
+        const MarkerCallout c = callout(m, sx, sy, v);
+        if (x >= c.left - 2.0f && x <= c.right + 2.0f && y >= c.top - 2.0f &&
+            y <= c.bottom + 2.0f)
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+void DataMarkerManager::draw(const Rect& v, float xmin, float xmax, float ymin, float ymax,
+                             float op, const Axes* axes) const {
+    if (markers_.empty()) return;
+    const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    ImFont* font = ImGui::GetFont();
+    const float fs = ImGui::GetFontSize() * font_scale;
+    for (const DataMarker& m : markers_) {
+        if (!passes(m, axes)) continue;
+        float sx = 0.0f, sy = 0.0f;
+        data_to_screen(m.data_x, m.data_y, v, xmin, xmax, ymin, ymax, sx, sy);
+        if (sx < v.x || sx > v.x + v.w || sy < v.y || sy > v.y + v.h) continue;
+        const ImVec2 p(sx, sy);
+
+        dl->AddCircleFilled(p, 6.0f, ui::pack(tc.bg_primary, op));
+        dl->AddCircleFilled(p, 4.5f, ui::pack(m.color, op));
+        dl->AddCircle(p, 6.0f, ui::pack(tc.border_default, op * 0.4f), 0,
+                      1.0f);
+
+        const MarkerCallout c = callout(m, sx, sy, v);
+        const ImVec2 tl(c.left, c.top), br(c.right, c.bottom);
+        const ImU32 bg = ui::pack(tc.tooltip_bg, tc.tooltip_bg.a * op);
+        dl->AddRectFilled(ImVec2(tl.x + 1.0f, tl.y + 2.0f), ImVec2(br.x + 1.0f, br.y + 2.0f),
+                          IM_COL32(0, 0, 0, static_cast<int>(op * 0.12f * 255.0f)), 8.0f);
+        dl->AddRectFilled(tl, br, bg, 8.0f);
+        const float px = std::clamp(sx, c.left + 8.0f, std::max(c.left + 8.0f, c.right - 8.0f));
+        if (c.above)
+            dl->AddTriangleFilled(ImVec2(px - 7.0f, sy - point_gap), ImVec2(px + 7.0f, sy - point_gap),
+                                  ImVec2(px, sy - tip_gap), bg);
+        else
+            dl->AddTriangleFilled(ImVec2(px + 7.0f, sy + point_gap), ImVec2(px - 7.0f, sy + point_gap),
+                                  ImVec2(px, sy + tip_gap), bg);
+        dl->AddRect(tl, br, ui::pack(tc.tooltip_border, tc.tooltip_border.a * op), 8.0f, 0, 0.5f);
+        dl->AddRectFilled(ImVec2(c.left, c.top + 8.0f), ImVec2(c.left + 2.5f, c.bottom - 8.0f),
+                          ui::pack(m.color, op * 0.85f));
+
+        const CalloutTexts t = texts_of(m);
+        float ty = c.top + 5.0f;
+        const float tx = c.left + 8.0f;
+        if (!m.label.empty()) {
+            dl->AddText(font, fs, ImVec2(tx, ty), ui::pack(tc.text_primary, op),
+                        m.label.c_str(), nullptr, wrap_width);
+            ty += c.name_height + 3.0f;
+        }
+        const ImU32 secondary = ui::pack(tc.text_secondary, op);
+        dl->AddText(font, fs, ImVec2(tx, ty), secondary, t.coords, nullptr, wrap_width);
+        if (m.has_slope) {
+            ty += c.coord_height + 3.0f;
+            dl->AddText(font, fs, ImVec2(tx, ty), secondary, t.slope, nullptr, wrap_width);
+        }
+    }
+}
+
+}  // namespace quorvel

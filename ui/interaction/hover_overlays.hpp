@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/types.hpp"
+#include "ui/interaction/nearest_point.hpp"
+
+struct ImFont;
+
+namespace quorvel {
+
+class AxisLinkManager;
+class Figure;
+class Series;
+struct CursorReadout;
+struct NearestPointResult;
+
+// The data tooltip: the point nearest to the cursor with its series, values and slope,
+// faded in and out with ImGui's frame time.
+class Tooltip {
+public:
+    void set_fonts(ImFont* f, ImFont* heading) {
+        font = f;
+        heading_font = heading;
+    }
+    // Needs a current ImGui frame.
+    void draw(const NearestPointResult& nearest, float display_width, float display_height);
+
+    struct Layout {
+        float x = 0, y = 0, w = 0, h = 0;
+        float inner = 0, line_height = 0, label_width = 0, value_width = 0;
+        int rows = 2;
+    };
+    // Size and place of the box for this result; needs an ImGui context for the font.
+    Layout layout(const NearestPointResult& nearest, float display_width,
+                  float display_height) const;
+
+    ImFont* font = nullptr;
+    ImFont* heading_font = nullptr;  // kept, not drawn with
+    float snap_radius = 8.0f;
+    bool enabled = true;
+    float opacity = 0.0f;
+    float target_opacity = 0.0f;
+    float hide_timer = 0.0f;
+
+    // Hides at once when the point on show belongs to a series that goes.
+    void forget_series(const Series* series);
+
+private:
+    NearestPointResult shown_;  // the last point within reach, shown while fading out
+};
+
+// Dashed cross-hair lines through the cursor with their value labels: in the hovered plot
+// area, or across every subplot of a figure.
+class Crosshair {
+public:
+    // Need a current ImGui frame.
+    void draw(const CursorReadout& cursor, const Rect& viewport, float xmin, float xmax,
+              float ymin, float ymax);
+    void draw_all_axes(const CursorReadout& cursor, Figure& figure,
+                       AxisLinkManager* links = nullptr);
+
+    bool enabled = false;
+    float dash_length = 6.0f;
+    float gap_length = 4.0f;
+    float opacity = 0.0f;
+
+private:
+    // Moves the opacity toward its target; false when nothing is to be drawn.
+    bool fade(bool cursor_valid);
+};
+
+}  // namespace quorvel
