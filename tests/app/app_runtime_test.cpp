@@ -26,36 +26,14 @@
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/window_ui_context.hpp"
+#include "tests/scoped_env.hpp"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using quorvel::test::ScopedEnv;
 
 AppHooks gpu_hooks() { return testing::validated_gpu_hooks(); }
 

@@ -22,37 +22,14 @@
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "tests/scoped_env.hpp"
 
 namespace quorvel {
 namespace {
 
 using Groups = std::vector<std::vector<FigureId>>;
 
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using quorvel::test::ScopedEnv;
 
 // A window system whose presentation needs an instance extension no driver has, so that
 // a windowed back end fails to start at its first Vulkan call.

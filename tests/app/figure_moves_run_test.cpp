@@ -20,6 +20,7 @@
 #include "render/image_exporter.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
+#include "tests/app/validated_app.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/dock_system.hpp"
@@ -52,14 +53,7 @@ protected:
     void SetUp() override {
         if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
         validation_before_ = vk::validation_message_count();
-        AppHooks hooks;
-        hooks.make_backend = [] {
-            auto backend = std::make_unique<VulkanBackend>();
-            backend->set_validation(true);
-            return backend;
-        };
-        hooks.setup_logging = [] {};
-        app_ = std::make_unique<App>(AppConfig{}, hooks);
+        app_ = std::make_unique<App>(AppConfig{}, testing::validated_gpu_hooks());
         ASSERT_TRUE(app_->can_start_runtime());
     }
     void TearDown() override {

@@ -15,6 +15,7 @@
 #include "core/figure.hpp"
 #include "mcp_test_client.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "tests/scoped_env.hpp"
 
 namespace quorvel {
 namespace {
@@ -22,26 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using quorvel::test::ScopedEnv;
 
 // A loopback port that was free a moment ago.
 std::uint16_t free_port() {

@@ -31,6 +31,7 @@
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/window_ui_context.hpp"
+#include "tests/scoped_env.hpp"
 
 namespace quorvel {
 namespace {
@@ -38,26 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using quorvel::test::ScopedEnv;
 
 AppHooks gpu_hooks() { return testing::validated_gpu_hooks(); }
 

@@ -2,19 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+
+#include "tests/child_process.hpp"
 
 namespace quorvel {
 namespace {
@@ -214,24 +212,15 @@ TEST_F(LogSinksTest, FifoAtLogPathDoesNotHoldTheStart) {
     TempDir dir;
     const auto fifo = dir.path() / "quorvel_app.log";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setup_dual_logging(LogLevel::Info, LogLevel::Trace, fifo.string());
-        ::_exit(0);
-    }
     // Generous: the call returns at once unless it waits for a reader, which never comes.
-    int status = 0;
-    pid_t done = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "setup_dual_logging waited on the FIFO";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::optional<int> code = test::exit_code_in_child(
+        [&] {
+            setup_dual_logging(LogLevel::Info, LogLevel::Trace, fifo.string());
+            return 0;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(code.has_value()) << "setup_dual_logging waited on the FIFO";
+    EXPECT_EQ(*code, 0);
 }
 
 TEST_F(LogSinksTest, FileSinkCopiesShareOneFile) {

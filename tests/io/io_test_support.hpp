@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scoped_env.hpp"
+
 extern char** environ;
 
 namespace quorvel::test {
@@ -38,32 +40,6 @@ public:
 
 private:
     std::string path_;
-};
-
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (saved_) {
-            ::setenv(name_.c_str(), saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
 };
 
 inline std::string read_bytes(const std::string& path) {

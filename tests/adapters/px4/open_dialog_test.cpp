@@ -17,33 +17,14 @@
 #include "io/file_chooser.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "tests/scoped_env.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (saved_) {
-            ::setenv(name_, saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using quorvel::test::ScopedEnv;
 
 class OpenDialog : public test::HeadlessIntegration {
 protected:

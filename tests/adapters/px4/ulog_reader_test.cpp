@@ -1,17 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <filesystem>
 
 #include "adapters/px4/ulog_reader.hpp"
 #include "tests/adapters/px4/ulog_test_files.hpp"
+#include "tests/child_process.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {
@@ -309,24 +306,17 @@ TEST_F(ULogFileTest, OnlyRegularFilesAreOpened) {
 TEST_F(ULogFileTest, FifoWithoutWriterIsRefusedAtOnce) {
     const std::string fifo = folder.file("fifo.ulg");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ULogReader own;
-        ::_exit(!own.open(fifo) && own.last_error() == "ULogReader: not a regular file: " + fifo ? 0 : 1);
-    }
-    int status = 0;
-    pid_t done = 0;
     // Generous: the open returns at once unless it waits for a writer, which never comes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the open waited on the FIFO";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wrong answer for the FIFO";
+    const std::optional<int> code = test::exit_code_in_child(
+        [&] {
+            ULogReader own;
+            return !own.open(fifo) && own.last_error() == "ULogReader: not a regular file: " + fifo
+                       ? 0
+                       : 1;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(code.has_value()) << "the open waited on the FIFO";
+    EXPECT_EQ(*code, 0) << "wrong answer for the FIFO";
 }
 
 // A long open asks its cancel check as it reads and parses; a yes ends it as a failure
