@@ -187,6 +187,7 @@ void VulkanBackend::shutdown() {
         }
         return;
     }
+    finish_pipeline_builds();
     vkDeviceWaitIdle(device_);
 
     flush_pending_buffer_frees(true);

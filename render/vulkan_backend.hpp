@@ -9,6 +9,7 @@
 #include <vulkan/vulkan_core.h>
 
 #include "render/backend.hpp"
+#include "render/pipeline_build_batch.hpp"
 #include "render/vk/buffer.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vk/swapchain.hpp"
@@ -110,8 +111,12 @@ public:
     VkPipeline create_pipeline_for_type(PipelineType type, VkRenderPass render_pass);
     // The off-screen render pass when headless, else the active window's.
     VkRenderPass render_pass() const;
-    // Builds the pipelines requested before any render pass existed.
+    // Starts building the pipelines requested before any render pass existed, on worker
+    // threads; the first operation that needs a pipeline (binding, lookup, a new request)
+    // or tears a render pass down waits for them.
     void ensure_pipelines();
+    // Waits for the builds ensure_pipelines started and registers their pipelines.
+    void finish_pipeline_builds();
 
     // --- Read-back and capture ---
     // Arms a one-shot copy of the next presented frame (of `window` only, when given).
@@ -184,7 +189,8 @@ public:
     // Null for an unknown handle.
     const vk::GpuBuffer* gpu_buffer(BufferHandle handle) const;
     std::uint32_t texture_mip_levels(TextureHandle handle) const;
-    VkPipeline pipeline(PipelineHandle handle) const;
+    // Finishes the background builds first.
+    VkPipeline pipeline(PipelineHandle handle);
     const vk::OffscreenContext& offscreen() const { return offscreen_; }
 
 private:
@@ -219,6 +225,8 @@ private:
         std::uint32_t descriptors[3]{};   // descriptors allocated now, by kind
     };
 
+    // What a pipeline of `type` is built from; raises when the type cannot be built.
+    vk::PipelineConfig pipeline_config(PipelineType type, VkRenderPass render_pass) const;
     void create_command_pool();
     DescriptorPool* create_descriptor_pool();
     // A set from a pool with room, adding a pool when all are full; null on failure.
@@ -307,6 +315,7 @@ private:
     std::unordered_map<std::uint64_t, VkPipeline> pipelines_;
     std::unordered_map<std::uint64_t, PipelineType> pending_pipelines_;
     std::unordered_map<std::uint64_t, VkPipelineLayout> pipeline_layouts_;
+    PipelineBuildBatch pipeline_builds_;
     std::vector<PendingFree<BufferEntry>> pending_buffer_frees_;
     std::vector<PendingFree<TextureEntry>> pending_texture_frees_;
     std::uint64_t frame_counter_ = 0;

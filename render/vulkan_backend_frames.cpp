@@ -187,6 +187,7 @@ bool VulkanBackend::recreate_swapchain(std::uint32_t width, std::uint32_t height
 
 bool VulkanBackend::create_offscreen_framebuffer(std::uint32_t width, std::uint32_t height) {
     if (device_ == VK_NULL_HANDLE) return false;
+    finish_pipeline_builds();  // they may be built against the render pass that goes here
     try {
         vk::destroy_offscreen(device_, offscreen_);
         offscreen_rendered_ = false;
@@ -367,6 +368,7 @@ void VulkanBackend::end_render_pass() {
 
 void VulkanBackend::bind_pipeline(PipelineHandle handle) {
     if (!can_record()) return;
+    finish_pipeline_builds();
     const auto it = pipelines_.find(handle.id);
     if (it == pipelines_.end() || it->second == VK_NULL_HANDLE) {
         missing_binding_ = true;  // the draws that follow would use the previous pipeline

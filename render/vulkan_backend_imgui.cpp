@@ -36,6 +36,7 @@ bool VulkanBackend::init_window_context_with_imgui(WindowContext& wc, std::uint3
                          wc.id, static_cast<int>(wc.swapchain.image_format),
                          static_cast<int>(primary->swapchain.image_format));
         active_window_ = &wc;
+        finish_pipeline_builds();
         try {
             vk::destroy_swapchain(device_, wc.swapchain, false);
             wc.swapchain = build_swapchain(wc, width, height);

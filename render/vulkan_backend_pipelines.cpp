@@ -1,7 +1,10 @@
 // VulkanBackend: the pipeline registry and the fixed configuration of every pipeline type.
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "render/shader_programs.hpp"
 #include "render/vk/pipeline.hpp"
@@ -102,6 +105,7 @@ void apply_vertex_input(Input input, vk::PipelineConfig& config) {
 }  // namespace
 
 PipelineHandle VulkanBackend::create_pipeline(PipelineType type) {
+    finish_pipeline_builds();
     const std::uint64_t id = next_pipeline_id_++;
     const VkRenderPass pass = render_pass();
     if (pass != VK_NULL_HANDLE) {
@@ -114,35 +118,41 @@ PipelineHandle VulkanBackend::create_pipeline(PipelineType type) {
     return PipelineHandle{id};
 }
 
+vk::PipelineConfig VulkanBackend::pipeline_config(PipelineType type,
+                                                  VkRenderPass render_pass) const {
+    const auto index = static_cast<std::uint32_t>(type);
+    const ShaderProgram* program = shader_program_for(type);
+    if (program == nullptr || index >= type_count)
+        throw std::runtime_error("no shader program for pipeline type " + std::to_string(index));
+    // The point-cloud program reads its points at set 0, binding 1, which neither
+    // pipeline layout provides: a pipeline built anyway would be invalid to draw with.
+    if (type == PipelineType::PointCloud || type == PipelineType::PointCloudTransparent)
+        throw std::runtime_error("no pipeline layout holds the point buffer of pipeline type " +
+                                 std::to_string(index));
+    const TypeConfig& row = type_configs[index];
+    vk::PipelineConfig config;
+    config.render_pass = render_pass;
+    config.pipeline_layout = is_textured(type) ? textured_pipeline_layout_ : pipeline_layout_;
+    config.vert_spirv = program->vert;
+    config.vert_spirv_size = program->vert_size;
+    config.frag_spirv = program->frag;
+    config.frag_spirv_size = program->frag_size;
+    config.topology = row.topology;
+    apply_vertex_input(row.input, config);
+    config.depth_test = row.depth != Depth::None;
+    config.depth_write = row.depth == Depth::Write;
+    config.depth_compare_op =
+        row.depth == Depth::Test ? VK_COMPARE_OP_LESS_OR_EQUAL : VK_COMPARE_OP_LESS;
+    config.msaa_samples = msaa_samples_;
+    return config;
+}
+
 VkPipeline VulkanBackend::create_pipeline_for_type(PipelineType type, VkRenderPass render_pass) {
     const auto index = static_cast<std::uint32_t>(type);
     if (type == PipelineType::Reserved || index >= type_count || device_ == VK_NULL_HANDLE)
         return VK_NULL_HANDLE;
     try {
-        const ShaderProgram* program = shader_program_for(type);
-        if (program == nullptr)
-            throw std::runtime_error("no shader program for pipeline type " + std::to_string(index));
-        // The point-cloud program reads its points at set 0, binding 1, which neither
-        // pipeline layout provides: a pipeline built anyway would be invalid to draw with.
-        if (type == PipelineType::PointCloud || type == PipelineType::PointCloudTransparent)
-            throw std::runtime_error("no pipeline layout holds the point buffer of pipeline type " +
-                                     std::to_string(index));
-        const TypeConfig& row = type_configs[index];
-        vk::PipelineConfig config;
-        config.render_pass = render_pass;
-        config.pipeline_layout = is_textured(type) ? textured_pipeline_layout_ : pipeline_layout_;
-        config.vert_spirv = program->vert;
-        config.vert_spirv_size = program->vert_size;
-        config.frag_spirv = program->frag;
-        config.frag_spirv_size = program->frag_size;
-        config.topology = row.topology;
-        apply_vertex_input(row.input, config);
-        config.depth_test = row.depth != Depth::None;
-        config.depth_write = row.depth == Depth::Write;
-        config.depth_compare_op =
-            row.depth == Depth::Test ? VK_COMPARE_OP_LESS_OR_EQUAL : VK_COMPARE_OP_LESS;
-        config.msaa_samples = msaa_samples_;
-        return vk::create_graphics_pipeline(device_, config);
+        return vk::create_graphics_pipeline(device_, pipeline_config(type, render_pass));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[Quorvel] Pipeline creation failed: %s\n", e.what());
         return VK_NULL_HANDLE;
@@ -155,19 +165,39 @@ VkRenderPass VulkanBackend::render_pass() const {
 }
 
 void VulkanBackend::ensure_pipelines() {
+    finish_pipeline_builds();
     const VkRenderPass pass = render_pass();
-    if (pass == VK_NULL_HANDLE) return;
-    for (auto& [id, pipeline] : pipelines_) {
+    if (pass == VK_NULL_HANDLE || device_ == VK_NULL_HANDLE) return;
+    std::vector<PipelineBuildBatch::Job> jobs;
+    for (const auto& [id, pipeline] : pipelines_) {
         if (pipeline != VK_NULL_HANDLE) continue;
         const auto pending = pending_pipelines_.find(id);
         if (pending == pending_pipelines_.end()) continue;
-        pipeline = create_pipeline_for_type(pending->second, pass);
-        pipeline_layouts_[id] =
-            is_textured(pending->second) ? textured_pipeline_layout_ : pipeline_layout_;
+        const PipelineType type = pending->second;
+        pipeline_layouts_[id] = is_textured(type) ? textured_pipeline_layout_ : pipeline_layout_;
+        if (type == PipelineType::Reserved) continue;
+        try {
+            jobs.push_back({id, pipeline_config(type, pass)});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[Quorvel] Pipeline creation failed: %s\n", e.what());
+        }
+    }
+    // Every core the device may use; the CPU device rasterises nothing yet at start-up.
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    pipeline_builds_.start(device_, std::move(jobs), threads);
+}
+
+void VulkanBackend::finish_pipeline_builds() {
+    if (!pipeline_builds_.pending()) return;
+    for (PipelineBuildBatch::Result& result : pipeline_builds_.finish()) {
+        if (!result.error.empty())
+            std::fprintf(stderr, "[Quorvel] Pipeline creation failed: %s\n", result.error.c_str());
+        pipelines_[result.id] = result.pipeline;
     }
 }
 
-VkPipeline VulkanBackend::pipeline(PipelineHandle handle) const {
+VkPipeline VulkanBackend::pipeline(PipelineHandle handle) {
+    finish_pipeline_builds();
     const auto it = pipelines_.find(handle.id);
     return it == pipelines_.end() ? VK_NULL_HANDLE : it->second;
 }

@@ -68,6 +68,7 @@ void VulkanBackend::destroy_window_context(WindowContext& wc) {
         if (active_window_ == &wc) active_window_ = nullptr;
         return;
     }
+    finish_pipeline_builds();  // they may be built against this window's render pass
     vkDeviceWaitIdle(device_);
     destroy_window_imgui(wc);
     destroy_sync_objects(wc);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -280,6 +281,83 @@ TEST_F(HeadlessBackendTest, PipelinesRequestedBeforeARenderPassAreBuiltLater) {
     EXPECT_EQ(backend.pipeline(reserved), VK_NULL_HANDLE);
     backend.ensure_pipelines();
     EXPECT_EQ(backend.pipeline(grid), built) << "built pipelines are not rebuilt";
+}
+
+// ensure_pipelines builds on worker threads; everything that needs a pipeline or tears its
+// render pass down waits for them.
+TEST_F(HeadlessBackendTest, PendingPipelinesOfEveryTypeAreBuiltOnceInTheBackground) {
+    constexpr std::uint32_t type_count = 26;
+    std::vector<PipelineHandle> handles;
+    for (std::uint32_t value = 0; value < type_count; ++value)
+        handles.push_back(backend.create_pipeline(static_cast<PipelineType>(value)));
+    ASSERT_TRUE(backend.create_offscreen_framebuffer(16, 16));
+    ::testing::internal::CaptureStderr();
+    backend.ensure_pipelines();
+    // The point-cloud types cannot be built (no layout holds their point buffer): reported,
+    // their handles stay empty, the rest are built.
+    std::vector<VkPipeline> built;
+    for (std::uint32_t value = 0; value < type_count; ++value) {
+        const auto type = static_cast<PipelineType>(value);
+        const VkPipeline pipeline = backend.pipeline(handles[value]);
+        if (type == PipelineType::Reserved || type == PipelineType::PointCloud ||
+            type == PipelineType::PointCloudTransparent) {
+            EXPECT_EQ(pipeline, VK_NULL_HANDLE) << "type " << value;
+        } else {
+            EXPECT_NE(pipeline, VK_NULL_HANDLE) << "type " << value;
+            built.push_back(pipeline);
+        }
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[Quorvel] Pipeline creation failed: "), std::string::npos) << err;
+    std::sort(built.begin(), built.end());
+    EXPECT_EQ(std::adjacent_find(built.begin(), built.end()), built.end())
+        << "each handle has a pipeline of its own";
+
+    // Each binds with the layout of its type (the validation layer checks the text pipeline's
+    // texture set against it) and draws.
+    const BufferHandle ubo = uniform_buffer();
+    const BufferHandle left = vertices(test::left_half);
+    ASSERT_TRUE(backend.begin_frame());
+    backend.begin_render_pass(Color{0.0f, 0.0f, 1.0f, 1.0f});
+    for (const PipelineHandle handle : handles) backend.bind_pipeline(handle);
+    draw_solid(handles[static_cast<int>(PipelineType::GridFill)], ubo, left, 6,
+               Color{1.0f, 0.0f, 0.0f, 1.0f}, 16, 16);
+    backend.end_render_pass();
+    backend.end_frame();
+    EXPECT_EQ(read(16, 16)[0], (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(HeadlessBackendTest, RenderPassReplacedWhileBuildingLeavesWorkingPipelines) {
+    const PipelineHandle fill = backend.create_pipeline(PipelineType::GridFill);
+    std::vector<PipelineHandle> others;
+    for (int i = 0; i < 12; ++i) others.push_back(backend.create_pipeline(PipelineType::Line));
+    ASSERT_TRUE(backend.create_offscreen_framebuffer(16, 16));
+    backend.ensure_pipelines();
+    // The builds still use the old render pass, which this destroys.
+    ASSERT_TRUE(backend.create_offscreen_framebuffer(8, 8));
+    ASSERT_NE(backend.pipeline(fill), VK_NULL_HANDLE);
+    for (const PipelineHandle handle : others) EXPECT_NE(backend.pipeline(handle), VK_NULL_HANDLE);
+
+    const BufferHandle ubo = uniform_buffer();
+    const BufferHandle left = vertices(test::left_half);
+    ASSERT_TRUE(backend.begin_frame());
+    backend.begin_render_pass(Color{0.0f, 0.0f, 1.0f, 1.0f});
+    draw_solid(fill, ubo, left, 6, Color{1.0f, 0.0f, 0.0f, 1.0f}, 8, 8);
+    backend.end_render_pass();
+    backend.end_frame();
+    const std::vector<Rgba> pixels = read(8, 8);
+    EXPECT_EQ(pixels[0], (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixels[7], (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(HeadlessBackendTest, ShutdownWhileBuildingReleasesEveryPipeline) {
+    for (int i = 0; i < 16; ++i) backend.create_pipeline(PipelineType::Text);
+    ASSERT_TRUE(backend.create_offscreen_framebuffer(8, 8));
+    backend.ensure_pipelines();
+    // Nothing used them: shutdown still waits for the builds and destroys what they made
+    // before the device goes (the validation layer reports leaked pipelines).
+    backend.shutdown();
+    EXPECT_EQ(backend.device(), VK_NULL_HANDLE);
 }
 
 TEST_F(HeadlessBackendTest, UnbuiltPipelinesBindNothingAndTheirDrawsAreSkipped) {
