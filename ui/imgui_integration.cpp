@@ -13,6 +13,7 @@
 #include "render/vk/commands.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/icon_font.hpp"
+#include "ui/canvas_layers.hpp"
 #include "ui/interface_animations.hpp"
 #include "ui/interface_fonts.hpp"
 #include "ui/layout_manager.hpp"
@@ -39,7 +40,7 @@ private:
 
 }  // namespace
 
-ImGuiIntegration::ImGuiIntegration() = default;
+ImGuiIntegration::ImGuiIntegration() : canvas_layers_(std::make_unique<ui::CanvasLayers>()) {}
 
 ImGuiIntegration::~ImGuiIntegration() { shutdown(); }
 
