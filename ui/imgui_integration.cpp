@@ -166,6 +166,13 @@ void ImGuiIntegration::upload_fonts(VulkanBackend& backend) {
                           static_cast<int>(result));
     }
     ImGui_ImplVulkan_DestroyFontUploadObjects();
+    // The texture holds the colour copy now (4 MiB a window); the alpha pixels stay, from
+    // which ImGui remakes it should the backend upload the fonts again.
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas != nullptr && atlas->TexPixelsAlpha8 != nullptr && atlas->TexPixelsRGBA32 != nullptr) {
+        ImGui::MemFree(atlas->TexPixelsRGBA32);
+        atlas->TexPixelsRGBA32 = nullptr;
+    }
 }
 
 void ImGuiIntegration::load_fonts() {
