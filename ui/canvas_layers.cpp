@@ -146,12 +146,6 @@ void cut(float from, float to, const float (&edges)[2], std::vector<float>& out)
 
 CanvasLayers::~CanvasLayers() { detach(); }
 
-float CanvasLayers::vignette_keep(const Rect& canvas, float x, float y) {
-    const Vignette v = vignette_of(canvas);
-    if (x < v.left || x > v.right || y < v.top || y > v.bottom) return 1.0f;
-    return keep_at(v, x, y);
-}
-
 void CanvasLayers::draw_tint(ImDrawList* list, const Rect& c, ImU32 tint) {
     list->AddRectFilled(ImVec2(c.x - tint_grow, c.y - tint_grow),
                         ImVec2(c.x + c.w + tint_grow, c.y + c.h + tint_grow), tint, tint_rounding);

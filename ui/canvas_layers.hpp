@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include <imgui.h>
 
 #include "core/types.hpp"
@@ -13,8 +11,8 @@ namespace quorvel::ui {
 
 // The two translucent layers over the plot area: a tint card on the background draw list,
 // under the interface windows, and a vignette of four black gradients on the foreground draw
-// list, over them. Drawn as they are described, each covers the whole canvas, which on a
-// CPU rasteriser costs as much as the plot's own lines.
+// list, over them. Drawn one after the other, each covers the whole canvas, which on a CPU
+// rasteriser costs about as much as a screen of the plot's own lines.
 //
 // Merged, the vignette is folded into the tint wherever nothing is drawn between the two
 // layers, so most of the canvas is blended once. Where a window, or anything on the background
@@ -42,10 +40,6 @@ public:
     // Each layer in full on its own list.
     static void draw_tint(ImDrawList* list, const Rect& canvas, ImU32 tint);
     static void draw_vignette(ImDrawList* list, const Rect& canvas);
-
-    // The share of the colour below that the vignette keeps at (x, y): 1 outside the canvas
-    // and in its middle.
-    static float vignette_keep(const Rect& canvas, float x, float y);
 
 private:
     static void on_end_frame(ImGuiContext* context, ImGuiContextHook* hook);
