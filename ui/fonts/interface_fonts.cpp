@@ -121,6 +121,13 @@ InterfaceFonts load_interface_fonts(ImFontAtlas& atlas) {
         }
     }
     if (!atlas.Build()) return {};
+    // ImGui copied the font file for each of the ten fonts; the glyphs are baked now and
+    // nothing builds this atlas again, so the copies (3.4 MiB a window) can go.
+    for (ImFontConfig& config : atlas.ConfigData) {
+        if (config.FontDataOwnedByAtlas && config.FontData != nullptr) ImGui::MemFree(config.FontData);
+        config.FontData = nullptr;
+        config.FontDataSize = 0;
+    }
 
     unsigned char* pixels = nullptr;
     int tex_width = 0;

@@ -8,6 +8,7 @@
 #include "core/figure.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/commands/command_registry.hpp"
+#include "ui/imgui/canvas_layers.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_hosts.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -89,10 +90,8 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     ImGui::End();
     ImGui::PopStyleColor(2);
 
-    ImDrawList* back = ImGui::GetBackgroundDrawList();
-    back->AddRectFilled(ImVec2(x - 8, y - 8), ImVec2(x + w + 8, y + h + 8),
-                        ui::pack(ui::lerp(colors.bg_primary, colors.bg_secondary, 0.2f), 96),
-                        14.0f);
+    // The tint under every window over the canvas and the vignette over them; see CanvasLayers.
+    canvas_layers_->place_tint(zone, ui::pack(ui::lerp(colors.bg_primary, colors.bg_secondary, 0.2f), 96));
 
     ImDrawList* front = ImGui::GetForegroundDrawList();
     const ImVec2 a(x, y), b(x + w, y + h);
@@ -108,17 +107,7 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     front->AddLine(ImVec2(x + 4, y + 1), ImVec2(x + w - 4, y + 1),
                    ui::pack(colors.border_strong, 56), 1.0f);
 
-    // Vignette: four black gradients fading towards the middle.
-    const ImU32 clear = IM_COL32(0, 0, 0, 0);
-    const float l = x + 1, r = x + w - 1, t = y + 1, btm = y + h - 1;
-    front->AddRectFilledMultiColor(ImVec2(l, t), ImVec2(r, y + 0.42f * h), IM_COL32(0, 0, 0, 22),
-                                   IM_COL32(0, 0, 0, 22), clear, clear);
-    front->AddRectFilledMultiColor(ImVec2(l, y + 0.58f * h), ImVec2(r, btm), clear, clear,
-                                   IM_COL32(0, 0, 0, 28), IM_COL32(0, 0, 0, 28));
-    front->AddRectFilledMultiColor(ImVec2(l, t), ImVec2(x + 0.16f * w, btm), IM_COL32(0, 0, 0, 18),
-                                   clear, clear, IM_COL32(0, 0, 0, 18));
-    front->AddRectFilledMultiColor(ImVec2(x + 0.84f * w, t), ImVec2(r, btm), clear,
-                                   IM_COL32(0, 0, 0, 18), IM_COL32(0, 0, 0, 18), clear);
+    canvas_layers_->place_vignette();
 
     // Page scroll bar of a figure whose rows do not fit. The rows scroll in the height the
     // runtime laid them out in (the pane below its tab header), which the wheel uses too.

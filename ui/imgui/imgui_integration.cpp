@@ -15,6 +15,7 @@
 #include "theme/theme_manager.hpp"
 #include "ui/fonts/icon_font.hpp"
 #include "ui/fonts/interface_fonts.hpp"
+#include "ui/imgui/canvas_layers.hpp"
 #include "ui/imgui/interface_animations.hpp"
 #include "ui/imgui/layout_manager.hpp"
 
@@ -39,7 +40,7 @@ private:
 
 }  // namespace
 
-ImGuiIntegration::ImGuiIntegration() = default;
+ImGuiIntegration::ImGuiIntegration() : canvas_layers_(std::make_unique<ui::CanvasLayers>()) {}
 
 ImGuiIntegration::~ImGuiIntegration() { shutdown(); }
 
@@ -165,6 +166,13 @@ void ImGuiIntegration::upload_fonts(VulkanBackend& backend) {
                           static_cast<int>(result));
     }
     ImGui_ImplVulkan_DestroyFontUploadObjects();
+    // The texture holds the colour copy now (4 MiB a window); the alpha pixels stay, from
+    // which ImGui remakes it should the backend upload the fonts again.
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas != nullptr && atlas->TexPixelsAlpha8 != nullptr && atlas->TexPixelsRGBA32 != nullptr) {
+        ImGui::MemFree(atlas->TexPixelsRGBA32);
+        atlas->TexPixelsRGBA32 = nullptr;
+    }
 }
 
 void ImGuiIntegration::load_fonts() {

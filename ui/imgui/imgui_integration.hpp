@@ -52,6 +52,9 @@ class TimelineEditor;
 class UndoManager;
 class VulkanBackend;
 class WindowManager;
+namespace ui {
+class CanvasLayers;
+}
 
 // The interface layer of one OS window: its own Dear ImGui context and font atlas on ImGui's
 // GLFW and Vulkan backends, the five interface fonts, frame start and rendering, the capture
@@ -178,6 +181,8 @@ public:
     VkRenderPass render_pass() const { return render_pass_; }
     // Creates a default layout first when there is none.
     LayoutManager& layout_manager();
+    // The canvas's tint and vignette (imgui_canvas.cpp).
+    ui::CanvasLayers& canvas_layers() { return *canvas_layers_; }
     bool has_layout() const { return layout_ != nullptr; }
     const LogoTexture& welcome_logo() const { return welcome_logo_; }
     const LogoTexture& corner_logo() const { return corner_logo_; }
@@ -488,6 +493,7 @@ private:
     bool glfw_backend_ = false;  // ImGui's GLFW backend was started on window_
     bool vulkan_backend_ = false;
     std::unique_ptr<LayoutManager> layout_;
+    std::unique_ptr<ui::CanvasLayers> canvas_layers_;
     LogoTexture welcome_logo_;
     LogoTexture corner_logo_;  // copies the welcome logo; owns nothing
     bool logos_loaded_ = false;

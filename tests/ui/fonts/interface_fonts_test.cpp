@@ -28,6 +28,8 @@ TEST(InterfaceFonts, FiveFontsInOrderEachWithIcons) {
             EXPECT_GT(glyph->X1 - glyph->X0, 1.0f) << std::hex << icon << " at " << sizes[i] << " px";
         }
     }
+    // The font files are not kept in the atlas once baked (ImGui copies them per font).
+    for (const ImFontConfig& config : atlas->ConfigData) EXPECT_EQ(config.FontData, nullptr);
     // Baking the icon font's whole span made a 2048 x 4096 atlas.
     EXPECT_LE(atlas->TexWidth * atlas->TexHeight, 1024 * 1024)
         << atlas->TexWidth << " x " << atlas->TexHeight;

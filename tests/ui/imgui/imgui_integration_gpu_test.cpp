@@ -140,6 +140,9 @@ TEST_F(InterfaceOnGpu, HeadlessFrameDrawsTheHostsIntoTheOffscreenTarget) {
         ASSERT_TRUE(ui.init_headless(backend, W, H));
         EXPECT_NE(ui.render_pass(), VK_NULL_HANDLE);
         EXPECT_EQ(ui.render_pass(), backend.render_pass());
+        // Uploaded: only the atlas's alpha pixels stay in memory.
+        EXPECT_EQ(ui.font_atlas()->TexPixelsRGBA32, nullptr);
+        EXPECT_NE(ui.font_atlas()->TexPixelsAlpha8, nullptr);
         prepare(ui);
 
         // The render pass did not change: only the image count is set, nothing restarts.
