@@ -10,6 +10,7 @@
 
 #include "adapters/px4/px4_program.hpp"
 #include "core/figure.hpp"
+#include "render/vulkan_backend.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 namespace {
@@ -32,7 +33,7 @@ bool have_log(benchmark::State& state) {
 }
 
 // Start (App, Vulkan, shell, the log opened and auto-plotted, the window) to the end of the
-// first frame drawn into the window.
+// first frame drawn into the window and presented.
 void BM_StartToFirstFrame(benchmark::State& state) {
     if (!have_log(state)) return;
     for (auto _ : state) {
@@ -43,6 +44,9 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             return;
         }
         program.step();
+        // The frame is on screen once its present has returned (presents run on a thread
+        // of their own).
+        if (quorvel::VulkanBackend* backend = program.app.backend()) backend->wait_idle();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
         program.stop();

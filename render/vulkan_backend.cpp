@@ -188,6 +188,8 @@ void VulkanBackend::shutdown() {
         return;
     }
     finish_pipeline_builds();
+    settle_present();
+    present_thread_.reset();
     vkDeviceWaitIdle(device_);
 
     flush_pending_buffer_frees(true);
@@ -238,7 +240,9 @@ void VulkanBackend::shutdown() {
 }
 
 void VulkanBackend::wait_idle() {
-    if (device_ != VK_NULL_HANDLE) vkDeviceWaitIdle(device_);
+    if (device_ == VK_NULL_HANDLE) return;
+    settle_present();
+    vkDeviceWaitIdle(device_);
 }
 
 // --- Buffers ---
@@ -378,7 +382,7 @@ void VulkanBackend::upload_buffer(BufferHandle handle, const void* data, std::si
     try {
         entry.buffer.upload(data, size, offset);
     } catch (const std::exception&) {
-        if (!vk::staging_upload(device_, physical_device_, command_pool_, graphics_queue_,
+        if (!vk::staging_upload(device_, physical_device_, command_pool_, graphics_queue(),
                                 entry.buffer.buffer, data, size, offset)) {
             QUORVEL_LOG_ERROR("vulkan", "upload_buffer: staging copy of {} bytes failed", size);
         }
@@ -496,7 +500,7 @@ bool VulkanBackend::create_texture_image(std::uint32_t width, std::uint32_t heig
                                   VK_BUFFER_USAGE_TRANSFER_SRC_BIT, host_memory);
         staging.upload(rgba, staging.size, 0);
         const VkImage image = entry.image;
-        const VkResult copied = vk::submit_one_time(device_, command_pool_, graphics_queue_,
+        const VkResult copied = vk::submit_one_time(device_, command_pool_, graphics_queue(),
                                                     [&](VkCommandBuffer cmd) {
             auto barrier = [&](std::uint32_t level, VkImageLayout from, VkImageLayout to,
                                VkAccessFlags src_access, VkAccessFlags dst_access,

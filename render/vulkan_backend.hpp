@@ -10,6 +10,7 @@
 
 #include "render/backend.hpp"
 #include "render/pipeline_build_batch.hpp"
+#include "render/present_thread.hpp"
 #include "render/vk/buffer.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vk/swapchain.hpp"
@@ -165,7 +166,12 @@ public:
     VkInstance instance() const { return instance_; }
     VkPhysicalDevice physical_device() const { return physical_device_; }
     VkDevice device() const { return device_; }
-    VkQueue graphics_queue() const { return graphics_queue_; }
+    // The queue is handed out free: a present still outstanding is waited for first, so
+    // that the caller may submit to it.
+    VkQueue graphics_queue() {
+        settle_present();
+        return graphics_queue_;
+    }
     VkCommandPool command_pool() const { return command_pool_; }
     const vk::QueueFamilyIndices& queue_families() const { return queue_families_; }
     bool headless() const { return headless_; }
@@ -254,6 +260,10 @@ private:
                                          std::uint32_t height,
                                          const vk::SwapchainContext* old = nullptr) const;
     void settle_present_queue();
+    // Waits for the present handed to the present thread, if any, and applies its result to
+    // the window it came from. Before every other use of the queue or a swapchain.
+    void settle_present();
+    void apply_present_result(WindowContext& wc, VkResult presented);
     void create_command_buffers();
     void create_sync_objects();
     void destroy_sync_objects(WindowContext& wc);
@@ -333,6 +343,9 @@ private:
     std::uint32_t capture_height_ = 0;
     WindowContext* capture_window_ = nullptr;
     bool capture_filled_ = false;
+
+    // Presents the windows' frames off the main thread; made at the first present.
+    std::unique_ptr<PresentThread> present_thread_;
 
     VkPipelineLayout current_layout_ = VK_NULL_HANDLE;
     // Set when a bind found nothing to bind (unknown handle, pipeline not built, no

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/logger.hpp"
@@ -147,6 +148,7 @@ bool VulkanBackend::recreate_swapchain(std::uint32_t width, std::uint32_t height
     if (active_window_ == nullptr || device_ == VK_NULL_HANDLE) return false;
     WindowContext& wc = *active_window_;
     QUORVEL_LOG_DEBUG("vulkan", "recreate_swapchain called: {}x{}", width, height);
+    settle_present();
     if (!wc.in_flight_fences.empty()) {
         QUORVEL_LOG_DEBUG("vulkan", "Waiting for {} in-flight fences before swapchain recreation",
                           wc.in_flight_fences.size());
@@ -206,6 +208,7 @@ bool VulkanBackend::create_offscreen_framebuffer(std::uint32_t width, std::uint3
 
 bool VulkanBackend::begin_frame(FrameProfiler*) {
     if (active_window_ == nullptr || device_ == VK_NULL_HANDLE) return false;
+    settle_present();
     WindowContext& wc = *active_window_;
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
@@ -221,6 +224,8 @@ bool VulkanBackend::begin_frame(FrameProfiler*) {
         vkBeginCommandBuffer(wc.current_cmd, &begin);
     } else {
         if (wc.in_flight_fences.empty() || wc.swapchain.swapchain == VK_NULL_HANDLE) return false;
+        // The last present found the swapchain out of date: the caller recreates it first.
+        if (wc.swapchain_invalidated) return false;
         const std::uint32_t f = wc.current_frame;
         const VkResult waited = vkWaitForFences(device_, 1, &wc.in_flight_fences[f], VK_TRUE,
                                                 100'000'000);
@@ -269,6 +274,7 @@ void VulkanBackend::end_frame(FrameProfiler*) {
     const VkCommandBuffer cmd = wc.current_cmd;
     wc.current_cmd = VK_NULL_HANDLE;
     vkEndCommandBuffer(cmd);
+    settle_present();  // another window's
 
     VkSubmitInfo submit{};
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -304,15 +310,41 @@ void VulkanBackend::end_frame(FrameProfiler*) {
     wc.last_presented_image = image;
     if (capture_target_ != nullptr) capture_filled_ = do_capture_before_present();
 
+    // The present goes to its own thread: the main thread builds the next frame meanwhile.
+    // Its result reaches the window's flags when it is settled (at the latest by the next
+    // begin_frame).
+    const PresentThread::Request request{present_queue_, wc.swapchain.swapchain, image,
+                                         wc.render_finished[image], &wc};
+    wc.current_frame = (f + 1) % static_cast<std::uint32_t>(wc.in_flight_fences.size());
+    if (!present_thread_) {
+        try {
+            present_thread_ = std::make_unique<PresentThread>();
+        } catch (const std::system_error& e) {
+            QUORVEL_LOG_WARN("vulkan", "presenting on the main thread: {}", e.what());
+        }
+    }
+    if (present_thread_) {
+        if (const auto previous = present_thread_->present(request))
+            apply_present_result(*previous->window, previous->result);
+        return;
+    }
     VkPresentInfoKHR present{};
     present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     present.waitSemaphoreCount = 1;
-    present.pWaitSemaphores = &wc.render_finished[image];
+    present.pWaitSemaphores = &request.wait;
     present.swapchainCount = 1;
-    present.pSwapchains = &wc.swapchain.swapchain;
-    present.pImageIndices = &image;
-    const VkResult presented = vkQueuePresentKHR(present_queue_, &present);
-    wc.current_frame = (f + 1) % static_cast<std::uint32_t>(wc.in_flight_fences.size());
+    present.pSwapchains = &request.swapchain;
+    present.pImageIndices = &request.image;
+    apply_present_result(wc, vkQueuePresentKHR(present_queue_, &present));
+}
+
+void VulkanBackend::settle_present() {
+    if (!present_thread_) return;
+    if (const auto outcome = present_thread_->settle())
+        apply_present_result(*outcome->window, outcome->result);
+}
+
+void VulkanBackend::apply_present_result(WindowContext& wc, VkResult presented) {
     if (presented == VK_SUBOPTIMAL_KHR) {
         wc.swapchain_dirty = true;
         QUORVEL_LOG_DEBUG("vulkan", "end_frame: present returned SUBOPTIMAL");
@@ -552,7 +584,7 @@ VulkanBackend::ReadSource VulkanBackend::read_source(bool for_capture) const {
 bool VulkanBackend::copy_image(const ReadSource& source, std::uint32_t width,
                                std::uint32_t height, VkBuffer destination) {
     const VkResult copied =
-        vk::submit_one_time(device_, command_pool_, graphics_queue_, [&](VkCommandBuffer cmd) {
+        vk::submit_one_time(device_, command_pool_, graphics_queue(), [&](VkCommandBuffer cmd) {
         auto transition = [&](VkImageLayout from, VkImageLayout to, VkAccessFlags src_access,
                               VkAccessFlags dst_access, VkPipelineStageFlags src_stage,
                               VkPipelineStageFlags dst_stage) {
@@ -622,6 +654,7 @@ bool VulkanBackend::readback_framebuffer(std::uint8_t* rgba, std::uint32_t width
     const std::uint32_t w = std::min(source.extent.width, width);
     const std::uint32_t h = std::min(source.extent.height, height);
     if (w == 0 || h == 0 || source.image == VK_NULL_HANDLE) return false;
+    settle_present();  // the last frame has reached the window before it is read
     vkQueueWaitIdle(graphics_queue_);
     const VkDeviceSize bytes = VkDeviceSize{w} * h * 4;
     if (!source.windowed) {
@@ -674,6 +707,7 @@ bool VulkanBackend::do_capture_before_present() {
     const std::uint32_t h = std::min(source.extent.height, capture_height_);
     std::uint8_t* target = std::exchange(capture_target_, nullptr);
     if (w == 0 || h == 0 || source.image == VK_NULL_HANDLE) return false;
+    settle_present();
     vkQueueWaitIdle(graphics_queue_);
     return read_through_temporary(source, w, h, target);
 }

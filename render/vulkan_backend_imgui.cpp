@@ -37,6 +37,7 @@ bool VulkanBackend::init_window_context_with_imgui(WindowContext& wc, std::uint3
                          static_cast<int>(primary->swapchain.image_format));
         active_window_ = &wc;
         finish_pipeline_builds();
+        settle_present();
         try {
             vk::destroy_swapchain(device_, wc.swapchain, false);
             wc.swapchain = build_swapchain(wc, width, height);
@@ -82,7 +83,7 @@ bool VulkanBackend::init_window_context_with_imgui(WindowContext& wc, std::uint3
     info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
     ImGui_ImplVulkan_Init(&info, wc.swapchain.render_pass);
     const VkResult fonts = vk::submit_one_time(
-        device_, command_pool_, graphics_queue_,
+        device_, command_pool_, graphics_queue(),
         [](VkCommandBuffer cmd) { ImGui_ImplVulkan_CreateFontsTexture(cmd); });
     if (fonts != VK_SUCCESS) {
         // The window still works; its interface text is missing.

@@ -69,6 +69,7 @@ void VulkanBackend::destroy_window_context(WindowContext& wc) {
         return;
     }
     finish_pipeline_builds();  // they may be built against this window's render pass
+    settle_present();          // its swapchain may still be presenting
     vkDeviceWaitIdle(device_);
     destroy_window_imgui(wc);
     destroy_sync_objects(wc);
@@ -85,6 +86,7 @@ void VulkanBackend::destroy_window_context(WindowContext& wc) {
 }
 
 void VulkanBackend::destroy_surface_for(WindowContext& wc) {
+    settle_present();
     if (wc.surface != VK_NULL_HANDLE && instance_ != VK_NULL_HANDLE) {
         if (surface_host_ != nullptr) {
             surface_host_->on_surface_destroying(wc.native_window, wc.surface);

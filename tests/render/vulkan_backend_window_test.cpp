@@ -2,6 +2,7 @@
 // a second window context, read-back and teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <backends/imgui_impl_vulkan.h>
 
 #include "backend_test_support.hpp"
+#include "x11_window_pixels.hpp"
 
 namespace quorvel {
 namespace {
@@ -106,6 +108,78 @@ TEST_F(WindowBackendTest, FramesCycleThroughOneSlotPerSwapchainImage) {
     ASSERT_TRUE(backend.readback_framebuffer(pixels[0].data(), 320, 240));
     EXPECT_EQ(pixels[0], (Rgba{51, 102, 153, 255}));
     EXPECT_EQ(pixels.back(), (Rgba{51, 102, 153, 255}));
+}
+
+// Frames are presented off the main thread. Every frame reaches the window exactly once: a
+// lost present leaves the window showing an older frame (and its image acquired for good), a
+// repeated one presents an image that was not acquired, which the validation layer reports.
+// A capture holds the frame it was armed for, and read-back the last frame.
+TEST_F(WindowBackendTest, EveryFrameIsPresentedOnceAndTheWindowShowsIt) {
+    // Other tests' windows on the same server may cover this one.
+    if (!test::x11_keep_window_contents(window)) GTEST_SKIP() << "no Composite extension";
+    const std::uint32_t images = backend.max_frames_in_flight();
+    const std::uint32_t frames = images * 4;
+    const auto colour = [](std::uint32_t frame) {
+        const auto red = static_cast<std::uint8_t>(10 * frame + 5);
+        return Rgba{red, 0, static_cast<std::uint8_t>(255 - red), 255};
+    };
+    const std::uint32_t captured_frame = images + 1;
+    std::vector<Rgba> captured(320 * 240, Rgba{1, 2, 3, 4});
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        if (i == captured_frame)
+            backend.request_framebuffer_capture(captured[0].data(), 320, 240);
+        const Rgba expected = colour(i);
+        ASSERT_TRUE(clear_frame(Color{expected[0] / 255.0f, 0.0f, expected[2] / 255.0f, 1.0f}))
+            << "frame " << i;
+        if (i % 2 == 1) continue;  // every other frame goes straight on to the next
+        backend.wait_idle();       // settles the present
+        const auto shown = test::x11_window_pixel(window, 160, 120);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(*shown, expected) << "frame " << i << " did not reach the window";
+    }
+    EXPECT_EQ(backend.frame_counter(), frames);
+    EXPECT_TRUE(backend.capture_filled());
+    EXPECT_EQ(captured[0], colour(captured_frame));
+    EXPECT_EQ(captured.back(), colour(captured_frame));
+
+    std::vector<Rgba> pixels(320 * 240);
+    ASSERT_TRUE(backend.readback_framebuffer(pixels[0].data(), 320, 240));
+    EXPECT_EQ(pixels[120 * 320 + 160], colour(frames - 1));
+    const auto shown = test::x11_window_pixel(window, 160, 120);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, colour(frames - 1));
+}
+
+// Closing a window right after its frame was handed to the present thread: its swapchain
+// and record go only after that present, and the other window goes on presenting. A present
+// still running on a destroyed swapchain reads freed memory (AddressSanitizer), a late result
+// lands in a freed record; several windows make the race show.
+TEST_F(WindowBackendTest, ClosingAWindowWhosePresentIsPendingIsSafe) {
+    // Other tests' windows on the same server may cover this one.
+    if (!test::x11_keep_window_contents(window)) GTEST_SKIP() << "no Composite extension";
+    WindowContext* first = backend.active_window();
+    for (std::uint32_t id = 2; id < 8; ++id) {
+        auto second = backend.create_window_context();
+        second->id = id;
+        GLFWwindow* other = open_window(400, 300);
+        ASSERT_NE(other, nullptr);
+        second->native_window = other;
+        second->glfw_window = other;
+        ASSERT_TRUE(backend.init_window_context(*second, 400, 300));
+        backend.set_active_window(second.get());
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(clear_frame(Color{0, 1, 0, 1}));
+
+        backend.destroy_window_context(*second);
+        second.reset();
+        glfwDestroyWindow(other);
+        windows.erase(std::find(windows.begin(), windows.end(), other));
+        backend.set_active_window(first);
+        ASSERT_TRUE(clear_frame(Color{0, 0, 1, 1}));
+    }
+    backend.wait_idle();
+    const auto shown = test::x11_window_pixel(window, 10, 10);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, (Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(WindowBackendTest, UniformRegionsOfFramesInFlightNeverOverlap) {

@@ -162,7 +162,7 @@ void WindowManager::destroy_window(std::uint32_t window_id) {
         wc.assigned_figure = no_figure;
         wc.active_figure_id = no_figure;
     }
-    if (backend_ != nullptr && backend_->device() != VK_NULL_HANDLE) vkDeviceWaitIdle(backend_->device());
+    if (backend_ != nullptr) backend_->wait_idle();
     tear_down_ui(wc);
     release_window(wc);
     QUORVEL_LOG_INFO(category, "Destroyed window {}", window_id);
@@ -187,7 +187,7 @@ void WindowManager::process_pending_closes() {
 
 void WindowManager::shutdown() {
     if (backend_ == nullptr) return;
-    if (backend_->device() != VK_NULL_HANDLE) vkDeviceWaitIdle(backend_->device());
+    backend_->wait_idle();
     if (pooled_preview_) windows_.push_back(std::move(pooled_preview_));
     while (!windows_.empty()) {
         WindowContext& wc = *windows_.back();
