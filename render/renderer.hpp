@@ -271,6 +271,9 @@ private:
     // false for lines too thick for it or an axes without a y range.
     bool draw_line_columns(const LineSeries& line, SeriesGpuData& record, const Rect& viewport,
                            const VisibleRange& range, SeriesPushConstants block);
+    double polyline_fragments(const LineSeries& line, const ScreenMap& map,
+                              float line_width) const;
+    double column_fragments(std::size_t pixels, int reach, float line_width) const;
 
     Backend& backend_;
     TextRenderer text_renderer_;

@@ -380,6 +380,44 @@ int Renderer::line_column_reach(float line_width) {
     return reach >= 1.0 && reach <= 2.0 * line_column_margin ? static_cast<int>(reach) : 0;
 }
 
+// Fragments the polyline through reduced_indices_ shades: each segment a band its length
+// and caps long, the line's width and fringe wide.
+double Renderer::polyline_fragments(const LineSeries& line, const ScreenMap& map,
+                                    float line_width) const {
+    double total = 0.0;
+    for (std::size_t k = 1; k < reduced_indices_.size(); ++k) {
+        const std::size_t a = reduced_indices_[k - 1], b = reduced_indices_[k];
+        const double dx = (static_cast<double>(line.x[b]) - line.x[a]) * map.x_scale;
+        const double dy = (static_cast<double>(line.y[b]) - line.y[a]) * map.y_scale;
+        if (std::isfinite(dy)) total += (std::hypot(dx, dy) + 2.0) * (line_width + 2.0);
+    }
+    return total;
+}
+
+// Fragments the quads of line_columns_ shade: each spans the strips within reach and the
+// line's fringe (as line_columns.vert builds it).
+double Renderer::column_fragments(std::size_t pixels, int reach, float line_width) const {
+    const std::size_t margin = 2 * line_column_margin;
+    double total = 0.0;
+    for (std::size_t c = 0; c < pixels; ++c) {
+        double top = 1e9, bottom = -1e9;
+        const std::size_t own = margin + 2 * c;
+        for (std::size_t j = own - reach; j < own + 2 + reach && j < line_columns_.size(); ++j) {
+            const LineColumn& strip = line_columns_[j];
+            if (strip.enter_y > empty_column) {
+                top = std::min({top, double(strip.enter_y), double(strip.leave_y)});
+                bottom = std::max({bottom, double(strip.enter_y), double(strip.leave_y)});
+            }
+            if (strip.bar_low > empty_column) {
+                top = std::min(top, double(strip.bar_low));
+                bottom = std::max(bottom, double(strip.bar_high));
+            }
+        }
+        if (bottom >= top) total += bottom - top + line_width + 2.0;
+    }
+    return total;
+}
+
 bool Renderer::draw_line_columns(const LineSeries& line, SeriesGpuData& record,
                                  const Rect& viewport, const VisibleRange& range,
                                  SeriesPushConstants block) {
@@ -403,6 +441,18 @@ bool Renderer::draw_line_columns(const LineSeries& line, SeriesGpuData& record,
                         axes->second.y_max, -viewport.h / y_range};
     build_line_columns(line.x.data(), line.y.data(), reduced_indices_.data(),
                        reduced_indices_.size(), map, grid, viewport.h, line_columns_);
+    // The polyline of the kept samples costs fewer fragments where it overlaps itself
+    // little (smooth, steep runs); a fragment of the columns reads every strip within reach
+    // and costs some times one of the polyline. A translucent line takes the columns, which
+    // blend it once into each pixel.
+    constexpr double column_fragment_cost = 4.0;
+    const bool translucent = block.color.a * block.opacity < 0.99f;
+    if (!translucent) {
+        const double polyline = polyline_fragments(line, map, block.line_width);
+        const double columns = column_fragments(static_cast<std::size_t>(pixels), reach,
+                                                block.line_width);
+        if (polyline < column_fragment_cost * columns) return false;
+    }
 
     const std::size_t slot = backend_.current_flight_frame();
     if (record.reduced_line.size() <= slot) record.reduced_line.resize(slot + 1);

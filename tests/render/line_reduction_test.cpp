@@ -113,12 +113,19 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
         bool sorted;
         bool reduction_on;
         Drawn drawn;
+        bool noisy = true;
+        float alpha = 1.0f;
     };
+    // Noise makes the kept polyline overlap itself many times over; a smooth line's kept
+    // polyline costs fewer fragments than the columns, unless it is translucent.
     const Case cases[] = {
         {"dense solid", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::Columns},
         {"dense hairline", 100'000, LineStyle::Solid, 0.0f, true, true, Drawn::Columns},
         {"dense, 5 px", 100'000, LineStyle::Solid, 5.0f, true, true, Drawn::Columns},
         {"dense, 5.5 px", 100'000, LineStyle::Solid, 5.5f, true, true, Drawn::KeptPolyline},
+        {"dense smooth", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::KeptPolyline, false},
+        {"dense smooth translucent", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::Columns,
+         false, 0.5f},
         {"dense dashed", 100'000, LineStyle::Dashed, 2.0f, true, true, Drawn::Whole},
         {"dense dotted", 100'000, LineStyle::Dotted, 2.0f, true, true, Drawn::Whole},
         {"dense unsorted", 100'000, LineStyle::Solid, 2.0f, false, true, Drawn::Whole},
@@ -132,9 +139,11 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
         for (std::size_t i = 0; i < c.points; ++i) {
             x[i] = static_cast<float>(i);
             y[i] = std::sin(static_cast<float>(i) * 0.01f);
+            if (c.noisy) y[i] += 0.1f * static_cast<float>((i * 7919) % 13);
         }
         if (!c.sorted) std::swap(x[10], x[11]);
         LineSeries& line = axes.line(x, y);
+        line.color.a = c.alpha;
         line.style.line_style = c.style;
         line.style.marker_style = MarkerStyle::Square;
         line.line_width = c.width;
@@ -367,21 +376,26 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
         if (c.width > widest_in_columns) continue;
 
         // Translucent, the line in columns blends its colour once into each pixel it covers,
-        // wherever its strips overlap: its picture is the opaque one with the line's share of
-        // each pixel halved. (A polyline blends every segment over its neighbours.)
-        line.color.a = 0.5f;
+        // wherever its strips overlap: at half the alpha its picture is the one at full alpha
+        // with the line's share of each pixel halved. (A polyline blends every segment over
+        // its neighbours.) Translucent lines are always drawn in columns; 0.98 is translucent.
+        line.color.a = 0.98f;
+        const std::vector<Rgba> in_columns = render();
+        line.color.a = 0.49f;
         const std::vector<Rgba> translucent = render();
         line.visible = false;
         const std::vector<Rgba> beneath = render();
+        ASSERT_EQ(in_columns.size(), reduced.size());
         ASSERT_EQ(translucent.size(), reduced.size());
         ASSERT_EQ(beneath.size(), reduced.size());
         std::size_t blended_twice = 0, off = 0;
-        for (std::size_t i = 0; i < reduced.size(); ++i) {
-            int share = 0;  // of the line in the opaque picture, summed over the channels
+        for (std::size_t i = 0; i < in_columns.size(); ++i) {
+            int share = 0;  // of the line at full alpha, summed over the channels
             for (int ch = 0; ch < 3; ++ch) {
-                const double expected = beneath[i][ch] + 0.5 * (reduced[i][ch] - beneath[i][ch]);
+                const double expected =
+                    beneath[i][ch] + 0.5 * (in_columns[i][ch] - beneath[i][ch]);
                 if (std::abs(translucent[i][ch] - expected) > 2.0) ++off;
-                share += std::abs(reduced[i][ch] - beneath[i][ch]);
+                share += std::abs(in_columns[i][ch] - beneath[i][ch]);
             }
             // Further from what lies beneath than half the line's share: blended twice.
             int translucent_share = 0;
