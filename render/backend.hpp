@@ -60,6 +60,7 @@ enum class PipelineType : std::uint32_t {
     PointCloud = 23,
     PointCloudTransparent = 24,
     Image3D = 25,
+    LineColumns = 26,  // dense 2D lines, one quad per pixel column
 };
 
 // The rendering device every drawing part talks to. Recording operations (begin_render_pass

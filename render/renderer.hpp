@@ -14,6 +14,7 @@
 #include "render/backend.hpp"
 #include "render/frame_ubo.hpp"
 #include "render/grow_buffer.hpp"
+#include "render/line_columns.hpp"
 #include "render/text_renderer.hpp"
 
 namespace quorvel {
@@ -201,7 +202,9 @@ public:
                             std::uint32_t height);
 
     // Dense solid lines with sorted x are drawn reduced to the samples that decide each pixel
-    // column's picture (M4). On by default; tests and benchmarks turn it off to compare.
+    // column's picture (M4): up to a width of 5 pixels as one quad per pixel column, which
+    // shades each covered pixel once (line_columns.hpp), thicker ones as the polyline of the
+    // kept samples. On by default; tests and benchmarks turn it off to compare.
     void set_line_reduction(bool on) { line_reduction_ = on; }
     bool line_reduction() const { return line_reduction_; }
 
@@ -257,7 +260,20 @@ private:
     // Draws segments [span.first, span.first + span.segments) of a solid 2D line reduced to
     // its pixel columns; false when the line is not dense enough to gain from it.
     bool draw_reduced_line(const LineSeries& line, SeriesGpuData& record, const LineSpan& span,
-                           const Rect& viewport, const VisibleRange& range);
+                           const Rect& viewport, const VisibleRange& range,
+                           const SeriesPushConstants& block);
+    // Device pixel columns read on each side of a pixel by the column drawing of dense lines.
+    static constexpr int line_column_margin = 3;
+    // Half-pixel strips a pixel reads on each side for a line of this width; 0 for lines too
+    // thick to be drawn in columns.
+    static int line_column_reach(float line_width);
+    // Draws the line through reduced_indices_ as one quad per pixel column of the viewport;
+    // false for lines too thick for it or an axes without a y range.
+    bool draw_line_columns(const LineSeries& line, SeriesGpuData& record, const Rect& viewport,
+                           const VisibleRange& range, SeriesPushConstants block);
+    double polyline_fragments(const LineSeries& line, const ScreenMap& map,
+                              float line_width) const;
+    double column_fragments(std::size_t pixels, int reach, float line_width) const;
 
     Backend& backend_;
     TextRenderer text_renderer_;
@@ -279,6 +295,7 @@ private:
     PipelineHandle scatter3d_transparent_pipeline_;
     PipelineHandle mesh3d_transparent_pipeline_;
     PipelineHandle surface3d_transparent_pipeline_;
+    PipelineHandle line_columns_pipeline_;
     BufferHandle frame_ubo_;
     std::unordered_map<const AxesBase*, AxesGpuData> axes_gpu_data_;
     std::unordered_map<const Series*, SeriesGpuData> series_gpu_data_;
@@ -286,6 +303,7 @@ private:
     std::vector<float> upload_scratch_;
     std::vector<std::size_t> reduced_indices_;
     std::vector<float> reduced_points_;
+    std::vector<LineColumn> line_columns_;
     bool line_reduction_ = true;
     std::vector<float> grid_scratch_;
     std::vector<float> minor_grid_scratch_;

@@ -321,14 +321,21 @@ Renderer::LineSpan Renderer::visible_line_span(const float* x, std::size_t n,
 
 bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record,
                                  const LineSpan& span, const Rect& viewport,
-                                 const VisibleRange& range) {
+                                 const VisibleRange& range, const SeriesPushConstants& block) {
     // One column a pixel is exact only without anti-aliasing: two keep the anti-aliased
     // edges of the full drawing within a few levels, where four would halve the remaining
-    // difference for twice the fragments. At most 8 samples a pixel survive, so below
-    // twice that density nothing is gained.
+    // difference for twice the fragments.
     constexpr double reduction_columns_per_pixel = 2.0;
-    constexpr double min_points_per_pixel = 16.0;
+    // Drawn in pixel columns a line costs about one quad per column whatever its density,
+    // which pays once a pixel holds a few segments of the polyline (each shading a band the
+    // line's width and fringe wide). Drawn as the polyline of the kept samples, at most 8
+    // samples a pixel survive, so below twice that density nothing is gained.
+    constexpr double min_points_per_pixel_in_columns = 4.0;
+    constexpr double min_points_per_pixel_kept = 16.0;
+    const bool in_columns = line_column_reach(block.line_width) > 0;
     const double width = viewport.w;
+    const double min_points_per_pixel =
+        in_columns ? min_points_per_pixel_in_columns : min_points_per_pixel_kept;
     if (!(width >= 1.0) || !(range.x_max > range.x_min) ||
         static_cast<double>(span.points) < min_points_per_pixel * (width + 2.0)) {
         return false;
@@ -341,7 +348,10 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record,
                    reduced_indices_);
     const std::size_t kept = reduced_indices_.size();
     if (kept < 2) return false;
-    // The same floats as the stored data, so that the kept segments land where they did.
+    if (in_columns && draw_line_columns(line, record, viewport, range, block)) return true;
+
+    // Too thick for the columns: the polyline of the kept samples, in the same floats as
+    // the stored data, so that the kept segments land where they did.
     reduced_points_.resize(2 * kept);
     for (std::size_t k = 0; k < kept; ++k) {
         const std::size_t i = reduced_indices_[k];
@@ -355,8 +365,107 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record,
     GrowBuffer& buffer = record.reduced_line[slot];
     quorvel::upload_grown(backend_, buffer, reduced_points_.data(),
                           reduced_points_.size() * sizeof(float), BufferUsage::Storage);
+    backend_.bind_pipeline(line_pipeline_);
+    backend_.push_constants(block);
     backend_.bind_buffer(buffer.handle, 0);
     backend_.draw(static_cast<std::uint32_t>(6 * (kept - 1)), 0);
+    return true;
+}
+
+int Renderer::line_column_reach(float line_width) {
+    // The shader reads the strips of line_column_margin device columns on each side of a
+    // pixel (line_columns_layout.glsl): the strips whose near edge lies within the half width
+    // and the one-pixel fringe of the pixel's centre must be among them.
+    const double reach = std::ceil(static_cast<double>(line_width) + 2.0) - 1.0;
+    return reach >= 1.0 && reach <= 2.0 * line_column_margin ? static_cast<int>(reach) : 0;
+}
+
+// Fragments the polyline through reduced_indices_ shades: each segment a band its length
+// and caps long, the line's width and fringe wide.
+double Renderer::polyline_fragments(const LineSeries& line, const ScreenMap& map,
+                                    float line_width) const {
+    double total = 0.0;
+    for (std::size_t k = 1; k < reduced_indices_.size(); ++k) {
+        const std::size_t a = reduced_indices_[k - 1], b = reduced_indices_[k];
+        const double dx = (static_cast<double>(line.x[b]) - line.x[a]) * map.x_scale;
+        const double dy = (static_cast<double>(line.y[b]) - line.y[a]) * map.y_scale;
+        if (std::isfinite(dy)) total += (std::hypot(dx, dy) + 2.0) * (line_width + 2.0);
+    }
+    return total;
+}
+
+// Fragments the quads of line_columns_ shade: each spans the strips within reach and the
+// line's fringe (as line_columns.vert builds it).
+double Renderer::column_fragments(std::size_t pixels, int reach, float line_width) const {
+    const std::size_t margin = 2 * line_column_margin;
+    double total = 0.0;
+    for (std::size_t c = 0; c < pixels; ++c) {
+        double top = 1e9, bottom = -1e9;
+        const std::size_t own = margin + 2 * c;
+        for (std::size_t j = own - reach; j < own + 2 + reach && j < line_columns_.size(); ++j) {
+            const LineColumn& strip = line_columns_[j];
+            if (strip.enter_y > empty_column) {
+                top = std::min({top, double(strip.enter_y), double(strip.leave_y)});
+                bottom = std::max({bottom, double(strip.enter_y), double(strip.leave_y)});
+            }
+            if (strip.bar_low > empty_column) {
+                top = std::min(top, double(strip.bar_low));
+                bottom = std::max(bottom, double(strip.bar_high));
+            }
+        }
+        if (bottom >= top) total += bottom - top + line_width + 2.0;
+    }
+    return total;
+}
+
+bool Renderer::draw_line_columns(const LineSeries& line, SeriesGpuData& record,
+                                 const Rect& viewport, const VisibleRange& range,
+                                 SeriesPushConstants block) {
+    constexpr double margin_columns = line_column_margin;
+    const int reach = line_column_reach(block.line_width);
+    if (reach == 0) return false;
+    const auto axes = axes_gpu_data_.find(record.owner);
+    if (axes == axes_gpu_data_.end()) return false;
+    const double y_range = axes->second.y_max - axes->second.y_min;
+    if (!(y_range > 0.0) || !(viewport.h > 0.0f)) return false;
+
+    // Strips of half a device pixel, from `margin_columns` device columns left of the pixel
+    // holding the viewport's left edge to as many right of the one holding its right edge.
+    const double first_pixel = std::floor(static_cast<double>(viewport.x));
+    const double pixels =
+        std::ceil(static_cast<double>(viewport.x) + static_cast<double>(viewport.w)) -
+        first_pixel;
+    const ColumnGrid grid{first_pixel - margin_columns - viewport.x, 0.5,
+                          static_cast<std::size_t>(2.0 * (pixels + 2.0 * margin_columns))};
+    const ScreenMap map{range.x_min, viewport.w / (range.x_max - range.x_min),
+                        axes->second.y_max, -viewport.h / y_range};
+    build_line_columns(line.x.data(), line.y.data(), reduced_indices_.data(),
+                       reduced_indices_.size(), map, grid, viewport.h, line_columns_);
+    // The polyline of the kept samples costs fewer fragments where it overlaps itself
+    // little (smooth, steep runs); a fragment of the columns reads every strip within reach
+    // and costs some times one of the polyline. A translucent line takes the columns, which
+    // blend it once into each pixel.
+    constexpr double column_fragment_cost = 4.0;
+    const bool translucent = block.color.a * block.opacity < 0.99f;
+    if (!translucent) {
+        const double polyline = polyline_fragments(line, map, block.line_width);
+        const double columns = column_fragments(static_cast<std::size_t>(pixels), reach,
+                                                block.line_width);
+        if (polyline < column_fragment_cost * columns) return false;
+    }
+
+    const std::size_t slot = backend_.current_flight_frame();
+    if (record.reduced_line.size() <= slot) record.reduced_line.resize(slot + 1);
+    GrowBuffer& buffer = record.reduced_line[slot];
+    quorvel::upload_grown(backend_, buffer, line_columns_.data(),
+                          line_columns_.size() * sizeof(LineColumn), BufferUsage::Storage);
+    block.data_offset_x = static_cast<float>(grid.left);
+    block.data_offset_y = 0.0f;
+    block.marker_type = static_cast<std::uint32_t>(reach);
+    backend_.bind_pipeline(line_columns_pipeline_);
+    backend_.push_constants(block);
+    backend_.bind_buffer(buffer.handle, 0);
+    backend_.draw(static_cast<std::uint32_t>(6.0 * pixels), 0);
     return true;
 }
 
@@ -449,12 +558,12 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
         if (series.style.line_style != LineStyle::None && span.segments > 0) {
             SeriesPushConstants block = pc;
             block.line_width = line.line_width;
-            backend_.bind_pipeline(line_pipeline_);
-            backend_.push_constants(block);
             // Dashes are measured along every segment: dashed lines keep all their points.
             const bool reducible = line_reduction_ && range != nullptr && record.x_sorted &&
                                    series.style.line_style == LineStyle::Solid;
-            if (!reducible || !draw_reduced_line(line, record, span, viewport, *range)) {
+            if (!reducible || !draw_reduced_line(line, record, span, viewport, *range, block)) {
+                backend_.bind_pipeline(line_pipeline_);
+                backend_.push_constants(block);
                 backend_.bind_buffer(record.data_buffer, 0);
                 backend_.draw(static_cast<std::uint32_t>(6 * span.segments),
                               static_cast<std::uint32_t>(6 * span.first));

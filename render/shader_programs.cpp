@@ -25,6 +25,7 @@ const ShaderProgram text = QUORVEL_SHADER_PROGRAM(text);
 const ShaderProgram marker3d = QUORVEL_SHADER_PROGRAM(marker3d);
 const ShaderProgram pointcloud = QUORVEL_SHADER_PROGRAM(pointcloud);
 const ShaderProgram image3d = QUORVEL_SHADER_PROGRAM(image3d);
+const ShaderProgram line_columns = QUORVEL_SHADER_PROGRAM(line_columns);
 
 #undef QUORVEL_SHADER_PROGRAM
 
@@ -71,6 +72,8 @@ const ShaderProgram* shader_program_for(PipelineType type) {
             return &pointcloud;
         case PipelineType::Image3D:
             return &image3d;
+        case PipelineType::LineColumns:
+            return &line_columns;
         case PipelineType::Reserved:
             return nullptr;
     }

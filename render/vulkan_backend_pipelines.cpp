@@ -54,6 +54,7 @@ constexpr TypeConfig type_configs[] = {
     {points, Input::None, Depth::Write},          // PointCloud
     {points, Input::None, Depth::Test},           // PointCloudTransparent
     {tris, Input::Image, Depth::Write},           // Image3D
+    {tris, Input::None, Depth::None},             // LineColumns
 };
 constexpr std::uint32_t type_count = sizeof(type_configs) / sizeof(type_configs[0]);
 

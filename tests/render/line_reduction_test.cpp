@@ -104,21 +104,33 @@ TEST(LineReduction, ColumnsFollowDevicePixels) {
 class LineReductionTest : public test::RendererTest {};
 
 TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEveryPoint) {
+    enum class Drawn { Whole, Columns, KeptPolyline };
     struct Case {
         const char* name;
         std::size_t points;
         LineStyle style;
+        float width;
         bool sorted;
         bool reduction_on;
-        bool reduced;
+        Drawn drawn;
+        bool noisy = true;
+        float alpha = 1.0f;
     };
+    // Noise makes the kept polyline overlap itself many times over; a smooth line's kept
+    // polyline costs fewer fragments than the columns, unless it is translucent.
     const Case cases[] = {
-        {"dense solid", 100'000, LineStyle::Solid, true, true, true},
-        {"dense dashed", 100'000, LineStyle::Dashed, true, true, false},
-        {"dense dotted", 100'000, LineStyle::Dotted, true, true, false},
-        {"dense unsorted", 100'000, LineStyle::Solid, false, true, false},
-        {"sparse solid", 2'000, LineStyle::Solid, true, true, false},
-        {"reduction off", 100'000, LineStyle::Solid, true, false, false},
+        {"dense solid", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::Columns},
+        {"dense hairline", 100'000, LineStyle::Solid, 0.0f, true, true, Drawn::Columns},
+        {"dense, 5 px", 100'000, LineStyle::Solid, 5.0f, true, true, Drawn::Columns},
+        {"dense, 5.5 px", 100'000, LineStyle::Solid, 5.5f, true, true, Drawn::KeptPolyline},
+        {"dense smooth", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::KeptPolyline, false},
+        {"dense smooth translucent", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::Columns,
+         false, 0.5f},
+        {"dense dashed", 100'000, LineStyle::Dashed, 2.0f, true, true, Drawn::Whole},
+        {"dense dotted", 100'000, LineStyle::Dotted, 2.0f, true, true, Drawn::Whole},
+        {"dense unsorted", 100'000, LineStyle::Solid, 2.0f, false, true, Drawn::Whole},
+        {"sparse solid", 2'000, LineStyle::Solid, 2.0f, true, true, Drawn::Whole},
+        {"reduction off", 100'000, LineStyle::Solid, 2.0f, true, false, Drawn::Whole},
     };
     for (const Case& c : cases) {
         figure = std::make_unique<Figure>(FigureConfig{800, 600});
@@ -127,39 +139,87 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
         for (std::size_t i = 0; i < c.points; ++i) {
             x[i] = static_cast<float>(i);
             y[i] = std::sin(static_cast<float>(i) * 0.01f);
+            if (c.noisy) y[i] += 0.1f * static_cast<float>((i * 7919) % 13);
         }
         if (!c.sorted) std::swap(x[10], x[11]);
         LineSeries& line = axes.line(x, y);
+        line.color.a = c.alpha;
         line.style.line_style = c.style;
         line.style.marker_style = MarkerStyle::Square;
+        line.line_width = c.width;
         axes.xlim(-1.0, static_cast<double>(c.points));
         renderer.set_line_reduction(c.reduction_on);
         frame();
         const Renderer::SeriesGpuData& r = record(line);
-        const auto lines = backend.draws_with(PipelineType::Line);
-        ASSERT_EQ(lines.size(), 1u) << c.name;
         const auto markers = backend.draws_with(PipelineType::Scatter);
         ASSERT_EQ(markers.size(), 1u) << c.name;
         EXPECT_EQ(markers[0].buffer, r.data_buffer.id) << c.name;
         EXPECT_EQ(markers[0].instances, c.points) << c.name;
-        if (!c.reduced) {
+        const auto lines = backend.draws_with(PipelineType::Line);
+        const auto columns = backend.draws_with(PipelineType::LineColumns);
+        ASSERT_EQ(lines.size() + columns.size(), 1u) << c.name;
+        switch (c.drawn) {
+        case Drawn::Whole:
+            ASSERT_EQ(lines.size(), 1u) << c.name;
             EXPECT_EQ(lines[0].buffer, r.data_buffer.id) << c.name;
             EXPECT_EQ(lines[0].count, 6 * (c.points - 1)) << c.name;
-            continue;
+            break;
+        case Drawn::KeptPolyline: {
+            ASSERT_EQ(lines.size(), 1u) << c.name;
+            EXPECT_NE(lines[0].buffer, r.data_buffer.id) << c.name;
+            EXPECT_EQ(lines[0].first, 0u) << c.name;
+            EXPECT_EQ(lines[0].pc.line_width, c.width) << c.name;
+            // At most four samples in each half pixel, and the ends of the line kept.
+            const float width = axes.viewport.w;
+            EXPECT_LE(lines[0].count, 6 * 8 * static_cast<std::uint32_t>(width + 2.0f)) << c.name;
+            const std::vector<float> stored = backend.floats(r.data_buffer.id);
+            const std::vector<float> kept = backend.floats(lines[0].buffer);
+            ASSERT_GE(kept.size(), 2 * (lines[0].count / 6 + 1)) << c.name;
+            EXPECT_EQ(kept[0], stored[0]) << c.name;
+            EXPECT_EQ(kept[1], stored[1]) << c.name;
+            const std::size_t last = lines[0].count / 6;
+            EXPECT_EQ(kept[2 * last], stored[2 * (c.points - 1)]) << c.name;
+            EXPECT_EQ(kept[2 * last + 1], stored[2 * (c.points - 1) + 1]) << c.name;
+            break;
         }
-        EXPECT_NE(lines[0].buffer, r.data_buffer.id) << c.name;
-        EXPECT_EQ(lines[0].first, 0u) << c.name;
-        // At most four samples in each half pixel, and the ends of the line kept.
-        const float width = axes.viewport.w;
-        EXPECT_LE(lines[0].count, 6 * 8 * static_cast<std::uint32_t>(width + 2.0f)) << c.name;
-        const std::vector<float> stored = backend.floats(r.data_buffer.id);
-        const std::vector<float> kept = backend.floats(lines[0].buffer);
-        ASSERT_GE(kept.size(), 2 * (lines[0].count / 6 + 1)) << c.name;
-        EXPECT_EQ(kept[0], stored[0]) << c.name;
-        EXPECT_EQ(kept[1], stored[1]) << c.name;
-        const std::size_t last = lines[0].count / 6;
-        EXPECT_EQ(kept[2 * last], stored[2 * (c.points - 1)]) << c.name;
-        EXPECT_EQ(kept[2 * last + 1], stored[2 * (c.points - 1) + 1]) << c.name;
+        case Drawn::Columns: {
+            ASSERT_EQ(columns.size(), 1u) << c.name;
+            const SeriesPushConstants& pc = columns[0].pc;
+            EXPECT_EQ(pc.line_width, c.width) << c.name;
+            EXPECT_EQ(pc.color.r, line.color.r) << c.name;
+            // Strips on each side read by a pixel: those nearer than the half width and the
+            // one-pixel fringe.
+            EXPECT_EQ(pc.marker_type, static_cast<std::uint32_t>(std::ceil(c.width + 2.0f)) - 1u)
+                << c.name;
+            // One quad per device pixel column the viewport touches; two strips each and three
+            // columns more on each side, beginning three columns left of the first.
+            const Rect& vp = axes.viewport;
+            const std::size_t pixels = static_cast<std::size_t>(std::ceil(vp.x + vp.w) -
+                                                                std::floor(vp.x));
+            EXPECT_EQ(columns[0].count, 6 * pixels) << c.name;
+            EXPECT_FLOAT_EQ(pc.data_offset_x, std::floor(vp.x) - 3.0f - vp.x) << c.name;
+            EXPECT_NE(columns[0].buffer, r.data_buffer.id) << c.name;
+            const std::vector<float> strips = backend.floats(columns[0].buffer);
+            ASSERT_EQ(strips.size(), 4 * 2 * (pixels + 6)) << c.name;
+            // The data fill the view from edge to edge: every strip under the viewport holds
+            // the line, those of the margins are empty, and all lie within the viewport.
+            const float data_left = (0.0f + 1.0f) / (c.points + 1.0f) * vp.w;
+            const float data_right = c.points / (c.points + 1.0f) * vp.w;
+            for (std::size_t k = 0; k < strips.size() / 4; ++k) {
+                const float left = pc.data_offset_x + 0.5f * k;
+                const bool inside = left + 0.5f > data_left && left < data_right;
+                const float low = strips[4 * k + 2], high = strips[4 * k + 3];
+                if (!inside) {
+                    EXPECT_EQ(low, empty_column) << c.name << ", strip " << k;
+                    continue;
+                }
+                EXPECT_GE(low, -0.01f) << c.name << ", strip " << k;
+                EXPECT_LE(high, vp.h + 0.01f) << c.name << ", strip " << k;
+                EXPECT_LE(low, high) << c.name << ", strip " << k;
+            }
+            break;
+        }
+        }
     }
     renderer.set_line_reduction(true);
 }
@@ -223,25 +283,67 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
     constexpr std::size_t n = 100'000;
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 1.0f);
-    std::vector<float> x(n), smooth(n), noisy(n), gappy(n);
+    std::vector<float> x(n), smooth(n), noisy(n), gappy(n), steps(n), spikes(n);
     for (std::size_t i = 0; i < n; ++i) {
         x[i] = static_cast<float>(i) * 2e-3f;
         smooth[i] = std::sin(x[i] * 0.4f) * 3.0f;
         noisy[i] = smooth[i] + 0.3f * noise(random);
         gappy[i] = (i / 5000) % 7 == 3 ? nan : noisy[i];
+        steps[i] = (i / 10'000) % 2 == 0 ? -2.0f : 2.5f;
+        spikes[i] = smooth[i] + (i % 10'000 == 5'000 ? 4.0f : 0.0f) -
+                    (i % 10'000 == 5'001 ? 7.0f : 0.0f);
+    }
+    // Dense up to x = 100, then a sample every 2.5 zigzagging by 3 (segments about ten
+    // pixels wide and a hundred high).
+    std::vector<float> mixed_x(x.begin(), x.begin() + n / 2);
+    std::vector<float> mixed_y(noisy.begin(), noisy.begin() + n / 2);
+    for (int k = 0; k <= 40; ++k) {
+        const float at = 100.0f + 2.5f * static_cast<float>(k);
+        mixed_x.push_back(at);
+        mixed_y.push_back(std::sin(at * 0.4f) * 3.0f + (k % 2 == 0 ? 1.5f : -1.5f));
+    }
+    // Five samples a pixel: the least density drawn in columns.
+    std::vector<float> medium_x(4000), medium_y(4000);
+    for (std::size_t i = 0; i < medium_x.size(); ++i) {
+        medium_x[i] = static_cast<float>(i) * 0.05f;
+        medium_y[i] = std::sin(medium_x[i] * 0.4f) * 3.0f + 0.3f * noise(random);
     }
     struct Case {
         const char* name;
+        const std::vector<float>* x;
         const std::vector<float>* y;
         float width;
         Rect viewport;
+        // Smooth lines come out as the full drawing; dense noise, steps and spikes differ in
+        // the anti-aliasing of their edges, placed to a quarter pixel inside each strip.
+        double mean = 2.0;         // largest mean difference over painted pixels
+        std::size_t lost_per = 40;     // at most one painted pixel in this many lost
+        std::size_t stray_per = 2000;  // and in this many stray
     };
+    // Up to 5 pixels wide dense lines are drawn in pixel columns; thicker ones as the
+    // polyline of the kept samples, whose segments overlap as the full drawing's do.
+    constexpr float widest_in_columns = 5.0f;
     const Rect whole{0, 0, kWidth, kHeight};
     const Rect inset{37.5f, 21.0f, 500.3f, 300.0f};
     const Case cases[] = {
-        {"smooth, 1 px", &smooth, 1.0f, whole}, {"smooth, 2 px", &smooth, 2.0f, whole},
-        {"noisy, 1 px", &noisy, 1.0f, whole},   {"noisy, 2 px", &noisy, 2.0f, whole},
-        {"gaps, 1 px", &gappy, 1.0f, inset},    {"gaps, 2 px", &gappy, 2.0f, inset},
+        {"smooth, 1 px", &x, &smooth, 1.0f, whole},
+        {"smooth, 2 px", &x, &smooth, 2.0f, whole},
+        {"smooth, 5 px", &x, &smooth, 5.0f, whole},
+        {"noisy, hairline", &x, &noisy, 0.0f, whole, 10.0},
+        {"noisy, 1 px", &x, &noisy, 1.0f, whole, 8.0},
+        {"noisy, 2 px", &x, &noisy, 2.0f, whole, 7.0},
+        {"noisy, 5 px", &x, &noisy, 5.0f, whole, 6.0},
+        {"noisy, 8 px (kept polyline)", &x, &noisy, 8.0f, whole, 5.0},
+        {"noisy, 5 samples a pixel, 2 px", &medium_x, &medium_y, 2.0f, whole, 10.0, 40, 1000},
+        {"gaps, 1 px", &x, &gappy, 1.0f, inset, 8.5},
+        {"gaps, 2 px", &x, &gappy, 2.0f, inset, 8.0},
+        // A jump inside a strip is drawn as the chord across it.
+        {"steps, 2 px", &x, &steps, 2.0f, inset, 12.5, 25},
+        {"spikes, 2 px", &x, &spikes, 2.0f, whole, 10.0},
+        {"dense then sparse, 2 px", &mixed_x, &mixed_y, 2.0f, inset, 5.0},
+        // The full drawing's square-ended segments leave notches at the corners of the thick
+        // zigzag, which the columns fill.
+        {"dense then sparse, 4.5 px", &mixed_x, &mixed_y, 4.5f, whole, 3.0, 40, 300},
     };
     for (const Case& c : cases) {
         figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
@@ -249,7 +351,7 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
         axes.viewport = c.viewport;
         axes.xlim(20.0, 180.0);  // samples on both sides of the view
         axes.ylim(-5.0, 5.0);
-        LineSeries& line = axes.line(x, *c.y);
+        LineSeries& line = axes.line(*c.x, *c.y);
         line.line_width = c.width;
         line.color = {0.1f, 0.2f, 0.8f, 1.0f};
         renderer->set_line_reduction(false);
@@ -264,12 +366,45 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
         EXPECT_TRUE(drawn_reduced) << c.name;
         const Difference d = compare(full, reduced);
         // Within one pixel the two pictures agree. What differs is anti-aliasing: the edges
-        // of runs drawn as a few segments instead of hundreds of overlapping ones, and the
-        // pinholes that sub-pixel segments leave in the full drawing (where it is lighter).
-        EXPECT_LE(d.stray, d.painted / 10000) << c.name;
-        EXPECT_LE(d.lost, d.painted / 40) << c.name;
-        EXPECT_LE(d.mean, 5.0) << c.name;
+        // of runs drawn as a few shapes instead of hundreds of overlapping segments, the
+        // pinholes that sub-pixel segments leave in the full drawing (where it is lighter)
+        // and the notches its square-ended segments leave at sharp peaks of thick lines.
+        EXPECT_LE(d.stray, d.painted / c.stray_per) << c.name;
+        EXPECT_LE(d.lost, d.painted / c.lost_per) << c.name;
+        EXPECT_LE(d.mean, c.mean) << c.name;
         EXPECT_GT(d.painted, 1000u) << c.name;
+        if (c.width > widest_in_columns) continue;
+
+        // Translucent, the line in columns blends its colour once into each pixel it covers,
+        // wherever its strips overlap: at half the alpha its picture is the one at full alpha
+        // with the line's share of each pixel halved. (A polyline blends every segment over
+        // its neighbours.) Translucent lines are always drawn in columns; 0.98 is translucent.
+        line.color.a = 0.98f;
+        const std::vector<Rgba> in_columns = render();
+        line.color.a = 0.49f;
+        const std::vector<Rgba> translucent = render();
+        line.visible = false;
+        const std::vector<Rgba> beneath = render();
+        ASSERT_EQ(in_columns.size(), reduced.size());
+        ASSERT_EQ(translucent.size(), reduced.size());
+        ASSERT_EQ(beneath.size(), reduced.size());
+        std::size_t blended_twice = 0, off = 0;
+        for (std::size_t i = 0; i < in_columns.size(); ++i) {
+            int share = 0;  // of the line at full alpha, summed over the channels
+            for (int ch = 0; ch < 3; ++ch) {
+                const double expected =
+                    beneath[i][ch] + 0.5 * (in_columns[i][ch] - beneath[i][ch]);
+                if (std::abs(translucent[i][ch] - expected) > 2.0) ++off;
+                share += std::abs(in_columns[i][ch] - beneath[i][ch]);
+            }
+            // Further from what lies beneath than half the line's share: blended twice.
+            int translucent_share = 0;
+            for (int ch = 0; ch < 3; ++ch)
+                translucent_share += std::abs(translucent[i][ch] - beneath[i][ch]);
+            if (translucent_share > share / 2 + 6) ++blended_twice;
+        }
+        EXPECT_EQ(off, 0u) << c.name;
+        EXPECT_EQ(blended_twice, 0u) << c.name;
     }
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace quorvel {
+
+// A dense line drawn as columns: the screen is cut into vertical strips half a device pixel
+// wide, and what the line draws inside each strip is kept as two shapes whose union,
+// widened by the line's half width, covers the same pixels:
+// - the chord, from where the line enters the strip (its left edge) to where it leaves it
+//   (its right edge), which is the line itself where it is smooth or sparse;
+// - the bar, a vertical span cut square at its ends, for whatever the line reaches above or
+//   below the chord inside the strip (dense noise, a spike): it covers the whole strip
+//   beside a chord, and stands at the strip's centre where a piece of the line starts or
+//   ends inside the strip (there is no chord then).
+// One quad per device pixel column then shades each covered pixel once, from the strips
+// within reach (line_columns.frag), where a polyline of many short segments would shade it
+// many times over and blend a translucent line into itself.
+
+// One strip in viewport pixels (y grows downwards). The chord runs from (left, enter_y) to
+// (left + width, leave_y); the bar from bar_low to bar_high. A chord or bar that is absent
+// holds `empty_column` in both of its values.
+struct LineColumn {
+    float enter_y;
+    float leave_y;
+    float bar_low;
+    float bar_high;
+};
+
+// Far above any drawn pixel: marks an absent chord or bar.
+inline constexpr float empty_column = -1.0e6f;
+
+// The strips of a viewport: strip k covers viewport x in [left + k * width, left + (k + 1) * width).
+struct ColumnGrid {
+    double left = 0.0;
+    double width = 0.5;
+    std::size_t count = 0;
+};
+
+// Maps data into viewport pixels: x' = (x - x0) * x_scale, y' = (y - y0) * y_scale.
+struct ScreenMap {
+    double x0 = 0.0;
+    double x_scale = 1.0;
+    double y0 = 0.0;
+    double y_scale = 1.0;
+};
+
+// The strips of the polyline through the points `indices` of (x, y) (x sorted; a point with
+// a non-finite coordinate breaks the line, and a piece of one point draws nothing). Parts of
+// the line outside the grid are cut away at its edges; y is kept within 32768 pixels of the
+// viewport of height `viewport_height`. `out` is resized to the grid.
+void build_line_columns(const float* x, const float* y, const std::size_t* indices,
+                        std::size_t count, const ScreenMap& map, const ColumnGrid& grid,
+                        double viewport_height, std::vector<LineColumn>& out);
+
+}  // namespace quorvel

@@ -1,0 +1,107 @@
+// What a dense line draws inside each half-pixel strip: the chord through the strip and the
+// bar for whatever lies beyond it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "render/line_columns.hpp"
+
+namespace quorvel {
+namespace {
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float none = empty_column;
+
+std::vector<LineColumn> columns_of(const std::vector<float>& x, const std::vector<float>& y,
+                                   std::size_t strips, ScreenMap map = {}) {
+    std::vector<std::size_t> all(x.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    std::vector<LineColumn> out;
+    build_line_columns(x.data(), y.data(), all.data(), all.size(), map,
+                       ColumnGrid{0.0, 0.5, strips}, 100.0, out);
+    return out;
+}
+
+std::string describe(const LineColumn& c) {
+    return "{" + std::to_string(c.enter_y) + ", " + std::to_string(c.leave_y) + ", " +
+           std::to_string(c.bar_low) + ", " + std::to_string(c.bar_high) + "}";
+}
+
+TEST(LineColumns, ChordWhereTheLineCrossesABarForWhatLiesBeyond) {
+    struct Case {
+        const char* name;
+        std::vector<float> x, y;
+        std::vector<LineColumn> strips;
+    };
+    const Case cases[] = {
+        // Starts in strip 0 and ends in strip 2: those hold bars, strip 1 the chord and a bar
+        // of no length at the chord's middle.
+        {"smooth line", {0.1f, 1.4f}, {10.0f, 23.0f},
+         {{none, none, 10, 14}, {14, 19, 16.5f, 16.5f}, {none, none, 19, 23},
+          {none, none, none, none}}},
+        // The line comes from the left of the grid (entering strip 0 at 2). Strip 1 is
+        // entered at 7 and left at -2; inside, the line reaches 40 and -4.
+        {"noise beyond both ends of the chord", {-0.2f, 0.6f, 0.7f, 0.8f, 1.2f},
+         {0, 8, 40, -4, 0}, {{2, 7, 4.5f, 4.5f}, {7, -2, -4, 40}, {none, none, -2, 0}}},
+        // A spike above a flat line: the bar reaches from the chord up to it.
+        {"spike on one side", {0.1f, 0.6f, 0.7f, 0.8f, 1.4f}, {5, 5, -30, 5, 5},
+         {{none, none, 5, 5}, {5, 5, -30, 5}, {none, none, 5, 5}}},
+        // A jump inside a strip: chord from the old level to the new one, nothing beyond.
+        {"step", {0.1f, 0.7f, 0.8f, 1.4f}, {0, 0, 20, 20},
+         {{none, none, 0, 0}, {0, 20, 10, 10}, {none, none, 20, 20}}},
+        // A non-finite y ends a piece; a piece of one point draws nothing, so strip 2 is empty
+        // and the line starts again in strip 3.
+        {"break", {0.1f, 0.6f, 0.8f, 1.2f, 1.6f, 1.7f, 1.9f}, {1, 2, nan, 9, nan, 4, 6},
+         {{none, none, 1, 1.8f}, {none, none, 1.8f, 2}, {none, none, none, none},
+          {none, none, 4, 6}}},
+        // Points left and right of the grid: cut at its edges.
+        {"far outside", {-1e6f, 1e6f}, {50, 50},
+         {{50, 50, 50, 50}, {50, 50, 50, 50}}},
+        // Equal x: a vertical piece is a bar.
+        {"vertical", {0.75f, 0.75f}, {3, 8}, {{none, none, none, none}, {none, none, 3, 8}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<LineColumn> got = columns_of(c.x, c.y, c.strips.size());
+        ASSERT_EQ(got.size(), c.strips.size()) << c.name;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            const LineColumn& want = c.strips[k];
+            const bool same = std::abs(got[k].enter_y - want.enter_y) < 1e-4f &&
+                              std::abs(got[k].leave_y - want.leave_y) < 1e-4f &&
+                              std::abs(got[k].bar_low - want.bar_low) < 1e-4f &&
+                              std::abs(got[k].bar_high - want.bar_high) < 1e-4f;
+            EXPECT_TRUE(same) << c.name << ", strip " << k << ": " << describe(got[k])
+                              << ", expected " << describe(want);
+        }
+    }
+}
+
+TEST(LineColumns, DataAreMappedIntoTheViewportAndKeptNearIt) {
+    // x' = (x - 100) * 0.25, y' = (y - 2) * -10: data (101, 1) and (103, 0) are at (0.25, 10)
+    // and (0.75, 20); the crossing of x' = 0.5 at y' = 15.
+    const std::vector<LineColumn> mapped =
+        columns_of({101.0f, 103.0f}, {1.0f, 0.0f}, 2, ScreenMap{100.0, 0.25, 2.0, -10.0});
+    EXPECT_FLOAT_EQ(mapped[0].bar_low, 10.0f);
+    EXPECT_FLOAT_EQ(mapped[0].bar_high, 15.0f);
+    EXPECT_FLOAT_EQ(mapped[1].bar_low, 15.0f);
+    EXPECT_FLOAT_EQ(mapped[1].bar_high, 20.0f);
+    // Far-off y is held 32768 pixels beyond the viewport's edges (height 100), well apart
+    // from the mark of an absent chord or bar.
+    const std::vector<LineColumn> tall = columns_of({0.1f, 0.2f}, {-1e30f, 1e30f}, 1);
+    EXPECT_FLOAT_EQ(tall[0].bar_low, -32768.0f);
+    EXPECT_FLOAT_EQ(tall[0].bar_high, 100.0f + 32768.0f);
+    // Only the points named are drawn, in their order: 1 is skipped.
+    const std::vector<float> x{0.1f, 0.2f, 0.3f}, y{1.0f, 50.0f, 3.0f};
+    const std::size_t some[] = {0, 2};
+    std::vector<LineColumn> out;
+    build_line_columns(x.data(), y.data(), some, 2, ScreenMap{}, ColumnGrid{0.0, 0.5, 1}, 100.0,
+                       out);
+    EXPECT_FLOAT_EQ(out[0].bar_low, 1.0f);
+    EXPECT_FLOAT_EQ(out[0].bar_high, 3.0f);
+}
+
+}  // namespace
+}  // namespace quorvel
