@@ -27,6 +27,7 @@
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "theme/theme_manager.hpp"
+#include "tests/ui/imgui/canvas_figure_layout.hpp"
 
 namespace quorvel {
 namespace {
@@ -35,13 +36,7 @@ using Rgba = std::array<std::uint8_t, 4>;
 constexpr std::uint32_t W = 1600, H = 1000;
 
 void place_figure(Figure& figure, const Rect& canvas) {
-    figure.width = W;
-    figure.height = H;
-    figure.margin_left = canvas.x + 70;
-    figure.margin_top = canvas.y + 40;
-    figure.margin_right = static_cast<float>(W) - (canvas.x + canvas.w) + 24;
-    figure.margin_bottom = static_cast<float>(H) - (canvas.y + canvas.h) + 60;
-    figure.compute_layout();
+    test::place_figure_in_canvas(figure, canvas, W, H);
 }
 
 // Four subplots of dense, crossing curves: the interface separates them with lines on the

@@ -29,6 +29,7 @@
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "tests/ui/imgui/canvas_figure_layout.hpp"
 
 namespace quorvel {
 namespace {
@@ -46,16 +47,8 @@ bool near(const Rgba& a, const Rgba& b, int tolerance = 2) {
     return true;
 }
 
-// Lays the figure's axes out inside the canvas zone of a W x H window, as the window runtime
-// does every frame (the zone moves while the inspector slides open).
 void place_figure(Figure& figure, const Rect& canvas) {
-    figure.width = W;
-    figure.height = H;
-    figure.margin_left = canvas.x + 70;
-    figure.margin_top = canvas.y + 40;
-    figure.margin_right = static_cast<float>(W) - (canvas.x + canvas.w) + 24;
-    figure.margin_bottom = static_cast<float>(H) - (canvas.y + canvas.h) + 60;
-    figure.compute_layout();
+    test::place_figure_in_canvas(figure, canvas, W, H);
 }
 
 // Two sine curves on one axes.

@@ -25,6 +25,7 @@
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/widgets/widgets.hpp"
+#include "tests/ui/imgui/canvas_figure_layout.hpp"
 
 namespace quorvel {
 namespace {
@@ -98,13 +99,7 @@ TEST(InspectorWindow, SeriesPageAndDataEditorOverThePlot) {
                     ui.new_frame();
                     ui::widgets::update_section_animations(0.1f);
                     const Rect canvas = ui.layout_manager().canvas_rect();
-                    figure.width = W;
-                    figure.height = H;
-                    figure.margin_left = canvas.x + 70;
-                    figure.margin_top = canvas.y + 40;
-                    figure.margin_right = static_cast<float>(W) - (canvas.x + canvas.w) + 24;
-                    figure.margin_bottom = static_cast<float>(H) - (canvas.y + canvas.h) + 60;
-                    figure.compute_layout();
+                    test::place_figure_in_canvas(figure, canvas, W, H);
                     ui.draw_canvas(figure);
                     ui.draw_inspector(figure);
                     ui.draw_status_bar();
