@@ -204,7 +204,9 @@ TEST_F(LogSinksTest, LogPathThatCannotBeWrittenIsNamedOnlyAsRefused) {
     EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
     ::close(reader);
     EXPECT_FALSE(fs::exists(dir.path() / "target.log")) << "the link was followed";
-    if (can_chown) EXPECT_EQ(read_file(foreign), "theirs\n");
+    if (can_chown) {
+        EXPECT_EQ(read_file(foreign), "theirs\n");
+    }
 }
 
 // A FIFO planted at the log path without a reader: the start must not wait for one.

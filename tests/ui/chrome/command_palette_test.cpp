@@ -330,7 +330,9 @@ TEST_F(Palette, WheelScrollsTheListWithInertiaAndNothingBelow) {
     EXPECT_EQ(wheel_after, 0.0f);
     frames(2);
     for (ImGuiWindow* w : h.context()->Windows) {
-        if (std::strncmp(w->Name, "##below", 7) == 0) EXPECT_EQ(w->Scroll.y, 0.0f) << w->Name;
+        if (std::strncmp(w->Name, "##below", 7) == 0) {
+            EXPECT_EQ(w->Scroll.y, 0.0f) << w->Name;
+        }
     }
     // 50 pixels at once, then the impulse of 200 px/s carries it further.
     EXPECT_GT(palette.scroll_target(), 50.0f);

@@ -72,7 +72,9 @@ TEST_F(KnobsPanel, SliderDragReportsEachChangedFrameOnce) {
     for (std::size_t i = 0; i < pending.size(); ++i) {
         EXPECT_EQ(pending[i].first, "Gain");
         EXPECT_EQ(pending[i].second, seen[i]);
-        if (i > 0) EXPECT_GT(pending[i].second, pending[i - 1].second);
+        if (i > 0) {
+            EXPECT_GT(pending[i].second, pending[i - 1].second);
+        }
     }
     EXPECT_EQ(knobs.value("Gain"), seen.back());
 }

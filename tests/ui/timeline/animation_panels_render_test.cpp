@@ -27,15 +27,6 @@ void fill(const Rect& r, const ui::Color& c) {
                                                   ui::pack(c));
 }
 
-TypedKeyframe key(float t, float v, InterpMode interp, TangentMode mode = TangentMode::Auto) {
-    TypedKeyframe k;
-    k.time = t;
-    k.value = v;
-    k.interp = interp;
-    k.tangent_mode = mode;
-    return k;
-}
-
 class AnimationPanelsRender : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AnimationPanelsRender, TimelinePanelAndCurveEditorAt1600x1000) {
