@@ -72,7 +72,10 @@ std::unique_ptr<App> make_app() {
     return app;
 }
 
-void BM_WindowedLoop(benchmark::State& state) {
+// Frames of the windowed loop, each redrawn after `before_frame(figure, frame)`; the "fps"
+// counter gives their rate.
+template <typename BeforeFrame>
+void run_windowed_frames(benchmark::State& state, BeforeFrame&& before_frame) {
     if (!display_available()) {
         state.SkipWithError("no X server (run under xvfb-run)");
         return;
@@ -82,10 +85,12 @@ void BM_WindowedLoop(benchmark::State& state) {
         state.SkipWithError("the main window could not be opened");
         return;
     }
+    Figure& figure = *app->registry().get(app->registry().all_ids().front());
     for (int i = 0; i < 5; ++i) app->step();  // first uploads
     std::int64_t frames = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
+        before_frame(figure, frames);
         app->session()->redraw_tracker.request_redraw("bench");
         app->step();
         ++frames;
@@ -94,34 +99,19 @@ void BM_WindowedLoop(benchmark::State& state) {
     state.counters["fps"] = frames / seconds;
     app->shutdown_runtime();
 }
+
+void BM_WindowedLoop(benchmark::State& state) {
+    run_windowed_frames(state, [](Figure&, std::int64_t) {});
+}
 BENCHMARK(BM_WindowedLoop)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_WindowedPan(benchmark::State& state) {
-    if (!display_available()) {
-        state.SkipWithError("no X server (run under xvfb-run)");
-        return;
-    }
-    auto app = make_app();
-    if (app->window_manager() == nullptr) {
-        state.SkipWithError("the main window could not be opened");
-        return;
-    }
-    Figure* figure = app->registry().get(app->registry().all_ids().front());
-    for (int i = 0; i < 5; ++i) app->step();
-    std::int64_t frames = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
+    run_windowed_frames(state, [](Figure& figure, std::int64_t frame) {
         // 100 s of the 1000 s, sliding back and forth across the data.
-        const double left = 450.0 + 400.0 * std::sin(static_cast<double>(frames) * 0.02);
-        for (const auto& axes : figure->axes)
+        const double left = 450.0 + 400.0 * std::sin(static_cast<double>(frame) * 0.02);
+        for (const auto& axes : figure.axes)
             if (axes) axes->xlim(left, left + 100.0);
-        app->session()->redraw_tracker.request_redraw("bench");
-        app->step();
-        ++frames;
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.counters["fps"] = frames / seconds;
-    app->shutdown_runtime();
+    });
 }
 BENCHMARK(BM_WindowedPan)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 

@@ -20,7 +20,7 @@
 #include "render/image_exporter.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
-#include "tests/app/validated_app.hpp"
+#include "tests/app/validated_window_test.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/dock_system.hpp"
@@ -48,22 +48,8 @@ struct Picture {
     }
 };
 
-class FigureMovesRun : public ::testing::Test {
+class FigureMovesRun : public testing::ValidatedWindowTest {
 protected:
-    void SetUp() override {
-        if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
-        validation_before_ = vk::validation_message_count();
-        app_ = std::make_unique<App>(AppConfig{}, testing::validated_gpu_hooks());
-        ASSERT_TRUE(app_->can_start_runtime());
-    }
-    void TearDown() override {
-        if (app_) {
-            app_->shutdown_runtime();
-            app_.reset();
-        }
-        EXPECT_EQ(vk::validation_message_count(), validation_before_);
-    }
-
     // A figure with one thick line of `color` over [0, 5] x [1, 6].
     Figure& plotted(Figure& figure, Color color) {
         const std::vector<float> xs{0, 1, 2, 3, 4, 5}, ys{1, 4, 2, 5, 3, 6};
@@ -86,10 +72,6 @@ protected:
         ImageExporter::write_png("ui-png/" + name + ".png", p.rgba.data(), p.width, p.height);
         return p;
     }
-
-    test::LogCapture log_;
-    std::uint64_t validation_before_ = 0;
-    std::unique_ptr<App> app_;
 };
 
 TEST_F(FigureMovesRun, TornOffFigureGetsAWindowAndComesBackBesideTheOther) {

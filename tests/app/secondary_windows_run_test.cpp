@@ -15,7 +15,7 @@
 #include "app/app.hpp"
 #include "app/display_available.hpp"
 #include "app/session_runtime.hpp"
-#include "app/validated_app.hpp"
+#include "tests/app/validated_window_test.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
@@ -58,21 +58,8 @@ ImGuiIntegration::MenuItem exit_row(ImGuiIntegration& ui) {
     return {};
 }
 
-class SecondaryWindows : public ::testing::Test {
+class SecondaryWindows : public testing::ValidatedWindowTest {
 protected:
-    void SetUp() override {
-        if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
-        validation_before_ = vk::validation_message_count();
-        app_ = std::make_unique<App>(AppConfig{}, testing::validated_gpu_hooks());
-        ASSERT_TRUE(app_->can_start_runtime());
-    }
-    void TearDown() override {
-        if (app_) {
-            app_->shutdown_runtime();
-            app_.reset();
-        }
-        EXPECT_EQ(vk::validation_message_count(), validation_before_);
-    }
     void steps(int n) {
         app_->session()->redraw_tracker.request_redraw("test");
         for (int i = 0; i < n; ++i) ASSERT_FALSE(app_->step().done) << "step " << i;
@@ -87,10 +74,6 @@ protected:
                 return w;
         return nullptr;
     }
-
-    test::LogCapture log_;
-    std::uint64_t validation_before_ = 0;
-    std::unique_ptr<App> app_;
 };
 
 // The File menu's Exit and the CSV column picker's Plot act in every window the run opens:
@@ -267,7 +250,8 @@ TEST_F(SecondaryWindows, WindowWithoutInterfaceShowsItsFigure) {
     bare->resize_pending = true;
     bare->pending_width = 800;
     bare->pending_height = 500;
-    bare->resize_time = std::chrono::steady_clock::now();  // still settling
+    // Still settling however slowly this machine runs: the resize time lies ahead of the clock.
+    bare->resize_time = std::chrono::steady_clock::now() + 1h;
     app_->render_secondary_window(bare);
     EXPECT_TRUE(bare->resize_pending);
     bare->resize_time = std::chrono::steady_clock::now() - 60ms;

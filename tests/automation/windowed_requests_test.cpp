@@ -94,8 +94,9 @@ protected:
         auto reply = std::async(std::launch::async, [server, method, text = params.dump()] {
             return server->invoke(method, text, 30000ms);
         });
-        for (int i = 0; i < 3000 && reply.wait_for(0ms) != std::future_status::ready; ++i)
-            app_->step();
+        // Stepped until answered, however slowly the other thread starts: the request's own
+        // time-out ends the wait if it is never run.
+        while (reply.wait_for(0ms) != std::future_status::ready) app_->step();
         const Json parsed = Json::parse(reply.get(), nullptr, false);
         EXPECT_FALSE(parsed.is_discarded());
         return parsed;
