@@ -60,7 +60,8 @@ enum class PipelineType : std::uint32_t {
     PointCloud = 23,
     PointCloudTransparent = 24,
     Image3D = 25,
-    LineColumns = 26,  // dense 2D lines, one quad per pixel column
+    LineColumns = 26,        // dense 2D lines, one quad per pixel column
+    LineColumnsNarrow = 27,  // the same for lines up to 2 px wide, at less cost
 };
 
 // The rendering device every drawing part talks to. Recording operations (begin_render_pass

@@ -48,6 +48,7 @@ bool Renderer::init() {
     mesh3d_transparent_pipeline_ = request(PipelineType::Mesh3DTransparent);
     surface3d_transparent_pipeline_ = request(PipelineType::Surface3DTransparent);
     line_columns_pipeline_ = request(PipelineType::LineColumns);
+    line_columns_narrow_pipeline_ = request(PipelineType::LineColumnsNarrow);
     frame_ubo_ = backend_.create_buffer(BufferUsage::Uniform, sizeof(FrameUBO));
     // Without a font the figures are drawn without text (the outcome is logged).
     init_plot_text(text_renderer_, backend_);

@@ -264,6 +264,8 @@ private:
                            const SeriesPushConstants& block);
     // Device pixel columns read on each side of a pixel by the column drawing of dense lines.
     static constexpr int line_column_margin = 3;
+    // The most strips on each side the narrow column program reads (lines up to 2 px).
+    static constexpr int line_column_narrow_reach = 3;
     // Half-pixel strips a pixel reads on each side for a line of this width; 0 for lines too
     // thick to be drawn in columns.
     static int line_column_reach(float line_width);
@@ -271,9 +273,8 @@ private:
     // false for lines too thick for it or an axes without a y range.
     bool draw_line_columns(const LineSeries& line, SeriesGpuData& record, const Rect& viewport,
                            const VisibleRange& range, SeriesPushConstants block);
-    double polyline_fragments(const LineSeries& line, const ScreenMap& map,
-                              float line_width) const;
-    double column_fragments(std::size_t pixels, int reach, float line_width) const;
+    double polyline_rows(const LineSeries& line, double y_scale, float line_width) const;
+    double column_rows(std::size_t pixels, int reach, float line_width) const;
 
     Backend& backend_;
     TextRenderer text_renderer_;
@@ -296,6 +297,7 @@ private:
     PipelineHandle mesh3d_transparent_pipeline_;
     PipelineHandle surface3d_transparent_pipeline_;
     PipelineHandle line_columns_pipeline_;
+    PipelineHandle line_columns_narrow_pipeline_;
     BufferHandle frame_ubo_;
     std::unordered_map<const AxesBase*, AxesGpuData> axes_gpu_data_;
     std::unordered_map<const Series*, SeriesGpuData> series_gpu_data_;

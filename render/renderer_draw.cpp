@@ -380,23 +380,21 @@ int Renderer::line_column_reach(float line_width) {
     return reach >= 1.0 && reach <= 2.0 * line_column_margin ? static_cast<int>(reach) : 0;
 }
 
-// Fragments the polyline through reduced_indices_ shades: each segment a band its length
-// and caps long, the line's width and fringe wide.
-double Renderer::polyline_fragments(const LineSeries& line, const ScreenMap& map,
-                                    float line_width) const {
+// Rows the polyline through reduced_indices_ covers: each segment its height and the line's
+// width and fringe.
+double Renderer::polyline_rows(const LineSeries& line, double y_scale, float line_width) const {
     double total = 0.0;
     for (std::size_t k = 1; k < reduced_indices_.size(); ++k) {
-        const std::size_t a = reduced_indices_[k - 1], b = reduced_indices_[k];
-        const double dx = (static_cast<double>(line.x[b]) - line.x[a]) * map.x_scale;
-        const double dy = (static_cast<double>(line.y[b]) - line.y[a]) * map.y_scale;
-        if (std::isfinite(dy)) total += (std::hypot(dx, dy) + 2.0) * (line_width + 2.0);
+        const double dy = (static_cast<double>(line.y[reduced_indices_[k]]) -
+                           line.y[reduced_indices_[k - 1]]) * y_scale;
+        if (std::isfinite(dy)) total += std::fabs(dy) + line_width + 2.0;
     }
     return total;
 }
 
-// Fragments the quads of line_columns_ shade: each spans the strips within reach and the
+// Rows the quads of line_columns_ cover: each spans the strips within reach and the
 // line's fringe (as line_columns.vert builds it).
-double Renderer::column_fragments(std::size_t pixels, int reach, float line_width) const {
+double Renderer::column_rows(std::size_t pixels, int reach, float line_width) const {
     const std::size_t margin = 2 * line_column_margin;
     double total = 0.0;
     for (std::size_t c = 0; c < pixels; ++c) {
@@ -441,17 +439,27 @@ bool Renderer::draw_line_columns(const LineSeries& line, SeriesGpuData& record,
                         axes->second.y_max, -viewport.h / y_range};
     build_line_columns(line.x.data(), line.y.data(), reduced_indices_.data(),
                        reduced_indices_.size(), map, grid, viewport.h, line_columns_);
-    // The polyline of the kept samples costs fewer fragments where it overlaps itself
-    // little (smooth, steep runs); a fragment of the columns reads every strip within reach
-    // and costs some times one of the polyline. A translucent line takes the columns, which
-    // blend it once into each pixel.
-    constexpr double column_fragment_cost = 4.0;
+    // A translucent line takes the columns, which blend it once into each pixel; an opaque
+    // one whichever costs less. Measured on the CPU device, in the cost of setting up one
+    // segment of the polyline: a column's quad costs 1.4, and each row either covers 1/20
+    // more (1/12 for the wide program, which carries and reads 14 strips instead of 8). A
+    // column spans the strips within reach, so on steep smooth runs it covers several times
+    // the rows of the polyline, which can then cost less; dense noise, or a line dense across
+    // a few rows, is far cheaper in columns.
     const bool translucent = block.color.a * block.opacity < 0.99f;
+    const bool narrow = reach <= line_column_narrow_reach;
     if (!translucent) {
-        const double polyline = polyline_fragments(line, map, block.line_width);
-        const double columns = column_fragments(static_cast<std::size_t>(pixels), reach,
-                                                block.line_width);
-        if (polyline < column_fragment_cost * columns) return false;
+        constexpr double column_cost = 1.4;
+        constexpr double line_row_cost = 1.0 / 20.0;
+        const double column_row_cost = narrow ? line_row_cost : 1.0 / 12.0;
+        const double polyline =
+            static_cast<double>(reduced_indices_.size() - 1) +
+            line_row_cost * polyline_rows(line, map.y_scale, block.line_width);
+        const double columns =
+            column_cost * pixels +
+            column_row_cost *
+                column_rows(static_cast<std::size_t>(pixels), reach, block.line_width);
+        if (polyline <= columns) return false;
     }
 
     const std::size_t slot = backend_.current_flight_frame();
@@ -462,7 +470,7 @@ bool Renderer::draw_line_columns(const LineSeries& line, SeriesGpuData& record,
     block.data_offset_x = static_cast<float>(grid.left);
     block.data_offset_y = 0.0f;
     block.marker_type = static_cast<std::uint32_t>(reach);
-    backend_.bind_pipeline(line_columns_pipeline_);
+    backend_.bind_pipeline(narrow ? line_columns_narrow_pipeline_ : line_columns_pipeline_);
     backend_.push_constants(block);
     backend_.bind_buffer(buffer.handle, 0);
     backend_.draw(static_cast<std::uint32_t>(6.0 * pixels), 0);

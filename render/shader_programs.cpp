@@ -26,6 +26,7 @@ const ShaderProgram marker3d = QUORVEL_SHADER_PROGRAM(marker3d);
 const ShaderProgram pointcloud = QUORVEL_SHADER_PROGRAM(pointcloud);
 const ShaderProgram image3d = QUORVEL_SHADER_PROGRAM(image3d);
 const ShaderProgram line_columns = QUORVEL_SHADER_PROGRAM(line_columns);
+const ShaderProgram line_columns_narrow = QUORVEL_SHADER_PROGRAM(line_columns_narrow);
 
 #undef QUORVEL_SHADER_PROGRAM
 
@@ -74,6 +75,8 @@ const ShaderProgram* shader_program_for(PipelineType type) {
             return &image3d;
         case PipelineType::LineColumns:
             return &line_columns;
+        case PipelineType::LineColumnsNarrow:
+            return &line_columns_narrow;
         case PipelineType::Reserved:
             return nullptr;
     }

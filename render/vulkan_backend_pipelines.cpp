@@ -55,6 +55,7 @@ constexpr TypeConfig type_configs[] = {
     {points, Input::None, Depth::Test},           // PointCloudTransparent
     {tris, Input::Image, Depth::Write},           // Image3D
     {tris, Input::None, Depth::None},             // LineColumns
+    {tris, Input::None, Depth::None},             // LineColumnsNarrow
 };
 constexpr std::uint32_t type_count = sizeof(type_configs) / sizeof(type_configs[0]);
 

@@ -12,8 +12,16 @@
 // device columns left of the first column drawn; marker_type is the strips read on each side.
 
 const int MARGIN_COLUMNS = 3;
-// Own strips and up to 2 * MARGIN_COLUMNS on each side.
-const int MAX_STRIPS = 2 + 4 * MARGIN_COLUMNS;
+// Strips read on each side at most: all of the margin, or fewer where the program defines
+// LINE_COLUMNS_MAX_REACH. Every strip a fragment may read is carried from the vertex, so the
+// narrow program, for lines up to 2 px wide, carries and reads 8 strips instead of 14.
+#ifdef LINE_COLUMNS_MAX_REACH
+const int MAX_REACH = LINE_COLUMNS_MAX_REACH;
+#else
+const int MAX_REACH = 2 * MARGIN_COLUMNS;
+#endif
+// Own strips and up to MAX_REACH on each side.
+const int MAX_STRIPS = 2 + 2 * MAX_REACH;
 const float STRIP_WIDTH = 0.5;
 // An absent chord or bar lies at this y, far above every pixel.
 const float EMPTY_STRIP = -1.0e6;

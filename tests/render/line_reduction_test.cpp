@@ -113,19 +113,24 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
         bool sorted;
         bool reduction_on;
         Drawn drawn;
-        bool noisy = true;
+        float noise = 0.1f;  // of a 13-step saw over the wave
         float alpha = 1.0f;
+        float frequency = 0.01f;  // of the wave, per sample
+        float ripple = 0.0f;      // of a wave 0.13 a sample over it
     };
-    // Noise makes the kept polyline overlap itself many times over; a smooth line's kept
-    // polyline costs fewer fragments than the columns, unless it is translucent.
+    // A steep wave filling the plot costs less drawn as its kept polyline, unless translucent
+    // (a column spans the strips within reach, several times the polyline's rows); noise, or
+    // a wave rippling across a few rows, costs far less in columns.
     const Case cases[] = {
         {"dense solid", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::Columns},
         {"dense hairline", 100'000, LineStyle::Solid, 0.0f, true, true, Drawn::Columns},
         {"dense, 5 px", 100'000, LineStyle::Solid, 5.0f, true, true, Drawn::Columns},
         {"dense, 5.5 px", 100'000, LineStyle::Solid, 5.5f, true, true, Drawn::KeptPolyline},
-        {"dense smooth", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::KeptPolyline, false},
+        {"dense smooth", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::KeptPolyline, 0.0f},
         {"dense smooth translucent", 100'000, LineStyle::Solid, 2.0f, true, true, Drawn::Columns,
-         false, 0.5f},
+         0.0f, 0.5f},
+        {"rippled wave, 14 samples a pixel", 10'000, LineStyle::Solid, 2.0f, true, true,
+         Drawn::Columns, 0.0f, 1.0f, 0.007f, 0.1f},
         {"dense dashed", 100'000, LineStyle::Dashed, 2.0f, true, true, Drawn::Whole},
         {"dense dotted", 100'000, LineStyle::Dotted, 2.0f, true, true, Drawn::Whole},
         {"dense unsorted", 100'000, LineStyle::Solid, 2.0f, false, true, Drawn::Whole},
@@ -138,8 +143,9 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
         std::vector<float> x(c.points), y(c.points);
         for (std::size_t i = 0; i < c.points; ++i) {
             x[i] = static_cast<float>(i);
-            y[i] = std::sin(static_cast<float>(i) * 0.01f);
-            if (c.noisy) y[i] += 0.1f * static_cast<float>((i * 7919) % 13);
+            y[i] = std::sin(static_cast<float>(i) * c.frequency) +
+                   c.ripple * std::sin(static_cast<float>(i) * 0.13f) +
+                   c.noise * static_cast<float>((i * 7919) % 13);
         }
         if (!c.sorted) std::swap(x[10], x[11]);
         LineSeries& line = axes.line(x, y);
@@ -156,7 +162,13 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
         EXPECT_EQ(markers[0].buffer, r.data_buffer.id) << c.name;
         EXPECT_EQ(markers[0].instances, c.points) << c.name;
         const auto lines = backend.draws_with(PipelineType::Line);
-        const auto columns = backend.draws_with(PipelineType::LineColumns);
+        // Lines up to 2 px wide take the narrow column program, which reads fewer strips.
+        const bool narrow = c.width <= 2.0f;
+        const auto columns = backend.draws_with(narrow ? PipelineType::LineColumnsNarrow
+                                                       : PipelineType::LineColumns);
+        const auto other_columns = backend.draws_with(narrow ? PipelineType::LineColumns
+                                                             : PipelineType::LineColumnsNarrow);
+        EXPECT_TRUE(other_columns.empty()) << c.name;
         ASSERT_EQ(lines.size() + columns.size(), 1u) << c.name;
         switch (c.drawn) {
         case Drawn::Whole:
