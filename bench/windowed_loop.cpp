@@ -6,6 +6,8 @@
 // frames per second of the whole loop.
 // BM_WindowedPan: the same loop with the four axes' x limits moved every frame, as a pan
 // does: each frame shows a different 100 s window of the data.
+// BM_WindowedLoopSparse: the still loop with two points a line: what the window, its
+// interface and the four axes cost without the dense lines.
 // BM_WindowedFramePhases: one frame taken apart as the window runtime does it, with the share
 // of each phase: interface build (ImGui frame, panels, layout), plot passes (figure content
 // and plot text recorded), ImGui draw (interface recorded), present (image acquire and
@@ -42,7 +44,7 @@ namespace {
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t points = 100'000;
+constexpr std::size_t dense_points = 100'000;
 
 bool display_available() {
     if (glfwInit() != GLFW_TRUE) return false;
@@ -50,7 +52,8 @@ bool display_available() {
     return true;
 }
 
-std::unique_ptr<App> make_app() {
+// The figure of the loop: 4 plots x 2 lines of `points` samples, 1000 s / `points` apart.
+std::unique_ptr<App> make_app(std::size_t points) {
     AppHooks hooks;
     hooks.setup_logging = [] {};
     auto app = std::make_unique<App>(AppConfig{}, hooks);
@@ -58,7 +61,8 @@ std::unique_ptr<App> make_app() {
     Figure& figure = app->figure(FigureConfig{1600, 1000});
     std::vector<float> x(points), a(points), b(points);
     for (std::size_t i = 0; i < points; ++i) {
-        const float t = static_cast<float>(i) * 0.01f;  // 1000 s at 100 Hz
+        // 1000 s at 100 Hz for the dense lines.
+        const float t = static_cast<float>(i) * (1000.0f / static_cast<float>(points));
         x[i] = t;
         a[i] = std::sin(t * 0.7f) + 0.1f * std::sin(t * 13.0f);
         b[i] = std::cos(t * 0.3f) + 0.05f * std::sin(t * 29.0f);
@@ -75,12 +79,13 @@ std::unique_ptr<App> make_app() {
 // Frames of the windowed loop, each redrawn after `before_frame(figure, frame)`; the "fps"
 // counter gives their rate.
 template <typename BeforeFrame>
-void run_windowed_frames(benchmark::State& state, BeforeFrame&& before_frame) {
+void run_windowed_frames(benchmark::State& state, std::size_t points,
+                         BeforeFrame&& before_frame) {
     if (!display_available()) {
         state.SkipWithError("no X server (run under xvfb-run)");
         return;
     }
-    auto app = make_app();
+    auto app = make_app(points);
     if (app->window_manager() == nullptr) {
         state.SkipWithError("the main window could not be opened");
         return;
@@ -101,12 +106,17 @@ void run_windowed_frames(benchmark::State& state, BeforeFrame&& before_frame) {
 }
 
 void BM_WindowedLoop(benchmark::State& state) {
-    run_windowed_frames(state, [](Figure&, std::int64_t) {});
+    run_windowed_frames(state, dense_points, [](Figure&, std::int64_t) {});
 }
 BENCHMARK(BM_WindowedLoop)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+void BM_WindowedLoopSparse(benchmark::State& state) {
+    run_windowed_frames(state, 2, [](Figure&, std::int64_t) {});
+}
+BENCHMARK(BM_WindowedLoopSparse)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
 void BM_WindowedPan(benchmark::State& state) {
-    run_windowed_frames(state, [](Figure& figure, std::int64_t frame) {
+    run_windowed_frames(state, dense_points, [](Figure& figure, std::int64_t frame) {
         // 100 s of the 1000 s, sliding back and forth across the data.
         const double left = 450.0 + 400.0 * std::sin(static_cast<double>(frame) * 0.02);
         for (const auto& axes : figure.axes)
@@ -120,7 +130,7 @@ void BM_WindowedFramePhases(benchmark::State& state) {
         state.SkipWithError("no X server (run under xvfb-run)");
         return;
     }
-    auto app = make_app();
+    auto app = make_app(dense_points);
     if (app->window_manager() == nullptr) {
         state.SkipWithError("the main window could not be opened");
         return;
