@@ -1,14 +1,20 @@
 #include "core/atomic_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace quorvel {
@@ -17,8 +23,14 @@ namespace {
 constexpr std::size_t buffer_bytes = std::size_t{1} << 16;
 // Large blocks go to the file in pieces of this size.
 constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
+// As many links as the kernel itself follows before it calls it a loop.
+constexpr int max_link_hops = 40;
+
+constexpr const char* temporary_suffix = ".qvtmp";
+constexpr const char* copy_suffix = ".qvold";
 
 AtomicFileWriteHook write_hook = nullptr;
+AtomicFileCommitHook commit_hook = nullptr;
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -32,19 +44,106 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A hidden name next to the target that no one else is likely to pick; callers create it
-// exclusively and try again on a clash.
-std::string temporary_name(const std::string& folder, const std::string& name) {
+std::string hex16(std::uint64_t value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 0; i < 16; ++i)
+        text[static_cast<std::size_t>(i)] = digits[(value >> (4 * i)) & 0xF];
+    return text;
+}
+
+// ".<hash of key>.": what every leftover of one target starts with.
+std::string leftover_prefix(const std::string& key) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (const char c : key) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return "." + hex16(hash) + ".";
+}
+
+// A name no one else is likely to pick; callers create it exclusively and try again on a
+// clash.
+std::string random_part() {
     static std::atomic<std::uint64_t> counter{0};
     const auto now = static_cast<std::uint64_t>(
         std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::uint64_t mix = now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
-                              (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-    char suffix[17];
-    static constexpr char digits[] = "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) suffix[i] = digits[(mix >> (4 * i)) & 0xF];
-    suffix[16] = '\0';
-    return folder + "/." + name + "." + suffix + ".tmp";
+    return hex16(now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                 (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull));
+}
+
+bool ends_with(const std::string& text, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Takes the leftover's lock for good. False while another process holds it. A file system
+// without locks takes none, and then nothing is ever removed as stale.
+bool lock_for_life(int fd, bool* unsupported = nullptr) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (unsupported != nullptr) *unsupported = errno != EWOULDBLOCK;
+        return false;
+    }
+    return true;
+}
+
+// Removes the leftovers of one target in `folder` (names `prefix`<random>`suffix`) whose
+// writer is gone: their lock can be taken.
+void remove_stale(const std::string& folder, const std::string& prefix, const char* suffix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::size_t length = prefix.size() + 16 + std::strlen(suffix);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
+            !ends_with(name, suffix))
+            continue;
+        int fd =
+            ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::openat(::dirfd(dir), name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && lock_for_life(fd) &&
+            ::fstatat(::dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Creates `folder`/`prefix`<random>`suffix` exclusively, locked for as long as it is open.
+// A cleaner may take the lock of a file created a moment ago, before its creator locked it,
+// and remove it: such a file is given up and another name tried.
+int create_locked(const std::string& folder, const std::string& prefix, const char* suffix,
+                  mode_t mode, std::string& created) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = folder + "/" + prefix + random_part() + suffix;
+        const int fd = ::open(candidate.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR) continue;
+            return -1;
+        }
+        bool unsupported = false;
+        struct stat opened {};
+        struct stat named {};
+        const bool locked = lock_for_life(fd, &unsupported) || unsupported;
+        if (locked && ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
+            ::lstat(candidate.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev) {
+            created = std::move(candidate);
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 int open_unnamed(const std::string& folder, unsigned mode) {
@@ -62,72 +161,310 @@ int open_unnamed(const std::string& folder, unsigned mode) {
 #endif
 }
 
+// The names of the extended attributes of `path` or `fd` (fd when path is null).
+bool attribute_names(const char* path, int fd, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        const ssize_t size =
+            path != nullptr ? ::listxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;  // no attributes on this file system
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = path != nullptr ? ::listxattr(path, list.data(), list.size())
+                                            : ::flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE) continue;  // grew in between
+        if (got < 0) return false;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const std::size_t end = list.find('\0', at);
+            if (end == std::string::npos || end == at) break;
+            names.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+        return true;
+    }
+}
+
+// An attribute's value; false when it is not there or cannot be read.
+bool attribute_value(const char* path, int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        const ssize_t size = path != nullptr ? ::getxattr(path, name.c_str(), nullptr, 0)
+                                             : ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = path != nullptr
+                                ? ::getxattr(path, name.c_str(), value.data(), value.size())
+                                : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        value.resize(static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+// Copies `from` to `to` from their starts; `to` is cut to `from`'s length.
+bool copy_content(int from, int to, std::uint64_t& copied) {
+    std::vector<char> block(chunk_bytes);
+    copied = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, block.data(), block.size(), static_cast<off_t>(copied));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w =
+                ::pwrite(to, block.data() + done, static_cast<std::size_t>(n - done),
+                         static_cast<off_t>(copied + static_cast<std::uint64_t>(done)));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = ENOSPC;
+                return false;
+            }
+            done += w;
+        }
+        copied += static_cast<std::uint64_t>(n);
+    }
+    return ::ftruncate(to, static_cast<off_t>(copied)) == 0;
+}
+
+void flush_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string temporary_folder() {
+    std::error_code ec;
+    std::string folder = std::filesystem::temp_directory_path(ec).string();
+    return ec || folder.empty() ? std::string("/tmp") : folder;
+}
+
+// The target named by one absolute path, for leftovers kept outside its folder.
+std::string absolute_key(const std::string& folder, const std::string& name) {
+    char resolved[PATH_MAX];
+    const std::string base = ::realpath(folder.c_str(), resolved) != nullptr ? resolved : folder;
+    return base + "/" + name;
+}
+
+bool folder_refused(int code) { return code == EACCES || code == EPERM; }
+
 }  // namespace
 
 void set_atomic_file_write_hook(AtomicFileWriteHook hook) { write_hook = hook; }
+void set_atomic_file_commit_hook(AtomicFileCommitHook hook) { commit_hook = hook; }
 
-AtomicFile::AtomicFile(std::string path, unsigned new_file_mode)
-    : path_(std::move(path)), folder_(folder_of(path_)) {
+AtomicFile::AtomicFile(std::string path, unsigned new_file_mode, Over over)
+    : path_(std::move(path)) {
     if (name_of(path_).empty()) {
         fail("the path names no file");
         return;
     }
+    target_ = path_;
+    if (over == Over::kept_file && !resolve_links()) return;
+    folder_ = folder_of(target_);
+
     struct stat existing {};
-    const bool exists = ::lstat(path_.c_str(), &existing) == 0;
+    const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        fail_errno("cannot look at " + target_);
+        return;
+    }
     // Only files are replaced: a folder, a device or a pipe at the path stays what it is.
     if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
         fail("the path names something other than a file");
         return;
     }
-    const bool keep_mode = exists && S_ISREG(existing.st_mode);
+    const bool keep = exists && S_ISREG(existing.st_mode);
+    keep_mode_ = keep;
+    kept_mode_ = existing.st_mode & 07777;
+    buffer_.reserve(buffer_bytes);
 
-    fd_ = open_unnamed(folder_, new_file_mode);
-    if (fd_ < 0) {
-        // Not every file system has unnamed files: fall back to a hidden named one.
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            std::string candidate = temporary_name(folder_, name_of(path_));
-            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                         static_cast<mode_t>(new_file_mode));
-            if (fd_ >= 0) {
-                temp_path_ = std::move(candidate);
-            } else if (errno != EEXIST && errno != EINTR) {
-                break;
-            }
+    remove_stale(folder_, leftover_prefix(name_of(target_)), temporary_suffix);
+    if (!open_temporary(new_file_mode)) {
+        const int code = errno;
+        if (keep && over == Over::kept_file && folder_refused(code)) {
+            // The folder takes no new file, but the file itself may still be writable.
+            error_.clear();
+            begin_in_place();
         }
-        if (fd_ < 0) {
-            fail_errno(("cannot create a temporary file in " + folder_).c_str());
-            return;
-        }
+        return;
     }
     // Before any byte is written, so the content is never readable by more people than
     // the previous file was.
-    if (keep_mode && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
-        fail_errno("cannot keep the file's permissions");
-        discard();
+    if (!keep) return;
+    if (over == Over::own_entry) {
+        if (::fchmod(fd_, static_cast<mode_t>(kept_mode_)) != 0) {
+            fail_errno("cannot keep the file's permissions");
+            discard();
+        }
+        return;
     }
-    buffer_.reserve(buffer_bytes);
+    if (!carry_over(target_)) {
+        if (!ok()) {
+            discard();
+            return;
+        }
+        // The temporary cannot be what the file was: write the file itself.
+        discard();
+        begin_in_place();
+    }
 }
 
 AtomicFile::~AtomicFile() { discard(); }
+
+// Follows a link at the path to the file it leads to, so that the link stays a link.
+bool AtomicFile::resolve_links() {
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target_.c_str(), &st) != 0) {
+            if (errno == ENOENT && hops > 0) return fail("the link " + path_ + " points nowhere");
+            return true;  // a new file, or a path the temporary's creation reports on
+        }
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (hops == max_link_hops) {
+            errno = ELOOP;
+            return fail_errno("cannot follow the link " + path_);
+        }
+        std::string next(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target_.c_str(), next.data(), next.size());
+        if (n < 0) return fail_errno("cannot read the link " + target_);
+        next.resize(static_cast<std::size_t>(n));
+        if (next.empty()) return fail("the link " + path_ + " points nowhere");
+        if (next[0] != '/') next = folder_of(target_) + "/" + next;
+        target_ = std::move(next);
+    }
+}
+
+bool AtomicFile::open_temporary(unsigned mode) {
+    fd_ = open_unnamed(folder_, mode);
+    if (fd_ >= 0) {
+        // Locked before it has a name, so no cleaner ever takes it for a leftover.
+        lock_for_life(fd_);
+        return true;
+    }
+    if (folder_refused(errno) || errno == ENOENT || errno == ENOTDIR || errno == EROFS) {
+        // The same answer would come for a named file.
+    } else {
+        // Not every file system has unnamed files: fall back to a hidden named one.
+        fd_ = create_locked(folder_, leftover_prefix(name_of(target_)), temporary_suffix,
+                            static_cast<mode_t>(mode), temp_path_);
+        if (fd_ >= 0) return true;
+    }
+    const int code = errno;
+    fail_errno("cannot create a temporary file in " + folder_);
+    errno = code;
+    return false;
+}
+
+// Gives the temporary the owner, group, attributes (the ACL among them) and permission bits
+// of `from`. False with no error when it cannot: the saver may not give them.
+bool AtomicFile::carry_over(const std::string& from) {
+    struct stat existing {};
+    struct stat mine {};
+    if (::stat(from.c_str(), &existing) != 0 || ::fstat(fd_, &mine) != 0)
+        return fail_errno("cannot look at " + from);
+    if ((mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid) &&
+        ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+        if (errno == EPERM) return false;
+        return fail_errno("cannot keep the file's owner");
+    }
+    std::vector<std::string> kept;
+    std::vector<std::string> present;
+    if (!attribute_names(from.c_str(), -1, kept) || !attribute_names(nullptr, fd_, present))
+        return false;
+    std::string value;
+    std::string current;
+    for (const std::string& name : kept) {
+        if (!attribute_value(from.c_str(), -1, name, value)) {
+            if (errno == ENODATA) continue;  // removed in between
+            return false;
+        }
+        if (attribute_value(nullptr, fd_, name, current) && current == value) continue;
+        if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+    }
+    // A folder's default ACL gives a new file an ACL the replaced one did not have.
+    for (const std::string& name : present) {
+        if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
+            ::fremovexattr(fd_, name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    }
+    // Last: a change of owner clears the set-id bits, an ACL sets the group bits.
+    if (::fchmod(fd_, existing.st_mode & 07777) != 0) return false;
+    if (::fstat(fd_, &mine) != 0) return fail_errno("cannot look at the temporary file");
+    return mine.st_uid == existing.st_uid && mine.st_gid == existing.st_gid &&
+           (mine.st_mode & 07777) == (existing.st_mode & 07777);
+}
+
+bool AtomicFile::begin_in_place() {
+    fd_ = ::open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return fail_errno("cannot write " + target_ + " in place");
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return fail("the path names something other than a file");
+    }
+    // The copy goes beside the file, or where temporary files go when its folder is shut.
+    std::string copy_folder = folder_;
+    std::string prefix = leftover_prefix(name_of(target_));
+    copy_fd_ = create_locked(copy_folder, prefix, copy_suffix, 0600, copy_path_);
+    if (copy_fd_ < 0 && folder_refused(errno)) {
+        copy_folder = temporary_folder();
+        prefix = leftover_prefix(absolute_key(folder_, name_of(target_)));
+        copy_fd_ = create_locked(copy_folder, prefix, copy_suffix, 0600, copy_path_);
+    }
+    if (copy_fd_ < 0) {
+        return fail_errno("cannot keep a copy of " + target_ + " in " + copy_folder);
+    }
+    if (!copy_content(fd_, copy_fd_, copy_size_) || ::fsync(copy_fd_) != 0) {
+        fail_errno("cannot keep a copy of " + target_ + " in " + copy_folder);
+        ::unlink(copy_path_.c_str());
+        return false;
+    }
+    flush_folder(copy_folder);
+    // From here on a failure puts the copy back.
+    in_place_ = true;
+    if (::ftruncate(fd_, 0) != 0) return fail_errno("cannot write " + target_ + " in place");
+    return true;
+}
+
+// Writes the kept copy back over a file written in place; the copy stays, named in the
+// error, when even that fails.
+bool AtomicFile::put_previous_back() {
+    std::uint64_t copied = 0;
+    if (copy_content(copy_fd_, fd_, copied) && copied == copy_size_ && ::fsync(fd_) == 0) {
+        ::unlink(copy_path_.c_str());
+        return true;
+    }
+    const int code = errno;
+    error_ += "; the previous content is kept in " + copy_path_ + " (" + std::strerror(code) + ")";
+    return false;
+}
 
 bool AtomicFile::fail(std::string what) {
     if (error_.empty()) error_ = std::move(what);
     return false;
 }
 
-bool AtomicFile::fail_errno(const char* what) {
+bool AtomicFile::fail_errno(const std::string& what) {
     const int code = errno;
-    return fail(std::string(what) + ": " + std::strerror(code));
+    return fail(what + ": " + std::strerror(code));
 }
 
 void AtomicFile::discard() {
+    if (in_place_ && !committed_ && fd_ >= 0 && copy_fd_ >= 0) {
+        if (error_.empty()) error_ = "the file was not completed";
+        put_previous_back();
+    }
+    in_place_ = false;
+    if (copy_fd_ >= 0) {
+        ::close(copy_fd_);
+        copy_fd_ = -1;
+    }
+    copy_path_.clear();
+    if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
+    temp_path_.clear();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
-    }
-    if (!committed_ && !temp_path_.empty()) {
-        ::unlink(temp_path_.c_str());
-        temp_path_.clear();
     }
 }
 
@@ -203,11 +540,27 @@ bool AtomicFile::commit() {
         discard();
         return false;
     }
+    if (in_place_) {
+        committed_ = true;
+        const std::string copy = copy_path_;
+        const std::string copy_folder = folder_of(copy);
+        discard();
+        ::unlink(copy.c_str());
+        // Copies left by writers killed before: the file is complete again.
+        remove_stale(copy_folder, name_of(copy).substr(0, 18), copy_suffix);
+        return true;
+    }
+    // Writing clears the set-id bits of a file written by someone without the right to set
+    // them; put them back.
+    struct stat st {};
+    if (keep_mode_ && ::fstat(fd_, &st) == 0 && (st.st_mode & 07777) != kept_mode_)
+        ::fchmod(fd_, static_cast<mode_t>(kept_mode_));
     if (temp_path_.empty()) {
         // The unnamed file gets a hidden name next to the target, then takes its place.
         const std::string via_proc = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string prefix = leftover_prefix(name_of(target_));
         for (int attempt = 0; attempt < 100 && temp_path_.empty(); ++attempt) {
-            std::string candidate = temporary_name(folder_, name_of(path_));
+            std::string candidate = folder_ + "/" + prefix + random_part() + temporary_suffix;
             int rc = ::linkat(fd_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
             if (rc != 0 && errno != EEXIST) {
                 rc = ::linkat(AT_FDCWD, via_proc.c_str(), AT_FDCWD, candidate.c_str(),
@@ -227,33 +580,27 @@ bool AtomicFile::commit() {
             return false;
         }
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        fail_errno("cannot close");
-        discard();
-        return false;
-    }
-    if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    if (commit_hook != nullptr) commit_hook();
+    // Renamed while still open, so that its lock keeps cleaners off it until it is in place.
+    if (::rename(temp_path_.c_str(), target_.c_str()) != 0) {
         fail_errno("cannot replace the file");
         discard();
         return false;
     }
     committed_ = true;
     temp_path_.clear();
+    discard();
+    // Copies left by writers killed in an in-place write: the file is complete again.
+    remove_stale(folder_, leftover_prefix(name_of(target_)), copy_suffix);
     // The rename itself reaches the disk with the folder's own flush; the file is in place
     // either way, so a folder that cannot be flushed does not undo the save.
-    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    flush_folder(folder_);
     return true;
 }
 
 bool write_file_atomically(const std::string& path, std::string_view bytes, std::string* error,
-                           unsigned new_file_mode) {
-    AtomicFile file(path, new_file_mode);
+                           unsigned new_file_mode, AtomicFile::Over over) {
+    AtomicFile file(path, new_file_mode, over);
     const bool written = file.write(bytes.data(), bytes.size()) && file.commit();
     if (!written && error != nullptr) *error = file.error();
     return written;

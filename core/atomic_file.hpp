@@ -11,17 +11,49 @@ namespace quorvel {
 // Replaces one file as a whole. The bytes go to a temporary file in the target's folder,
 // which is flushed to disk and then renamed over the target, so the target is always either
 // the previous file, byte for byte, or the complete new one: a full disk, a write error or
-// a process killed at any moment leaves the previous file. The temporary file has no name
-// while it is written where the file system allows it (a killed writer leaves nothing
-// behind); otherwise it is a hidden file next to the target, removed on failure.
+// a process killed at any moment leaves the previous file (but see the in-place write below).
 //
-// An existing target keeps its permission bits; a new one gets `new_file_mode` less the
-// umask. Only a file or a symbolic link is replaced: a link is replaced itself, the file it
-// points to is never written; a folder, device or pipe at the path fails the write.
+// Temporary files have a fixed short name, so any name the file system takes can be saved:
+// ".<hash of the target's name>.<random>.qvtmp" (40 bytes). Where the file system allows it
+// the temporary has no name until it is complete, and gets one only just before the rename.
+// A writer killed in between leaves it; the next save of the same target removes it. A
+// writer holds an exclusive flock on its temporary for as long as it lives, and the kernel
+// drops that lock when the process ends however it ends: a temporary whose lock can be taken
+// belongs to no one alive and is removed, one still locked is another save in progress and
+// is left alone.
+//
+// A save over an existing file keeps what that file was: owner, group, permission bits, ACL
+// and extended attributes are given to the temporary before any byte is written. Where the
+// temporary cannot carry them (the saver may not give a file that owner or group, or may not
+// set one of its attributes) or the folder cannot take a new file while the file itself may
+// be written, the file is written in place instead: a complete copy of its previous content
+// is first made and flushed (beside it, ".<hash>.<random>.qvold", or in the temporary
+// folder when its own folder cannot be written), the file is truncated and written, flushed,
+// and the copy removed; any failure puts the previous content back. While that write runs,
+// readers see it part-written; a writer killed in it leaves the copy, which the next
+// successful save of the target removes (one in the temporary folder, the next save that
+// keeps its copy there too).
+//
+// A symbolic link at the path is saved through: the file it leads to is replaced in its own
+// folder and the link stays a link; a link that points nowhere or a loop of links fails. A
+// new file gets `new_file_mode` less the umask. A folder, device or pipe at the path fails.
 class AtomicFile {
 public:
-    explicit AtomicFile(std::string path, unsigned new_file_mode = 0666);
-    // Discards the temporary file unless `commit` succeeded.
+    // What a save does with the entry at its path.
+    enum class Over {
+        // Saves through links and keeps the replaced file's owner, group, mode, ACL and
+        // extended attributes, in place where a rename cannot.
+        kept_file,
+        // The entry itself becomes a new file of the saver's own, keeping only the previous
+        // file's permission bits; a link is replaced, never followed. For files in folders
+        // that only the saver writes, where a link found there was not put by the user.
+        own_entry,
+    };
+
+    explicit AtomicFile(std::string path, unsigned new_file_mode = 0666,
+                        Over over = Over::kept_file);
+    // Discards the temporary file, or puts the previous content back, unless `commit`
+    // succeeded.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -39,16 +71,28 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    bool resolve_links();
+    bool open_temporary(unsigned mode);
+    bool carry_over(const std::string& from);
+    bool begin_in_place();
+    bool put_previous_back();
     bool flush_buffer();
     bool write_fd(const void* data, std::size_t size, std::uint64_t offset);
     bool fail(std::string what);
-    bool fail_errno(const char* what);
+    bool fail_errno(const std::string& what);
     void discard();
 
     std::string path_;
+    std::string target_;  // `path_` with its links followed: the file that is replaced
+    std::string folder_;  // `target_`'s folder
     std::string temp_path_;  // empty while the temporary file has no name
-    std::string folder_;
+    std::string copy_path_;  // in place: the copy of the previous content
     int fd_ = -1;
+    int copy_fd_ = -1;
+    std::uint64_t copy_size_ = 0;
+    bool in_place_ = false;
+    bool keep_mode_ = false;  // a file is replaced: its permission bits are kept
+    unsigned kept_mode_ = 0;
     bool committed_ = false;
     std::uint64_t size_ = 0;
     std::uint64_t flushed_ = 0;  // bytes of `size_` already in the file
@@ -58,12 +102,18 @@ private:
 
 // The whole of `bytes` through an AtomicFile. `error` (may be null) receives why it failed.
 bool write_file_atomically(const std::string& path, std::string_view bytes,
-                           std::string* error = nullptr, unsigned new_file_mode = 0666);
+                           std::string* error = nullptr, unsigned new_file_mode = 0666,
+                           AtomicFile::Over over = AtomicFile::Over::kept_file);
 
-// For tests: called before every write to a temporary file with the number of bytes already
-// in it; returning false makes that write fail as a full disk would. Null (the default)
-// calls nothing. Not synchronised: set it before writing starts.
+// For tests: called before every write to the file being written with the number of bytes
+// already in it; returning false makes that write fail as a full disk would. Null (the
+// default) calls nothing. Not synchronised: set it before writing starts.
 using AtomicFileWriteHook = bool (*)(std::uint64_t bytes_in_file);
 void set_atomic_file_write_hook(AtomicFileWriteHook hook);
+
+// For tests: called by `commit` once the temporary file is complete, flushed and named,
+// just before it takes the target's place. Null (the default) calls nothing.
+using AtomicFileCommitHook = void (*)();
+void set_atomic_file_commit_hook(AtomicFileCommitHook hook);
 
 }  // namespace quorvel

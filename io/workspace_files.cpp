@@ -115,10 +115,11 @@ bool Workspace::maybe_autosave(const WorkspaceData& data, float interval_seconds
         QUORVEL_LOG_WARN("workspace", "no private folder for the autosave file");
         return false;
     }
-    // The rename replaces the entry itself: a link planted there is never followed.
+    // The entry itself is replaced: a link planted there is never followed.
     const std::string path = (folder / autosave_name).string();
     std::string why;
-    if (write_file_atomically(path, serialize_json(data), &why, 0600)) return true;
+    if (write_file_atomically(path, serialize_json(data), &why, 0600, AtomicFile::Over::own_entry))
+        return true;
     QUORVEL_LOG_WARN("workspace", "cannot write the autosave file {}: {}", path, why);
     return false;
 }
