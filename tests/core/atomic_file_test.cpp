@@ -98,15 +98,16 @@ constexpr unsigned owner_uid = 65532;
 constexpr unsigned saver_uid = 65533;
 constexpr unsigned team_gid = 4243;
 
-// Runs `body` in a child process acting as user `uid` with primary group `uid` and the given
-// other groups: the exit code `body` returns, or -1 when the child could not become that
-// user or did not end normally. Needs root.
+// Runs `body` in a child process, which root turns into user `uid` (primary group `uid`, and
+// the given other groups) first: the exit code `body` returns, or -1 when the child could not
+// become that user or did not end normally.
 template <typename Body>
 int exit_code_as(unsigned uid, std::vector<gid_t> groups, Body body) {
     const std::optional<int> code = test::exit_code_in_child(
         [&]() -> int {
-            if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(uid, uid, uid) != 0 ||
-                ::setresuid(uid, uid, uid) != 0)
+            if (::geteuid() == 0 &&
+                (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+                 ::setresuid(uid, uid, uid) != 0))
                 return 100;
             return body();
         },
@@ -406,25 +407,33 @@ TEST(AtomicFile, ASaveKeepsTheOwnerAndGroupOfAnotherUsersFile) {
 // A file the user may write in a folder the user may not: written in place, with a copy of
 // the previous content kept in the temporary folder until the new one is flushed.
 TEST(AtomicFile, AWritableFileInAShutFolderIsWrittenInPlace) {
-    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    // Root writes any folder: the saver is another user then.
+    const bool root = ::geteuid() == 0;
+    const unsigned saver = root ? saver_uid : ::geteuid();
     TempDir dir;
     make_searchable(dir.path());
     const std::string shut = dir.file("shut");
     const std::string spare = dir.file("spare");
     std::filesystem::create_directories(shut);
     std::filesystem::create_directories(spare);
-    ::chmod(shut.c_str(), 0755);
-    ::chown(spare.c_str(), saver_uid, saver_uid);
     const std::string target = shut + "/figure.quorvel";
     const std::string previous = pattern(3000);
     write_bytes(target, previous);
-    ASSERT_EQ(::chown(target.c_str(), saver_uid, saver_uid), 0);
     ::chmod(target.c_str(), 0644);
+    ::chmod(shut.c_str(), 0555);
+    struct Reopen {
+        std::string folder;
+        ~Reopen() { ::chmod(folder.c_str(), 0755); }  // so that the folder can be removed
+    } reopen{shut};
+    if (root) {
+        ASSERT_EQ(::chown(spare.c_str(), saver, saver), 0);
+        ASSERT_EQ(::chown(target.c_str(), saver, saver), 0);
+    }
     const FileIdentity before = identity_of(target);
     test::ScopedEnv temporary("TMPDIR", spare);
 
     // A failure while writing puts the previous content back, and says why.
-    EXPECT_EQ(exit_code_as(saver_uid, {}, [&] {
+    EXPECT_EQ(exit_code_as(saver, {}, [&] {
                   failing_call = 2;
                   set_atomic_file_write_hook(&fail_on_call);
                   std::string error;
@@ -436,7 +445,7 @@ TEST(AtomicFile, AWritableFileInAShutFolderIsWrittenInPlace) {
     EXPECT_TRUE(folder_entries(spare).empty());
 
     // A writer killed in the middle leaves its copy; the next save removes it.
-    EXPECT_EQ(exit_code_as(saver_uid, {}, [&] {
+    EXPECT_EQ(exit_code_as(saver, {}, [&] {
                   return test::kill_while_writing(1 << 20, [&] {
                       return write_file_atomically(target, pattern(3 << 20));
                   }) ? 0 : 1;
@@ -446,7 +455,7 @@ TEST(AtomicFile, AWritableFileInAShutFolderIsWrittenInPlace) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(read_bytes(spare + "/" + left.front()), previous) << "the kept copy is complete";
 
-    EXPECT_EQ(exit_code_as(saver_uid, {}, [&] {
+    EXPECT_EQ(exit_code_as(saver, {}, [&] {
                   std::string error;
                   return write_file_atomically(target, "new", &error) ? 0 : 1;
               }),
@@ -454,7 +463,7 @@ TEST(AtomicFile, AWritableFileInAShutFolderIsWrittenInPlace) {
     EXPECT_EQ(read_bytes(target), "new");
     const FileIdentity after = identity_of(target);
     EXPECT_EQ(after.inode, before.inode);
-    EXPECT_EQ(after.uid, saver_uid);
+    EXPECT_EQ(after.uid, saver);
     EXPECT_EQ(after.mode, 0644u);
     EXPECT_EQ(folder_entries(shut), std::vector<std::string>{"figure.quorvel"});
     EXPECT_TRUE(folder_entries(spare).empty());
