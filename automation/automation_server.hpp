@@ -127,9 +127,9 @@ private:
     void handle_client(int fd, Client* self);
     // Serves one complete line; false when the connection must end.
     bool serve_line(int fd, const std::string& line);
-    // Assigns the next id, then reads method and params; false for anything that is not an
-    // object with a non-empty string "method".
-    bool parse_request(const std::string& line, AutomationRequest& request);
+    // Assigns the next id, then reads method and params; returns why the line is refused
+    // (not JSON, not an object, no non-empty string "method"), empty when it is a request.
+    std::string parse_request(const std::string& line, AutomationRequest& request);
     // Queues the request and waits for its reply until `deadline` or a stop on `cancel`;
     // withdraws it then.
     std::string queue_and_wait(AutomationRequest request,
