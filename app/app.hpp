@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +26,13 @@ class VulkanBackend;
 class WindowManager;
 class WindowUIContext;
 struct WindowContext;
+
+// What became of a PNG that a windowed run wrote for a shown figure's save_png.
+struct PngWrite {
+    std::uint64_t serial = 0;  // 1 for the run's first
+    std::string path;
+    std::string error;  // why it was not written; empty when it was
+};
 
 // What one App::step reports.
 struct StepResult {
@@ -90,6 +99,12 @@ public:
     // The MCP server of the running runtime; null while none runs or it failed to start.
     McpServer* mcp_server();
 
+    // The PNG writes of shown figures that the run has finished, counted, and the first
+    // one after the `serial`-th for `path`; nothing while none has come. A windowed run
+    // writes them a step after save_png; a headless one writes its files at shutdown.
+    std::uint64_t png_writes_finished() const;
+    std::optional<PngWrite> png_write_after(std::uint64_t serial, const std::string& path) const;
+
     // True when the back end and renderer are up, so that a runtime can start. Otherwise
     // says why on standard error and in an ERROR line.
     bool can_start_runtime() const;
@@ -133,6 +148,8 @@ private:
     void show_in_active_window(FigureId id);
     // Writes the window capture once its frame has been drawn; gives it up when none comes.
     void finish_capture();
+    // Logs what became of the window capture and keeps it for png_write_after.
+    void record_png_write(std::string error, const char* why);
     // Drops the run, first taking its file chooser out of the program-wide slot.
     void release_runtime();
 

@@ -347,8 +347,9 @@ StepResult App::step() {
         figure->png_height = 0;
     }
 
-    // Replies that waited for this frame: the changes they report are made and drawn now.
-    if (rt.automation) rt.automation->after_frame();
+    // Replies that waited for a frame: the changes they report are made, and drawn when the
+    // window drew in this step.
+    if (rt.automation) rt.automation->after_frame(rt.session.drew_frame_of(rt.active_ctx));
 
     if (figure != nullptr && figure->anim_duration > 0.0f && !figure->anim_loop &&
         rt.scheduler.elapsed() >= figure->anim_duration)
@@ -374,19 +375,43 @@ void App::finish_capture() {
             return;
         }
         backend_->cancel_framebuffer_capture();
-        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {} (no frame was drawn)", rt.capture_path);
+        record_png_write("No frame was drawn", "no frame was drawn");
     } else if (!backend_->capture_filled()) {
-        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {} (the frame could not be read)",
-                          rt.capture_path);
+        record_png_write("Framebuffer readback failed", "the frame could not be read");
     } else if (ImageExporter::write_png(rt.capture_path, rt.capture_pixels.data(),
                                         rt.capture_width, rt.capture_height)) {
-        QUORVEL_LOG_INFO("export", "Saved PNG: {}", rt.capture_path);
+        record_png_write({}, nullptr);
     } else {
-        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {}", rt.capture_path);
+        record_png_write("PNG write failed", nullptr);
     }
     rt.capture_pending = false;
     rt.capture_pixels.clear();
     rt.capture_path.clear();
+}
+
+void App::record_png_write(std::string error, const char* why) {
+    AppRuntime& rt = *runtime_;
+    if (error.empty()) {
+        QUORVEL_LOG_INFO("export", "Saved PNG: {}", rt.capture_path);
+    } else if (why != nullptr) {
+        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {} ({})", rt.capture_path, why);
+    } else {
+        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {}", rt.capture_path);
+    }
+    constexpr std::size_t kept = 64;
+    if (rt.png_writes.size() == kept) rt.png_writes.pop_front();
+    rt.png_writes.push_back(PngWrite{++rt.png_writes_finished, rt.capture_path, std::move(error)});
+}
+
+std::uint64_t App::png_writes_finished() const {
+    return runtime_ ? runtime_->png_writes_finished : 0;
+}
+
+std::optional<PngWrite> App::png_write_after(std::uint64_t serial, const std::string& path) const {
+    if (!runtime_) return std::nullopt;
+    for (const PngWrite& write : runtime_->png_writes)
+        if (write.serial > serial && write.path == path) return write;
+    return std::nullopt;
 }
 
 void App::request_quit() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "anim/animator.hpp"
+#include "app/app.hpp"
 #include "app/command_queue.hpp"
 #include "app/frame_scheduler.hpp"
 #include "app/frame_state.hpp"
@@ -71,6 +73,9 @@ struct alignas(64) AppRuntime {
     std::uint32_t capture_height = 0;
     bool capture_pending = false;
     std::uint32_t capture_waits = 0;  // steps the armed capture has waited for its frame
+    // The latest finished captures, for those who wait for one.
+    std::deque<PngWrite> png_writes;
+    std::uint64_t png_writes_finished = 0;
 };
 
 }  // namespace quorvel

@@ -69,6 +69,7 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         if (due) accumulated_frame_time_ = 0.0f;
     }
 
+    drawn_.clear();
     WindowsPass pass;
     if (window_manager != nullptr)
         pass = draw_windows(*window_manager, scheduler, render, advance, frame_time, state);
@@ -78,6 +79,7 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         window_runtime_.update(*headless_ctx, state, scheduler, advance, frame_time, &profiler_,
                                window_manager);
         drew_headless_ = window_runtime_.render(*headless_ctx, state, &profiler_);
+        if (drew_headless_) drawn_.push_back(headless_ctx);
         headless_ctx->active_figure = state.active_figure;
         headless_ctx->active_figure_id = state.active_figure_id;
     }
@@ -213,6 +215,7 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
             window_runtime_.update(*ui, local, scheduler, advance, frame_time, &profiler_, &manager);
             if (ui->fig_manager != nullptr) window->assigned_figures = ui->fig_manager->ordered_ids;
             const bool drew = window_runtime_.render(*ui, local, &profiler_);
+            if (drew) drawn_.push_back(ui);
             // One window's swapchain work at a time.
             if (drew && several) vulkan->wait_idle();
             window->active_figure_id = local.active_figure_id;
@@ -223,6 +226,10 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
         first = false;
     }
     return pass;
+}
+
+bool SessionRuntime::drew_frame_of(const WindowUIContext* ui) const {
+    return ui != nullptr && std::find(drawn_.begin(), drawn_.end(), ui) != drawn_.end();
 }
 
 void SessionRuntime::wait_for_events(WindowManager& manager, FrameScheduler::Mode mode) {

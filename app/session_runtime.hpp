@@ -53,6 +53,9 @@ public:
     const std::optional<FrameClock::TimePoint>& render_deadline() const { return deadline_; }
     // True when the last tick drew a frame of the headless context into the off-screen target.
     bool drew_headless_frame() const { return drew_headless_; }
+    // True when the last tick drew (and handed to the screen, for a window) a frame of the
+    // window or headless context that `ui` belongs to.
+    bool drew_frame_of(const WindowUIContext* ui) const;
 
 private:
     // What the window pass saw: whether any shown figure is animated, and the highest frame
@@ -81,6 +84,7 @@ private:
     FrameProfiler profiler_;
     FrameClock* clock_;
     bool drew_headless_ = false;
+    std::vector<const WindowUIContext*> drawn_;  // contexts the last tick drew
 };
 
 }  // namespace quorvel

@@ -1,4 +1,5 @@
 // AutomationServer: poll and the dispatch of the 22 methods.
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -29,6 +30,9 @@ struct MethodEntry {
 };
 
 Outcome ping(const Call&) { return automation::success("{\"pong\":true}"); }
+
+constexpr const char* no_frame_error =
+    "No frame was drawn: the window shows nothing (minimised, or its frames cannot be presented)";
 
 constexpr MethodEntry methods[] = {
     {"ping", ping},
@@ -75,8 +79,8 @@ void AutomationServer::poll(App& app, WindowUIContext* ui) {
     const bool pumping =
         run_due_requests([&](const AutomationRequest& request) -> std::optional<std::string> {
             AutomationRequest copy = request;
-            if (std::function<std::string()> later = execute(copy, app, ui)) {
-                held_.push_back(HeldReply{copy.id, std::move(later)});
+            if (LaterReply later = execute(copy, app, ui)) {
+                held_.push_back(HeldReply{copy.id, std::move(later), std::chrono::steady_clock::now()});
                 return std::nullopt;
             }
             return copy.result;
@@ -87,38 +91,62 @@ void AutomationServer::poll(App& app, WindowUIContext* ui) {
         app.session()->redraw_tracker.request_redraw("automation");
 }
 
-void AutomationServer::after_frame() {
+void AutomationServer::after_frame(bool drew) {
     // Taken out first: a reply may not add to the list it is read from.
     std::vector<HeldReply> held = std::move(held_);
     held_.clear();
+    const auto now = std::chrono::steady_clock::now();
     for (HeldReply& entry : held) {
-        std::string reply;
+        ++entry.steps;
+        // Both bounds must pass, so that neither a fast loop nor a slow machine gives up on
+        // a window that is drawing.
+        const bool last = entry.steps >= held_reply_steps && now - entry.since >= held_reply_wait;
+        std::optional<std::string> reply;
         try {
-            reply = entry.reply();
+            if (drew) {
+                entry.drawn = true;
+                reply = entry.reply(false);
+            }
+            if (!reply && last) {
+                reply = entry.drawn ? entry.reply(true)
+                                    : json_error(entry.id, no_frame_error);
+            }
         } catch (const std::exception& e) {
             reply = json_error(entry.id, std::string("Internal error: ") + e.what());
         } catch (...) {
             reply = json_error(entry.id, "Internal error");
         }
-        answer(entry.id, std::move(reply));
+        if (!reply) {
+            held_.push_back(std::move(entry));
+            continue;
+        }
+        answer(entry.id, std::move(*reply));
     }
 }
 
-std::function<std::string()> AutomationServer::execute(AutomationRequest& request, App& app,
-                                                       WindowUIContext* ui) {
+AutomationServer::LaterReply AutomationServer::execute(AutomationRequest& request, App& app,
+                                                      WindowUIContext* ui) {
     const automation::Params params(request.params);
     for (const MethodEntry& entry : methods) {
         if (entry.name != request.method) continue;
         Outcome outcome = guarded([&] { return entry.run(Call{app, ui, params}); });
         const std::uint64_t id = request.id;
         if (outcome.after_frame) {
-            return [id, later = std::move(outcome.after_frame)] {
-                return reply_of(id, guarded(later));
+            return [id, later = std::move(outcome.after_frame)](bool last) -> std::optional<std::string> {
+                std::optional<Outcome> made;
+                const Outcome ran = guarded([&] {
+                    made = later(last);
+                    return Outcome{};
+                });
+                if (!ran.ok) return reply_of(id, ran);
+                if (!made && last) made = automation::failure(no_frame_error);
+                if (!made) return std::nullopt;
+                return reply_of(id, *made);
             };
         }
         // A refused request changed nothing: its answer needs no frame.
         if (entry.answer == Answer::AfterFrame && outcome.ok)
-            return [reply = reply_of(id, outcome)] { return reply; };
+            return [reply = reply_of(id, outcome)](bool) { return reply; };
         request.result = reply_of(id, outcome);
         return {};
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "automation/automation_params.hpp"
@@ -31,11 +32,16 @@ struct Call {
 };
 
 // A method's answer: the result JSON text, or the error message. A method that must see
-// the coming frame (a picture of the window) leaves `after_frame` to make the answer then.
+// the coming frame (a picture of the window, a new window size) leaves `after_frame` to make
+// the answer then: it is asked after every step that drew the window, and gives nothing
+// while what it reports is not there yet. Asked with `last` set (no frame it could answer
+// after came in time), it must answer.
+struct Outcome;
+using AfterFrame = std::function<std::optional<Outcome>(bool last)>;
 struct Outcome {
     bool ok = true;
     std::string text;
-    std::function<Outcome()> after_frame;
+    AfterFrame after_frame;
 };
 inline Outcome success(std::string json) { return {true, std::move(json), {}}; }
 inline Outcome failure(std::string message) { return {false, std::move(message), {}}; }

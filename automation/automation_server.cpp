@@ -298,11 +298,12 @@ void AutomationServer::handle_client(int fd, Client* self) {
 }
 
 bool AutomationServer::serve_line(int fd, const std::string& line) {
-    if (line.empty() || line.front() != '{') return true;
+    // Blank lines carry nothing to answer; every other line gets its reply, since the client
+    // waits for one.
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
     AutomationRequest request;
-    if (!parse_request(line, request)) {
-        return send_response(fd, json_error(0, "Invalid JSON"));
-    }
+    if (const std::string refusal = parse_request(line, request); !refusal.empty())
+        return send_response(fd, json_error(0, refusal));
     request.client_fd = fd;
     const auto deadline = std::chrono::steady_clock::now() + reply_timeout_;
     if (!send_response(fd, queue_and_wait(std::move(request), deadline))) {
@@ -312,18 +313,22 @@ bool AutomationServer::serve_line(int fd, const std::string& line) {
     return running_.load();
 }
 
-bool AutomationServer::parse_request(const std::string& line, AutomationRequest& request) {
+std::string AutomationServer::parse_request(const std::string& line, AutomationRequest& request) {
+    static const std::string invalid = "Invalid JSON";
     request.id = next_id_.fetch_add(1);
-    if (json_too_deep(line)) return false;
+    // The parser takes a NUL byte for the end of its input and would serve what precedes it.
+    if (line.find('\0') != std::string::npos) return invalid + ": NUL byte in the request line";
+    if (json_too_deep(line)) return invalid;
     automation::Json parsed = automation::Json::parse(line, nullptr, false);
-    if (!parsed.is_object()) return false;
+    if (parsed.is_discarded()) return invalid;
+    if (!parsed.is_object()) return "Request must be a JSON object";
     const auto method = parsed.find("method");
-    if (method == parsed.end() || !method->is_string()) return false;
+    if (method == parsed.end() || !method->is_string()) return invalid;
     request.method = method->get<std::string>();
     const auto params = parsed.find("params");
     request.params =
         params != parsed.end() && params->is_object() ? automation::Json(*params).dump() : "{}";
-    return !request.method.empty();
+    return request.method.empty() ? invalid : std::string();
 }
 
 std::string AutomationServer::queue_and_wait(AutomationRequest request,

@@ -75,8 +75,13 @@ public:
     // window or pictures it asks for a frame, and is answered by after_frame.
     void poll(App& app, WindowUIContext* ui);
     // Main thread, once per main-loop step after the frame: answers the requests that
-    // waited for it, so that a reply never comes before the change it reports is made.
-    void after_frame();
+    // waited for a frame, so that a reply never comes before the change it reports is made
+    // and drawn. `drew`: this step drew a frame of the window the requests were made for.
+    // A request that sees no frame that lets it answer for held_reply_wait, and at least
+    // held_reply_steps steps, is answered with an error (a minimised window draws nothing).
+    void after_frame(bool drew);
+    static constexpr std::chrono::milliseconds held_reply_wait{5000};
+    static constexpr int held_reply_steps = 10;
 
     // Queues a request on behalf of a caller inside the process and blocks until its reply
     // is stored or `timeout` passes; a request that timed out is withdrawn and never carried
@@ -127,9 +132,9 @@ private:
     void handle_client(int fd, Client* self);
     // Serves one complete line; false when the connection must end.
     bool serve_line(int fd, const std::string& line);
-    // Assigns the next id, then reads method and params; false for anything that is not an
-    // object with a non-empty string "method".
-    bool parse_request(const std::string& line, AutomationRequest& request);
+    // Assigns the next id, then reads method and params; returns why the line is refused
+    // (not JSON, not an object, no non-empty string "method"), empty when it is a request.
+    std::string parse_request(const std::string& line, AutomationRequest& request);
     // Queues the request and waits for its reply until `deadline` or a stop on `cancel`;
     // withdraws it then.
     std::string queue_and_wait(AutomationRequest request,
@@ -143,14 +148,19 @@ private:
     Client* longest_idle_client();
     // Joins the threads of connections that have ended.
     void reap_finished_clients();
-    // Stores the reply in the request, or returns what makes it after the coming frame.
-    std::function<std::string()> execute(AutomationRequest& request, App& app,
-                                         WindowUIContext* ui);
+    // Makes the reply after a drawn frame; nothing while it is not due yet. With `last`
+    // set it must answer.
+    using LaterReply = std::function<std::optional<std::string>(bool last)>;
+    // Stores the reply in the request, or returns what makes it after the coming frames.
+    LaterReply execute(AutomationRequest& request, App& app, WindowUIContext* ui);
 
-    // Replies that wait for the coming frame; main thread only.
+    // Replies that wait for a frame; main thread only.
     struct HeldReply {
         std::uint64_t id = 0;
-        std::function<std::string()> reply;
+        LaterReply reply;
+        std::chrono::steady_clock::time_point since;
+        int steps = 0;       // steps since it was held
+        bool drawn = false;  // a frame was drawn since
     };
 
     std::string socket_path_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -282,18 +283,31 @@ TEST_F(AutomationMethods, WindowPicturesAreTheOffscreenFrame) {
 
     EXPECT_EQ(result("get_window_size"), Json::parse(R"({"width":320,"height":200})"));
 
-    // Recorded on the active figure, written by the runtime later.
-    const std::string later = dir_.path() + "/later.png";
-    EXPECT_EQ(result("capture_screenshot", Json{{"path", later}}.dump())["path"], later);
-    EXPECT_EQ(first_->png_path, later);
+    // Without a window the shown figure's frame is written before the answer, and a file
+    // that cannot be written is a failure.
+    const std::string figure_png = dir_.path() + "/figure.png";
+    EXPECT_EQ(result("capture_screenshot", Json{{"path", figure_png}}.dump()),
+              Json({{"path", figure_png}}));
+    std::ifstream written(figure_png, std::ios::binary);
+    const std::string shot_bytes{std::istreambuf_iterator<char>(written), {}};
+    ASSERT_GT(shot_bytes.size(), 24u);
+    EXPECT_EQ(shot_bytes.substr(12, 4), "IHDR");
+    EXPECT_EQ(shot_bytes.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xc8", 8)) << "320 x 200";
+    for (const std::string& path : {dir_.path() + "/missing/shot.png",
+                                    dir_.path() + "/" + std::string(250, 'n') + ".png"}) {
+        EXPECT_EQ(error("capture_screenshot", Json{{"path", path}}.dump()), "PNG write failed");
+        EXPECT_EQ(::access(path.c_str(), F_OK), -1);
+    }
+    EXPECT_TRUE(first_->png_path.empty()) << "nothing is left for the shutdown to write";
 }
 
-TEST_F(AutomationMethods, ResizeIsRecordedForTheWindowRuntime) {
-    EXPECT_EQ(result("resize_window", R"({"width":800,"height":600})"), Json::object());
-    const WindowUIContext& ui = *app_.ui_context();
-    EXPECT_TRUE(ui.needs_resize);
-    EXPECT_EQ(ui.new_width, 800u);
-    EXPECT_EQ(ui.new_height, 600u);
+// A headless run has no window: a resize is refused and leaves nothing for the runtime to
+// apply (there is no swapchain to remake), and the run goes on at its size.
+TEST_F(AutomationMethods, ResizeWithoutAWindowIsRefused) {
+    EXPECT_EQ(error("resize_window", R"({"width":800,"height":600})"), "No window to resize");
+    EXPECT_FALSE(app_.ui_context()->needs_resize);
+    for (int i = 0; i < 3; ++i) app_.step();
+    EXPECT_EQ(result("get_window_size"), Json::parse(R"({"width":320,"height":200})"));
 }
 
 TEST_F(AutomationMethods, TextGoesToTheCurrentImGuiContext) {

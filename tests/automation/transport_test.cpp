@@ -81,9 +81,8 @@ TEST_F(ServedSocket, LineProtocol) {
         {"{\"method\":\"ping\"}\n", R"({"id":1,"ok":true,"result":{"pong":true}})"},
         {"{\"params\":{}}\n", R"({"id":0,"ok":false,"error":"Invalid JSON"})"},
         {"{\"method\":\"ping\",\"id\":77}\n", R"({"id":3,"ok":true,"result":{"pong":true}})"},
-        // Lines that do not start with a brace get no reply; the next line still does.
-        {" {\"method\":\"ping\"}\n[1]\nhello\n\n{\"method\":\"ping\"}\n",
-         R"({"id":4,"ok":true,"result":{"pong":true}})"},
+        // Blank lines get no reply; the next line does.
+        {"\n \r\n\t\n{\"method\":\"ping\"}\n", R"({"id":4,"ok":true,"result":{"pong":true}})"},
         {"{\"method\":\"echo\",\"params\":{\"a\":{\"b\":[1,{\"c\":\"}\"}]}}}\n",
          R"({"id":5,"ok":true,"result":{"a":{"b":[1,{"c":"}"}]}}})"},
         {"{\"method\":\"echo\",\"params\":[{\"a\":1}]}\n", R"({"id":6,"ok":true,"result":{}})"},
@@ -120,6 +119,43 @@ TEST_F(ServedSocket, LineProtocol) {
     EXPECT_EQ(client.read_line(150ms), "");
     ASSERT_TRUE(client.send("ng\"}\n"));
     EXPECT_EQ(client.read_line(), R"({"id":19,"ok":true,"result":{"pong":true}})");
+    EXPECT_FALSE(client.closed());
+}
+
+// A client waits for one reply per line: every line but a blank one is answered, and the
+// lines after a refused one are served as usual.
+TEST_F(ServedSocket, EveryLineThatIsNotARequestIsAnswered) {
+    start_polling();
+    SocketClient client(path);
+    ASSERT_TRUE(client.connected());
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        const char* error;
+    } cases[] = {
+        {"[1,2,3]", "Request must be a JSON object"},
+        {"\"ping\"", "Request must be a JSON object"},
+        {"42", "Request must be a JSON object"},
+        {"null", "Request must be a JSON object"},
+        {"hello", "Invalid JSON"},
+        {"\x01\x02\xfe\xff\x80 binary"s, "Invalid JSON"},
+        {"}{", "Invalid JSON"},
+        // A NUL byte does not end the line: what follows it is part of the request.
+        {"{\"method\":\"ping\"}\0garbage"s, "Invalid JSON: NUL byte in the request line"},
+        {"{\"method\":\"ping\"}\0"s, "Invalid JSON: NUL byte in the request line"},
+        {"{\"method\":\"pi\0ng\"}"s, "Invalid JSON: NUL byte in the request line"},
+        {"\0"s, "Invalid JSON: NUL byte in the request line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(client.send(c.line + "\n"));
+        EXPECT_EQ(client.read_line(), R"({"id":0,"ok":false,"error":")" + std::string(c.error) + "\"}");
+        const std::string next = client.request("{\"method\":\"ping\"}");
+        EXPECT_NE(next.find(R"("ok":true,"result":{"pong":true})"), std::string::npos) << next;
+    }
+    // White space before the object is JSON like any other.
+    const std::string spaced = client.request(" \t{\"method\":\"ping\"}");
+    EXPECT_NE(spaced.find(R"("ok":true,"result":{"pong":true})"), std::string::npos) << spaced;
     EXPECT_FALSE(client.closed());
 }
 

@@ -2,7 +2,11 @@
 // with the validation layer on. The window is made idle first: it draws only on demand, so
 // a request must itself get the frame it needs, and its answer comes after the change it
 // reports is made.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <vulkan/vulkan_core.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +36,25 @@
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
+
+namespace {
+
+// While set, every image acquire of a window times out: the window draws nothing, as a
+// window whose frames cannot be presented. Otherwise the real entry point.
+std::atomic<bool> acquires_stalled{false};
+
+}  // namespace
+
+extern "C" VKAPI_ATTR VkResult VKAPI_CALL vkAcquireNextImageKHR(VkDevice device,
+                                                                VkSwapchainKHR swapchain,
+                                                                std::uint64_t timeout,
+                                                                VkSemaphore semaphore, VkFence fence,
+                                                                std::uint32_t* index) {
+    if (acquires_stalled) return VK_TIMEOUT;
+    static const auto next =
+        reinterpret_cast<PFN_vkAcquireNextImageKHR>(dlsym(RTLD_NEXT, "vkAcquireNextImageKHR"));
+    return next(device, swapchain, timeout, semaphore, fence, index);
+}
 
 namespace quorvel {
 namespace {
@@ -68,6 +92,7 @@ protected:
         ASSERT_TRUE(app_->can_start_runtime());
     }
     void TearDown() override {
+        acquires_stalled = false;
         if (app_) {
             app_->shutdown_runtime();
             app_.reset();
@@ -144,6 +169,10 @@ TEST_F(WindowedRequests, CapturesOfAnIdleWindowDrawAFrameFirst) {
         SCOPED_TRACE(k.how);
         idle();
         result(k.method, k.params);
+        // The captures answer once their file is written; the command once it has run.
+        if (k.method != "execute_command") {
+            EXPECT_TRUE(fs::exists(k.file)) << "written before the answer";
+        }
         ASSERT_TRUE(written(k.file));
         const auto image = decode(k.file);
         ASSERT_TRUE(image);
@@ -193,6 +222,92 @@ TEST_F(WindowedRequests, FigureRequestsAreCarriedOutBeforeTheyAreAnswered) {
     result("mouse_move", {{"x", 300}, {"y", 200}});
     EXPECT_EQ(figures().ordered_ids, (std::vector<FigureId>{2, 3}));
     EXPECT_EQ(result("get_state")["figure_count"], 2);
+}
+
+// A figure's PNG that cannot be written is answered as a failure, like a window capture.
+TEST_F(WindowedRequests, ScreenshotThatCannotBeWrittenIsAFailure) {
+    plotted(*app_, 800, 500);
+    start();
+    const std::string too_long_name = dir_.path() + "/" + std::string(250, 'n') + ".png";
+    for (const std::string& path : {dir_.path() + "/missing/shot.png", too_long_name}) {
+        SCOPED_TRACE(path);
+        idle();
+        const Json reply = call("capture_screenshot", {{"path", path}});
+        EXPECT_EQ(reply.value("ok", true), false) << reply;
+        EXPECT_EQ(reply.value("error", ""), "PNG write failed");
+        EXPECT_FALSE(fs::exists(path));
+    }
+    // The window goes on serving captures.
+    const std::string shot = dir_.path() + "/shot.png";
+    EXPECT_EQ(result("capture_screenshot", {{"path", shot}}), Json({{"path", shot}}));
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+// A reply waits for a frame of the window that shows what it reports: a step that drew
+// nothing (every acquire failing here, as for a window that cannot present) releases none.
+// When no frame comes for long, the request is answered with an error, never with an old
+// picture.
+TEST_F(WindowedRequests, RepliesWaitForADrawnFrame) {
+    plotted(*app_, 800, 500);
+    start();
+    idle();
+    AutomationServer* server = app_->automation_server();
+    const auto ask = [server](const std::string& method, const Json& params) {
+        return std::async(std::launch::async, [server, method, text = params.dump()] {
+            return server->invoke(method, text, 60000ms);
+        });
+    };
+
+    acquires_stalled = true;
+    auto series = ask("add_series", {{"figure_id", 1}});
+    auto picture = ask("get_screenshot_base64", Json::object());
+    for (int i = 0; i < 100 && server->pending_count() < 2; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(server->pending_count(), 2u);
+    // Fewer steps than the error needs, whatever the time they take.
+    for (int i = 0; i + 1 < AutomationServer::held_reply_steps; ++i) app_->step();
+    EXPECT_EQ(series.wait_for(200ms), std::future_status::timeout) << "answered without a frame";
+    EXPECT_EQ(picture.wait_for(0ms), std::future_status::timeout) << "answered without a frame";
+
+    acquires_stalled = false;
+    while (series.wait_for(0ms) != std::future_status::ready ||
+           picture.wait_for(0ms) != std::future_status::ready)
+        app_->step();
+    const Json added = Json::parse(series.get());
+    EXPECT_EQ(added["result"]["series_count"], 2) << added;
+    const Json shot = Json::parse(picture.get());
+    EXPECT_EQ(shot["result"]["width"], 800) << shot.dump().substr(0, 200);
+
+    // A window that never draws again: an error after the bounded wait.
+    idle();
+    acquires_stalled = true;
+    const std::string never = dir_.path() + "/never.png";
+    for (const char* method : {"capture_window", "mouse_move"}) {
+        SCOPED_TRACE(method);
+        const Json reply = call(method, {{"path", never}});
+        EXPECT_EQ(reply.value("ok", true), false) << reply;
+        EXPECT_NE(reply.value("error", "").find("No frame was drawn"), std::string::npos) << reply;
+    }
+    EXPECT_FALSE(fs::exists(never));
+}
+
+// A resize is answered once the window's swapchain has the new size: the size asked for
+// straight after is the new one.
+TEST_F(WindowedRequests, ResizeIsAnsweredOnceTheWindowHasTheNewSize) {
+    plotted(*app_, 800, 500);
+    start();
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{640, 400}, {1024, 700}, {1024, 700}, {800, 500}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        idle();
+        EXPECT_EQ(result("resize_window", {{"width", size.width}, {"height", size.height}}),
+                  Json::object());
+        EXPECT_EQ(result("get_window_size"), Json({{"width", size.width}, {"height", size.height}}));
+        EXPECT_EQ(main_->swapchain.extent.width, static_cast<std::uint32_t>(size.width));
+        EXPECT_EQ(main_->swapchain.extent.height, static_cast<std::uint32_t>(size.height));
+    }
 }
 
 }  // namespace
