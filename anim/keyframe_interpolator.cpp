@@ -7,6 +7,7 @@
 
 #include "anim/json_text.hpp"
 #include "core/camera.hpp"
+#include "core/logger.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {
@@ -81,9 +82,36 @@ void append_float(std::string& out, float value) { json_text::append_number(out,
 
 std::uint32_t KeyframeInterpolator::add_channel(const std::string& name, float default_value) {
     std::lock_guard lock(mutex_);
-    const std::uint32_t id = next_channel_id_++;
+    const std::uint32_t id = take_channel_id_unlocked();
+    if (id == 0) {
+        QUORVEL_LOG_WARN("anim", "Channel \"{}\" not added: {}", name, no_channel_id_left);
+        return 0;
+    }
     channels_.push_back(Entry{id, AnimationChannel(name, default_value)});
     return id;
+}
+
+std::uint32_t KeyframeInterpolator::take_channel_id_unlocked() {
+    constexpr std::uint32_t largest = std::numeric_limits<std::uint32_t>::max();
+    if (next_channel_id_ != 0) {
+        const std::uint32_t id = next_channel_id_;
+        next_channel_id_ = id == largest ? 0 : id + 1;
+        return id;
+    }
+    // The count has passed the largest id: the lowest id no channel has.
+    std::vector<std::uint32_t> used;
+    used.reserve(channels_.size());
+    for (const Entry& e : channels_) used.push_back(e.id);
+    std::sort(used.begin(), used.end());
+    std::uint32_t candidate = 1;
+    for (const std::uint32_t id : used) {
+        if (id > candidate) break;
+        if (id == candidate) {
+            if (candidate == largest) return 0;
+            ++candidate;
+        }
+    }
+    return candidate;
 }
 
 void KeyframeInterpolator::remove_channel(std::uint32_t id) {
@@ -338,8 +366,8 @@ bool KeyframeInterpolator::deserialize(const std::string& json) {
             });
             channel.add_keyframes(read);
         }
-        if (id >= next_channel_id_ && id < std::numeric_limits<std::uint32_t>::max())
-            next_channel_id_ = id + 1;
+        if (next_channel_id_ != 0 && id >= next_channel_id_)
+            next_channel_id_ = id == std::numeric_limits<std::uint32_t>::max() ? 0 : id + 1;
         channels_.push_back(Entry{id, std::move(channel)});
     });
     return true;

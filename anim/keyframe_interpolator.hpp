@@ -54,7 +54,12 @@ public:
         AnimationChannel channel;
     };
 
+    // A new id is never 0 (unbound) nor one in use: ids count up from 1 and, once the count
+    // has passed the largest (ids read from a file may take it there), the lowest unused one
+    // is given. 0 when every id is in use; the warning logged then says why.
     std::uint32_t add_channel(const std::string& name, float default_value);
+    // Why add_channel returned 0.
+    static constexpr const char* no_channel_id_left = "every channel id is in use";
     // Also removes the channel's value bindings (camera bindings stay and find nothing).
     void remove_channel(std::uint32_t id);
     // Valid until a channel is added or removed.
@@ -109,11 +114,13 @@ public:
     bool deserialize(const std::string& json);
 
 private:
+    std::uint32_t take_channel_id_unlocked();
+
     mutable std::mutex mutex_;
     std::vector<Entry> channels_;
     std::vector<ChannelBinding> bindings_;
     std::vector<CameraBinding> camera_bindings_;
-    std::uint32_t next_channel_id_ = 1;
+    std::uint32_t next_channel_id_ = 1;  // 0 once the count has passed the largest id
 };
 
 }  // namespace quorvel

@@ -600,10 +600,11 @@ void TimelineEditor::evaluate_at_playhead() {
 std::uint32_t TimelineEditor::add_animated_track(const std::string& name, float default_value,
                                                  Color color) {
     std::lock_guard lock(mutex_);
+    // Tracks and channels are numbered alike, so track n drives channel n. Without a channel
+    // (the interpolator has no id left, and has said so) there is no track either.
+    if (interpolator_ && interpolator_->add_channel(name, default_value) == 0) return 0;
     const std::uint32_t id = next_track_id_++;
     tracks_.push_back(TimelineTrack{id, name, color, true, false, {}});
-    // Tracks and channels are numbered alike, so track n drives channel n.
-    if (interpolator_) interpolator_->add_channel(name, default_value);
     return id;
 }
 

@@ -145,7 +145,8 @@ public:
     void set_camera_animator(CameraAnimator* animator);
     CameraAnimator* camera_animator() const;
     void evaluate_at_playhead();
-    // A track whose keyframes also go to the interpolator channel of the same id.
+    // A track whose keyframes also go to the interpolator channel of the same id; 0, and no
+    // track, when the interpolator refuses the channel.
     std::uint32_t add_animated_track(const std::string& name, float default_value, Color color);
     void add_animated_keyframe(std::uint32_t track_id, float time, float value, int interp);
 

@@ -35,15 +35,18 @@ Series* find_series(FigureRegistry& registry, FigureId figure_id, const Series* 
     return nullptr;
 }
 
-void add_track(TimelineEditor& timeline, KeyframeInterpolator& interpolator,
+// False when no track was made.
+bool add_track(TimelineEditor& timeline, KeyframeInterpolator& interpolator,
                const std::string& name, float initial, float duration,
                std::initializer_list<Key> keys, std::function<void(float)> apply,
                const Series* owner) {
     const std::uint32_t track = timeline.add_animated_track(name, initial, track_color);
+    if (track == 0) return false;  // no channel to bind (the interpolator logged why)
     for (const Key& key : keys)
         timeline.add_animated_keyframe(track, key.at * duration, key.value,
                                        static_cast<int>(key.mode));
     interpolator.bind_callback(track, name, std::move(apply), 1.0f, 0.0f, owner);
+    return true;
 }
 
 // Unbinds a removed series from the interpolator, then tells whoever was told before.
@@ -89,40 +92,40 @@ std::size_t add_demo_tracks(TimelineEditor& timeline, KeyframeInterpolator& inte
                                          : series->label_text;
             ++index;
             const Series* key = series.get();
-            add_track(timeline, interpolator, name + " Opacity", 1.0f, d,
-                      {{0.0f, 1.0f, InterpMode::Linear},
-                       {0.4f, 0.3f, InterpMode::EaseInOut},
-                       {0.7f, 0.8f, InterpMode::EaseIn},
-                       {1.0f, 1.0f, InterpMode::EaseOut}},
-                      on_series(key, [](Series& s, float v) {
-                          s.style.opacity = std::clamp(v, 0.0f, 1.0f);
-                      }),
-                      key);
-            ++tracks;
+            if (add_track(timeline, interpolator, name + " Opacity", 1.0f, d,
+                          {{0.0f, 1.0f, InterpMode::Linear},
+                           {0.4f, 0.3f, InterpMode::EaseInOut},
+                           {0.7f, 0.8f, InterpMode::EaseIn},
+                           {1.0f, 1.0f, InterpMode::EaseOut}},
+                          on_series(key, [](Series& s, float v) {
+                              s.style.opacity = std::clamp(v, 0.0f, 1.0f);
+                          }),
+                          key))
+                ++tracks;
             if (auto* scatter = dynamic_cast<ScatterSeries*>(series.get())) {
                 const float s0 = scatter->point_size;
-                add_track(timeline, interpolator, name + " Size", s0, d,
-                          {{0.0f, s0, InterpMode::Linear},
-                           {0.3f, 2.5f * s0, InterpMode::Spring},
-                           {0.6f, 0.5f * s0, InterpMode::EaseInOut},
-                           {1.0f, s0, InterpMode::EaseOut}},
-                          on_series(key, [](Series& s, float v) {
-                              if (auto* sc = dynamic_cast<ScatterSeries*>(&s)) sc->point_size = std::max(v, 1.0f);
-                          }),
-                          key);
-                ++tracks;
+                if (add_track(timeline, interpolator, name + " Size", s0, d,
+                              {{0.0f, s0, InterpMode::Linear},
+                               {0.3f, 2.5f * s0, InterpMode::Spring},
+                               {0.6f, 0.5f * s0, InterpMode::EaseInOut},
+                               {1.0f, s0, InterpMode::EaseOut}},
+                              on_series(key, [](Series& s, float v) {
+                                  if (auto* sc = dynamic_cast<ScatterSeries*>(&s)) sc->point_size = std::max(v, 1.0f);
+                              }),
+                              key))
+                    ++tracks;
             } else if (auto* line = dynamic_cast<LineSeries*>(series.get())) {
                 const float w = line->line_width;
-                add_track(timeline, interpolator, name + " Width", w, d,
-                          {{0.0f, w, InterpMode::Linear},
-                           {0.3f, 3.0f * w, InterpMode::Spring},
-                           {0.6f, 0.5f * w, InterpMode::EaseInOut},
-                           {1.0f, w, InterpMode::EaseOut}},
-                          on_series(key, [](Series& s, float v) {
-                              if (auto* ln = dynamic_cast<LineSeries*>(&s)) ln->line_width = std::max(v, 0.5f);
-                          }),
-                          key);
-                ++tracks;
+                if (add_track(timeline, interpolator, name + " Width", w, d,
+                              {{0.0f, w, InterpMode::Linear},
+                               {0.3f, 3.0f * w, InterpMode::Spring},
+                               {0.6f, 0.5f * w, InterpMode::EaseInOut},
+                               {1.0f, w, InterpMode::EaseOut}},
+                              on_series(key, [](Series& s, float v) {
+                                  if (auto* ln = dynamic_cast<LineSeries*>(&s)) ln->line_width = std::max(v, 0.5f);
+                              }),
+                              key))
+                    ++tracks;
             }
             bound = true;
         }

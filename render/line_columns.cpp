@@ -27,8 +27,12 @@ public:
         const double first_strip = strip_of(ax);
         const double last_strip = strip_of(bx);
         if (last_strip < 0.0 || first_strip > last) return;
-        const double slope = bx > ax ? (by - ay) / (bx - ax) : 0.0;
-        const auto y_at = [&](double x) { return ay + slope * (x - ax); };
+        // By the fraction of the way from a to b: a slope would overflow to infinity for
+        // points a hair apart in x and far apart in y, and put bars where the line is not.
+        const auto y_at = [&](double x) {
+            if (!(bx > ax)) return ay;
+            return std::lerp(ay, by, std::clamp((x - ax) / (bx - ax), 0.0, 1.0));
+        };
         const double from = std::max(first_strip, 0.0);
         const double to = std::min(last_strip, last);
         // The y where the segment enters the first strip drawn: its own start, or its
@@ -47,6 +51,13 @@ public:
         }
     }
 
+    // Whether all the strip reaches is held at one edge of the band kept around the
+    // viewport: the line lies wholly beyond it there and draws nothing.
+    bool beyond_band(const LineColumn& strip) const {
+        return strip.bar_high <= static_cast<float>(low_y_) ||
+               strip.bar_low >= static_cast<float>(high_y_);
+    }
+
 private:
     // The strip holding x, as a whole number; far-off values are kept just outside the grid.
     double strip_of(double x) const {
@@ -63,10 +74,10 @@ private:
 };
 
 // Turns what the walk gathered into a chord and a bar.
-void finish(LineColumn& strip) {
+void finish(LineColumn& strip, const StripWalker& walker) {
     const float low = strip.bar_low;
     const float high = strip.bar_high;
-    if (low > high) {
+    if (low > high || walker.beyond_band(strip)) {
         strip = {empty_column, empty_column, empty_column, empty_column};
         return;
     }
@@ -90,8 +101,12 @@ void finish(LineColumn& strip) {
 void build_line_columns(const float* x, const float* y, const std::size_t* indices,
                         std::size_t count, const ScreenMap& map, const ColumnGrid& grid,
                         double viewport_height, std::vector<LineColumn>& out) {
+    if (!(grid.width > 0.0)) {
+        out.assign(grid.count, LineColumn{empty_column, empty_column, empty_column, empty_column});
+        return;
+    }
     out.assign(grid.count, LineColumn{empty_column, empty_column, nothing_low, nothing_high});
-    if (grid.count == 0 || !(grid.width > 0.0)) return;
+    if (grid.count == 0) return;
     StripWalker walker(grid, viewport_height, out);
     bool have_previous = false;
     double previous_x = 0.0, previous_y = 0.0;
@@ -114,7 +129,7 @@ void build_line_columns(const float* x, const float* y, const std::size_t* indic
         previous_y = sy;
         have_previous = true;
     }
-    for (LineColumn& strip : out) finish(strip);
+    for (LineColumn& strip : out) finish(strip, walker);
 }
 
 }  // namespace quorvel

@@ -313,5 +313,42 @@ TEST(KeyframeInterpolator, BadTextNeverThrows) {
     EXPECT_NE(interp.add_channel("after", 0.0f), 0u);
 }
 
+// Ids read from a file near the top of the range: new channels count on past them, then
+// take ids nobody uses, lowest first. None is 0 (unbound) or an id already in use.
+TEST(KeyframeInterpolator, NewIdsAfterTheLargestRestoredOneAreFreeAndNotZero) {
+    constexpr std::uint32_t top = 4294967295u;
+    struct Case {
+        std::vector<std::uint32_t> restored;
+        std::vector<std::uint32_t> next;
+    };
+    const Case cases[] = {
+        {{top - 1, top}, {1, 2, 3}},
+        {{top, top - 1}, {1, 2}},
+        {{top - 2}, {top - 1, top, 1, 2}},
+        {{1, 2, top, 4}, {3, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        std::string text = "{\"channels\":[";
+        for (std::size_t i = 0; i < c.restored.size(); ++i)
+            text += (i > 0 ? ",{\"id\":" : "{\"id\":") + std::to_string(c.restored[i]) + "}";
+        text += "]}";
+        KeyframeInterpolator interp;
+        ASSERT_TRUE(interp.deserialize(text)) << text;
+        std::vector<std::uint32_t> got;
+        for (std::size_t i = 0; i < c.next.size(); ++i) got.push_back(interp.add_channel("new", 0.0f));
+        EXPECT_EQ(got, c.next) << text;
+        std::vector<std::uint32_t> ids;
+        for (const auto& entry : interp.channels()) ids.push_back(entry.id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << text << ": an id repeats";
+    }
+
+    // A removed channel's id is not handed out again while the counter still runs.
+    KeyframeInterpolator interp;
+    const std::uint32_t first = interp.add_channel("a", 0.0f);
+    interp.remove_channel(first);
+    EXPECT_NE(interp.add_channel("b", 0.0f), first);
+}
+
 }  // namespace
 }  // namespace quorvel

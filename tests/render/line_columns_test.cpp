@@ -36,6 +36,7 @@ TEST(LineColumns, ChordWhereTheLineCrossesABarForWhatLiesBeyond) {
         const char* name;
         std::vector<float> x, y;
         std::vector<LineColumn> strips;
+        ScreenMap map = {};
     };
     const Case cases[] = {
         // Starts in strip 0 and ends in strip 2: those hold bars, strip 1 the chord and a bar
@@ -63,9 +64,20 @@ TEST(LineColumns, ChordWhereTheLineCrossesABarForWhatLiesBeyond) {
          {{50, 50, 50, 50}, {50, 50, 50, 50}}},
         // Equal x: a vertical piece is a bar.
         {"vertical", {0.75f, 0.75f}, {3, 8}, {{none, none, none, none}, {none, none, 3, 8}}},
+        // An axis 1e-300 high: two samples 1e-7 pixel apart in x and 1e302 pixels apart in
+        // y, both far above the viewport. Nothing of it is on screen.
+        {"nearly vertical, off screen", {0.49999997f, 0.50000006f}, {2, 1},
+         {{none, none, none, none}, {none, none, none, none}}, ScreenMap{0.0, 1.0, 1e-300, -1e302}},
+        {"nearly vertical, off screen below", {0.49999997f, 0.50000006f}, {-2, -1},
+         {{none, none, none, none}, {none, none, none, none}}, ScreenMap{0.0, 1.0, 1e-300, -1e302}},
+        // The same pair across the viewport: the strip where it crosses holds the whole
+        // height; the one left of it lies above.
+        {"nearly vertical, across", {0.49999997f, 0.50000006f}, {1, -1},
+         {{none, none, none, none}, {none, none, -32768, 100 + 32768}},
+         ScreenMap{0.0, 1.0, 0.0, -1e302}},
     };
     for (const Case& c : cases) {
-        const std::vector<LineColumn> got = columns_of(c.x, c.y, c.strips.size());
+        const std::vector<LineColumn> got = columns_of(c.x, c.y, c.strips.size(), c.map);
         ASSERT_EQ(got.size(), c.strips.size()) << c.name;
         for (std::size_t k = 0; k < got.size(); ++k) {
             const LineColumn& want = c.strips[k];
@@ -75,6 +87,23 @@ TEST(LineColumns, ChordWhereTheLineCrossesABarForWhatLiesBeyond) {
                               std::abs(got[k].bar_high - want.bar_high) < 1e-4f;
             EXPECT_TRUE(same) << c.name << ", strip " << k << ": " << describe(got[k])
                               << ", expected " << describe(want);
+        }
+    }
+}
+
+// A grid without a usable strip width draws nothing: every strip is the empty column.
+TEST(LineColumns, AStripWidthThatIsNotPositiveGivesEmptyColumns) {
+    for (const double width : {0.0, -0.5, std::nan("")}) {
+        const std::vector<float> x{0.1f, 0.6f, 1.2f}, y{10.0f, 40.0f, 20.0f};
+        const std::size_t all[] = {0, 1, 2};
+        std::vector<LineColumn> out;
+        build_line_columns(x.data(), y.data(), all, 3, ScreenMap{}, ColumnGrid{0.0, width, 3},
+                           100.0, out);
+        ASSERT_EQ(out.size(), 3u) << width;
+        for (const LineColumn& c : out) {
+            EXPECT_TRUE(c.enter_y == none && c.leave_y == none && c.bar_low == none &&
+                        c.bar_high == none)
+                << "width " << width << ": " << describe(c);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "theme/theme_manager.hpp"
@@ -135,18 +136,21 @@ void ImGuiFileChooser::navigate(const std::string& folder) {
     message_ = listing_.error;
     selected_ = -1;
     confirm_replace_ = false;
+    scroll_to_top_ = true;
 }
 
 void ImGuiFileChooser::set_path_field(const std::string& path) {
     path_ = path;
     confirm_replace_ = false;
+    // What is typed wins over a folder selected before.
+    selected_ = -1;
 }
 
 void ImGuiFileChooser::select_entry(std::size_t index) {
     if (index >= listing_.entries.size()) return;
-    selected_ = static_cast<int>(index);
     const FolderEntry& entry = listing_.entries[index];
     if (!entry.is_folder) set_path_field(listing_.folder + entry.name);
+    selected_ = static_cast<int>(index);
 }
 
 void ImGuiFileChooser::activate_entry(std::size_t index) {
@@ -162,6 +166,12 @@ void ImGuiFileChooser::activate_entry(std::size_t index) {
 
 void ImGuiFileChooser::confirm() {
     if (!open_) return;
+    // A selected folder is entered (a save keeps the name in the path field).
+    if (selected_ >= 0 && static_cast<std::size_t>(selected_) < listing_.entries.size() &&
+        listing_.entries[static_cast<std::size_t>(selected_)].is_folder) {
+        activate_entry(static_cast<std::size_t>(selected_));
+        return;
+    }
     if (path_.empty()) {
         message_ = "Choose a file";
         return;
@@ -237,10 +247,20 @@ void ImGuiFileChooser::draw() {
     }
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::InputText("##path", &path_, ImGuiInputTextFlags_EnterReturnsTrue)) action = Action::Confirm;
-    if (ImGui::IsItemEdited()) confirm_replace_ = false;
+    if (ImGui::IsItemEdited()) {
+        confirm_replace_ = false;
+        selected_ = -1;
+    }
+    // Escape cancels, also while the path field has the keyboard.
+    if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+        action = Action::Cancel;
 
     // Below the listing: one line of text and the row of buttons.
     const float footer = ImGui::GetFrameHeightWithSpacing() + ImGui::GetTextLineHeightWithSpacing();
+    // A new listing starts at its top, where ".." is.
+    if (scroll_to_top_) ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+    scroll_to_top_ = false;
     ImGui::BeginChild("##listing", ImVec2(0, -footer), true);
     const IconFont& icons = IconFont::instance();
     const std::string folder_icon = icons.get_icon_string(Icon::Folder);

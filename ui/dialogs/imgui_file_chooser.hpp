@@ -28,9 +28,9 @@ FolderListing list_folder(const std::string& folder, const std::vector<std::stri
 std::string displayable_name(const std::string& name);
 
 // The program's file dialog, drawn with Dear ImGui: a path field, the listing of the current
-// folder filtered by the request's patterns, and Open (or Save) and Cancel. No shell and no
-// outside program is involved. Install it with set_file_chooser and call draw() once per
-// frame inside the ImGui frame of the window that shows it. Main thread only.
+// folder filtered by the request's patterns, and Open (or Save) and Cancel (or Escape). No
+// shell and no outside program is involved. Install it with set_file_chooser and call draw()
+// once per frame inside the ImGui frame of the window that shows it. Main thread only.
 class ImGuiFileChooser final : public FileChooser {
 public:
     ImGuiFileChooser() = default;
@@ -60,7 +60,8 @@ public:
     void select_entry(std::size_t index);
     // A double click: enters a folder, or chooses a file.
     void activate_entry(std::size_t index);
-    // The Open/Save button or Enter in the path field: a folder is entered, a file chosen.
+    // The Open/Save button or Enter in the path field: the selected folder, else the path
+    // field's folder, is entered, or the path field's file chosen.
     void confirm();
     void cancel();
 
@@ -77,6 +78,7 @@ private:
     bool confirm_replace_ = false;
     int selected_ = -1;
     bool focus_path_ = false;
+    bool scroll_to_top_ = false;
 };
 
 }  // namespace quorvel::ui

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "harness/imgui_harness.hpp"
+#include "harness/item_driver.hpp"
 #include "theme/theme_manager.hpp"
 
 namespace quorvel::ui {
@@ -272,6 +274,136 @@ TEST_F(FileChooserFolder, DoubleClickOnARowChoosesIt) {
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, folder + "x.ulg");
     EXPECT_FALSE(chooser.is_open());
+}
+
+// The drawn dialog driven through the harness: the listing child window, its rows, keys.
+class DrawnFileChooser : public FileChooserFolder {
+protected:
+    void SetUp() override {
+        FileChooserFolder::SetUp();
+        ThemeManager::instance().apply_to_imgui();
+    }
+
+    void open(FileDialogRequest::Kind kind, const std::string& start) {
+        chooser.request({kind, "Open ULog", start, {"*.ulg"}, "PX4 ULog (*.ulg)"},
+                        [this](const std::string& p) { answer = p; });
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    void frame() { h.bare_frame([this] { chooser.draw(); }); }
+
+    ImGuiWindow* listing_window() {
+        h.make_current();
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->Active && std::string(w->Name).find("##listing") != std::string::npos) return w;
+        return nullptr;
+    }
+    // Whether the row can be pointed at inside the listing's visible area (the mouse stays
+    // on it).
+    bool row_shown(int row) {
+        const ImGuiWindow* listing = listing_window();
+        if (listing == nullptr) return false;
+        const ImGuiID id = ImHashStr("##row", 0, ImHashData(&row, sizeof row, listing->ID));
+        for (float y = listing->InnerClipRect.Min.y + 1; y < listing->InnerClipRect.Max.y; y += 3) {
+            h.mouse_move(listing->Pos.x + 60, y);
+            frame();
+            if (GImGui->HoveredId == id) return true;
+        }
+        return false;
+    }
+    void click_row(int row) {
+        ASSERT_TRUE(row_shown(row)) << "row " << row;
+        h.mouse_down();
+        frame();
+        h.mouse_up();
+        frame();
+    }
+    void press(ImGuiKey key) {
+        h.key_down(key);
+        frame();
+        h.key_up(key);
+        frame();
+    }
+    void press_button(const char* label) {
+        test::activate(h, test::item_id("###quorvel_file_chooser", label), [this] { chooser.draw(); });
+    }
+
+    test::ImGuiHarness h{1600, 1000};
+    ImGuiFileChooser chooser;
+    std::optional<std::string> answer;
+};
+
+TEST_F(DrawnFileChooser, EscapeCancelsTheDialog) {
+    // Right after opening the path field has the keyboard; after a click on a row it has not.
+    for (const bool click_first : {false, true}) {
+        answer.reset();
+        open(FileDialogRequest::Kind::Open, folder);
+        if (click_first) click_row(5);  // "x.ulg"
+        ASSERT_TRUE(chooser.is_open());
+        press(ImGuiKey_Escape);
+        EXPECT_FALSE(chooser.is_open()) << (click_first ? "after a click" : "while typing");
+        ASSERT_TRUE(answer) << (click_first ? "after a click" : "while typing");
+        EXPECT_EQ(*answer, "") << "cancelled, nothing chosen";
+    }
+}
+
+TEST_F(DrawnFileChooser, OpenWithAFolderSelectedEntersIt) {
+    open(FileDialogRequest::Kind::Open, folder);
+    click_row(1);  // "a_logs/"
+    press_button("Open");
+    EXPECT_TRUE(chooser.is_open());
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(chooser.listing().folder, folder + "a_logs/");
+
+    // A path typed after the selection is what Open takes.
+    chooser.navigate(folder);
+    chooser.select_entry(2);  // "b_logs/"
+    chooser.set_path_field(folder + "a_logs/deep.ulg");
+    chooser.confirm();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, folder + "a_logs/deep.ulg");
+
+    // Saving: the folder is entered and the name typed so far goes along.
+    answer.reset();
+    open(FileDialogRequest::Kind::Save, folder + "figure.quorvel");
+    click_row(2);  // "b_logs/"
+    EXPECT_EQ(chooser.path_field(), folder + "figure.quorvel");
+    press_button("Save");
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(chooser.listing().folder, folder + "b_logs/");
+    EXPECT_EQ(chooser.path_field(), folder + "b_logs/figure.quorvel");
+}
+
+TEST_F(DrawnFileChooser, ANewListingStartsAtTheTop) {
+    for (int i = 0; i < 80; ++i) touch(root / "a_logs" / ("log" + std::to_string(100 + i) + ".ulg"));
+    for (int i = 0; i < 80; ++i) touch(root / ("top" + std::to_string(100 + i) + ".ulg"));
+    open(FileDialogRequest::Kind::Open, folder);
+    const ImGuiWindow* listing = listing_window();
+    ASSERT_NE(listing, nullptr);
+    h.mouse_move(listing->Pos.x + 60, listing->Pos.y + 40);
+    for (int i = 0; i < 20; ++i) {
+        h.io().MouseWheel = -5.0f;
+        frame();
+    }
+    ASSERT_GT(listing_window()->Scroll.y, 0.0f) << "the long listing scrolled down";
+
+    // Into a folder and back out, then a new request: ".." is in sight each time, the very
+    // first frame.
+    const std::vector<std::function<void()>> moves = {
+        [&] { chooser.navigate(folder + "a_logs"); },
+        [&] { chooser.activate_entry(0); },
+        [&] { chooser.request({FileDialogRequest::Kind::Open, "Open ULog", folder, {"*.ulg"}, ""}, nullptr); },
+    };
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+        for (int i = 0; i < 20; ++i) {
+            h.io().MouseWheel = -5.0f;
+            frame();
+        }
+        ASSERT_GT(listing_window()->Scroll.y, 0.0f) << "move " << m;
+        moves[m]();
+        frame();
+        EXPECT_EQ(listing_window()->Scroll.y, 0.0f) << "move " << m;
+        EXPECT_TRUE(row_shown(0)) << "move " << m << ": \"..\" out of sight";
+    }
 }
 
 }  // namespace
