@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,8 @@ public:
     }
 
     bool failed() const { return failed_; }
+    // A NUL byte was read: the file is not text.
+    bool saw_nul() const { return saw_nul_; }
 
 private:
     static constexpr std::size_t kBlockBytes = 1 << 20;
@@ -83,7 +86,9 @@ private:
             got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         } while (got < 0 && errno == EINTR);
         if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
+            const auto added = static_cast<std::size_t>(got);
+            saw_nul_ = saw_nul_ || std::memchr(buffer_.data() + end_, '\0', added) != nullptr;
+            end_ += added;
         } else {
             failed_ = got < 0;
             at_end_ = true;
@@ -96,6 +101,7 @@ private:
     std::size_t end_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
+    bool saw_nul_ = false;
 };
 
 // Closes the descriptor when the reading ends, however it ends.
@@ -183,8 +189,16 @@ bool is_header(const std::vector<std::string_view>& fields) {
     });
 }
 
-// The value of one present cell; timestamps count from their column's first one.
-float cell_value(std::string_view field, std::optional<double>& column_base) {
+// A number that became an infinity without being written as one ("inf", "-Infinity").
+bool overflowed(std::string_view field, float value) {
+    if (!std::isinf(value)) return false;
+    const std::size_t first = field.find_first_not_of("+-");
+    return first == std::string_view::npos || (field[first] != 'i' && field[first] != 'I');
+}
+
+// The value of one present cell; timestamps count from their column's first one. A number
+// beyond the float range is kept as an infinity and counted.
+float cell_value(std::string_view field, std::optional<double>& column_base, std::size_t& out_of_range) {
     if (is_timestamp_candidate(field)) {
         if (const std::optional<double> seconds = parse_csv_timestamp(field)) {
             if (!column_base) column_base = *seconds;
@@ -192,7 +206,9 @@ float cell_value(std::string_view field, std::optional<double>& column_base) {
         }
     }
     float value = 0.0f;
-    return parse_float_cell(field, value) ? value : 0.0f;
+    if (!parse_float_cell(field, value)) return 0.0f;
+    if (overflowed(field, value)) ++out_of_range;
+    return value;
 }
 
 // Large columns are first touched one page at a time while they fill; asking for huge pages
@@ -209,14 +225,15 @@ void prefer_huge_pages(void* data, std::size_t bytes) {
 // the last column; returns how many columns got a value.
 std::size_t append_plain_row(std::string_view line, char delimiter,
                              std::vector<std::vector<float>>& columns,
-                             std::vector<std::optional<double>>& timestamp_base) {
+                             std::vector<std::optional<double>>& timestamp_base,
+                             std::size_t& out_of_range) {
     const std::size_t count = columns.size();
     std::size_t k = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= line.size() && k < count; ++i) {
         if (i < line.size() && line[i] != delimiter) continue;
         const std::string_view field = trim_copy(line.substr(start, i - start));
-        columns[k].push_back(cell_value(field, timestamp_base[k]));
+        columns[k].push_back(cell_value(field, timestamp_base[k], out_of_range));
         ++k;
         start = i + 1;
     }
@@ -230,6 +247,8 @@ constexpr std::uint64_t cell_floor = std::uint64_t{1} << 22;
 constexpr std::uint64_t cells_per_byte = 8;
 
 std::uint64_t cell_limit(std::uint64_t bytes) { return cell_floor + cells_per_byte * bytes; }
+
+constexpr const char* kNotText = "Not a text file: it holds NUL bytes";
 
 CsvData failure(std::string message) {
     CsvData data;
@@ -251,6 +270,7 @@ CsvData parse_csv(const std::string& path) {
     if (!lines.next(line)) {
         return failure(lines.failed() ? "Cannot open file: " + path : "File is empty");
     }
+    if (lines.saw_nul()) return failure(kNotText);
 
     // Bytes of the lines read so far, line feeds included.
     std::uint64_t bytes_read = line.size() + 1;
@@ -297,11 +317,14 @@ CsvData parse_csv(const std::string& path) {
         if (quoted) {
             present = std::min(fields.size(), data.num_cols);
             for (std::size_t k = 0; k < present; ++k) {
-                data.columns[k].push_back(cell_value(fields[k], timestamp_base[k]));
+                data.columns[k].push_back(cell_value(fields[k], timestamp_base[k], data.out_of_range_cells));
             }
         } else {
-            present = append_plain_row(line, delimiter, data.columns, timestamp_base);
+            present = append_plain_row(line, delimiter, data.columns, timestamp_base,
+                                       data.out_of_range_cells);
         }
+        // Checked as blocks come in, so that a large binary file is not read to its end.
+        if (lines.saw_nul()) return failure(kNotText);
         ++data.num_rows;
         if (static_cast<std::uint64_t>(data.num_rows) * data.num_cols > cell_limit(bytes_read)) {
             return failure("Too many cells: " + std::to_string(data.num_rows) + " rows of " +
@@ -312,6 +335,7 @@ CsvData parse_csv(const std::string& path) {
         for (std::size_t k = present; k < data.num_cols; ++k) data.columns[k].push_back(0.0f);
     }
     if (lines.failed()) return failure("Cannot read file: " + path);
+    if (lines.saw_nul()) return failure(kNotText);
     return data;
 }
 

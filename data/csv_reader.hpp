@@ -14,6 +14,8 @@ struct CsvData {
     std::vector<std::vector<float>> columns;
     std::size_t num_rows = 0;
     std::size_t num_cols = 0;
+    // Number cells beyond the float range, held as infinities.
+    std::size_t out_of_range_cells = 0;
     std::string error;
 };
 
@@ -22,6 +24,7 @@ struct CsvData {
 // neither a number nor a timestamp. Double quotes protect delimiters. Cells are numbers
 // (always with "." as the decimal point) or date-times, which become seconds after the first
 // timestamp of their column; missing and unreadable cells are 0. Empty lines are skipped.
+// A file holding NUL bytes is not text and is refused.
 CsvData parse_csv(const std::string& path);
 
 // The regular files directly in `folder` ending in .csv, .tsv or .txt (any case), as full

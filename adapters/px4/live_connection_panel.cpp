@@ -66,7 +66,10 @@ void LiveConnectionPanel::draw_status() {
     ImGui::Text("Messages: %llu", static_cast<unsigned long long>(bridge_.total_messages()));
     ImGui::Text("Rate: %.1f msg/s", bridge_.message_rate());
     if (const std::uint64_t bad = bridge_.bad_frames(); bad > 0) {
-        ImGui::Text("Bad checksums: %llu", static_cast<unsigned long long>(bad));
+        ImGui::Text("Bad frames: %llu", static_cast<unsigned long long>(bad));
+    }
+    if (const std::uint64_t unknown = bridge_.unknown_frames(); unknown > 0) {
+        ImGui::Text("Unknown frames: %llu", static_cast<unsigned long long>(unknown));
     }
     const std::string& error = bridge_.last_error();
     if (!error.empty()) {

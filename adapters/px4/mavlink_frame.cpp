@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adapters/px4/little_endian.hpp"
+#include "adapters/px4/mavlink_message_table.hpp"
 
 namespace quorvel::adapters::px4 {
 namespace {
@@ -29,7 +30,6 @@ struct MessageLayout {
     std::uint32_t id;
     const char* name;
     std::uint8_t min_length;  // payload bytes every listed field lies within
-    std::uint8_t crc_extra;   // seeds the checksum with the message's definition
     std::span<const FieldLayout> fields;
 };
 
@@ -101,19 +101,18 @@ constexpr FieldLayout kHighresImu[] = {
     {"temperature", 56, F32},
 };
 
-// CRC_EXTRA values as published with the common message definitions.
 constexpr MessageLayout kMessages[] = {
-    {0, "HEARTBEAT", 9, 50, kHeartbeat},
-    {1, "SYS_STATUS", 31, 124, kSysStatus},
-    {24, "GPS_RAW_INT", 30, 24, kGpsRawInt},
-    {26, "SCALED_IMU", 22, 170, kScaledImu},
-    {30, "ATTITUDE", 28, 39, kAttitude},
-    {32, "LOCAL_POSITION_NED", 28, 185, kLocalPositionNed},
-    {33, "GLOBAL_POSITION_INT", 28, 104, kGlobalPositionInt},
-    {36, "SERVO_OUTPUT_RAW", 21, 222, kServoOutputRaw},
-    {65, "RC_CHANNELS", 42, 118, kRcChannels},
-    {74, "VFR_HUD", 20, 20, kVfrHud},
-    {105, "HIGHRES_IMU", 62, 93, kHighresImu},
+    {0, "HEARTBEAT", 9, kHeartbeat},
+    {1, "SYS_STATUS", 31, kSysStatus},
+    {24, "GPS_RAW_INT", 30, kGpsRawInt},
+    {26, "SCALED_IMU", 22, kScaledImu},
+    {30, "ATTITUDE", 28, kAttitude},
+    {32, "LOCAL_POSITION_NED", 28, kLocalPositionNed},
+    {33, "GLOBAL_POSITION_INT", 28, kGlobalPositionInt},
+    {36, "SERVO_OUTPUT_RAW", 21, kServoOutputRaw},
+    {65, "RC_CHANNELS", 42, kRcChannels},
+    {74, "VFR_HUD", 20, kVfrHud},
+    {105, "HIGHRES_IMU", 62, kHighresImu},
 };
 
 const MessageLayout* find_message(std::uint32_t id) {
@@ -148,6 +147,30 @@ std::uint16_t x25_step(std::uint16_t crc, std::uint8_t byte) {
     std::uint8_t tmp = static_cast<std::uint8_t>(byte ^ (crc & 0xFF));
     tmp = static_cast<std::uint8_t>(tmp ^ (tmp << 4));
     return static_cast<std::uint16_t>((crc >> 8) ^ (tmp << 8) ^ (tmp << 3) ^ (tmp >> 4));
+}
+
+std::uint32_t frame_id(const std::uint8_t* data) {
+    if (data[0] != kMavlinkV2Start) return data[5];
+    return static_cast<std::uint32_t>(data[7]) | static_cast<std::uint32_t>(data[8]) << 8 |
+           static_cast<std::uint32_t>(data[9]) << 16;
+}
+
+std::size_t header_size(const std::uint8_t* data) {
+    return data[0] == kMavlinkV2Start ? kV2HeaderSize : kV1HeaderSize;
+}
+
+// Header, payload and checksum are all there.
+bool frame_complete(const std::uint8_t* data, std::size_t size) {
+    if (size < kV1HeaderSize + kChecksumSize) return false;
+    return size >= header_size(data) + data[1] + kChecksumSize;
+}
+
+bool checksum_matches(const std::uint8_t* data, std::uint8_t crc_extra) {
+    const std::size_t end = header_size(data) + data[1];
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 1; i < end; ++i) crc = x25_step(crc, data[i]);
+    crc = x25_step(crc, crc_extra);
+    return load_le<std::uint16_t>(data + end) == crc;
 }
 
 std::uint64_t steady_microseconds() {
@@ -201,24 +224,33 @@ bool decode_mavlink_frame(const std::uint8_t* data, std::size_t size, TelemetryM
     return true;
 }
 
-bool is_decoded_mavlink_id(std::uint32_t id) { return find_message(id) != nullptr; }
-
 bool mavlink_checksum_ok(const std::uint8_t* data, std::size_t size) {
-    if (size < kV1HeaderSize + kChecksumSize) return false;
+    if (!frame_complete(data, size)) return false;
+    const MavlinkMessageInfo* info = find_mavlink_common_message(frame_id(data));
+    return info != nullptr && checksum_matches(data, info->crc_extra);
+}
+
+MavlinkFrameCheck check_mavlink_frame(const std::uint8_t* data, std::size_t size) {
+    if (!frame_complete(data, size)) return MavlinkFrameCheck::Cut;
     const bool v2 = data[0] == kMavlinkV2Start;
-    const std::size_t header = v2 ? kV2HeaderSize : kV1HeaderSize;
     const std::size_t length = data[1];
-    if (size < header + length + kChecksumSize) return false;
-    const std::uint32_t id =
-        v2 ? static_cast<std::uint32_t>(data[7]) | static_cast<std::uint32_t>(data[8]) << 8 |
-                 static_cast<std::uint32_t>(data[9]) << 16
-           : data[5];
-    const MessageLayout* layout = find_message(id);
-    if (layout == nullptr) return true;  // no CRC_EXTRA known to check with
-    std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 1; i < header + length; ++i) crc = x25_step(crc, data[i]);
-    crc = x25_step(crc, layout->crc_extra);
-    return load_le<std::uint16_t>(data + header + length) == crc;
+    if (v2) {
+        // A flag this receiver does not know may change how the frame is to be read.
+        const std::uint8_t incompat = data[2];
+        if ((incompat & ~kIncompatSigned) != 0) return MavlinkFrameCheck::Damaged;
+        if ((incompat & kIncompatSigned) != 0 &&
+            size < kV2HeaderSize + length + kChecksumSize + kSignatureSize) {
+            return MavlinkFrameCheck::Damaged;
+        }
+    }
+    const MavlinkMessageInfo* info = find_mavlink_common_message(frame_id(data));
+    if (info == nullptr) return MavlinkFrameCheck::Unknown;
+    if (!checksum_matches(data, info->crc_extra)) return MavlinkFrameCheck::Damaged;
+    // Version 2 may drop trailing zeros down to one byte; version 1 never shortens a payload.
+    if (length > info->max_length || (!v2 && length < info->min_length)) {
+        return MavlinkFrameCheck::Damaged;
+    }
+    return MavlinkFrameCheck::Valid;
 }
 
 std::size_t mavlink_frame_span(const std::uint8_t* data, std::size_t size) {

@@ -174,21 +174,6 @@ bool Px4Bridge::decode_mavlink_message(const std::uint8_t* data, std::size_t siz
     return decode_mavlink_frame(data, size, out);
 }
 
-TelemetryChannel* Px4Bridge::channel_for_incoming(const TelemetryMessage& message) {
-    std::lock_guard lock(mutex_);
-    const auto found = channels_.find(message.name);
-    if (found != channels_.end()) return found->second.get();
-    const bool decoded = is_decoded_mavlink_id(message.msg_id);
-    if (!decoded) {
-        if (unknown_channels_ >= kMaxUnknownChannels) return nullptr;
-        ++unknown_channels_;
-    }
-    auto channel = std::make_unique<TelemetryChannel>(message.name);
-    TelemetryChannel* raw = channel.get();
-    channels_.emplace(message.name, std::move(channel));
-    return raw;
-}
-
 void Px4Bridge::receive_thread_func() {
     // A shutdown that came before this thread ran keeps its state.
     BridgeState expected = BridgeState::Connected;
@@ -208,17 +193,17 @@ void Px4Bridge::receive_thread_func() {
 
         std::uint64_t decoded = 0;
         std::uint64_t bad = 0;
+        std::uint64_t unknown = 0;
         scan_mavlink_datagram(
             buffer.data(), static_cast<std::size_t>(received),
             [&](TelemetryMessage&& message) {
-                if (TelemetryChannel* channel = channel_for_incoming(message)) {
-                    channel->push(std::move(message));
-                }
+                get_channel(message.name)->push(std::move(message));
                 ++decoded;
             },
-            [&] { ++bad; });
+            [&] { ++bad; }, [&] { ++unknown; });
         total_messages_.fetch_add(decoded, std::memory_order_acq_rel);
         bad_frames_.fetch_add(bad, std::memory_order_acq_rel);
+        unknown_frames_.fetch_add(unknown, std::memory_order_acq_rel);
         if (decoded > 0) {
             std::lock_guard lock(rate_mutex_);
             const auto now = clock_();

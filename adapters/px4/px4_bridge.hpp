@@ -36,8 +36,11 @@ const char* bridge_state_name(BridgeState state);
 // stations do: telemetry arrives from the network. One receive thread per connection
 // fills the channels; any thread may read state, counters and channel copies.
 //
-// Frames of the messages it decodes are checked against their checksum (with the message's
-// CRC_EXTRA); a frame that fails is counted, never filed.
+// Frames of every message of the MAVLink common set are checked against their checksum
+// (with the message's CRC_EXTRA); a frame that fails, or that the protocol has dropped
+// (unknown incompatibility flags, a cut signature), is counted, never filed. Frames of ids
+// outside that set cannot be checked: they are counted and make no channel, so the
+// channels the network can create are bounded by the common set.
 //
 // Lock order: the bridge mutex, then a channel's mutex; the receive thread never holds both.
 // The rate lock is taken alone.
@@ -46,9 +49,6 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr std::uint16_t kDefaultPort = 14540;
-    // Channels the network may create for ids outside the decoded message set; frames of
-    // further new ids are counted but not stored, so a sender cannot exhaust memory.
-    static constexpr std::size_t kMaxUnknownChannels = 256;
 
     Px4Bridge();
     ~Px4Bridge();
@@ -80,8 +80,10 @@ public:
     // While receiving: seconds since the last message arrived, or since the connection
     // began when none has. Nothing in the other states.
     std::optional<double> silence_seconds() const;
-    // Frames of decoded messages whose checksum was wrong, since construction.
+    // Frames dropped as damaged (see check_mavlink_frame), since construction.
     std::uint64_t bad_frames() const { return bad_frames_.load(std::memory_order_acquire); }
+    // Frames of ids outside the common message set, since construction.
+    std::uint64_t unknown_frames() const { return unknown_frames_.load(std::memory_order_acquire); }
     const std::string& last_error() const { return last_error_; }
     const std::string& host() const { return host_; }
     std::uint16_t port() const { return port_; }
@@ -93,8 +95,6 @@ public:
 private:
     void set_state(BridgeState state) { state_.store(state, std::memory_order_release); }
     void receive_thread_func();
-    // The channel for a message arriving from the network, or null past the channel cap.
-    TelemetryChannel* channel_for_incoming(const TelemetryMessage& message);
     void close_socket();
 
     std::string host_ = "127.0.0.1";
@@ -105,9 +105,9 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::unique_ptr<TelemetryChannel>> channels_;
-    std::size_t unknown_channels_ = 0;
     std::atomic<std::uint64_t> total_messages_{0};
     std::atomic<std::uint64_t> bad_frames_{0};
+    std::atomic<std::uint64_t> unknown_frames_{0};
     Clock clock_;
     mutable std::mutex rate_mutex_;  // guards the two below
     RateWindow rate_;

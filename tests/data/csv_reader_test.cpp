@@ -118,6 +118,9 @@ TEST_F(CsvReaderTest, LinesAcrossBlocksAndLongerThanABlock) {
 
 TEST_F(CsvReaderTest, FailuresLeaveEverythingElseEmpty) {
     const std::string missing = folder.path() + "/no such file.csv";
+    std::string late_nul = "a,b\n";
+    while (late_nul.size() < (3u << 20)) late_nul += "1.5,2.5\n";
+    late_nul += std::string("3,\0\n", 4);
     struct FailureCase {
         std::string path;
         std::string error;
@@ -127,6 +130,11 @@ TEST_F(CsvReaderTest, FailuresLeaveEverythingElseEmpty) {
         {folder.path(), "Cannot open file: " + folder.path()},  // a folder
         {folder.write("empty.csv", ""), "File is empty"},
         {folder.write("blank.csv", "\n\r\n\n"), "File is empty"},
+        // Files that are not text: a program's first bytes, and a text file with one NUL
+        // byte past the first block read.
+        {folder.write("program.csv", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + "\x03\0>\0"),
+         "Not a text file: it holds NUL bytes"},
+        {folder.write("late_nul.csv", late_nul), "Not a text file: it holds NUL bytes"},
     };
     for (const FailureCase& c : cases) {
         const CsvData data = parse_csv(c.path);
@@ -135,6 +143,32 @@ TEST_F(CsvReaderTest, FailuresLeaveEverythingElseEmpty) {
         EXPECT_TRUE(data.columns.empty());
         EXPECT_EQ(data.num_rows, 0u);
         EXPECT_EQ(data.num_cols, 0u);
+    }
+}
+
+// Numbers beyond the float range are kept as infinities and counted; an infinity written
+// as one, a value that underflows to 0, timestamps and text are not.
+TEST_F(CsvReaderTest, CellsBeyondTheFloatRangeAreCounted) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        const char* bytes;
+        std::size_t out_of_range;
+        std::vector<Column> columns;
+    } cases[] = {
+        {"decimal, negative and hexadecimal overflows", "a,b\n1e400,-1e39\n0x1p200,3.5e38\n", 4,
+         {{inf, inf}, {-inf, inf}}},
+        {"largest float and written infinities", "a,b\n3.4e38,inf\n-Infinity,+INF\n", 0,
+         {{3.4e38f, -inf}, {inf, inf}}},
+        {"underflow, timestamps, text", "a,b\n1e-50,2024-01-15T10:30:00Z\nx,1e400x\n", 0, {{0, 0}, {0, 0}}},
+        {"quoted cells and a first data line", "\"1e99\";2\n3;\"-4e50\"\n", 2, {{inf, 3}, {2, -inf}}},
+    };
+    for (const auto& c : cases) {
+        const CsvData data = parse(c.bytes);
+        ASSERT_EQ(data.error, "") << c.what;
+        EXPECT_EQ(data.out_of_range_cells, c.out_of_range) << c.what;
+        ASSERT_EQ(data.columns.size(), c.columns.size()) << c.what;
+        for (std::size_t k = 0; k < c.columns.size(); ++k) EXPECT_EQ(data.columns[k], c.columns[k]) << c.what;
     }
 }
 

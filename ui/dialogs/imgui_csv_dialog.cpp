@@ -111,6 +111,11 @@ void ImGuiIntegration::draw_csv_dialog() {
         if (csv_ok && !data.columns.empty()) {
             ImGui::Separator();
             ImGui::Text("Columns: %zu  |  Rows: %zu", data.columns.size(), data.num_rows);
+            if (data.out_of_range_cells > 0) {
+                ImGui::TextColored(ui::to_vec4(c.warning), "%zu %s out of range, read as infinity",
+                                   data.out_of_range_cells,
+                                   data.out_of_range_cells == 1 ? "cell" : "cells");
+            }
             ImGui::Spacing();
             draw_csv_column_combo(data, "X Column", csv_x_column, false);
             draw_csv_column_combo(data, "Y Column", csv_y_column, false);

@@ -105,6 +105,41 @@ TEST_F(LivePanelTest, ConnectThenDoubleClickFillsALiveField) {
     EXPECT_TRUE(driver.hover(LiveConnectionPanel::kWindowTitle, false, item("Connect")));
 }
 
+// Frames of ids outside the common message set are counted beside the messages, and
+// make no channel.
+TEST_F(LivePanelTest, UnknownFramesAreCountedInTheStatus) {
+    loopback::Sender sender;
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = bridge.init("127.0.0.1", loopback::free_port()) && bridge.start();
+    }
+    ASSERT_TRUE(started) << bridge.last_error();
+    const auto status = [&] {
+        std::string text;
+        h.frame([&] {
+            ImGui::LogToBuffer();
+            panel.draw_status();
+            text = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        return text;
+    };
+    EXPECT_EQ(status().find("Unknown frames"), std::string::npos) << "none yet";
+
+    const auto attitude = mavlink_test::frame_v1(mavlink_test::message_case("ATTITUDE").def);
+    const auto unknown = mavlink_test::concat(
+        {mavlink_test::frame_v2(20000, {1, 2, 3}, 0), mavlink_test::frame_v2(0xABCDEF, {4}, 0)});
+    ASSERT_TRUE(sender.send(bridge.port(), unknown));
+    ASSERT_TRUE(sender.send(bridge.port(), attitude));
+    // The counters of a datagram are added once it is read through, in arrival order.
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.total_messages() == 1; },
+                                     std::chrono::milliseconds(10000)));
+    const std::string shown = status() + "\n";
+    EXPECT_NE(shown.find("Messages: 1\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Unknown frames: 2\n"), std::string::npos) << shown;
+    EXPECT_EQ(bridge.channel_names(), std::vector<std::string>{"ATTITUDE"});
+}
+
 TEST_F(LivePanelTest, BindFailureIsShownInRed) {
     loopback::BoundSocket holder;
     panel.port_input = holder.port();

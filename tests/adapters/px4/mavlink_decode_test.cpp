@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,13 +105,14 @@ TEST(MavlinkChecksum, EveryDecodedMessageWithItsCrcExtra) {
             EXPECT_FALSE(mavlink_checksum_ok(frame.data(), frame.size()));
         }
     }
-    // An id the bridge does not decode has no CRC_EXTRA here: passed as it is.
+    // An id outside the common set has no CRC_EXTRA to check with: never passed.
     const Bytes unknown = mavlink_test::frame_v2(66036, Bytes{1, 2, 3}, 0);
-    EXPECT_TRUE(mavlink_checksum_ok(unknown.data(), unknown.size()));
+    EXPECT_FALSE(mavlink_checksum_ok(unknown.data(), unknown.size()));
 }
 
 // One ATTITUDE frame with roll 1e30 and a wrong checksum between two good frames: only the
-// good ones come out, the bad one is counted.
+// good ones come out, the bad one is counted, and so is the frame of an id outside the
+// common set, which cannot be checked.
 TEST(MavlinkScan, FramesWithWrongChecksumsAreCountedNotDelivered) {
     mavlink_test::MessageDef wild = mavlink_test::message_case("ATTITUDE").def;
     for (auto& field : wild.fields)
@@ -123,15 +125,17 @@ TEST(MavlinkScan, FramesWithWrongChecksumsAreCountedNotDelivered) {
                                        mavlink_test::frame_v2(2000, Bytes{7}, 0x33)});
         std::vector<std::string> delivered;
         int bad_frames = 0;
+        int unknown_frames = 0;
         scan_mavlink_datagram(
             datagram.data(), datagram.size(),
             [&](TelemetryMessage&& message) {
                 for (const auto& field : message.fields) EXPECT_LT(std::fabs(field.value), 1e29);
                 delivered.push_back(message.name);
             },
-            [&] { ++bad_frames; });
-        EXPECT_EQ(delivered, (std::vector<std::string>{"HEARTBEAT", "VFR_HUD", "MSG_2000"}));
+            [&] { ++bad_frames; }, [&] { ++unknown_frames; });
+        EXPECT_EQ(delivered, (std::vector<std::string>{"HEARTBEAT", "VFR_HUD"}));
         EXPECT_EQ(bad_frames, 1);
+        EXPECT_EQ(unknown_frames, 1);
     }
 }
 
@@ -305,6 +309,77 @@ TEST(MavlinkScan, FramesOfOneDatagram) {
     };
     for (const Case& tc : cases) {
         EXPECT_EQ(names(scan(tc.datagram)), tc.expected) << tc.what;
+    }
+}
+
+// Bytes that are not MAVLink at all: start bytes turn up every 128 bytes on average, and
+// every frame they seem to begin is refused.
+TEST(MavlinkScan, RandomBytesGiveNoMessages) {
+    std::mt19937 random(20240917);
+    Bytes noise(1 << 16);
+    for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random());
+    std::vector<std::string> delivered;
+    int refused = 0;
+    for (std::size_t at = 0; at < noise.size(); at += 2048) {
+        scan_mavlink_datagram(
+            noise.data() + at, 2048, [&](TelemetryMessage&& message) { delivered.push_back(message.name); },
+            [&] { ++refused; }, [&] { ++refused; });
+    }
+    ASSERT_TRUE(delivered.empty()) << delivered.size() << " messages, the first " << delivered.front();
+    EXPECT_GT(refused, 100);
+}
+
+// A version 2 frame with other incompatibility flags than signing cannot be read safely
+// and is dropped, as is a signed frame without its whole signature; so are frames of
+// common messages that are not decoded but fail their checksum, and frames whose payload
+// is longer than their message's (or, in version 1, shorter). Each is counted as bad.
+TEST(MavlinkScan, FramesTheProtocolRefusesAreCountedAsBad) {
+    const auto& attitude = mavlink_test::message_case("ATTITUDE").def;
+    const Bytes heartbeat = mavlink_test::frame_v1(mavlink_test::message_case("HEARTBEAT").def);
+    const auto with_flags = [&](std::uint8_t flags) {
+        Bytes frame = mavlink_test::frame_v2(attitude);
+        frame[2] = flags;
+        frame.resize(10 + frame[1]);
+        mavlink_test::append_checksum(frame, mavlink_test::crc_extra(attitude));
+        if ((flags & 0x01) != 0) frame = concat({frame, mavlink_test::fake_signature()});
+        return frame;
+    };
+    const Bytes is_signed = mavlink_test::frame_v2(attitude, true);
+    const Bytes odometry_payload(230, 0x11);
+    Bytes odometry_bad = mavlink_test::frame_v2(331, odometry_payload, 91);
+    odometry_bad[20] ^= 0x40;
+    const Bytes heartbeat_too_long = mavlink_test::frame_v2(0, Bytes(10, 0x22), 50);
+    Bytes attitude_payload = mavlink_test::encode_payload(attitude, false);
+    attitude_payload.pop_back();
+    const Bytes v1_attitude_short = mavlink_test::frame_v1(30, attitude_payload, mavlink_test::crc_extra(attitude));
+    struct Case {
+        const char* what;
+        Bytes datagram;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"incompatibility flag 0x02", concat({with_flags(0x02), heartbeat}), {"HEARTBEAT"}},
+        {"incompatibility flag 0x80", concat({with_flags(0x80), heartbeat}), {"HEARTBEAT"}},
+        {"signed with flag 0x04 as well", concat({with_flags(0x05), heartbeat}), {"HEARTBEAT"}},
+        {"signature one byte short", Bytes(is_signed.begin(), is_signed.end() - 1), {}},
+        {"signature missing", Bytes(is_signed.begin(), is_signed.end() - 13), {}},
+        {"ODOMETRY with a flipped payload byte", concat({odometry_bad, heartbeat}), {"HEARTBEAT"}},
+        {"HEARTBEAT with ten payload bytes", concat({heartbeat_too_long, heartbeat}), {"HEARTBEAT"}},
+        {"version 1 ATTITUDE one byte short", concat({v1_attitude_short, heartbeat}), {"HEARTBEAT"}},
+    };
+    for (const Case& tc : cases) {
+        std::vector<std::string> delivered;
+        int bad_frames = 0;
+        scan_mavlink_datagram(
+            tc.datagram.data(), tc.datagram.size(),
+            [&](TelemetryMessage&& message) { delivered.push_back(message.name); }, [&] { ++bad_frames; });
+        EXPECT_EQ(delivered, tc.expected) << tc.what;
+        EXPECT_EQ(bad_frames, 1) << tc.what;
+    }
+    // The good copies of the same frames pass.
+    for (const Bytes& frame : {with_flags(0x00), with_flags(0x01), is_signed,
+                               mavlink_test::frame_v2(331, odometry_payload, 91)}) {
+        EXPECT_EQ(scan(frame).size(), 1u);
     }
 }
 

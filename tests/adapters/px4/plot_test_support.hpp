@@ -74,8 +74,9 @@ inline std::string float_array(const std::string& name, int n) {
     return n == 1 ? "float " + name : "float[" + std::to_string(n) + "] " + name;
 }
 
-// A bridge receiving on a loopback port that has taken one datagram of an undecoded id
-// ("MSG_200"). Tests then push messages straight into its channels.
+// A bridge receiving on a loopback port that has taken one datagram of a message it does
+// not decode (SYSTEM_TIME, named "MSG_2"). Tests then push messages straight into its
+// channels.
 class LiveBridge {
 public:
     LiveBridge() {
@@ -97,8 +98,8 @@ public:
         // The state turns Receiving as soon as the thread runs; the datagram is in only when
         // its channel holds it.
         loopback::Sender sender;
-        sender.send(bridge.port(), mavlink_test::frame_v1(200, {1, 2, 3}, 0));
-        if (!loopback::wait_until([&] { return bridge.channel_latest("MSG_200").has_value(); },
+        sender.send(bridge.port(), mavlink_test::frame_v1(2, std::vector<std::uint8_t>(12, 1), 137));
+        if (!loopback::wait_until([&] { return bridge.channel_latest("MSG_2").has_value(); },
                                   std::chrono::milliseconds(10000))) {
             return ::testing::AssertionFailure() << "no datagram arrived in 10 s";
         }

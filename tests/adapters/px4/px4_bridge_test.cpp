@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,8 +223,35 @@ TEST_F(Px4BridgeTest, RealFramesWithBadChecksumsAreCountedNotFiled) {
         EXPECT_TRUE(message.fields[1].value == 0.0 || std::fabs(message.fields[1].value - 0.1) < 1e-6)
             << "roll " << message.fields[1].value;
     }
-    EXPECT_EQ(bridge.channel_snapshot("MSG_331").size(), 1u)
-        << "ODOMETRY, which the bridge does not decode, is filed unchecked";
+    EXPECT_EQ(bridge.channel_snapshot("MSG_331").size(), 1u) << "ODOMETRY, named only, is filed";
+
+    // ODOMETRY is not decoded, yet its checksum is checked all the same.
+    std::ifstream in(folder / "v2_odometry.bin", std::ios::binary);
+    Bytes odometry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(odometry.size(), 20u);
+    odometry[15] ^= 0x08;
+    send(odometry);
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.bad_frames() == bad + 1; }))
+        << bridge.bad_frames() << " bad";
+    EXPECT_EQ(bridge.channel_snapshot("MSG_331").size(), 1u);
+    EXPECT_EQ(bridge.total_messages(), good);
+}
+
+// Noise on the port: whatever frames it seems to hold, none makes a channel.
+TEST_F(Px4BridgeTest, RandomBytesMakeNoChannels) {
+    start_bridge();
+    std::mt19937 random(7);
+    Bytes noise(2048);
+    for (int datagram = 0; datagram < 32; ++datagram) {
+        for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random());
+        send(noise);
+    }
+    // A good frame behind the noise shows when all of it has been read.
+    send(v1("HEARTBEAT"));
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.channel_latest("HEARTBEAT").has_value(); }));
+    EXPECT_EQ(bridge.channel_names(), std::vector<std::string>{"HEARTBEAT"});
+    EXPECT_EQ(bridge.total_messages(), 1u);
+    EXPECT_GT(bridge.bad_frames() + bridge.unknown_frames(), 100u);
 }
 
 TEST_F(Px4BridgeTest, SecondStartAndInitWhileReceivingFail) {
@@ -293,37 +321,38 @@ TEST_F(Px4BridgeTest, DestructorStopsReceiving) {
     owned.reset();  // joins the thread; the sanitizers see any leak or race
 }
 
-// Every new id would make a channel; the network may create only a bounded number.
-TEST_F(Px4BridgeTest, ChannelsFromUnknownIdsAreCapped) {
+// Only messages of the common set make channels, those named by number too; frames of any
+// other id are counted and kept nowhere, however many ids a sender makes up.
+TEST_F(Px4BridgeTest, FramesOutsideTheCommonSetMakeNoChannel) {
     start_bridge();
-    const std::uint32_t unknown_ids = Px4Bridge::kMaxUnknownChannels + 44;
+    constexpr std::uint32_t kMadeUpIds = 600;
     Bytes datagram;
     std::uint32_t framed = 0;
-    std::uint32_t sent = 0;
     const auto send_framed = [&] {
         send(datagram);
         datagram.clear();
-        sent = framed;
         // One datagram at a time, so that a slow receiver never has one dropped.
-        ASSERT_TRUE(wait_for_total(sent));
+        ASSERT_TRUE(loopback::wait_until([&] { return bridge.unknown_frames() == framed; }))
+            << bridge.unknown_frames() << " of " << framed;
     };
-    for (std::uint32_t n = 0; n < unknown_ids; ++n) {
+    for (std::uint32_t n = 0; n < kMadeUpIds; ++n) {
         const Bytes frame = mavlink_test::frame_v2(1000 + n, Bytes{1}, 0);
         if (datagram.size() + frame.size() > 2048) send_framed();
         datagram.insert(datagram.end(), frame.begin(), frame.end());
         ++framed;
     }
     send_framed();
-    ASSERT_TRUE(wait_for_total(unknown_ids));
 
-    // Decoded messages still find their channels, and known unknown ids still fill theirs.
-    send(mavlink_test::concat({v1("ATTITUDE"), mavlink_test::frame_v2(1000, Bytes{1}, 0)}));
-    ASSERT_TRUE(wait_for_total(unknown_ids + 2));
-    const auto names = bridge.channel_names();
-    EXPECT_EQ(names.size(), Px4Bridge::kMaxUnknownChannels + 1);
-    EXPECT_EQ(bridge.channel_snapshot("MSG_1000").size(), 2u);
-    EXPECT_TRUE(bridge.channel_snapshot("MSG_" + std::to_string(1000 + unknown_ids - 1)).empty());
-    EXPECT_EQ(bridge.channel_snapshot("ATTITUDE").size(), 1u);
+    // SYSTEM_TIME (2, CRC_EXTRA 137) and MISSION_CURRENT (42, CRC_EXTRA 28) are common
+    // messages the bridge names only.
+    send(mavlink_test::concat({v1("ATTITUDE"), mavlink_test::frame_v2(2, Bytes(12, 7), 137),
+                               mavlink_test::frame_v1(42, Bytes(2, 1), 28),
+                               mavlink_test::frame_v2(1000, Bytes{1}, 0)}));
+    ASSERT_TRUE(wait_for_total(3));
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.unknown_frames() == kMadeUpIds + 1; }));
+    EXPECT_EQ(bridge.channel_names(), (std::vector<std::string>{"ATTITUDE", "MSG_2", "MSG_42"}));
+    EXPECT_EQ(bridge.total_messages(), 3u);
+    EXPECT_EQ(bridge.bad_frames(), 0u);
 }
 
 }  // namespace

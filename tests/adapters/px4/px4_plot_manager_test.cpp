@@ -261,7 +261,7 @@ TEST_F(PlotManagerLiveTest, ChannelWithMessagesCountsEvenWithoutTheField) {
 TEST_F(PlotManagerLiveTest, TopicsComeFromTheLogFirstThenTheChannels) {
     live.push("ATTITUDE", 0.0, {{"roll", 1.0}, {"pitch", 2.0}});
     live.push("ATTITUDE", 0.1, {{"roll", 1.5}, {"pitch", 2.5}, {"yaw", 3.0}});
-    EXPECT_EQ(manager.available_topics(), (Names{"ATTITUDE", "MSG_200"}));
+    EXPECT_EQ(manager.available_topics(), (Names{"ATTITUDE", "MSG_2"}));
     EXPECT_EQ(manager.topic_fields("ATTITUDE"), (Names{"roll", "pitch", "yaw"}));  // newest message
     EXPECT_TRUE(manager.topic_fields("NO_SUCH_CHANNEL").empty());
 
@@ -273,7 +273,7 @@ TEST_F(PlotManagerLiveTest, TopicsComeFromTheLogFirstThenTheChannels) {
     manager.load_ulog(reader);
     EXPECT_EQ(manager.available_topics(), Names{"battery_status"});
     reader.close();
-    EXPECT_EQ(manager.available_topics(), (Names{"ATTITUDE", "MSG_200"}));
+    EXPECT_EQ(manager.available_topics(), (Names{"ATTITUDE", "MSG_2"}));
 }
 
 // The bridge stays attached through clear: live fields added afterwards go on refreshing.

@@ -249,6 +249,30 @@ TEST_F(CsvDialogTest, UnreadableFileShowsItsErrorInThePicker) {
     EXPECT_EQ(ui.csv_z_column, -1);
 }
 
+// What the reader could not take as it is, said in the picker: a file that is not text is
+// refused with its reason, and cells beyond the float range are counted under the sizes.
+TEST_F(CsvDialogTest, BinaryFilesAndCellsOutOfRangeAreSaid) {
+    test::TempFolder folder;
+    open(folder.write("image.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+    EXPECT_FALSE(ui.csv_ok);
+    std::string shown = text();
+    EXPECT_NE(shown.find("Error: Not a text file: it holds NUL bytes"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Columns:"), std::string::npos) << shown;
+
+    open(folder.write("wide.csv", "t,v\n0,1e400\n1,-1e39\n2,0x1p200\n3,1e-50\n4,inf\n"));
+    ASSERT_TRUE(ui.csv_ok) << ui.csv_error;
+    shown = text();
+    EXPECT_NE(shown.find("Columns: 2  |  Rows: 5\n3 cells out of range"), std::string::npos) << shown;
+
+    open(folder.write("one.csv", "t,v\n0,3.4e38\n1,3.5e38\n"));
+    shown = text();
+    EXPECT_NE(shown.find("Rows: 2\n1 cell out of range"), std::string::npos) << shown;
+
+    open(fixture("imu_log.csv"));
+    shown = text();
+    EXPECT_EQ(shown.find("out of range"), std::string::npos) << shown;
+}
+
 TEST_F(CsvDialogTest, AnswerAfterTheWindowWentIsIgnored) {
     chooser.defer = true;
     auto gone = std::make_unique<ImGuiIntegration>();
