@@ -1,7 +1,6 @@
 #include "adapters/px4/px4_canvas_sync.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "adapters/px4/auto_plot_presets.hpp"
 #include "adapters/px4/px4_bridge.hpp"
@@ -92,10 +91,11 @@ void Px4CanvasSync::plot_field(const std::string& topic, const std::string& fiel
                                std::int32_t array_index) {
     plot_manager_.add_field(topic, field, array_index, 0);
     sync_canvas_figure(false);
-    if (auto_plot_mode && canvas_figure != nullptr) {
-        // The fields' row is the last of a column that may scroll: show it (the runtime
-        // clamps the offset to the bottom).
-        canvas_figure->scroll_y = std::numeric_limits<float>::max();
+    if (Figure* figure = canvas_figure; auto_plot_mode && figure != nullptr) {
+        // The fields' row is the last of a column that may scroll: show it. An offset past
+        // the end, which the runtime's layout brings back to the bottom row.
+        figure->scroll_y = figure->content_height +
+                           figure->min_row_height * static_cast<float>(figure->grid_rows);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "adapters/px4/px4_plot_manager.hpp"
@@ -250,7 +251,9 @@ TEST_F(CanvasSyncTest, FieldPlottedInAutoModeIsDrawnBelowThePresets) {
     EXPECT_EQ(fields.ylabel(), "battery_status.current_a");
     ASSERT_EQ(series_labels(fields), (Names{"battery_status.current_a"}));
     EXPECT_EQ(line_at(fields, 0).y, (Floats{1.0f, 1.5f}));
-    EXPECT_GT(figure.scroll_y, 0.0f);  // scrolled down to the new row
+    // Scrolled down to the new row: past the end, which the layout brings back.
+    EXPECT_GT(figure.scroll_y, figure.content_height);
+    EXPECT_TRUE(std::isfinite(figure.scroll_y));
     sync.poll();
     EXPECT_EQ(figure.axes.size(), 2u);
 
