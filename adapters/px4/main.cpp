@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             std::fputs("\n", stdout);
             return 0;
         }
-        // A value that cannot be used: say which, show the usage.
+        // Something refused: say what, show the usage.
         std::fprintf(stderr, "%s\n\n", message.c_str());
         std::fputs(px4::kPx4Usage, stderr);
         return 2;

@@ -50,33 +50,45 @@ bool read_window(const std::string& text, double& seconds) {
 Px4AppConfig parse_px4_args(int argc, const char* const* argv, std::string& message) {
     Px4AppConfig config;
     message.clear();
-    std::string error;
+    std::string error;  // the first thing refused
+    const auto refuse = [&error](std::string reason) {
+        if (error.empty()) error = "quorvel-px4: " + std::move(reason);
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
-        const bool has_value = i + 1 < argc && argv[i + 1] != nullptr;
         if (arg == "-h" || arg == "--help") {
             message = kPx4Usage;
             return config;
         }
         if (arg == "--connect") {
             config.connect = true;
-        } else if (has_value && arg == "--ulog") {
-            config.ulog_path = argv[++i];
-        } else if (has_value && arg == "--host") {
-            config.host = argv[++i];
-        } else if (has_value && arg == "--port") {
-            const std::string value = argv[++i];
-            if (!read_port(value, config.port) && error.empty()) {
-                error = "quorvel-px4: invalid --port '" + value + "': expected a number from 1 to 65535";
+            continue;
+        }
+        if (arg == "--ulog" || arg == "--host" || arg == "--port" || arg == "--window-s") {
+            if (i + 1 >= argc || argv[i + 1] == nullptr) {
+                refuse(std::string(arg) + " needs a value");
+                continue;
             }
-        } else if (has_value && arg == "--window-s") {
             const std::string value = argv[++i];
-            if (!read_window(value, config.window_s) && error.empty()) {
-                error = "quorvel-px4: invalid --window-s '" + value +
-                        "': expected a positive number of seconds";
+            if (arg == "--ulog") {
+                config.ulog_path = value;
+            } else if (arg == "--host") {
+                config.host = value;
+            } else if (arg == "--port") {
+                if (!read_port(value, config.port)) {
+                    refuse("invalid --port '" + value + "': expected a number from 1 to 65535");
+                }
+            } else if (!read_window(value, config.window_s)) {
+                refuse("invalid --window-s '" + value + "': expected a positive number of seconds");
             }
-        } else if (is_log_path(arg)) {
+            continue;
+        }
+        if (is_log_path(arg)) {
             config.ulog_path = std::string(arg);
+        } else if (!arg.empty() && arg.front() == '-') {
+            refuse("unknown option '" + std::string(arg) + "'");
+        } else {
+            refuse("unexpected argument '" + std::string(arg) + "': a log file name ends in .ulg");
         }
     }
     message = error;

@@ -21,10 +21,11 @@ struct Px4AppConfig {
 extern const char* const kPx4Usage;
 
 // Reads the command line. `message` stays empty for a run; it holds the usage text (which
-// starts with "Usage:") when help was asked for anywhere, or one line saying what is wrong
-// with a value (a port outside 1 .. 65535, a window that is not a positive number), after
-// which the program prints it with the usage and ends with status 2. Anything else not
-// understood is ignored; the last --ulog or bare ".ulg" argument wins.
+// starts with "Usage:") when help was asked for anywhere, or one line saying what was refused
+// first (an unknown option, an option without its value, a port outside 1 .. 65535, a window
+// that is not a positive number, an argument that is neither an option nor a ".ulg" file),
+// after which the program prints it with the usage and ends with status 2. The last --ulog
+// or bare ".ulg" argument wins.
 Px4AppConfig parse_px4_args(int argc, const char* const* argv, std::string& message);
 
 // "0.2.0".

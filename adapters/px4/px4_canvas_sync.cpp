@@ -15,42 +15,22 @@ namespace {
 
 constexpr const char* kTimeLabel = "time (s)";
 
-// The figure holds exactly `rows` 2D axes in a rows x 1 grid.
-bool is_column_of(const Figure& figure, int rows) {
-    return figure.grid_rows == rows && figure.grid_cols == 1 &&
-           figure.axes.size() == static_cast<std::size_t>(rows) &&
+// A clean column: rows x 1 grid, one axes in each slot and no more.
+bool is_clean_column(const Figure& figure) {
+    return figure.grid_cols == 1 && figure.grid_rows >= 1 &&
+           figure.axes.size() <= static_cast<std::size_t>(figure.grid_rows) &&
            std::all_of(figure.axes.begin(), figure.axes.end(),
                        [](const auto& axes) { return axes != nullptr; });
 }
 
-// Sets the data of series i from line i in place; false, changing nothing, when the
-// counts differ or a series is not a line.
-template <typename Line, typename Style>
-bool update_lines(Axes& axes, const std::vector<Line>& lines, Style style) {
-    auto& series = axes.series();
-    if (series.size() != lines.size()) {
-        return false;
-    }
-    for (const auto& s : series) {
-        if (dynamic_cast<LineSeries*>(s.get()) == nullptr) {
-            return false;
+// Takes `series` out of `axes`, through the axes so that its holders are told.
+void remove_from(Axes& axes, const Series* series) {
+    auto& list = axes.series();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == series) {
+            axes.remove_series(i);
+            return;
         }
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto& line = static_cast<LineSeries&>(*series[i]);
-        line.set_x(lines[i].times);
-        line.set_y(lines[i].values);
-        style(line, lines[i]);
-    }
-    return true;
-}
-
-// Replaces every series with one line per entry, in the axes' palette colours in order.
-template <typename Line, typename Style>
-void rebuild_lines(Axes& axes, const std::vector<Line>& lines, Style style) {
-    axes.clear_series();
-    for (const Line& entry : lines) {
-        style(axes.line(entry.times, entry.values), entry);
     }
 }
 
@@ -111,6 +91,12 @@ void Px4CanvasSync::plot_field(const std::string& topic, const std::string& fiel
                                std::int32_t array_index) {
     plot_manager_.add_field(topic, field, array_index, 0);
     sync_canvas_figure(false);
+    if (Figure* figure = canvas_figure; auto_plot_mode && figure != nullptr) {
+        // The fields' row is the last of a column that may scroll: show it. An offset past
+        // the end, which the runtime's layout brings back to the bottom row.
+        figure->scroll_y = figure->content_height +
+                           figure->min_row_height * static_cast<float>(figure->grid_rows);
+    }
 }
 
 void Px4CanvasSync::poll() {
@@ -125,7 +111,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
         return;
     }
     if (auto_plot_mode) {
-        sync_auto_plot_figure();
+        sync_auto_plot_figure(force);
     } else {
         sync_manual_plot_figure(force);
     }
@@ -141,44 +127,128 @@ void Px4CanvasSync::rebuild_figure_axes(int rows) {
     }
     figure.grid_cols = 1;
     synced_revision = -1;
+    drawn_.clear();
+}
+
+void Px4CanvasSync::shape_column(int rows) {
+    Figure& figure = *canvas_figure;
+    if (!is_clean_column(figure) || rows < 1) {
+        rebuild_figure_axes(rows);
+        return;
+    }
+    while (figure.axes.size() > static_cast<std::size_t>(rows)) {
+        figure.pop_axes();
+    }
+    figure.grid_rows = rows;  // the next subplot calls fill the rows still missing
+    if (drawn_.size() > static_cast<std::size_t>(rows)) {
+        drawn_.resize(static_cast<std::size_t>(rows));
+    }
+}
+
+std::vector<std::size_t> Px4CanvasSync::take_removed_lines(std::size_t row) {
+    std::vector<std::size_t> removed;
+    Figure* figure = canvas_figure;
+    if (figure == nullptr || row >= drawn_.size() || row >= figure->axes.size()) {
+        return removed;
+    }
+    DrawnRow& drawn = drawn_[row];
+    // Only lines of the canvas as it is now: axes that went, or a figure that is no longer
+    // the canvas, say nothing about what the user removed.
+    if (!drawn.axes.is(figure->axes[row].get())) {
+        return removed;
+    }
+    for (std::size_t i = drawn.lines.size(); i-- > 0;) {
+        if (drawn.lines[i] == nullptr) {
+            removed.push_back(i);
+            drawn.lines.erase(drawn.lines.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return removed;
+}
+
+template <typename Entry, typename Style>
+bool Px4CanvasSync::draw_row(std::size_t row, Axes& axes, const std::vector<Entry>& entries,
+                             Style style, bool refresh) {
+    if (drawn_.size() <= row) {
+        drawn_.resize(row + 1);
+    }
+    DrawnRow& drawn = drawn_[row];
+    if (!drawn.axes.is(&axes)) {
+        drawn.axes = &axes;
+        drawn.lines.clear();
+    }
+    bool changed = false;
+    if (drawn.lines.size() > entries.size()) {
+        // Entries went (the fields were cleared): their lines go, and the pairing of the rest
+        // is set again.
+        for (std::size_t i = entries.size(); i < drawn.lines.size(); ++i) {
+            remove_from(axes, drawn.lines[i]);
+        }
+        drawn.lines.resize(entries.size());
+        changed = true;
+    }
+    for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
+        auto* line = dynamic_cast<LineSeries*>(drawn.lines[i].get());
+        if (line == nullptr) {
+            continue;  // removed since the last look; taken up on the next sync
+        }
+        if (refresh || changed) {
+            line->set_x(entries[i].times);
+            line->set_y(entries[i].values);
+            style(*line, entries[i]);
+        }
+    }
+    for (std::size_t i = drawn.lines.size(); i < entries.size(); ++i) {
+        LineSeries& line = axes.line(entries[i].times, entries[i].values);
+        style(line, entries[i]);
+        drawn.lines.emplace_back(&line);
+        changed = true;
+    }
+    return changed || (refresh && !entries.empty());
+}
+
+void Px4CanvasSync::drop_removed_fields(std::size_t row) {
+    for (const std::size_t index : take_removed_lines(row)) {
+        plot_manager_.remove_field(index);
+    }
+}
+
+void Px4CanvasSync::draw_fields_row(int rows, int row, bool refresh) {
+    Axes& axes = canvas_figure->subplot(rows, 1, row + 1);
+    axes.xlabel(kTimeLabel);
+    axes.grid(true);
+    axes.show_border(true);
+    const std::vector<PlotField>& fields = plot_manager_.fields();
+    axes.ylabel(fields.size() == 1 ? fields.front().label : std::string("value"));
+    axes.title(manual_title());
+    const auto style = [](LineSeries& line, const PlotField& field) {
+        line.label(field.label);
+        line.visible = field.visible;
+    };
+    if (draw_row(static_cast<std::size_t>(row), axes, fields, style, refresh) && !fields.empty()) {
+        axes.auto_fit();
+    }
 }
 
 void Px4CanvasSync::sync_manual_plot_figure(bool force) {
     if (canvas_figure == nullptr) {
         return;
     }
-    const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
-    Figure& figure = *canvas_figure;
-    if (!force && revision == synced_revision) {
-        // The title follows the link even when no field changed (a disconnect, say).
-        if (is_column_of(figure, 1)) {
-            figure.axes.front()->title(manual_title());
-        }
-        return;
-    }
-    if (!is_column_of(figure, 1)) {
+    if (force) {
         rebuild_figure_axes(1);
     }
-    Axes& axes = figure.subplot(1, 1, 1);
-    axes.xlabel(kTimeLabel);
-    axes.grid(true);
-    axes.show_border(true);
-
-    const std::vector<PlotField>& fields = plot_manager_.fields();
-    axes.ylabel(fields.size() == 1 ? fields.front().label : std::string("value"));
-    axes.title(manual_title());
-
-    const auto style = [](LineSeries& line, const PlotField& field) {
-        line.label(field.label);
-        line.visible = field.visible;
-    };
-    if (fields.empty() || !update_lines(axes, fields, style)) {
-        rebuild_lines(axes, fields, style);
+    drop_removed_fields(0);
+    const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
+    Figure& figure = *canvas_figure;
+    if (revision == synced_revision && is_clean_column(figure) && figure.grid_rows == 1 &&
+        figure.axes.size() == 1) {
+        // The title follows the link even when no field changed (a disconnect, say).
+        figure.axes.front()->title(manual_title());
+        return;
     }
-    if (!fields.empty()) {
-        axes.auto_fit();
-    }
-    figure.legend_visible = !fields.empty();
+    shape_column(1);
+    draw_fields_row(1, 0, revision != synced_revision);
+    figure.legend_visible = !figure.axes.front()->series().empty();
     synced_revision = revision;
 }
 
@@ -189,21 +259,38 @@ const char* Px4CanvasSync::manual_title() const {
     return reader_.is_open() ? "PX4 ULog Fields" : "PX4";
 }
 
-void Px4CanvasSync::sync_auto_plot_figure() {
+void Px4CanvasSync::sync_auto_plot_figure(bool force) {
     if (canvas_figure == nullptr) {
         return;
     }
-    const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
-    const int rows = static_cast<int>(auto_plot_groups.size());
-    const std::int64_t previous = synced_revision;
-    Figure& figure = *canvas_figure;
-    if (!is_column_of(figure, rows)) {
-        rebuild_figure_axes(rows);
+    const std::size_t groups = auto_plot_groups.size();
+    if (force) {
+        rebuild_figure_axes(static_cast<int>(groups));
     }
+    for (std::size_t i = 0; i < groups; ++i) {
+        auto& lines = auto_plot_groups[i].series;
+        for (const std::size_t index : take_removed_lines(i)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+    }
+    drop_removed_fields(groups);
+
+    const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
+    const bool refresh = revision != synced_revision;
+    // The hand-picked fields get a row of their own below the presets, kept while it holds
+    // anything (a series pasted there outlives the fields).
+    Figure& figure = *canvas_figure;
+    bool fields_row = !plot_manager_.fields().empty();
+    if (!fields_row && drawn_.size() > groups && figure.axes.size() > groups &&
+        drawn_[groups].axes.is(figure.axes[groups].get())) {
+        fields_row = !figure.axes[groups]->series().empty();
+    }
+    const int rows = static_cast<int>(groups) + (fields_row ? 1 : 0);
+    shape_column(rows);
     const auto style = [](LineSeries& line, const AutoPlotSeries& series) {
         line.label(series.label);
     };
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < static_cast<int>(groups); ++i) {
         const AutoPlotGroup& group = auto_plot_groups[static_cast<std::size_t>(i)];
         Axes& axes = figure.subplot(rows, 1, i + 1);
         axes.title(group.title);
@@ -211,15 +298,13 @@ void Px4CanvasSync::sync_auto_plot_figure() {
         axes.ylabel(group.unit);
         axes.grid(true);
         axes.show_border(true);
-        if (axes.series().size() == group.series.size() && previous == revision) {
-            continue;
-        }
-        if (!update_lines(axes, group.series, style)) {
-            rebuild_lines(axes, group.series, style);
-        }
-        if (!group.series.empty()) {
+        if (draw_row(static_cast<std::size_t>(i), axes, group.series, style, refresh) &&
+            !group.series.empty()) {
             axes.auto_fit();
         }
+    }
+    if (fields_row) {
+        draw_fields_row(rows, rows - 1, refresh);
     }
     figure.legend_visible = true;
     synced_revision = revision;

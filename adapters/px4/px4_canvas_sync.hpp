@@ -9,7 +9,9 @@
 #include "adapters/px4/auto_plot_group.hpp"
 
 namespace quorvel {
+class Axes;
 class Figure;
+class Series;
 }
 
 namespace quorvel::adapters::px4 {
@@ -20,9 +22,15 @@ class Px4PlotManager;
 
 // Keeps the viewer's canvas figure in step with what should be plotted, in one of two
 // modes: manual (one axes with a line per plot-manager field) or auto-plot (one axes per
-// preset group, stacked in a column). Also opens logs, auto-plots and closes all plots,
-// which change what the figure shows. The application shell owns one and calls it from its
-// menus, panels and the figure's per-frame callback; it needs no window.
+// preset group, stacked in a column, and below them one for the plot-manager fields when
+// there are any). Also opens logs, auto-plots and closes all plots, which change what the
+// figure shows. The application shell owns one and calls it from its menus, panels and the
+// figure's per-frame callback; it needs no window.
+//
+// The figure is the user's as well: a series pasted into one of its axes stays there, and a
+// line of the sync's that the user deletes leaves what is plotted (its field, or its line of
+// the preset group). Only opening a log, Auto Plot and Close All Plots start the figure
+// afresh.
 //
 // The reader, bridge and plot manager are the shell's and outlive this object. Whoever
 // removes the canvas figure need not tell it: `canvas_figure` reads null then. Main thread
@@ -40,15 +48,15 @@ public:
     // Leaves auto-plot mode and removes every field; the open log stays the topic source.
     void close_all_plots();
     // The ULog panel's plot request: adds the field (instance 0, or the instance of a
-    // series key) and redraws. In auto-plot mode the figure keeps showing the presets.
+    // series key) and draws it at once; in auto-plot mode under the presets.
     void plot_field(const std::string& topic, const std::string& field, std::int32_t array_index);
 
     // Once per frame: refreshes live fields while the bridge receives, then syncs.
     void poll();
-    // Syncs the figure with the current mode; `force` redraws the manual view even when
-    // the plot manager has not changed.
+    // Syncs the figure with the current mode; `force` starts it afresh (new axes, nothing
+    // the user added kept).
     void sync_canvas_figure(bool force);
-    void sync_auto_plot_figure();
+    void sync_auto_plot_figure(bool force = false);
     void sync_manual_plot_figure(bool force);
     // Removes every 2D axes of the canvas figure and sets a rows x 1 grid.
     void rebuild_figure_axes(int rows);
@@ -63,6 +71,28 @@ public:
     std::string status_message;   // the last open error, for the status bar
 
 private:
+    // The lines the sync drew into one axes of the column; line i shows entry i of what that
+    // axes is for (a preset group's lines, or the plot manager's fields).
+    struct DrawnRow {
+        Checked<Axes> axes;
+        std::vector<Checked<Series>> lines;
+    };
+
+    // Entries whose line in row `row` of the canvas was removed by someone else (a delete,
+    // a cut), last first; they are forgotten here and the caller drops them from the plot.
+    std::vector<std::size_t> take_removed_lines(std::size_t row);
+    // Keeps the axes of a clean column and adds or takes rows at the bottom; any other
+    // layout is replaced.
+    void shape_column(int rows);
+    // Brings row `row`, shown by `axes`, to one line per entry, leaving every series it did
+    // not draw alone. Lines are re-set when `refresh`; true when any line changed.
+    template <typename Entry, typename Style>
+    bool draw_row(std::size_t row, Axes& axes, const std::vector<Entry>& entries, Style style,
+                  bool refresh);
+    // The axes of the plot-manager fields, row `row` of a column of `rows`.
+    void draw_fields_row(int rows, int row, bool refresh);
+    void drop_removed_fields(std::size_t row);
+
     // "PX4 Live Telemetry" while the bridge receives, else "PX4 ULog Fields" with a log
     // open, else "PX4".
     const char* manual_title() const;
@@ -70,6 +100,7 @@ private:
     ULogReader& reader_;
     const Px4Bridge& bridge_;
     Px4PlotManager& plot_manager_;
+    std::vector<DrawnRow> drawn_;
 };
 
 }  // namespace quorvel::adapters::px4

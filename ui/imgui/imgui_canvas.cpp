@@ -122,7 +122,9 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     const float travel = track - thumb;
     // A canvas of 24 px or less has no room for the 20 px thumb to move.
     if (travel <= 0.0f) return;
-    float thumb_offset = overflow > 0 ? travel * figure.scroll_y / overflow : 0.0f;
+    // The offset is kept in range when the rows are laid out, which may come after this
+    // frame's change of it (a row added, a jump to the bottom).
+    float thumb_offset = travel * std::clamp(figure.scroll_y / overflow, 0.0f, 1.0f);
 
     const ImVec2 track_pos(x + w - 14, y + 2);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

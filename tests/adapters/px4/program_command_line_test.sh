@@ -15,15 +15,30 @@ head -1 "$dir/out" | grep -qx 'Usage: quorvel-px4 \[options\]' || fail "usage fi
 tail -1 "$dir/out" | grep -qx '' || fail "no empty last line"
 [ ! -s "$dir/err" ] || fail "--help wrote to standard error"
 
-# Values that are refused: the reason and the usage on standard error, status 2.
-for args in "--port 70000" "--port abc" "--port 0" "--window-s 0" "--window-s nan" "--window-s -1"; do
+# What is refused: the reason on the first line and the usage on standard error, status 2,
+# before any window is tried (run without a display, where a start would end in status 1).
+# Each case: the arguments, then a text its reason holds.
+while IFS='|' read -r args reason; do
   # shellcheck disable=SC2086
   env -u DISPLAY -u WAYLAND_DISPLAY "$prog" $args >"$dir/out" 2>"$dir/err"; rc=$?
   [ "$rc" -eq 2 ] || fail "$args exited $rc"
-  grep -q "^quorvel-px4: invalid ${args%% *} " "$dir/err" || fail "$args: no reason given"
+  head -1 "$dir/err" | grep -q "^quorvel-px4: .*$reason" || fail "$args: no reason given"
   grep -q "^Usage: quorvel-px4" "$dir/err" || fail "$args: no usage"
   [ ! -s "$dir/out" ] || fail "$args wrote to standard output"
-done
+done <<'CASES'
+--port 70000|invalid --port '70000'
+--port abc|invalid --port 'abc'
+--port 0|invalid --port '0'
+--window-s 0|invalid --window-s '0'
+--window-s nan|invalid --window-s 'nan'
+--window-s -1|invalid --window-s '-1'
+--bogus|unknown option '--bogus'
+--ulog|--ulog needs a value
+--window-s|--window-s needs a value
+--connect --port|--port needs a value
+--host|--host needs a value
+notes.txt|unexpected argument 'notes.txt'
+CASES
 
 # Without a display the viewer says so and ends with status 1, after reporting the log it
 # could not open.

@@ -43,7 +43,7 @@ TEST(Px4Args, DefaultsAndTheUsageText) {
 }
 
 // What each command line gives: the fields that matter and whether it is help, an error
-// or a run.
+// (then the one-line reason names what was refused) or a run.
 TEST(Px4Args, CommandLineTable) {
     enum class Outcome { Run, Help, Error };
     struct Case {
@@ -52,35 +52,45 @@ TEST(Px4Args, CommandLineTable) {
         std::string ulog_path;
         std::uint16_t port;
         double window_s;
+        std::string refused = {};  // in the reason of an error
     };
     const std::vector<Case> cases = {
         {{"--help"}, Outcome::Help, "", 14540, 30.0},
         {{"--connect", "-h"}, Outcome::Help, "", 14540, 30.0},
         {{"a.ulg", "--port", "x", "--help"}, Outcome::Help, "a.ulg", 14540, 30.0},  // help wins
+        {{"--bogus", "--help"}, Outcome::Help, "", 14540, 30.0},
         {{"a.ulg", "--ulog", "b.ulg"}, Outcome::Run, "b.ulg", 14540, 30.0},
         {{"--ulog", "b.ulg", "a.ulg"}, Outcome::Run, "a.ulg", 14540, 30.0},
         {{"--ulog", "plain-name"}, Outcome::Run, "plain-name", 14540, 30.0},
-        {{"--ulog"}, Outcome::Run, "", 14540, 30.0},          // no value: nothing opened
-        {{".ulg"}, Outcome::Run, "", 14540, 30.0},            // needs more than the suffix
-        {{"flight.ULG"}, Outcome::Run, "", 14540, 30.0},      // the suffix test is exact
         {{"--ulog", "-h"}, Outcome::Run, "-h", 14540, 30.0},  // a value is taken as it is
-        {{"--bogus", "x.txt"}, Outcome::Run, "", 14540, 30.0},
         {{"--port", "1"}, Outcome::Run, "", 1, 30.0},
         {{"--port", "65535"}, Outcome::Run, "", 65535, 30.0},
         {{"--window-s", "5.5"}, Outcome::Run, "", 14540, 5.5},
-        {{"--port"}, Outcome::Run, "", 14540, 30.0},
+        // Options nobody knows, and arguments that are neither options nor logs.
+        {{"--bogus"}, Outcome::Error, "", 14540, 30.0, "unknown option '--bogus'"},
+        {{"a.ulg", "-x"}, Outcome::Error, "a.ulg", 14540, 30.0, "unknown option '-x'"},
+        {{"x.txt"}, Outcome::Error, "", 14540, 30.0, "'x.txt'"},
+        {{".ulg"}, Outcome::Error, "", 14540, 30.0, "'.ulg'"},  // needs more than the suffix
+        {{"flight.ULG"}, Outcome::Error, "", 14540, 30.0, "'flight.ULG'"},  // the suffix is exact
+        // A value-taking option without its value.
+        {{"--ulog"}, Outcome::Error, "", 14540, 30.0, "--ulog needs a value"},
+        {{"--host"}, Outcome::Error, "", 14540, 30.0, "--host needs a value"},
+        {{"--port"}, Outcome::Error, "", 14540, 30.0, "--port needs a value"},
+        {{"--connect", "--window-s"}, Outcome::Error, "", 14540, 30.0, "--window-s needs a value"},
+        // The first thing refused is the one named.
+        {{"--bogus", "--port"}, Outcome::Error, "", 14540, 30.0, "'--bogus'"},
         // Values that would wrap, read as 0 or run a live window of no length are refused.
-        {{"--port", "70000"}, Outcome::Error, "", 14540, 30.0},
-        {{"--port", "0"}, Outcome::Error, "", 14540, 30.0},
-        {{"--port", "abc"}, Outcome::Error, "", 14540, 30.0},
-        {{"--port", "-1"}, Outcome::Error, "", 14540, 30.0},
-        {{"--port", "80x"}, Outcome::Error, "", 14540, 30.0},
-        {{"--port", ""}, Outcome::Error, "", 14540, 30.0},
-        {{"--window-s", "0"}, Outcome::Error, "", 14540, 30.0},
-        {{"--window-s", "-3"}, Outcome::Error, "", 14540, 30.0},
-        {{"--window-s", "nan"}, Outcome::Error, "", 14540, 30.0},
-        {{"--window-s", "inf"}, Outcome::Error, "", 14540, 30.0},
-        {{"--window-s", "ten"}, Outcome::Error, "", 14540, 30.0},
+        {{"--port", "70000"}, Outcome::Error, "", 14540, 30.0, "invalid --port '70000'"},
+        {{"--port", "0"}, Outcome::Error, "", 14540, 30.0, "invalid --port '0'"},
+        {{"--port", "abc"}, Outcome::Error, "", 14540, 30.0, "invalid --port 'abc'"},
+        {{"--port", "-1"}, Outcome::Error, "", 14540, 30.0, "invalid --port '-1'"},
+        {{"--port", "80x"}, Outcome::Error, "", 14540, 30.0, "invalid --port '80x'"},
+        {{"--port", ""}, Outcome::Error, "", 14540, 30.0, "invalid --port ''"},
+        {{"--window-s", "0"}, Outcome::Error, "", 14540, 30.0, "invalid --window-s '0'"},
+        {{"--window-s", "-3"}, Outcome::Error, "", 14540, 30.0, "invalid --window-s '-3'"},
+        {{"--window-s", "nan"}, Outcome::Error, "", 14540, 30.0, "invalid --window-s 'nan'"},
+        {{"--window-s", "inf"}, Outcome::Error, "", 14540, 30.0, "invalid --window-s 'inf'"},
+        {{"--window-s", "ten"}, Outcome::Error, "", 14540, 30.0, "invalid --window-s 'ten'"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -91,7 +101,9 @@ TEST(Px4Args, CommandLineTable) {
             case Outcome::Run: EXPECT_TRUE(p.message.empty()) << p.message; break;
             case Outcome::Help: EXPECT_EQ(p.message, kPx4Usage); break;
             case Outcome::Error:
-                EXPECT_EQ(p.message.rfind("quorvel-px4: invalid --", 0), 0u) << p.message;
+                EXPECT_EQ(p.message.rfind("quorvel-px4: ", 0), 0u) << p.message;
+                EXPECT_NE(p.message.find(c.refused), std::string::npos) << p.message;
+                EXPECT_EQ(p.message.find('\n'), std::string::npos) << "one line";
                 break;
         }
         EXPECT_EQ(p.config.ulog_path, c.ulog_path);

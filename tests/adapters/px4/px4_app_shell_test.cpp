@@ -181,6 +181,44 @@ TEST_F(ShellTest, PlotMenuActionsWaitForThePoll) {
     EXPECT_EQ(titles(), presets);
 }
 
+// A field double-clicked in the panel's topic tree while the presets are shown is drawn at
+// the next poll, in a row of its own under them; the status bar counts it.
+TEST_F(ShellTest, FieldDoubleClickedAfterAutoPlotIsDrawnAtOnce) {
+    Px4AppConfig config;
+    config.ulog_path = preset_log();
+    start(config);
+    ASSERT_TRUE(shell.canvas.auto_plot_mode);
+    const Titles presets = titles();
+    std::vector<const Axes*> preset_axes;
+    for (const auto& axes : figure.axes) preset_axes.push_back(axes.get());
+
+    PanelDriver driver{h, [this] {
+                           layout.update(kWidth, kHeight, 0.0f);
+                           shell.draw();
+                       }};
+    driver.frame();
+    const ImGuiWindow* tree = find_window("TopicTree", true);
+    ASSERT_NE(tree, nullptr);
+    const ImGuiID node = node_id(tree, "battery_status");
+    ASSERT_TRUE(driver.click("TopicTree", true, node));
+    ASSERT_TRUE(driver.double_click("TopicTree", true, row_id(node, "current_a")));
+    shell.poll();
+
+    EXPECT_EQ(shell.status_parts().back(), "Fields: 1");
+    Titles expected = presets;
+    expected.push_back("PX4 ULog Fields");
+    ASSERT_EQ(titles(), expected);
+    for (std::size_t i = 0; i < preset_axes.size(); ++i) {
+        EXPECT_EQ(figure.axes[i].get(), preset_axes[i]) << "preset row " << i << " kept";
+    }
+    const Axes& fields = *figure.axes.back();
+    ASSERT_EQ(fields.series().size(), 1u);
+    const auto* line = dynamic_cast<const LineSeries*>(fields.series()[0].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->label_text, "battery_status.current_a");
+    EXPECT_EQ(line->y, (std::vector<float>{2.0f, 4.0f}));
+}
+
 TEST_F(ShellTest, WithoutALogThePlotMenuOffersNothingAndExitQuits) {
     start();
     EXPECT_EQ(titles(), Titles{"PX4"});

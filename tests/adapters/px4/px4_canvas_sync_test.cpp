@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
@@ -157,7 +160,7 @@ TEST_F(CanvasSyncTest, ManualFieldsAndTheirYLabel) {
     EXPECT_EQ(axes.ylabel(), "value");
     ASSERT_EQ(series_labels(axes), (Names{"estimator_status.level", "estimator_status.other"}));
     EXPECT_EQ(line_at(axes, 1).color, default_series_color(1));
-    EXPECT_NE(&line_at(axes, 0), first);  // a new count rebuilds
+    EXPECT_EQ(&line_at(axes, 0), first);  // a new field is drawn beside the lines there
 
     // Same count: updated in place.
     const LineSeries* kept = &line_at(axes, 0);
@@ -167,27 +170,107 @@ TEST_F(CanvasSyncTest, ManualFieldsAndTheirYLabel) {
     EXPECT_EQ(sync.synced_revision, static_cast<std::int64_t>(manager.revision()));
 }
 
-TEST_F(CanvasSyncTest, ForeignSeriesForcesARebuild) {
-    ASSERT_TRUE(sync.open_ulog(no_preset_log()));
-    sync.plot_field("estimator_status", "level", -1);
-    Axes& axes = *figure.axes[0];
-    axes.clear_series();
-    axes.box_plot();  // same count, wrong kind
-    manager.load_ulog(reader);
-    sync.poll();
-    ASSERT_EQ(axes.series().size(), 1u);
-    EXPECT_EQ(line_at(axes, 0).y, (Floats{1.0f, 3.0f}));
+// The figure is the user's too: series pasted into the canvas stay through every poll, new
+// data and new fields, in either mode; a line of the sync's that the user deletes leaves
+// what is plotted and does not come back. Close All Plots starts the figure afresh.
+TEST_F(CanvasSyncTest, SeriesTheUserPastesOrDeletesStayThatWay) {
+    struct Mode {
+        const char* name;
+        std::function<std::string()> log;
+        bool plot_two_fields;
+    };
+    const std::vector<Mode> modes = {
+        {"auto-plot", [this] { return battery_only_log(); }, false},
+        {"manual", [this] { return no_preset_log(); }, true},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        ASSERT_TRUE(sync.open_ulog(mode.log()));
+        if (mode.plot_two_fields) {
+            sync.plot_field("estimator_status", "level", -1);
+            sync.plot_field("estimator_status", "other", -1);
+        }
+        sync.poll();
+        Axes& axes = *figure.axes[0];
+        const Names drawn = series_labels(axes);
+        ASSERT_EQ(drawn.size(), 2u);
+
+        // A paste: a box plot (not a line) and a line.
+        axes.box_plot().label("pasted box");
+        axes.line(Floats{0.0f, 1.0f}, Floats{5.0f, 6.0f}).label("pasted line");
+        sync.poll();
+        manager.load_ulog(reader);  // new data for every field
+        sync.poll();
+        EXPECT_EQ(series_labels(axes), (Names{drawn[0], drawn[1], "pasted box", "pasted line"}));
+        EXPECT_EQ(line_at(axes, 3).y, (Floats{5.0f, 6.0f}));
+
+        // A delete of the first line the sync drew.
+        ASSERT_TRUE(axes.remove_series(0));
+        for (int i = 0; i < 3; ++i) sync.poll();
+        manager.load_ulog(reader);
+        sync.poll();
+        EXPECT_EQ(series_labels(axes), (Names{drawn[1], "pasted box", "pasted line"}));
+        if (mode.plot_two_fields) {
+            ASSERT_EQ(manager.fields().size(), 1u);
+            EXPECT_EQ(manager.fields()[0].label, drawn[1]);
+            EXPECT_EQ(axes.ylabel(), drawn[1]);  // one field left: its label
+        } else {
+            ASSERT_EQ(sync.auto_plot_groups[0].series.size(), 1u);
+            EXPECT_EQ(sync.auto_plot_groups[0].series[0].label, drawn[1]);
+        }
+
+        // A field added now is drawn after everything else; the rest stays.
+        sync.plot_field("battery_status", "voltage_v", -1);
+        sync.poll();
+        EXPECT_EQ(series_labels(axes).size(), mode.plot_two_fields ? 4u : 3u);
+        EXPECT_EQ(series_labels(*figure.axes.back()).back(), "battery_status.voltage_v");
+
+        // Close All Plots starts afresh.
+        sync.close_all_plots();
+        expect_empty_manual_view("PX4 ULog Fields");
+    }
 }
 
-TEST_F(CanvasSyncTest, FieldPlottedInAutoModeKeepsThePresetsUntilCloseAll) {
+// A field double-clicked while the presets are shown gets a row of its own under them at
+// once (the presets' axes stay as they are), and the row goes with its last field.
+TEST_F(CanvasSyncTest, FieldPlottedInAutoModeIsDrawnBelowThePresets) {
     ASSERT_TRUE(sync.open_ulog(battery_only_log()));
-    const LineSeries* voltage = &line_at(*figure.axes[0], 0);
-    sync.plot_field("battery_status", "voltage_v", -1);
+    const Axes* battery = figure.axes[0].get();
+    const LineSeries* voltage = &line_at(*battery, 0);
+    figure.scroll_y = 0.0f;
+    sync.plot_field("battery_status", "current_a", -1);
     EXPECT_EQ(manager.fields().size(), 1u);
-    ASSERT_EQ(figure.axes.size(), 1u);
-    EXPECT_EQ(figure.axes[0]->title(), "Battery");
-    EXPECT_EQ(&line_at(*figure.axes[0], 0), voltage);  // re-set in place, not rebuilt
+    ASSERT_EQ(figure.axes.size(), 2u);
+    EXPECT_EQ(figure.grid_rows, 2);
+    EXPECT_EQ(figure.axes[0].get(), battery);
+    EXPECT_EQ(&line_at(*battery, 0), voltage);
+    EXPECT_EQ(battery->title(), "Battery");
+    const Axes& fields = *figure.axes[1];
+    EXPECT_EQ(fields.title(), "PX4 ULog Fields");
+    EXPECT_EQ(fields.xlabel(), "time (s)");
+    EXPECT_EQ(fields.ylabel(), "battery_status.current_a");
+    ASSERT_EQ(series_labels(fields), (Names{"battery_status.current_a"}));
+    EXPECT_EQ(line_at(fields, 0).y, (Floats{1.0f, 1.5f}));
+    // Scrolled down to the new row: past the end, which the layout brings back.
+    EXPECT_GT(figure.scroll_y, figure.content_height);
+    EXPECT_TRUE(std::isfinite(figure.scroll_y));
+    sync.poll();
+    EXPECT_EQ(figure.axes.size(), 2u);
 
+    sync.plot_field("battery_status", "voltage_v", -1);
+    EXPECT_EQ(figure.axes[1]->ylabel(), "value");
+    EXPECT_EQ(series_labels(*figure.axes[1]).size(), 2u);
+
+    // Deleting both lines of the row drops the fields and the row.
+    ASSERT_TRUE(figure.axes[1]->remove_series(1));
+    ASSERT_TRUE(figure.axes[1]->remove_series(0));
+    sync.poll();
+    EXPECT_TRUE(manager.fields().empty());
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.axes[0].get(), battery);
+    EXPECT_EQ(figure.grid_rows, 1);
+
+    sync.plot_field("battery_status", "voltage_v", -1);
     sync.close_all_plots();
     EXPECT_FALSE(sync.auto_plot_mode);
     EXPECT_TRUE(manager.fields().empty());

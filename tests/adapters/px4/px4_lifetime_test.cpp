@@ -151,9 +151,9 @@ TEST_F(Px4Lifetime, HoverTooltipWhileTheShellReplacesTheSeries) {
     steps(3);
 }
 
-// The manual view rebuilds its lines in the same axes when a field is plotted: the hovered
+// The manual view takes a field's line out of the same axes when the field goes: the hovered
 // series goes while its axes stays.
-TEST_F(Px4Lifetime, HoverTooltipWhileTheManualViewRebuildsItsLines) {
+TEST_F(Px4Lifetime, HoverTooltipWhileTheManualViewTakesOutItsLine) {
     Px4AppShell& shell = program->shell;
     const std::vector<std::string> topics = shell.plot_manager.available_topics();
     ASSERT_FALSE(topics.empty());
@@ -177,9 +177,9 @@ TEST_F(Px4Lifetime, HoverTooltipWhileTheManualViewRebuildsItsLines) {
     steps(3);
     ASSERT_TRUE(ctx->data_interaction->nearest.found) << "the pointer is on the line";
     const Checked<const Series> hovered = ctx->data_interaction->nearest.series;
-    shell.queue([&] { shell.canvas.plot_field(topic, fields[1], -1); });
+    shell.queue([&] { shell.plot_manager.remove_field(0); });
     steps(1);
-    EXPECT_FALSE(hovered) << "the lines were rebuilt";
+    EXPECT_FALSE(hovered) << "the line was taken out";
     steps(3);
 }
 

@@ -1,10 +1,12 @@
 // The hosts of the fixed layout zones driven on the CPU: the canvas's welcome card and page
 // scroll bar, the inspector's resize handle and page choice, and the status bar readouts.
 #include <gtest/gtest.h>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,16 @@ TEST_F(CanvasHost, PageScrollBarThumbAndDrag) {
     frame(x, c.y - 100, true, draw);
     EXPECT_FLOAT_EQ(figure.scroll_y, 0.0f);
     frame(x, c.y - 100, false, draw);
+
+    // An offset past the end, before the rows are laid out again, puts the thumb at the
+    // bottom of the track and no further.
+    for (const float past_the_end : {3 * figure.content_height, std::numeric_limits<float>::max()}) {
+        SCOPED_TRACE(past_the_end);
+        figure.scroll_y = past_the_end;
+        frame(c.x + 10, c.y + 10, false, draw);
+        ASSERT_TRUE(extent_of_color(ui::pack(colors.accent, 180), top, bottom));
+        EXPECT_NEAR(bottom, c.y + 2 + track - 0.5f, 0.5f);
+    }
 }
 
 // The thumb is at least 20 px, so a track of 20 px or less leaves it nowhere to travel.

@@ -141,15 +141,18 @@ CommandBody series_paste_command(const CommandScope& scope) {
             QUORVEL_LOG_DEBUG("clipboard", "series.paste: no active figure");
             return;
         }
-        QUORVEL_LOG_INFO("clipboard", "series.paste: pasting {} series", clipboard->count());
         AxesBase* target = paste_target(imgui->selection, *figure);
-        if (target == nullptr) return;
+        if (target == nullptr) {
+            QUORVEL_LOG_DEBUG("clipboard", "series.paste: the figure has no axes");
+            return;
+        }
         if (target->series().size() >= paste_series_limit) {
             QUORVEL_LOG_WARN("clipboard", "series.paste: axes already has {} series (max {})",
                              target->series().size(), paste_series_limit);
             return;
         }
-        clipboard->paste_all(*target);
+        const std::size_t pasted = clipboard->paste_all(*target).size();
+        QUORVEL_LOG_INFO("clipboard", "series.paste: pasted {} series", pasted);
     };
 }
 

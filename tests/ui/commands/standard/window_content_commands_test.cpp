@@ -194,7 +194,8 @@ TEST(SeriesCommands, PasteStopsAtTwoHundredSeriesInTheAxes) {
 
         ASSERT_TRUE(w.run("series.paste"));  // into the selected series' axes
         EXPECT_EQ(w.axes->series().size(), c.after);
-        EXPECT_EQ(log.count("clipboard: series.paste: pasting 2 series"), 1u);
+        // Said only when it happened.
+        EXPECT_EQ(log.count("clipboard: series.paste: pasted 2 series"), c.refused ? 0u : 1u);
         EXPECT_EQ(log.count("clipboard: series.paste: axes already has 200 series (max 200)"),
                   c.refused ? 1u : 0u);
         EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u) << "pasting is not undoable";
