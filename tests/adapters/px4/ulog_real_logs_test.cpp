@@ -248,8 +248,7 @@ struct DigestedLog {
     ReadDigest digest;
 };
 
-// Recorded from the reader as it read these logs before formats it cannot read were
-// reported: whatever it now says about broken logs, it reads these exactly as it did.
+// Recorded from the reader: whatever it reports of damaged logs, sound logs read exactly so.
 const DigestedLog kDigestedLogs[] = {
     {"sample_log_small.ulg",
      {82, 72, 14604, 1068, 0x984d9d2bc8353fa6ull, 0xad0d1071fae0981dull, 0xccbfefec2ca7bc91ull,
