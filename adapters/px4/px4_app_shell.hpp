@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,9 +76,20 @@ public:
     void draw_menu_bar();
     void draw_panel_column();
     void draw_status_bar();
-    // The status bar's texts, left to right: the open error, the log summary, the live
-    // summary (each only when there is one) and the field count.
+    // One text of the status bar and how it is coloured.
+    struct StatusPart {
+        enum class Tone : std::uint8_t { Normal, Warning, Error };
+        std::string text;
+        Tone tone = Tone::Normal;
+    };
+    // The status bar, left to right: the open error, the log summary, what the log's reading
+    // skipped, the live summary, why the field plotted last yields nothing (each only when
+    // there is one) and the field count.
+    std::vector<StatusPart> status_line() const;
+    // The texts of `status_line`.
     std::vector<std::string> status_parts() const;
+    // Skipped-reading notes shown one by one; the rest are counted.
+    static constexpr std::size_t kWarningsShown = 3;
 
     // The panels' own OS windows need the window manager; null without windows.
     void set_window_manager(WindowManager* manager);

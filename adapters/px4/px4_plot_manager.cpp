@@ -29,6 +29,29 @@ std::size_t readable_elements(const ULogReader& reader, const ULogField& field) 
     return std::min(static_cast<std::size_t>(field.array_size), fitting);
 }
 
+// Says why a field of the open log came out empty.
+std::string nothing_to_plot(const ULogReader& reader, const PlotField& field) {
+    const std::string what = "Nothing to plot for " + field.label + ": ";
+    const ULogTimeSeries* series = reader.data_for(field.topic, field.multi_id);
+    if (series == nullptr) {
+        return what + "the log has no topic " + ULogReader::make_data_key(field.topic, field.multi_id);
+    }
+    if (series->format == nullptr) {
+        return what + "the log defines no format " + field.topic;
+    }
+    if (!series->format->readable) {
+        return what + "format " + field.topic + " is not readable";
+    }
+    if (series->samples.empty()) {
+        return what + "the topic has no samples";
+    }
+    if (field.array_index >= 0) {
+        return what + field.topic + " has no element " + field.field + "[" +
+               std::to_string(field.array_index) + "]";
+    }
+    return what + field.topic + " has no field " + field.field;
+}
+
 }  // namespace
 
 std::string ulog_field_label(const std::string& topic, const std::string& field,
@@ -63,6 +86,7 @@ std::size_t Px4PlotManager::add_field(const std::string& topic, const std::strin
     added.array_index = array_index;
     added.label = ulog_field_label(added.topic, field, array_index, added.multi_id);
     refresh_ulog_field(added);
+    notice_ = ulog_open() && added.times.empty() ? nothing_to_plot(*reader_, added) : std::string();
     fields_.push_back(std::move(added));
     ++revision_;
     return fields_.size() - 1;
@@ -102,6 +126,7 @@ void Px4PlotManager::remove_topic(const std::string& topic) {
 
 void Px4PlotManager::clear() {
     fields_.clear();
+    notice_.clear();
     reader_ = nullptr;
     ++revision_;
 }
@@ -204,8 +229,8 @@ std::vector<std::string> Px4PlotManager::topic_fields(const std::string& topic) 
         if (format == nullptr) {
             format = reader_->format(split_series_key(topic).format_name);
         }
-        if (format == nullptr) {
-            return names;
+        if (format == nullptr || !format->readable) {
+            return names;  // an unreadable format would list fields without data
         }
         for (const ULogField& field : format->fields) {
             if (field.array_size < 2) {

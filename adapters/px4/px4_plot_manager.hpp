@@ -71,6 +71,10 @@ public:
     // order; for a live channel the fields of its newest message.
     std::vector<std::string> topic_fields(const std::string& topic) const;
 
+    // Why the field added last yields nothing, for the status bar: empty when it has data,
+    // when no log is loaded, and after `clear`.
+    const std::string& notice() const { return notice_; }
+
     const std::vector<PlotField>& fields() const { return fields_; }
     std::uint64_t revision() const { return revision_; }
     const ULogReader* reader() const { return reader_; }
@@ -88,6 +92,7 @@ private:
     const ULogReader* reader_ = nullptr;
     std::vector<PlotField> fields_;
     std::uint64_t revision_ = 0;
+    std::string notice_;
 };
 
 // "topic.field", then "[i]" for an array element and " (k)" for instance k above 0.

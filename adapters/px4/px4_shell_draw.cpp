@@ -103,30 +103,49 @@ void Px4AppShell::draw_detach_context_menu(const char* popup_id, PanelDetachCont
     ImGui::EndPopup();
 }
 
-std::vector<std::string> Px4AppShell::status_parts() const {
-    std::vector<std::string> parts;
+std::vector<Px4AppShell::StatusPart> Px4AppShell::status_line() const {
+    using Tone = StatusPart::Tone;
+    std::vector<StatusPart> parts;
     const std::string& error = canvas.status_message;
     if (!error.empty()) {
-        parts.push_back("ULog open failed: " + error);
+        parts.push_back({"ULog open failed: " + error, Tone::Error});
     }
     const bool file_open = reader.is_open();
     if (file_open) {
         const ULogMetadata& meta = reader.metadata();
-        parts.push_back("ULog: " + meta.path +
-                        format(" | Duration: %.1fs | Topics: %zu | Messages: %zu",
-                               static_cast<double>(meta.duration) * 1e-6, reader.topic_count(),
-                               static_cast<std::size_t>(meta.message_count)));
+        parts.push_back({"ULog: " + meta.path +
+                         format(" | Duration: %.1fs | Topics: %zu | Messages: %zu",
+                                static_cast<double>(meta.duration) * 1e-6, reader.topic_count(),
+                                static_cast<std::size_t>(meta.message_count))});
+        // A crafted log may skip thousands of formats; the bar has room for a few.
+        const std::vector<std::string>& skipped = reader.warnings();
+        for (std::size_t i = 0; i < skipped.size() && i < kWarningsShown; ++i) {
+            parts.push_back({skipped[i], Tone::Warning});
+        }
+        if (skipped.size() > kWarningsShown) {
+            parts.push_back({format("and %zu more skipped", skipped.size() - kWarningsShown),
+                             Tone::Warning});
+        }
     }
     if (const BridgeState state = bridge.state(); state == BridgeState::Receiving) {
         const std::string link = link_state_text(state, bridge.silence_seconds());
         const std::string detail = link == bridge_state_name(state)
                                        ? format("%.0f msg/s", bridge.message_rate())
                                        : link;
-        parts.push_back("Live: " + bridge.host() + format(":%u (", unsigned{bridge.port()}) +
-                        detail + ")");
+        parts.push_back({"Live: " + bridge.host() + format(":%u (", unsigned{bridge.port()}) +
+                         detail + ")"});
     }
-    parts.push_back(format("Fields: %zu", plot_manager.fields().size()));
+    if (!plot_manager.notice().empty()) {
+        parts.push_back({plot_manager.notice(), Tone::Warning});
+    }
+    parts.push_back({format("Fields: %zu", plot_manager.fields().size())});
     return parts;
+}
+
+std::vector<std::string> Px4AppShell::status_parts() const {
+    std::vector<std::string> texts;
+    for (StatusPart& part : status_line()) texts.push_back(std::move(part.text));
+    return texts;
 }
 
 void Px4AppShell::draw_status_bar() {
@@ -145,17 +164,18 @@ void Px4AppShell::draw_status_bar() {
     ImGui::PopStyleVar(3);
     if (open) {
         const auto& colors = ui::ThemeManager::instance().colors();
-        const std::vector<std::string> parts = status_parts();
+        const std::vector<StatusPart> parts = status_line();
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (i > 0) ImGui::SameLine(0.0f, 16.0f);
-            // Texts from the file are shown as they are, never used as a format.
-            const bool is_error = i == 0 && !canvas.status_message.empty();
-            if (is_error) {
-                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(colors.error.r, colors.error.g,
-                                                            colors.error.b, colors.error.a));
+            const StatusPart& part = parts[i];
+            const bool coloured = part.tone != StatusPart::Tone::Normal;
+            if (coloured) {
+                const auto& c = part.tone == StatusPart::Tone::Error ? colors.error : colors.warning;
+                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(c.r, c.g, c.b, c.a));
             }
-            ImGui::TextUnformatted(parts[i].c_str());
-            if (is_error) ImGui::PopStyleColor();
+            // Texts from the file are shown as they are, never used as a format.
+            ImGui::TextUnformatted(part.text.c_str());
+            if (coloured) ImGui::PopStyleColor();
         }
     }
     ImGui::End();

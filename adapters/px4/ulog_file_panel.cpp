@@ -77,6 +77,10 @@ void ULogFilePanel::draw_topic_tree() {
         // A series key "name[k]" is the key of instance k, so this finds that instance.
         const ULogTimeSeries* series = reader_.data_for(topic, 0);
         const std::size_t samples = series != nullptr ? series->samples.size() : 0;
+        if (series != nullptr && series->format != nullptr && !series->format->readable) {
+            draw_unreadable_topic(topic, samples, *series->format);
+            continue;
+        }
         if (!tree_node_row(topic, topic_node_label(topic, samples))) {
             continue;
         }
@@ -94,6 +98,19 @@ void ULogFilePanel::draw_topic_tree() {
         end_tree_node_row();
     }
     ImGui::EndChild();
+}
+
+void ULogFilePanel::draw_unreadable_topic(const std::string& topic, std::size_t samples,
+                                          const ULogMessageFormat& format) {
+    // Listed, so that the log's topics are all there, but greyed and without fields: none of
+    // them can be read.
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+    if (tree_node_row(topic, topic_node_label(topic, samples) + " - not readable")) {
+        ImGui::TextWrapped("format %s: its size exceeds its messages; not readable",
+                           format.name.c_str());
+        end_tree_node_row();
+    }
+    ImGui::PopStyleColor();
 }
 
 }  // namespace quorvel::adapters::px4

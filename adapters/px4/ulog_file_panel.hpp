@@ -9,6 +9,7 @@ namespace quorvel::adapters::px4 {
 
 class ULogReader;
 class Px4PlotManager;
+struct ULogMessageFormat;
 
 // The "ULog File" panel: the open log's header, a filterable tree of its topics and fields
 // (double-click a field to plot it), and tabs with its metadata, information records,
@@ -52,6 +53,10 @@ public:
     std::function<void(const std::string& path)> on_open_file;
 
 private:
+    // A topic whose format no sample can hold: greyed, opening onto why instead of fields.
+    void draw_unreadable_topic(const std::string& topic, std::size_t samples,
+                               const ULogMessageFormat& format);
+
     const ULogReader& reader_;
     Px4PlotManager& plot_manager_;
     // Rows of the parameters table in the order its headers ask for; file order when none.

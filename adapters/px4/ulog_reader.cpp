@@ -25,6 +25,8 @@ constexpr std::uint8_t kMagic[7] = {'U', 'L', 'o', 'g', 0x01, 0x12, 0x35};
 // the logger stopped, at the offsets the record lists.
 constexpr std::uint8_t kIncompatDataAppended = 0x01;
 constexpr std::size_t kFlagBitsSize = 8 + 8 + 3 * 8;
+// A data record's payload is at most 65535 bytes, two of them the message id.
+constexpr std::size_t kMaxSampleSize = 65535 - 2;
 // Sample locations pack the file offset above a 16-bit size.
 constexpr std::uint64_t kMaxImageSize = std::uint64_t{1} << 48;
 constexpr const char* cancelled_error = "ULogReader: opening cancelled: ";
@@ -187,6 +189,8 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
     if (!parse_definitions(data, size, offset)) {
         return fail(last_error_ + ": " + path);
     }
+    // Records follow the header, and the first of them is no definition.
+    const bool no_definitions = offset == kHeaderSize && size - offset >= kRecordHeaderSize;
 
     // Nested formats are laid out before the formats that embed them; a fixed order
     // keeps the outcome for crafted cycles the same on every run.
@@ -197,12 +201,25 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
     for (const std::string& name : names) {
         resolve_field_offsets(formats_->at(name));
     }
+    for (const std::string& name : names) {
+        if (!formats_->at(name).readable) {
+            warnings_.push_back("format " + name + ": its size exceeds its messages; not readable");
+        }
+    }
 
     cancelled_ = std::move(cancelled);
     const bool parsed = parse_data_section(data, size, offset);
     cancelled_ = nullptr;
     if (!parsed) {
         return fail(cancelled_error + path);
+    }
+    if (no_definitions) {
+        // Without definitions nothing says what the bytes are: a file of which nothing at
+        // all was read is no log, one with readable records opens and says what it lacks.
+        if (!read_anything()) {
+            return fail("ULogReader: no definitions found: " + path);
+        }
+        warnings_.insert(warnings_.begin(), "no definitions found");
     }
     fill_metadata();
 
@@ -212,6 +229,7 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
     routes_ = {};
     layouts_ = {};
     layout_state_ = {};
+    looped_ = {};
     appended_offsets_ = {};
     return true;
 }
@@ -230,8 +248,10 @@ void ULogReader::close() {
     log_messages_.clear();
     open_ = false;
     last_error_.clear();
+    warnings_.clear();
     layouts_.clear();
     layout_state_.clear();
+    looped_.clear();
     appended_offsets_.clear();
     image_.reset();
 }
@@ -327,6 +347,7 @@ void ULogReader::resolve_field_offsets(ULogMessageFormat& root) {
         std::size_t next_field = 0;
         std::size_t next_listed = 0;
         std::size_t offset = 0;
+        std::size_t listed_end = 0;  // where the last listed field ends; trailing padding aside
     };
     const auto frame_for = [this](ULogMessageFormat& format) {
         layout_state_[&format] = LayoutState::InProgress;
@@ -341,6 +362,7 @@ void ULogReader::resolve_field_offsets(ULogMessageFormat& root) {
         Frame& frame = stack.back();
         if (frame.next_field == frame.layout->size()) {
             frame.format->size = frame.offset;
+            frame.format->readable = frame.listed_end <= kMaxSampleSize;
             layout_state_[frame.format] = LayoutState::Done;
             stack.pop_back();
             continue;
@@ -357,13 +379,20 @@ void ULogReader::resolve_field_offsets(ULogMessageFormat& root) {
                 }
                 // A format still in progress closes a loop: that field counts 0.
                 element_size = state == LayoutState::Done ? nested->second.size : 0;
+                if (state == LayoutState::InProgress && looped_.insert(&nested->second).second) {
+                    warnings_.push_back("format " + nested->second.name + " refers to itself");
+                }
             }
         }
-        if (!field.name.starts_with("_padding")) {
+        const bool listed = !field.name.starts_with("_padding");
+        if (listed) {
             frame.format->fields[frame.next_listed++].offset = frame.offset;
         }
         frame.offset = saturating_add(
             frame.offset, saturating_mul(element_size, static_cast<std::size_t>(field.array_size)));
+        if (listed) {
+            frame.listed_end = frame.offset;
+        }
         ++frame.next_field;
     }
 }
@@ -609,6 +638,11 @@ bool ULogReader::parse_dropout_message(const std::uint8_t* payload, std::uint16_
 
 bool ULogReader::parse_sync_message(const std::uint8_t*, std::uint16_t) {
     return true;
+}
+
+bool ULogReader::read_anything() const {
+    return !series_.empty() || !info_.empty() || !parameters_.empty() ||
+           !changed_parameters_.empty() || !dropouts_.empty() || !log_messages_.empty();
 }
 
 void ULogReader::fill_metadata() {

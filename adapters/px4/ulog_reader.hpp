@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "adapters/px4/ulog_field_type.hpp"
@@ -66,6 +67,11 @@ public:
     std::optional<ULogInfoMessage> info(const std::string& key) const;
     std::string info_string(const std::string& key) const;
 
+    // What the last successful open skipped, in the words the status bar shows: "no
+    // definitions found", "format X refers to itself", "format X: its size exceeds its
+    // messages; not readable". Empty for a log read whole.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
     const std::string& last_error() const { return last_error_; }
     void clear_error() { last_error_.clear(); }
 
@@ -94,6 +100,8 @@ private:
     bool parse_dropout_message(const std::uint8_t* payload, std::uint16_t size);
     bool parse_sync_message(const std::uint8_t* payload, std::uint16_t size);
     void fill_metadata();
+    // After the data pass: true when anything at all was read from the file.
+    bool read_anything() const;
 
     ULogMetadata metadata_;
     // Shared with the series' image handle: a series copied out of the reader keeps the
@@ -110,11 +118,13 @@ private:
     std::vector<ULogLogMessage> log_messages_;
     bool open_ = false;
     std::string last_error_;
+    std::vector<std::string> warnings_;
 
     // Only while opening.
     enum class LayoutState : std::uint8_t { Pending, InProgress, Done };
     Layouts layouts_;
     std::unordered_map<const ULogMessageFormat*, LayoutState> layout_state_;
+    std::unordered_set<const ULogMessageFormat*> looped_;  // named as referring to itself
     std::vector<std::uint64_t> appended_offsets_;
     std::shared_ptr<const std::uint8_t[]> image_;
     CancelCheck cancelled_;

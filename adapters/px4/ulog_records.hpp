@@ -38,6 +38,9 @@ struct ULogMessageFormat {
     std::string name;
     std::vector<ULogField> fields;
     std::size_t size = 0;
+    // False when its fields end beyond the largest sample a data record can carry: no
+    // sample can be what it says, so nothing of it is read.
+    bool readable = true;
 };
 
 // One subscription ('A' record): a message id bound to a format and instance.

@@ -21,7 +21,7 @@ namespace {
 
 const ULogField* find_field(const ULogMessageFormat* format, const std::string& name,
                             std::int64_t min_array_size) {
-    if (format == nullptr) {
+    if (format == nullptr || !format->readable) {
         return nullptr;
     }
     for (const ULogField& field : format->fields) {

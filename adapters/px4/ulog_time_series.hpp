@@ -97,7 +97,8 @@ struct ULogTimeSeries {
     std::uint64_t start_time = 0;  // microseconds of the log's clock
 
     // First element of a field, for every numeric kind; `Char` and `Nested` give 0, as
-    // does a sample too short for the field. Unknown field: two empty vectors.
+    // does a sample too short for the field. An unknown field, or any field of a format
+    // that is not readable: two empty vectors.
     Columns<float> extract_field(const std::string& field_name) const;
     Columns<double> extract_field_double(const std::string& field_name) const;
     // One element of an array field; an index outside the array gives two empty vectors.

@@ -151,17 +151,22 @@ TEST_F(PlotManagerLogTest, TopicFieldsExpandArrays) {
 }
 
 // A crafted array size must not turn into two billion names (the auto-plot asks for the
-// fields of every preset topic as soon as a log opens).
+// fields of every preset topic as soon as a log opens): a format no sample can hold lists
+// nothing, and elements of no size are listed only as far as a sample reaches.
 TEST_F(PlotManagerLogTest, HugeArraySizeListsOnlyElementsASampleCanHold) {
     tools::ULogWriter w(kLogStart);
-    w.format("actuator_outputs:uint64_t timestamp;float[2000000000] output").subscribe(1, 0, "actuator_outputs");
+    w.format("actuator_outputs:uint64_t timestamp;float[2000000000] output");
+    w.format("ghost:uint64_t timestamp;undefined_t[2000000000] part");
+    w.subscribe(1, 0, "actuator_outputs").subscribe(2, 0, "ghost");
     w.data(1, tools::ULogBytes().put(kLogStart).put(1.0f).put(2.0f));
+    w.data(2, tools::ULogBytes().put(kLogStart));
     ASSERT_TRUE(open(w)) << reader.last_error();
     manager.load_ulog(reader);
-    const Names names = manager.topic_fields("actuator_outputs");
+    EXPECT_TRUE(manager.topic_fields("actuator_outputs").empty());
+    const Names names = manager.topic_fields("ghost");
     ASSERT_GE(names.size(), 3u);
-    EXPECT_LE(names.size(), 65535u / 4 + 1);
-    EXPECT_EQ(names[2], "output[1]");
+    EXPECT_LE(names.size(), 65535u);
+    EXPECT_EQ(names[2], "part[1]");
 }
 
 TEST(PlotManagerRevision, CountsEveryChangeAndNothingElse) {

@@ -10,6 +10,7 @@
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "adapters/px4/ulog_file_panel.hpp"
 #include "adapters/px4/ulog_reader.hpp"
+#include "harness/item_driver.hpp"
 #include "panel_test_support.hpp"
 #include "tests/adapters/px4/ulog_test_files.hpp"
 #include "tools/ulog_writer.hpp"
@@ -148,6 +149,36 @@ TEST_F(ULogPanelTest, TopicWithAVeryLongNameStillGetsANode) {
     open(w);
     expand(long_name.c_str());
     EXPECT_TRUE(driver.hover("TopicTree", true, row_id(tree_node(long_name.c_str()), "x")));
+}
+
+// A topic whose format no sample can hold is listed, marked, and opens onto why instead of
+// two billion fields; the readable topics beside it list theirs.
+TEST_F(ULogPanelTest, UnreadableTopicIsMarkedAndListsNoFields) {
+    tools::ULogWriter w(kStart);
+    w.format("huge:uint64_t timestamp;float[2147483647] values");
+    w.format("t:uint64_t timestamp;float x");
+    w.subscribe(1, 0, "huge").subscribe(2, 0, "t");
+    for (int i = 0; i < 3; ++i) {
+        w.data(1, stamp(i).put(1.0f));
+        w.data(2, stamp(i).put(2.0f));
+    }
+    open(w);
+    const auto drawn_text = [&] {
+        return test::frame_text(h, [&] { placed({0, 0}, {480, 1000}, [&] { panel.draw(&open_flag); }); });
+    };
+    driver.frame();
+    std::string text = drawn_text();
+    EXPECT_NE(text.find("huge (3) - not readable"), std::string::npos) << text;
+    EXPECT_NE(text.find("t (3)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("t (3) - not readable"), std::string::npos) << text;
+
+    expand("huge");
+    expand("t");
+    text = drawn_text();
+    EXPECT_NE(text.find("format huge: its size exceeds its messages; not readable"), std::string::npos) << text;
+    EXPECT_FALSE(driver.hover("TopicTree", true, row_id(tree_node("huge"), "timestamp")));
+    EXPECT_FALSE(driver.hover("TopicTree", true, row_id(tree_node("huge"), "values[0]")));
+    EXPECT_TRUE(driver.hover("TopicTree", true, row_id(tree_node("t"), "x")));
 }
 
 // Real logs hold thousands of parameters and messages: only the rows in view are drawn,

@@ -81,10 +81,11 @@ TEST_F(ULogFileTest, HugeArraySizesSaturateInsteadOfWrapping) {
     ASSERT_TRUE(open(w));
     EXPECT_EQ(reader.format("big")->fields[2].offset, 8u + 16'000'000'000u);
     EXPECT_EQ(reader.format("huge")->size, SIZE_MAX);
-    // The field lies beyond every sample: its values read as 0, nothing out of bounds.
+    // No sample can hold such a format: none of its fields is read, nothing out of bounds.
+    EXPECT_FALSE(reader.format("huge")->readable);
     const auto [times, values] = reader.data_for("huge")->extract_field("after");
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(values[0], 0.0f);
+    EXPECT_TRUE(times.empty());
+    EXPECT_TRUE(values.empty());
 }
 
 }  // namespace
