@@ -119,11 +119,15 @@ bool McpServer::start(AutomationServer& automation, const std::string& bind, std
         ::close(fd);
         return false;
     };
+    // Which address a failure is about, since several servers may be asked for one port.
+    const auto on_address = [&](int error) {
+        return std::string(std::strerror(error)) + " (" + address_text + ":" + std::to_string(port) + ")";
+    };
     if (::inet_pton(AF_INET, address_text.c_str(), &address.sin_addr) != 1)
         return fail("Invalid bind address: ", address_text);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return fail("bind(): ", std::strerror(errno));
-    if (::listen(fd, listen_backlog) != 0) return fail("listen(): ", std::strerror(errno));
+        return fail("bind(): ", on_address(errno));
+    if (::listen(fd, listen_backlog) != 0) return fail("listen(): ", on_address(errno));
     if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) return fail("pipe(): ", std::strerror(errno));
 
     sockaddr_in bound{};

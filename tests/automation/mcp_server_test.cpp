@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "automation/tcp_peer_owner.hpp"
 #include "automation_test_support.hpp"
 #include "mcp_test_client.hpp"
+#include "tests/ui/commands/log_capture.hpp"
 
 namespace quorvel {
 namespace {
@@ -433,7 +435,14 @@ TEST(McpServerLifecycle, StartStopAndFailures) {
     EXPECT_FALSE(server.start(automation, "127.0.0.1", 0)) << "running already";
 
     McpServer second;
-    EXPECT_FALSE(second.start(automation, "127.0.0.1", port)) << "port taken";
+    {
+        test::LogCapture log;
+        EXPECT_FALSE(second.start(automation, "127.0.0.1", port)) << "port taken";
+        // The failure names the address and port and says why.
+        EXPECT_EQ(log.count("mcp: bind(): " + std::string(std::strerror(EADDRINUSE)) + " (127.0.0.1:" +
+                            std::to_string(port) + ")"),
+                  1u);
+    }
     EXPECT_FALSE(second.start(automation, "localhost", 0)) << "not a dotted address";
     EXPECT_FALSE(second.start(automation, "::1", 0));
     EXPECT_FALSE(second.running());
