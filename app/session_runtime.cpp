@@ -141,7 +141,8 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
     state.active_figure =
         state.active_figure_id != INVALID_FIGURE_ID ? registry_.get(state.active_figure_id) : nullptr;
     redraw_tracker.frame_done();
-    resource_monitor_.record_frame(static_cast<double>(scheduler.dt()) * 1000.0, 0.0);
+    // No GPU time is measured for the frame, so none is reported.
+    resource_monitor_.record_frame(static_cast<double>(scheduler.dt()) * 1000.0);
     return state;
 }
 

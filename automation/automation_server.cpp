@@ -116,14 +116,18 @@ bool AutomationServer::start(const std::string& path) {
     // umask is process-wide; bind is the only call made under the narrow mask.
     const mode_t old_mask = ::umask(0077);
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int bind_error = errno;
     ::umask(old_mask);
     if (bound != 0) {
+        QUORVEL_LOG_ERROR("automation", "bind(): {} ({})", std::strerror(bind_error), path);
         ::close(fd);
         return false;
     }
     ::chmod(path.c_str(), 0700);
     struct stat st {};
-    if (::listen(fd, 4) != 0 || ::lstat(path.c_str(), &st) != 0 ||
+    const bool listening = ::listen(fd, 4) == 0;
+    if (!listening) QUORVEL_LOG_ERROR("automation", "listen(): {} ({})", std::strerror(errno), path);
+    if (!listening || ::lstat(path.c_str(), &st) != 0 ||
         ::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
         ::close(fd);
         ::unlink(path.c_str());

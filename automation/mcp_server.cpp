@@ -27,13 +27,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int accept_wait_ms = 200;
-constexpr int listen_backlog = 8;
+// Room for a burst of clients: a connection the queue has no room for has its handshake or
+// first bytes dropped and retried a second later, by when its turned-away answer may be gone.
+constexpr int listen_backlog = SOMAXCONN;
 constexpr std::size_t read_chunk = 4096;
 // After answering, what the client still sends is read and dropped for a moment, so that
 // closing with unread bytes does not reset the connection before the answer arrives.
 constexpr std::chrono::milliseconds linger_time{500};
 constexpr std::size_t linger_bytes = std::size_t{1} << 20;
-// Connections turned away at once that are still being drained; more close at once.
+// Connections turned away at once that are still being drained; beyond that the oldest is
+// closed early.
 constexpr std::size_t max_turned_away = 64;
 
 // MSG_NOSIGNAL: a client that has gone gives EPIPE instead of ending the process.
@@ -44,6 +47,20 @@ void send_all(int fd, const std::string& text, int flags = 0) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         sent += static_cast<std::size_t>(n);
+    }
+}
+
+// Reads and drops what has arrived, without waiting. False once the client has closed or
+// the connection failed.
+bool drop_received(int fd, std::size_t& dropped) {
+    char chunk[read_chunk];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) return false;
+        dropped += static_cast<std::size_t>(n);
+        if (dropped >= linger_bytes) return false;
     }
 }
 
@@ -102,11 +119,15 @@ bool McpServer::start(AutomationServer& automation, const std::string& bind, std
         ::close(fd);
         return false;
     };
+    // Which address a failure is about, since several servers may be asked for one port.
+    const auto on_address = [&](int error) {
+        return std::string(std::strerror(error)) + " (" + address_text + ":" + std::to_string(port) + ")";
+    };
     if (::inet_pton(AF_INET, address_text.c_str(), &address.sin_addr) != 1)
         return fail("Invalid bind address: ", address_text);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return fail("bind(): ", std::strerror(errno));
-    if (::listen(fd, listen_backlog) != 0) return fail("listen(): ", std::strerror(errno));
+        return fail("bind(): ", on_address(errno));
+    if (::listen(fd, listen_backlog) != 0) return fail("listen(): ", on_address(errno));
     if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) return fail("pipe(): ", std::strerror(errno));
 
     sockaddr_in bound{};
@@ -185,17 +206,20 @@ void McpServer::listener_thread_fn() {
 }
 
 void McpServer::turn_away(int fd, const std::string& answer) {
-    // Closing with the request unread would reset the connection, and the client could lose
-    // the answer: it is sent, then what the client still sends is read and dropped by the
-    // listener until the client closes or the linger time is up.
+    // Closing with the request unread, or before the rest of it comes, would reset the
+    // connection, and the client could lose the answer or fail writing its request: the
+    // answer is sent, then what the client sends is read and dropped by the listener until
+    // the client closes, or for as long as a client may take to send a request.
     send_all(fd, answer, MSG_DONTWAIT);
     ::shutdown(fd, SHUT_WR);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     if (turned_away_.size() >= max_turned_away) {
-        ::close(turned_away_.front().fd);
+        TurnedAway& oldest = turned_away_.front();
+        drop_received(oldest.fd, oldest.dropped);
+        ::close(oldest.fd);
         turned_away_.erase(turned_away_.begin());
     }
-    turned_away_.push_back({fd, Clock::now() + linger_time, 0});
+    turned_away_.push_back({fd, Clock::now() + std::max(limits_.read_timeout, linger_time), 0});
 }
 
 void McpServer::drain_turned_away(const std::vector<pollfd>& polled) {
@@ -205,23 +229,8 @@ void McpServer::drain_turned_away(const std::vector<pollfd>& polled) {
         TurnedAway t = turned_away_[i];
         bool done = now >= t.until;
         // Entries added by accept_one after the poll were not polled.
-        if (!done && i + 2 < polled.size() && polled[i + 2].revents != 0) {
-            char chunk[read_chunk];
-            for (;;) {
-                const ssize_t n = ::recv(t.fd, chunk, sizeof chunk, 0);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-                if (n <= 0) {
-                    done = true;  // the client closed, or the connection failed
-                    break;
-                }
-                t.dropped += static_cast<std::size_t>(n);
-                if (t.dropped >= linger_bytes) {
-                    done = true;
-                    break;
-                }
-            }
-        }
+        if (!done && i + 2 < polled.size() && polled[i + 2].revents != 0)
+            done = !drop_received(t.fd, t.dropped);
         if (done) {
             ::close(t.fd);
         } else {

@@ -22,7 +22,8 @@ struct McpLimits {
     std::size_t max_head_bytes = std::size_t{64} << 10;
     std::size_t max_body_bytes = std::size_t{16} << 20;
     // From accepting a connection to its whole request; a client that takes longer is
-    // answered 408 and dropped.
+    // answered 408 and dropped. A client turned away with 503 is given as long to finish
+    // sending before its connection is closed.
     std::chrono::milliseconds read_timeout{10000};
     std::size_t max_connections = 16;  // more are answered 503 at once
     std::chrono::milliseconds tool_timeout{30000};

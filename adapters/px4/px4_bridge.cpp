@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -77,7 +78,9 @@ bool Px4Bridge::start() {
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(port_);
     if (::bind(socket_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        last_error_ = "Px4Bridge: bind failed on port " + std::to_string(port_);
+        const int error = errno;
+        const std::string port = std::to_string(port_);
+        last_error_ = "Px4Bridge: bind failed on port " + port + " (0.0.0.0:" + port + "): " + std::strerror(error);
         close_socket();
         set_state(BridgeState::Disconnected);
         return false;

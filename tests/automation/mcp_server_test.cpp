@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "automation/tcp_peer_owner.hpp"
 #include "automation_test_support.hpp"
 #include "mcp_test_client.hpp"
+#include "tests/ui/commands/log_capture.hpp"
 
 namespace quorvel {
 namespace {
@@ -264,6 +266,18 @@ TEST_F(ServedMcp, RefusedConnectionsCloseWithoutAReset) {
     const Answer turned_away = split_answer(over_cap.read_all());
     EXPECT_EQ(turned_away.status, 503);
     EXPECT_FALSE(over_cap.reset()) << "503 ended by a reset";
+
+    // 503 to a client that writes its head, and its body only a second after the answer has
+    // come (a loaded or retransmitting client): its writes and its read still succeed.
+    HttpClient late_body(server.port());
+    const std::string request = post(host, ping_body);
+    const std::size_t head_end = request.find("\r\n\r\n") + 4;
+    late_body.send(request.substr(0, head_end));
+    ASSERT_TRUE(late_body.readable_within(30000ms));
+    std::this_thread::sleep_for(1000ms);  // stands for the slow client; within its read time
+    late_body.send(request.substr(head_end));
+    EXPECT_EQ(split_answer(late_body.read_all()).status, 503);
+    EXPECT_FALSE(late_body.reset()) << "503 to a slow client ended by a reset";
     idle.clear();
     const auto emptied_by = std::chrono::steady_clock::now() + 30s;
     while (server.connection_count() > 0 && std::chrono::steady_clock::now() < emptied_by)
@@ -274,6 +288,37 @@ TEST_F(ServedMcp, RefusedConnectionsCloseWithoutAReset) {
     slow.send("POST /mcp HTTP/1.1\r\nHost: " + host + "\r\nContent-Ty");
     EXPECT_EQ(split_answer(slow.read_all()).status, 408);
     EXPECT_FALSE(slow.reset()) << "408 ended by a reset";
+}
+
+// Many clients at once, most of them over the cap of 4: each reads its whole answer (200 or
+// 503) and then the server's orderly close, never a reset. Bounded in count and time.
+TEST_F(ServedMcp, ManyConcurrentClientsAreAnsweredWithoutAReset) {
+    constexpr int clients = 32;
+    constexpr int exchanges_each = 100;
+    const auto give_up = std::chrono::steady_clock::now() + 120s;
+    std::atomic<int> resets{0}, wrong{0}, refused{0}, served{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < exchanges_each && std::chrono::steady_clock::now() < give_up; ++i) {
+                HttpClient client(server.port());
+                client.send(post(host, ping_body));
+                const Answer a = split_answer(client.read_all());
+                if (client.reset()) ++resets;
+                if (a.status == 503 && a.body.find("Too many connections") != std::string::npos) {
+                    ++refused;
+                } else if (a.status == 200 && a.body == ping_answer) {
+                    ++served;
+                } else {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(resets.load(), 0) << "of " << refused.load() << " turned away and " << served.load() << " served";
+    EXPECT_EQ(wrong.load(), 0) << "answers cut short or missing";
+    EXPECT_GT(served.load(), 0);
 }
 
 // The rows of the kernel's socket tables: IPv4 rows, IPv4-mapped rows of IPv6 sockets, and a
@@ -390,7 +435,14 @@ TEST(McpServerLifecycle, StartStopAndFailures) {
     EXPECT_FALSE(server.start(automation, "127.0.0.1", 0)) << "running already";
 
     McpServer second;
-    EXPECT_FALSE(second.start(automation, "127.0.0.1", port)) << "port taken";
+    {
+        test::LogCapture log;
+        EXPECT_FALSE(second.start(automation, "127.0.0.1", port)) << "port taken";
+        // The failure names the address and port and says why.
+        EXPECT_EQ(log.count("mcp: bind(): " + std::string(std::strerror(EADDRINUSE)) + " (127.0.0.1:" +
+                            std::to_string(port) + ")"),
+                  1u);
+    }
     EXPECT_FALSE(second.start(automation, "localhost", 0)) << "not a dotted address";
     EXPECT_FALSE(second.start(automation, "::1", 0));
     EXPECT_FALSE(second.running());

@@ -43,11 +43,20 @@ public:
         std::size_t sent = 0;
         while (fd_ >= 0 && sent < text.size()) {
             const ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                note_reset(n < 0 ? errno : 0);
+                return;
+            }
             sent += static_cast<std::size_t>(n);
         }
     }
     void finish_sending() { ::shutdown(fd_, SHUT_WR); }
+    // True when the server has sent something (or closed) within `timeout`; nothing is read.
+    bool readable_within(std::chrono::milliseconds timeout) {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(timeout.count())) == 1;
+    }
 
     // Everything the server sends until it closes; empty when it does not in time.
     std::string read_all(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
@@ -63,14 +72,21 @@ public:
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                reset_ = n < 0 && errno == ECONNRESET;
+                note_reset(n < 0 ? errno : 0);
                 return text;
             }
             text.append(chunk, static_cast<std::size_t>(n));
         }
     }
-    // The last read_all ended with a reset rather than the server's orderly close.
-    bool reset() const { return reset_; }
+    // The server reset the connection instead of closing it in order: a send or read failed
+    // so, or the reset is still pending on the socket. A reset that comes after the answer
+    // and the server's close shows as EPIPE (the connection was half closed already).
+    bool reset() {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (fd_ >= 0 && ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) == 0) note_reset(error);
+        return reset_;
+    }
     // True once the server has closed the connection, within `timeout`.
     // True when the server ends the connection within `timeout`; whatever it still sends
     // first (a last answer racing the close) is read and dropped.
@@ -88,6 +104,8 @@ public:
     }
 
 private:
+    void note_reset(int error) { reset_ = reset_ || error == ECONNRESET || error == EPIPE; }
+
     int fd_ = -1;
     bool reset_ = false;
 };

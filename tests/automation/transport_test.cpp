@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <set>
@@ -16,6 +18,7 @@
 #include "automation/automation_json.hpp"
 #include "automation/automation_server.hpp"
 #include "automation_test_support.hpp"
+#include "tests/ui/commands/log_capture.hpp"
 
 namespace quorvel {
 namespace {
@@ -205,6 +208,13 @@ TEST(AutomationSocketPath, WhatStartAcceptsAtThePath) {
     }
     EXPECT_TRUE(server.start(stale));
     server.stop();
+    // A path whose folder is missing: the failure names the path and says why.
+    {
+        test::LogCapture log;
+        const std::string missing = dir.path() + "/missing/auto.sock";
+        EXPECT_FALSE(server.start(missing));
+        EXPECT_EQ(log.count("automation: bind(): " + std::string(std::strerror(ENOENT)) + " (" + missing + ")"), 1u);
+    }
     // 104 bytes do not fit a socket address.
     EXPECT_FALSE(server.start("/tmp/" + std::string(99, 'x')));
     EXPECT_FALSE(server.start(""));

@@ -1,5 +1,5 @@
-// ImGuiIntegration::draw_status_bar: cursor readout, tool badge, zoom, frame rate and GPU
-// time along the bottom of the window.
+// ImGuiIntegration::draw_status_bar: cursor readout, tool badge, zoom, frame rate and, where
+// measured, GPU time along the bottom of the window.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -111,9 +111,10 @@ void ImGuiIntegration::draw_status_bar() {
     char text[48];
     std::snprintf(text, sizeof text, "%d fps", fps);
     badge_text(text, ui::pack(fps_color, 34), ui::pack(fps_color, 255), 5, 1);
-    ImGui::SameLine(0, 12);
-    std::snprintf(text, sizeof text, "GPU: %.1fms", gpu_time_ms);
-    badge_text(text, ui::pack(colors.bg_tertiary, 58), ui::pack(colors.text_tertiary), 5, 1);
+    if (const std::string gpu = ui::gpu_readout(gpu_time_ms); !gpu.empty()) {
+        ImGui::SameLine(0, 12);
+        badge_text(gpu, ui::pack(colors.bg_tertiary, 58), ui::pack(colors.text_tertiary), 5, 1);
+    }
 
     if (font_label != nullptr) ImGui::PopFont();
     ImGui::End();

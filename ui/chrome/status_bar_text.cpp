@@ -29,6 +29,13 @@ std::string zoom_readout(float zoom_level) {
     return text;
 }
 
+std::string gpu_readout(std::optional<float> gpu_time_ms) {
+    if (!gpu_time_ms) return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "GPU: %.1fms", static_cast<double>(*gpu_time_ms));
+    return text;
+}
+
 ToolBadge tool_badge(ToolMode mode, const ThemeColors& colors) {
     switch (mode) {
         case ToolMode::Pan: return {"Pan", colors.accent};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "theme/color.hpp"
@@ -21,6 +22,9 @@ struct ToolBadge {
     const char* label;
     Color color;
 };
+// "GPU: %.1fms" for a measured GPU time; empty (no badge) when none was measured.
+std::string gpu_readout(std::optional<float> gpu_time_ms);
+
 // Label and colour of the tool badge; tools without a badge of their own show "Navigate".
 ToolBadge tool_badge(ToolMode mode, const ThemeColors& colors);
 // Error below 20 frames per second, warning below 45, else success.

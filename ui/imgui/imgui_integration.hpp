@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -376,7 +377,7 @@ public:
     float cursor_data_x = 0.0f;
     float cursor_data_y = 0.0f;
     float zoom_level = 1.0f;  // home x span / current x span
-    float gpu_time_ms = 0.0f;
+    std::optional<float> gpu_time_ms;  // none while the GPU time is not measured
 
     // A short message in the status bar (where an export goes, a save that failed), shown
     // for status_note_seconds (imgui_status_bar.cpp).

@@ -1,7 +1,9 @@
 // The "PX4 Live" panel driven through the CPU ImGui harness, with a bridge on loopback.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,7 +148,9 @@ TEST_F(LivePanelTest, BindFailureIsShownInRed) {
     driver.frame();
     EXPECT_FALSE(h.drew_color(IM_COL32(255, 77, 77, 255)));
     ASSERT_TRUE(click("Connect"));
-    EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + std::to_string(holder.port()));
+    const std::string port = std::to_string(holder.port());
+    EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + port + " (0.0.0.0:" + port +
+                                       "): " + std::strerror(EADDRINUSE));
     driver.frame();
     EXPECT_TRUE(h.drew_color(IM_COL32(255, 77, 77, 255)));
     EXPECT_TRUE(driver.hover(LiveConnectionPanel::kWindowTitle, false, item("Connect")));

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -275,7 +277,10 @@ TEST_F(Px4BridgeTest, OccupiedPortFailsAndLeavesDisconnected) {
     ASSERT_NE(holder.port(), 0);
     ASSERT_TRUE(bridge.init("127.0.0.1", holder.port()));
     EXPECT_FALSE(bridge.start());
-    EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + std::to_string(holder.port()));
+    // The error names the address and port and says why.
+    const std::string port = std::to_string(holder.port());
+    EXPECT_EQ(bridge.last_error(), "Px4Bridge: bind failed on port " + port + " (0.0.0.0:" + port +
+                                       "): " + std::strerror(EADDRINUSE));
     EXPECT_EQ(bridge.state(), BridgeState::Disconnected);
 
     // Once the port is free the same bridge starts, and the old error no longer stands.

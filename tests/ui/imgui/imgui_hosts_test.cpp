@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,11 @@ TEST(StatusBarText, Readouts) {
         {1e8f, "Zoom: 10.0G%"},       {2e11f, "Zoom: 2.00e+13%"},
     };
     for (const auto& z : zooms) EXPECT_EQ(ui::zoom_readout(z.zoom), z.text) << z.zoom;
+
+    // The GPU badge only for a measured time; nothing when none was measured.
+    EXPECT_EQ(ui::gpu_readout(std::nullopt), "");
+    EXPECT_EQ(ui::gpu_readout(0.0f), "GPU: 0.0ms");
+    EXPECT_EQ(ui::gpu_readout(1.74f), "GPU: 1.7ms");
 }
 
 TEST(StatusBarText, BadgeColours) {
