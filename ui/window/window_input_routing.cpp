@@ -105,6 +105,7 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
                       action == glfw_press ? "press" : "release", mods);
     const Target t = find_target(handle);
     // A tab drag ends with the release wherever it arrives, the ghost window included.
+    if (t.manager != nullptr && action == glfw_press) t.manager->note_mouse_press(button);
     if (t.manager != nullptr && action == glfw_release) t.manager->note_mouse_release(button);
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);

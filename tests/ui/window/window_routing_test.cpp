@@ -23,6 +23,7 @@
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/tab_bar.hpp"
+#include "ui/window/tab_drag_controller.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -256,6 +257,30 @@ TEST_F(WindowRoutingTest, TabAndPaneSelectionFollowEachOtherOnce) {
     EXPECT_EQ(pane_changes, 2);
     EXPECT_EQ(ui->tab_bar->active_index(), 0u);
     EXPECT_FALSE(ui->tab_sync_guard);
+}
+
+// The tab drag asks the manager whether the pressed tab is still held. A click whose press
+// and release both came in before the frame that saw the press is over by then; a press
+// still held is held until its release arrives, in whichever window.
+TEST_F(WindowRoutingTest, ATabPressIsHeldOnlyUntilItsReleaseArrived) {
+    TabDragController& drag = ui->tab_drag_controller;
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    drag.on_mouse_down(main->id, 2, 100, 10);  // the frame sees the click
+    EXPECT_FALSE(drag.check_mouse_held());
+    drag.update(drag.check_mouse_held(), 100, 200, 100, 200);
+    EXPECT_EQ(drag.state(), TabDragController::State::Idle);
+
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    drag.on_mouse_down(main->id, 2, 100, 10);
+    EXPECT_TRUE(drag.check_mouse_held());
+    drag.update(drag.check_mouse_held(), 100, 200, 100, 200);
+    EXPECT_EQ(drag.state(), TabDragController::State::Dragging);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_RIGHT, release, 0);
+    EXPECT_TRUE(drag.check_mouse_held()) << "another button's release";
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    EXPECT_FALSE(drag.check_mouse_held());
+    drag.cancel();
 }
 
 TEST_F(WindowRoutingTest, ClosingAFigureDropsItsStateInEveryWindow) {
