@@ -171,6 +171,11 @@ public:
     void render(VulkanBackend& backend);
 
     bool wants_capture_mouse() const;
+    // Whether a mouse event at (x, y) belongs to the interface, for events that arrive
+    // before the frame that would see the mouse there: an item held, an interface window
+    // that takes the mouse drawn there in the last frame, or a pane's tab strip. The mouse
+    // position and hover state of the last frame play no part.
+    bool wants_capture_mouse_at(float x, float y) const;
     bool wants_capture_keyboard() const;
 
     bool is_initialized() const { return initialized_; }
@@ -249,6 +254,8 @@ public:
     std::string pane_tab_title(std::uint64_t figure_id) const;
     // Whether the tab offers a close: the closable hook's answer, else yes.
     bool pane_tab_closable(std::uint64_t figure_id) const;
+    // Whether (x, y) lies on the tab strip of a leaf pane.
+    bool over_pane_tab_header(float x, float y) const;
     // Whether "Split Right" and "Split Down" can act: the figure's pane holds another.
     bool pane_tab_splittable(std::uint64_t figure_id) const;
     // A tab drag the tab drag controller dropped inside this window (its drop-inside hook):

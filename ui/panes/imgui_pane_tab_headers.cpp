@@ -84,6 +84,16 @@ bool ImGuiIntegration::pane_tab_closable(std::uint64_t figure_id) const {
     return !tab_closable_callback || tab_closable_callback(figure_id);
 }
 
+bool ImGuiIntegration::over_pane_tab_header(float x, float y) const {
+    if (dock_system == nullptr) return false;
+    for (const SplitPane* pane : dock_system->split_view.all_panes()) {
+        if (pane == nullptr || !pane->is_leaf()) continue;
+        const Rect& b = pane->bounds;
+        if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + header_height) return true;
+    }
+    return false;
+}
+
 bool ImGuiIntegration::pane_tab_splittable(std::uint64_t figure_id) const {
     if (dock_system == nullptr || dock_system->split_view.root() == nullptr) return false;
     const SplitPane* pane = std::as_const(*dock_system->split_view.root()).find_by_figure(figure_id);
