@@ -55,6 +55,13 @@ bool Px4Program::start() {
         stop();
         return false;
     }
+    // The shell plots into the main window's figure: closing the last one would only bring
+    // an identical canvas back, so it is refused (the status bar says why).
+    if (WindowManager* windows = app.window_manager()) {
+        WindowContext* main = windows->find_window(windows->main_window_id());
+        if (main != nullptr && main->ui_ctx && main->ui_ctx->fig_manager != nullptr)
+            main->ui_ctx->fig_manager->keep_last_figure = true;
+    }
     if (WindowUIContext* ctx = app.ui_context(); ctx != nullptr && ctx->imgui) {
         ImGuiIntegration& ui = *ctx->imgui;
         ui.enable_docking();

@@ -300,6 +300,26 @@ bool ImGuiIntegration::wants_capture_mouse() const {
     return io.WantCaptureMouse && (item_hovered || window_hovered);
 }
 
+bool ImGuiIntegration::wants_capture_mouse_at(float x, float y) const {
+    if (!initialized_) return false;
+    const ScopedContext scope(imgui_context_);
+    if (ImGui::IsAnyItemActive()) return true;
+    if (over_pane_tab_header(x, y)) return true;
+    // The windows as the last frame left them, front to back, tested as ImGui will test
+    // them at the next frame.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImVec2 point(x, y);
+    for (int i = g.Windows.Size - 1; i >= 0; --i) {
+        const ImGuiWindow* window = g.Windows[i];
+        if (!window->Active || window->Hidden) continue;
+        if ((window->Flags & ImGuiWindowFlags_NoMouseInputs) != 0) continue;
+        ImRect bounds = window->OuterRectClipped;
+        bounds.Expand(g.Style.TouchExtraPadding);
+        if (bounds.Contains(point)) return true;
+    }
+    return false;
+}
+
 bool ImGuiIntegration::wants_capture_keyboard() const {
     if (!initialized_) return false;
     const ScopedContext scope(imgui_context_);

@@ -127,6 +127,7 @@ public:
     using TabRenameCallback =
         std::function<void(std::uint64_t figure_id, const std::string& title)>;
     using TabTitleCallback = std::function<std::string(std::uint64_t figure_id)>;
+    using TabClosableCallback = std::function<bool(std::uint64_t figure_id)>;
     using FigureLookupCallback = std::function<Figure*(std::uint64_t figure_id)>;
     using CsvPlotCallback = std::function<void(
         const std::string& name, const std::vector<float>& x, const std::vector<float>& y,
@@ -171,6 +172,11 @@ public:
     void render(VulkanBackend& backend);
 
     bool wants_capture_mouse() const;
+    // Whether a mouse event at (x, y) belongs to the interface, for events that arrive
+    // before the frame that would see the mouse there: an item held, an interface window
+    // that takes the mouse drawn there in the last frame, or a pane's tab strip. The mouse
+    // position and hover state of the last frame play no part.
+    bool wants_capture_mouse_at(float x, float y) const;
     bool wants_capture_keyboard() const;
 
     bool is_initialized() const { return initialized_; }
@@ -247,6 +253,12 @@ public:
     void draw_split_view_splitters();
     // Title of a figure's tab: the title hook's answer, else "Figure <id>".
     std::string pane_tab_title(std::uint64_t figure_id) const;
+    // Whether the tab offers a close: the closable hook's answer, else yes.
+    bool pane_tab_closable(std::uint64_t figure_id) const;
+    // Whether (x, y) lies on the tab strip of a leaf pane.
+    bool over_pane_tab_header(float x, float y) const;
+    // Whether "Split Right" and "Split Down" can act: the figure's pane holds another.
+    bool pane_tab_splittable(std::uint64_t figure_id) const;
     // A tab drag the tab drag controller dropped inside this window (its drop-inside hook):
     // released over another pane's header the figure moves to that pane; over its own
     // header it takes the place the opening showed. A dock drag was already ended.
@@ -337,6 +349,7 @@ public:
     void set_tab_detach_callback(TabDetachCallback cb) { tab_detach_callback = std::move(cb); }
     void set_tab_rename_callback(TabRenameCallback cb) { tab_rename_callback = std::move(cb); }
     void set_tab_title_callback(TabTitleCallback cb) { tab_title_callback = std::move(cb); }
+    void set_tab_closable_callback(TabClosableCallback cb) { tab_closable_callback = std::move(cb); }
     void set_figure_lookup_callback(FigureLookupCallback cb) { figure_lookup_callback = std::move(cb); }
     void set_csv_plot_callback(CsvPlotCallback cb) { csv_plot_callback = std::move(cb); }
     void set_extra_draw_callback(DrawCallback cb) { extra_draw_callback = std::move(cb); }
@@ -457,6 +470,7 @@ public:
     TabDetachCallback tab_detach_callback;
     TabRenameCallback tab_rename_callback;
     TabTitleCallback tab_title_callback;
+    TabClosableCallback tab_closable_callback;
     FigureLookupCallback figure_lookup_callback;
     CsvPlotCallback csv_plot_callback;
     DrawCallback extra_draw_callback;

@@ -93,10 +93,13 @@ void DataInteraction::set_transition_engine(TransitionEngine* engine) {
 }
 
 void DataInteraction::update(const CursorReadout& readout, Figure& fig) {
+    legend.update(ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().DeltaTime : 0.0f, fig);
+    point_at(readout, fig);
+}
+
+void DataInteraction::point_at(const CursorReadout& readout, Figure& fig) {
     cursor = readout;
     figure = &fig;
-    legend.update(ImGui::GetCurrentContext() != nullptr ? ImGui::GetIO().DeltaTime : 0.0f, fig);
-
     hovered_axes = nullptr;
     NearestPointSearch::KnownLimits known;
     if (readout.valid) {

@@ -61,6 +61,9 @@ public:
     void set_axis_link_manager(AxisLinkManager* links) { axis_link_manager = links; }
 
     void update(const CursorReadout& readout, Figure& figure);
+    // The hovered axes and the nearest point for `readout`, as update finds them (without
+    // stepping the legends): a click that comes before the next frame is judged where it is.
+    void point_at(const CursorReadout& readout, Figure& figure);
     NearestPointResult find_nearest(const CursorReadout& readout, Figure& figure) const;
     // Need a current ImGui frame.
     void draw_overlays(float display_width, float display_height, Figure* figure);

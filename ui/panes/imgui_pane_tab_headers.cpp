@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define GLFW_INCLUDE_NONE
@@ -77,6 +78,26 @@ bool escape_pressed() {
 std::string ImGuiIntegration::pane_tab_title(std::uint64_t figure_id) const {
     if (tab_title_callback) return tab_title_callback(figure_id);
     return "Figure " + std::to_string(figure_id);
+}
+
+bool ImGuiIntegration::pane_tab_closable(std::uint64_t figure_id) const {
+    return !tab_closable_callback || tab_closable_callback(figure_id);
+}
+
+bool ImGuiIntegration::over_pane_tab_header(float x, float y) const {
+    if (dock_system == nullptr) return false;
+    for (const SplitPane* pane : dock_system->split_view.all_panes()) {
+        if (pane == nullptr || !pane->is_leaf()) continue;
+        const Rect& b = pane->bounds;
+        if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + header_height) return true;
+    }
+    return false;
+}
+
+bool ImGuiIntegration::pane_tab_splittable(std::uint64_t figure_id) const {
+    if (dock_system == nullptr || dock_system->split_view.root() == nullptr) return false;
+    const SplitPane* pane = std::as_const(*dock_system->split_view.root()).find_by_figure(figure_id);
+    return pane != nullptr && pane->figure_ids.size() >= 2;
 }
 
 ImGuiIntegration::ScreenPoint ImGuiIntegration::pane_tab_screen_origin() const {
@@ -283,8 +304,11 @@ void ImGuiIntegration::draw_pane_tab_headers() {
                           ui::pack(active_style ? colors.text_primary : colors.text_secondary),
                           title.c_str(), nullptr, 0.0f, &clip);
 
-            // Close cross.
-            const float v = tab.is_hovered ? 1.0f : tab.is_active ? 0.24f : 0.0f;
+            // Close cross, only where a close would be carried out.
+            const float v = !pane_tab_closable(tab.figure) ? 0.0f
+                            : tab.is_hovered              ? 1.0f
+                            : tab.is_active               ? 0.24f
+                                                          : 0.0f;
             if (v > 0.01f) {
                 const float cx = tab.x + tab.width - 10.0f, cy = y + 13.0f - 0.2f * lift;
                 const bool over = mouse_free && std::fabs(mx - cx) < 6 && std::fabs(my - cy) < 6;
@@ -343,8 +367,12 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             const ImU32 sign = ui::pack(over ? colors.accent : colors.text_tertiary);
             list->AddLine(ImVec2(c.x - 4.5f, c.y), ImVec2(c.x + 4.5f, c.y), sign, 1.5f);
             list->AddLine(ImVec2(c.x, c.y - 4.5f), ImVec2(c.x, c.y + 4.5f), sign, 1.5f);
-            if (over && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && command_registry != nullptr)
+            if (over && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && command_registry != nullptr) {
+                // The new figure joins the active pane: make it this one.
+                if (!h.pane->figure_ids.empty())
+                    dock_system->activate_local_tab(h.pane->id, h.pane->active_local);
                 command_registry->execute("figure.new");
+            }
         }
         ImGui::End();
     }
@@ -358,8 +386,11 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             sx = mx + origin.x;
             sy = my + origin.y;
         }
-        // ImGui's own button state stands in while no cross-window query answers.
-        const bool held = tab_drag_controller->check_mouse_held() || ImGui::IsMouseDown(0);
+        // The window layer hears the button in every window, the ghost included, and knows a
+        // release that came in before this frame; ImGui's state stands in only without it.
+        const bool held = tab_drag_controller->answers_mouse_held()
+                              ? tab_drag_controller->check_mouse_held()
+                              : ImGui::IsMouseDown(0);
         tab_drag_controller->update(held, mx, my, static_cast<float>(sx), static_cast<float>(sy));
         switch (tab_drag_controller->state()) {
         case TabDragController::State::Idle:

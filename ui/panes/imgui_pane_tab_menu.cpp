@@ -13,12 +13,22 @@
 #include "ui/commands/command_registry.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/dock_system.hpp"
 
 namespace quorvel {
 namespace {
 
 bool menu_entry(const char* label) {
     return ImGui::Selectable(label, false, 0, ImVec2(0.0f, ImGui::GetTextLineHeight() + 8.0f));
+}
+
+// An entry that cannot act is shown greyed, and says why when hovered.
+bool menu_entry(const char* label, bool enabled, const char* why_not) {
+    const bool chosen = ImGui::Selectable(label, false, enabled ? 0 : ImGuiSelectableFlags_Disabled,
+                                          ImVec2(0.0f, ImGui::GetTextLineHeight() + 8.0f));
+    if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", why_not);
+    return enabled && chosen;
 }
 
 void menu_separator(const ui::ThemeColors& colors) {
@@ -78,19 +88,31 @@ void ImGuiIntegration::draw_pane_tab_menus() {
                 std::memcpy(tab_rename_buffer, title.data(), n);
                 tab_rename_buffer[n] = '\0';
             }
-            if (command_registry != nullptr && menu_entry("New Tab"))
+            if (command_registry != nullptr && menu_entry("New Tab")) {
+                // Beside this tab: its pane becomes the active one, which takes the new figure.
+                if (SplitPane* root = dock_system != nullptr ? dock_system->split_view.root() : nullptr)
+                    if (const SplitPane* pane = root->find_by_figure(f))
+                        dock_system->activate_local_tab(pane->id, pane->active_local);
                 command_registry->execute("figure.new");
+            }
             if (menu_entry("Duplicate") && tab_duplicate_callback) tab_duplicate_callback(f);
             menu_separator(colors);
-            if (menu_entry("Split Right") && tab_split_right_callback) tab_split_right_callback(f);
-            if (menu_entry("Split Down") && tab_split_down_callback) tab_split_down_callback(f);
+            const bool splittable = pane_tab_splittable(f);
+            const char* one_tab = "A pane splits off one of its tabs: it needs a second one";
+            if (menu_entry("Split Right", splittable, one_tab) && tab_split_right_callback)
+                tab_split_right_callback(f);
+            if (menu_entry("Split Down", splittable, one_tab) && tab_split_down_callback)
+                tab_split_down_callback(f);
             if (menu_entry("Detach to Window") && tab_detach_callback) {
                 // The new window opens at the cursor's place on the screen.
                 const ScreenPoint origin = pane_tab_screen_origin();
                 tab_detach_callback(f, io.MousePos.x + origin.x, io.MousePos.y + origin.y);
             }
             menu_separator(colors);
-            if (menu_entry("Close") && tab_close_callback) tab_close_callback(f);
+            if (menu_entry("Close", pane_tab_closable(f),
+                           "This window keeps its last figure open") &&
+                tab_close_callback)
+                tab_close_callback(f);
             if (series_clipboard != nullptr && series_clipboard->has_data()) {
                 menu_separator(colors);
                 if (menu_entry("Paste Series") && figure_lookup_callback) {

@@ -67,6 +67,12 @@ bool FigureManager::close_figure(FigureId id) {
     const std::size_t pos = id_to_pos(id);
     if (pos == npos) return false;
     QUORVEL_LOG_TRACE("figure", "Closing figure id={}", id);
+    if (ordered_ids.size() == 1 && keep_last_figure) {
+        const std::string reason = get_title(id) + " stays open: this window keeps its last figure";
+        QUORVEL_LOG_INFO("figure", "{}", reason);
+        if (on_close_refused) on_close_refused(id, reason);
+        return false;
+    }
     if (ordered_ids.size() == 1 && on_close_last_figure) {
         on_close_last_figure();  // the window goes, with its figure
         return false;
@@ -273,6 +279,10 @@ bool FigureManager::is_modified(FigureId id) const {
 }
 
 bool FigureManager::can_close(FigureId) const { return ordered_ids.size() > 1; }
+
+bool FigureManager::closable(FigureId id) const {
+    return id_to_pos(id) != npos && !(keep_last_figure && ordered_ids.size() == 1);
+}
 
 std::size_t FigureManager::id_to_pos(FigureId id) const {
     const auto it = std::find(ordered_ids.begin(), ordered_ids.end(), id);

@@ -53,7 +53,11 @@ public:
     // Moves `from` to the position `to` has.
     void move_tab(FigureId from, FigureId to);
 
-    void queue_create() { pending_create = true; }
+    // The new figure is shown once made: a switch queued before it is dropped.
+    void queue_create() {
+        pending_create = true;
+        pending_switch = INVALID_FIGURE_ID;
+    }
     // A later call replaces an earlier one. A close request for the figure being closed right
     // now (its tab's own close callback firing) is dropped.
     void queue_close(FigureId id);
@@ -74,6 +78,9 @@ public:
     void mark_modified(FigureId id, bool modified);
     bool is_modified(FigureId id) const;
     bool can_close(FigureId id) const;
+    // Whether a close of `id` would be carried out: it is listed and is not a last figure
+    // that the window keeps.
+    bool closable(FigureId id) const;
 
     std::size_t id_to_pos(FigureId id) const;
     FigureId pos_to_id(std::size_t pos) const;
@@ -99,6 +106,10 @@ public:
     // taking the figure along). Without it the last figure closes like any other and the
     // manager is left empty.
     std::function<void()> on_close_last_figure;
+    // A window that never gives up its last figure (a viewer that plots into it): closing
+    // that figure is refused, and on_close_refused is told why.
+    bool keep_last_figure = false;
+    std::function<void(FigureId, const std::string& reason)> on_close_refused;
 
 private:
     FigureId adopt_new_figure(FigureId id);

@@ -177,6 +177,9 @@ private:
     // crosshair); each does nothing without a data interaction.
     bool datatip_click(int button, double x, double y);
     void series_click(double x, double y);
+    // Points the data interaction at the click, which may come before the frame that would
+    // have moved its hover there.
+    void point_data_interaction_at(double x, double y);
     void select_series_in_rect();
     void begin_region(double x, double y);
     void update_region(double x, double y);

@@ -3,15 +3,32 @@
 #include "core/figure.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/input_handler.hpp"
+#include "ui/window/input_mapping.hpp"
 
 namespace quorvel {
 
+void InputHandler::point_data_interaction_at(double x, double y) {
+    if (data_interaction_ == nullptr || figure_ == nullptr) return;
+    CursorReadout at;
+    at.screen_x = x;
+    at.screen_y = y;
+    if (Axes* hovered = hit_test_axes(x, y)) {
+        at.valid = true;
+        detail::map_to_data(*hovered, hovered->viewport, x, y, at.data_x, at.data_y);
+    }
+    data_interaction_->point_at(at, *figure_);
+}
+
 bool InputHandler::datatip_click(int button, double x, double y) {
-    return data_interaction_ != nullptr && data_interaction_->on_mouse_click_datatip_only(button, x, y);
+    if (data_interaction_ == nullptr) return false;
+    point_data_interaction_at(x, y);
+    return data_interaction_->on_mouse_click_datatip_only(button, x, y);
 }
 
 void InputHandler::series_click(double x, double y) {
-    if (data_interaction_ != nullptr) data_interaction_->on_mouse_click_series_only(x, y);
+    if (data_interaction_ == nullptr) return;
+    point_data_interaction_at(x, y);
+    data_interaction_->on_mouse_click_series_only(x, y);
 }
 
 void InputHandler::select_series_in_rect() {

@@ -92,6 +92,10 @@ public:
     void cancel();
 
     bool check_mouse_held() const;
+    // Whether check_mouse_held speaks for the button (a window layer that tracks it).
+    bool answers_mouse_held() const {
+        return has_windows() && static_cast<bool>(queries_.is_mouse_button_held);
+    }
     bool get_screen_cursor(double& x, double& y) const;
     // The other window under the live cursor (topmost by focus order), 0 none.
     std::uint32_t find_window_at(float x, float y) const;

@@ -61,11 +61,13 @@ private:
     bool active_ = false;
 };
 
-bool imgui_has_mouse(const WindowUIContext& ui) {
+// Judged at the event's position: the event may come before the frame that would see the
+// mouse there, and the last frame's hover state belongs to where the mouse was then.
+bool imgui_has_mouse(const WindowUIContext& ui, double x, double y) {
     const ImGuiIntegration* imgui = ui.imgui.get();
     if (imgui == nullptr) return false;
-    return imgui->wants_capture_mouse() || imgui->pane_tab_interacted ||
-           imgui->pane_tab_drag.active;
+    return imgui->pane_tab_drag.active ||
+           imgui->wants_capture_mouse_at(static_cast<float>(x), static_cast<float>(y));
 }
 
 bool handler_owns_mouse(const InputHandler& input, bool motion) {
@@ -94,7 +96,7 @@ void WindowManager::glfw_cursor_pos_callback(GLFWwindow* handle, double x, doubl
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
     t.manager->request_redraw("mouse_move");
-    if (handler_owns_mouse(t.ui->input_handler, true) || !t.ui->imgui || !imgui_has_mouse(*t.ui)) {
+    if (handler_owns_mouse(t.ui->input_handler, true) || !t.ui->imgui || !imgui_has_mouse(*t.ui, x, y)) {
         target_pane_under_cursor(t, x, y);
         t.ui->input_handler.on_mouse_move(x, y);
     }
@@ -105,6 +107,7 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
                       action == glfw_press ? "press" : "release", mods);
     const Target t = find_target(handle);
     // A tab drag ends with the release wherever it arrives, the ghost window included.
+    if (t.manager != nullptr && action == glfw_press) t.manager->note_mouse_press(button);
     if (t.manager != nullptr && action == glfw_release) t.manager->note_mouse_release(button);
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
@@ -113,7 +116,7 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
     double x = 0.0, y = 0.0;
     glfwGetCursorPos(handle, &x, &y);
     InputHandler& input = t.ui->input_handler;
-    if (handler_owns_mouse(input, false) || !t.ui->imgui || !imgui_has_mouse(*t.ui)) {
+    if (handler_owns_mouse(input, false) || !t.ui->imgui || !imgui_has_mouse(*t.ui, x, y)) {
         target_pane_under_cursor(t, x, y);
         input.on_mouse_button(button, action, mods, x, y);
     } else if (action == glfw_release) {
@@ -130,9 +133,11 @@ void WindowManager::glfw_scroll_callback(GLFWwindow* handle, double x_offset, do
     if (scope.imgui()) ImGui_ImplGlfw_ScrollCallback(handle, x_offset, y_offset);
     t.manager->request_redraw("scroll");
     if (t.ui->cmd_palette.is_open()) return;
-    if (t.ui->imgui && t.ui->imgui->wants_capture_mouse()) return;
     double x = 0.0, y = 0.0;
     glfwGetCursorPos(handle, &x, &y);
+    if (t.ui->imgui &&
+        t.ui->imgui->wants_capture_mouse_at(static_cast<float>(x), static_cast<float>(y)))
+        return;
     target_pane_under_cursor(t, x, y);
     t.ui->input_handler.on_scroll(x_offset, y_offset, x, y);
 }

@@ -160,6 +160,7 @@ public:
     void begin_mouse_release_tracking();
     void end_mouse_release_tracking();
     // Told by the mouse-button callback of every window.
+    void note_mouse_press(int button);
     void note_mouse_release(int button);
     bool is_mouse_button_held(int button) const;
     // The cursor in screen coordinates, through the focused window (else the first open one).
@@ -261,6 +262,9 @@ private:
     bool preview_destroy_requested_ = false;
     bool release_tracking_ = false;
     bool left_released_ = false;
+    // The last left-button event of any window; none before the first.
+    enum class LeftButton : std::uint8_t { unknown, pressed, released };
+    LeftButton last_left_ = LeftButton::unknown;
     std::chrono::steady_clock::time_point ignore_releases_until_{};
 };
 

@@ -220,7 +220,9 @@ WindowContext* WindowManager::preview_window() const {
 
 void WindowManager::begin_mouse_release_tracking() {
     release_tracking_ = true;
-    left_released_ = false;
+    // A press and its release both polled before the frame that saw the press (a quick
+    // click): the release has come already and will not come again.
+    left_released_ = last_left_ == LeftButton::released;
 }
 
 void WindowManager::end_mouse_release_tracking() {
@@ -228,7 +230,12 @@ void WindowManager::end_mouse_release_tracking() {
     left_released_ = false;
 }
 
+void WindowManager::note_mouse_press(int button) {
+    if (button == GLFW_MOUSE_BUTTON_LEFT) last_left_ = LeftButton::pressed;
+}
+
 void WindowManager::note_mouse_release(int button) {
+    if (button == GLFW_MOUSE_BUTTON_LEFT) last_left_ = LeftButton::released;
     if (button == GLFW_MOUSE_BUTTON_LEFT && release_tracking_ &&
         std::chrono::steady_clock::now() >= ignore_releases_until_)
         left_released_ = true;

@@ -147,6 +147,11 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
     }
     imgui.set_tab_duplicate_callback([fm](std::uint64_t id) { fm->duplicate_figure(id); });
     imgui.set_tab_close_callback([fm](std::uint64_t id) { fm->queue_close(id); });
+    imgui.set_tab_closable_callback([fm](std::uint64_t id) { return fm->closable(id); });
+    // A close that is refused (Ctrl+W, "q", the command palette) says why.
+    fm->on_close_refused = [layer = &imgui](FigureId, const std::string& reason) {
+        layer->show_status_note(reason, false);
+    };
     const auto split_right = [bundle](FigureId id) {
         split_off(*bundle, id, [bundle](FigureId f) {
             return bundle->dock_system.split_figure_right(f, f, 0.5f);

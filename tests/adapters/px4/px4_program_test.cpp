@@ -12,6 +12,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/commands/key_codes.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
@@ -64,19 +65,25 @@ protected:
     FigureManager* figures = nullptr;
 };
 
-// "q" over the plot closes the canvas figure; the viewer goes on with a new canvas in the
-// main window showing the same plots, and so after "Detach to Window" on the only tab,
-// where the detached figure keeps its picture and stops animating.
+// The main window keeps its last figure, which the viewer plots into: "q" and the tab's
+// close are refused there, and the status bar says why (closing it would only bring an
+// identical canvas back). After "Detach to Window" on the only tab the viewer goes on with
+// a new canvas showing the same plots; the detached figure keeps its picture and stops
+// animating.
 TEST_F(Px4ProgramRun, CanvasFigureLeavingIsReplacedAndTheRunGoesOn) {
     const std::vector<std::string> presets = titles(program->canvas_figure());
     ASSERT_GE(presets.size(), 2u);
     const FigureId first = canvas_id();
+    ImGuiIntegration& imgui = *main->ui_ctx->imgui;
+    EXPECT_FALSE(imgui.pane_tab_closable(first));
 
     EXPECT_TRUE(main->ui_ctx->shortcut_mgr.on_key('Q', key_action::press, 0));
     steps(3);
-    EXPECT_EQ(program->app.registry().get(first), nullptr);
+    EXPECT_EQ(canvas_id(), first);
     ASSERT_TRUE(main_shows_canvas());
-    EXPECT_NE(canvas_id(), first);
+    EXPECT_EQ(figures->count(), 1u);
+    EXPECT_EQ(imgui.status_note, figures->get_title(first) +
+                                     " stays open: this window keeps its last figure");
     EXPECT_EQ(titles(program->canvas_figure()), presets);
     EXPECT_FALSE(program->shell.quit_requested.load());
 

@@ -12,6 +12,7 @@
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "ui/window/dock_system.hpp"
 
 namespace quorvel {
 namespace {
@@ -199,6 +200,39 @@ TEST_F(ImGuiIntegrationCpu, WantsCaptureMouseTruthTable) {
     EXPECT_TRUE(ui.wants_capture_mouse());
     settle(200, 20, false, outside_panel);  // command bar zone, nothing drawn there
     EXPECT_FALSE(ui.wants_capture_mouse());
+}
+
+// An event that comes before the next frame is judged where it lands: over a window drawn
+// in the last frame the interface takes it, over the bare canvas the plot does, whatever the
+// last frame's hover said. A pane's tab strip belongs to the interface.
+TEST_F(ImGuiIntegrationCpu, CaptureAtAPointUsesTheLastFramesWindowsNotItsHover) {
+    Figure figure(FigureConfig{1280, 720});
+    figure.subplot(1, 1, 1);
+    frame(0, 0, false, nullptr);
+    const Rect canvas = ui.layout_manager().canvas_rect();
+    const float cx = canvas.x + canvas.w / 2, cy = canvas.y + canvas.h / 2;
+    auto with_panel = [&] {
+        ui.draw_canvas(figure);
+        ImGui::SetNextWindowPos(ImVec2(cx - 100, cy - 60));
+        ImGui::SetNextWindowSize(ImVec2(200, 120));
+        ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::End();
+    };
+    settle(cx + 300, cy, false, with_panel);  // last seen on the bare canvas
+    EXPECT_FALSE(ui.wants_capture_mouse());
+    EXPECT_TRUE(ui.wants_capture_mouse_at(cx, cy));
+    EXPECT_FALSE(ui.wants_capture_mouse_at(cx + 300, cy));
+    settle(cx, cy, false, with_panel);  // last seen on the panel
+    EXPECT_TRUE(ui.wants_capture_mouse());
+    EXPECT_FALSE(ui.wants_capture_mouse_at(cx + 300, cy));
+    EXPECT_TRUE(ui.wants_capture_mouse_at(cx + 90, cy + 50));
+
+    DockSystem dock;
+    dock.update_layout(canvas);
+    ui.set_dock_system(&dock);
+    EXPECT_TRUE(ui.wants_capture_mouse_at(canvas.x + 300, canvas.y + 10));
+    EXPECT_FALSE(ui.wants_capture_mouse_at(canvas.x + 300, canvas.y + 40));
+    ui.set_dock_system(nullptr);
 }
 
 // The query answers for the integration's own context, whichever is current.

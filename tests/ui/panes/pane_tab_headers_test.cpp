@@ -20,6 +20,7 @@
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/tab_drag_controller.hpp"
+#include "ui/window/window_manager.hpp"
 
 namespace quorvel {
 namespace {
@@ -173,6 +174,33 @@ TEST_F(PaneHeaders, NewTabsArePlacedAtOnceAndLaterMovesSlide) {
     EXPECT_NEAR(x, cx0 + 2 + 61 * (14.0f / 60.0f), 0.01);
 }
 
+// In a split view each pane's "+" adds to that pane: the pane becomes the active one before
+// "figure.new" runs, which puts the new figure into the active pane.
+TEST_F(PaneHeaders, PlusMakesItsOwnPaneActiveBeforeAddingAFigure) {
+    titles = {{1, "A"}, {2, "B"}, {3, "C"}};
+    show({1, 2});
+    SplitPane* right = dock.split_view.split_pane(1, SplitDirection::Horizontal, 3, 0.5f);
+    ASSERT_NE(right, nullptr);
+    dock.update_layout({cx0, cy0, 1200, 800});
+    const PaneId right_id = right->id;
+    const PaneId left_id = dock.split_view.root()->find_by_figure(1)->id;
+    CommandRegistry registry;
+    std::vector<PaneId> added_to;
+    registry.register_command("figure.new", "New Figure", [&] {
+        const SplitPane* pane = dock.split_view.active_pane();
+        added_to.push_back(pane != nullptr ? pane->id : 0);
+    }, "", "Figure", 0);
+    ui.set_command_registry(&registry);
+
+    dock.split_view.set_active_figure_index(1);  // the left pane is active
+    const Rect rb = right->bounds;
+    click(rb.x + 2 + 60 + 1 + 4 + 11, rb.y + 13);  // the right pane's "+", after tab "C"
+    const Rect lb = dock.split_view.root()->find_by_id(left_id)->bounds;
+    click(lb.x + 2 + 61 + 61 + 4 + 11, lb.y + 13);  // the left pane's, after "A" and "B"
+    EXPECT_EQ(added_to, (std::vector<PaneId>{right_id, left_id}));
+    EXPECT_EQ(dock.split_view.root()->find_by_id(right_id)->figure_ids, std::vector<FigureId>{3});
+}
+
 TEST_F(PaneHeaders, CloseCrossClosesWithoutActivating) {
     titles = {{1, "Attitude"}, {2, "Velocity"}};
     show({1, 2});
@@ -182,6 +210,30 @@ TEST_F(PaneHeaders, CloseCrossClosesWithoutActivating) {
     click(x2 + w2 - 10, cy0 + 13);
     EXPECT_EQ(closed, std::vector<std::uint64_t>{2});
     EXPECT_EQ(root().active_figure, 1u);
+}
+
+// A tab whose close would be refused offers none: no cross, even hovered, and a click where
+// it would be closes nothing. Its neighbour keeps its cross.
+TEST_F(PaneHeaders, NoCloseCrossWhereClosingIsRefused) {
+    titles = {{1, "Attitude"}, {2, "Velocity"}};
+    show({1, 2});
+    ui.set_tab_closable_callback([](std::uint64_t id) { return id != 1; });
+    const ImU32 red = ui::pack(ui::ThemeManager::instance().colors().error, 45);
+    const float w = std::clamp(text_width("Attitude") + 28.0f, 60.0f, 150.0f);
+    const float w2 = std::clamp(text_width("Velocity") + 28.0f, 60.0f, 150.0f);
+    const float cross_1 = cx0 + 2 + w - 10, cross_2 = cx0 + 2 + w + 1 + w2 - 10;
+    at(cross_1, cy0 + 13, 3);
+    EXPECT_FALSE(h.drew_color(red));
+    EXPECT_FALSE(h.drew_inside(ImVec2(cross_1 - 6, cy0 + 5), ImVec2(cross_1 + 6, cy0 + 21)));
+    click(cross_1, cy0 + 13);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(root().active_figure, 1u) << "a click there still picks the tab";
+
+    at(cross_2, cy0 + 13, 3);
+    EXPECT_TRUE(h.drew_color(red));
+    EXPECT_TRUE(h.drew_inside(ImVec2(cross_2 - 6, cy0 + 5), ImVec2(cross_2 + 6, cy0 + 21)));
+    click(cross_2, cy0 + 13);
+    EXPECT_EQ(closed, std::vector<std::uint64_t>{2});
 }
 
 // A dropdown drawn over the header (as a command-bar menu is) takes the click.
@@ -397,6 +449,62 @@ TEST_F(ControlledDrag, RightClickCancelsTheDrag) {
     EXPECT_TRUE(detached.empty());
 }
 
+// The window manager answers for the button, as in the program: it hears every window's
+// button events, and its record decides whether the pressed tab is still held.
+struct WindowLayerDrag : PaneHeaders {
+    WindowLayerDrag() {
+        controller.set_dock_system(&dock);
+        controller.set_home_window_id(1);
+        controller.set_window_manager(&windows);
+        ui.set_tab_drag_controller(&controller);
+        ui.set_window_id(1);
+    }
+    WindowManager windows;
+    TabDragController controller;
+};
+
+// A quick click (press and release both in before the frame, as xdotool's click sends
+// them): ImGui 1.86's back end still shows the button down for that one frame, but the
+// gesture ends there. Moving on with the button up drags nothing, shows no ghost window and
+// lights no drop zone; a press held across frames still drags.
+TEST_F(WindowLayerDrag, APressReleasedBeforeTheFrameIsAClickAndNothingDragsAfterIt) {
+    titles = {{1, "A"}, {2, "B"}};
+    show({1, 2});
+    at(cx0 + 2 + 61 + 20, cy0 + 13);
+    windows.note_mouse_press(0);
+    windows.note_mouse_release(0);
+    h.mouse_down();
+    frame();
+    h.mouse_up();
+    frame();
+    EXPECT_EQ(root().active_figure, 2u);
+    EXPECT_EQ(controller.state(), TabDragController::State::Idle);
+    EXPECT_EQ(ui.pane_tab_drag.figure, ImGuiIntegration::no_figure_id);
+
+    for (const ImVec2 p : {ImVec2(cx0 + 120, cy0 + 60), ImVec2(cx0 + 300, cy0 + 300),
+                           ImVec2(cx0 + 20, cy0 + 400)}) {
+        at(p.x, p.y, 1);
+        EXPECT_EQ(controller.state(), TabDragController::State::Idle);
+        EXPECT_FALSE(ui.pane_tab_drag.active);
+        EXPECT_FALSE(dock.is_dragging());
+        EXPECT_FALSE(windows.has_preview_window());
+    }
+    EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{1, 2}));
+    EXPECT_FALSE(dock.split_view.is_split());
+
+    // Held: the drag starts, and the release heard by the window manager ends it.
+    windows.note_mouse_press(0);
+    press(cx0 + 10, cy0 + 13);
+    at(cx0 + 100, cy0 + 300, 2);
+    EXPECT_EQ(controller.state(), TabDragController::State::Dragging);
+    EXPECT_TRUE(dock.is_dragging());
+    windows.note_mouse_release(0);
+    release();
+    EXPECT_EQ(controller.state(), TabDragController::State::Idle);
+    EXPECT_FALSE(dock.is_dragging());
+    EXPECT_FALSE(ui.pane_tab_drag.active);
+}
+
 // Context menu entries and their hooks; the rename popup.
 struct TabMenu : PaneHeaders {
     TabMenu() {
@@ -470,6 +578,31 @@ TEST_F(TabMenu, EntriesCallTheirHooks) {
     EXPECT_EQ(detached[0].id, 1u);
     EXPECT_FLOAT_EQ(detached[0].x, where.x);
     EXPECT_FLOAT_EQ(detached[0].y, where.y);
+}
+
+// Entries that cannot act are greyed: "Split Right" and "Split Down" on the only tab of a
+// pane, "Close" where the close would be refused. Choosing them does nothing.
+TEST_F(TabMenu, EntriesThatCannotActAreGreyedAndDoNothing) {
+    ui.set_tab_closable_callback([](std::uint64_t) { return false; });
+    show({1});
+    for (const char* label : {"Split Right", "Split Down", "Close"}) {
+        open_menu_on_first_tab();
+        ASSERT_TRUE(choose(label)) << label;
+        EXPECT_TRUE(h.popup_open()) << "a greyed entry is not chosen";
+        click(800, 900);  // a click outside closes the menu
+        ASSERT_FALSE(h.popup_open());
+    }
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(closed.empty());
+
+    show({1, 2});
+    ui.set_tab_closable_callback({});
+    open_menu_on_first_tab();
+    ASSERT_TRUE(choose("Split Right"));
+    open_menu_on_first_tab();
+    ASSERT_TRUE(choose("Close"));
+    EXPECT_EQ(log, std::vector<std::string>{"right 1"});
+    EXPECT_EQ(closed, std::vector<std::uint64_t>{1});
 }
 
 TEST_F(TabMenu, NewTabAndPasteAreListedOnlyWhenTheyCanAct) {

@@ -117,6 +117,27 @@ TEST(FigureManager, QueuedCreateCloseAndSwitch) {
     EXPECT_EQ(none.active_figure()->height, 720u);
 }
 
+// A new figure is shown once made, even when a switch was asked for earlier in the same
+// frame (a "+" in a split pane first makes that pane, and so its figure, the active one).
+TEST(FigureManager, ACreateQueuedAfterASwitchEndsOnTheNewFigure) {
+    FigureRegistry registry;
+    add_figure(registry);
+    add_figure(registry);
+    FigureManager fm(registry);
+    fm.switch_to(2);
+    fm.queue_switch(1);
+    fm.queue_create();
+    EXPECT_TRUE(fm.process_pending());
+    ASSERT_EQ(fm.count(), 3u);
+    EXPECT_EQ(fm.active_id, fm.ordered_ids[2]);
+
+    fm.queue_create();  // the other order: the later switch still wins
+    fm.queue_switch(1);
+    fm.process_pending();
+    EXPECT_EQ(fm.count(), 4u);
+    EXPECT_EQ(fm.active_id, 1u);
+}
+
 TEST(FigureManager, ClosingPicksTheNeighbourAndRefusesTheLast) {
     struct Case {
         std::size_t active_pos;
@@ -156,6 +177,38 @@ TEST(FigureManager, ClosingPicksTheNeighbourAndRefusesTheLast) {
     EXPECT_EQ(fm.count(), 1u);
     EXPECT_TRUE(registry.contains(1));
     EXPECT_FALSE(fm.close_figure(42));
+}
+
+// A window that keeps its last figure refuses to close it and says why; its other figures
+// close as usual, and closable() answers as close_figure would act.
+TEST(FigureManager, AWindowThatKeepsItsLastFigureRefusesToCloseIt) {
+    FigureRegistry registry;
+    add_figure(registry);
+    add_figure(registry);
+    FigureManager fm(registry);
+    fm.keep_last_figure = true;
+    int last_calls = 0;
+    fm.on_close_last_figure = [&] { ++last_calls; };
+    std::vector<std::string> refusals;
+    fm.on_close_refused = [&](FigureId id, const std::string& why) {
+        refusals.push_back(std::to_string(id) + ": " + why);
+    };
+    EXPECT_TRUE(fm.closable(1));
+    EXPECT_TRUE(fm.closable(2));
+    EXPECT_FALSE(fm.closable(42));
+    EXPECT_TRUE(fm.close_figure(1));
+    EXPECT_FALSE(fm.closable(2));
+
+    fm.queue_close(2);
+    fm.process_pending();
+    EXPECT_EQ(fm.ordered_ids, std::vector<FigureId>{2});
+    EXPECT_TRUE(registry.contains(2));
+    EXPECT_EQ(last_calls, 0);
+    EXPECT_EQ(refusals,
+              std::vector<std::string>{"2: Figure 2 stays open: this window keeps its last figure"});
+
+    fm.keep_last_figure = false;  // an ordinary window: the close is carried out or handed on
+    EXPECT_TRUE(fm.closable(2));
 }
 
 // The window wires each tab's close callback to queue_close. When the manager closes a figure

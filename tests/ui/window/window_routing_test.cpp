@@ -21,8 +21,10 @@
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/tab_bar.hpp"
+#include "ui/window/tab_drag_controller.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -168,17 +170,16 @@ TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(1));
     WindowManager::glfw_cursor_pos_callback(handle, 500, 200);
 
-    // ImGui has the mouse (a pane tab header was hovered): the press stays with ImGui, the
-    // release still reaches the handler, without retargeting its figure.
-    glfwSetCursorPos(handle, 100, 200);
-    ui->imgui->pane_tab_interacted = true;
+    // ImGui has the mouse (it is on the left pane's tab strip): the press stays with ImGui,
+    // the release still reaches the handler, without retargeting its figure.
+    glfwSetCursorPos(handle, 100, 10);
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, GLFW_MOD_CONTROL);
     EXPECT_EQ(ui->input_handler.last_mods(), 0);
     EXPECT_EQ(ui->input_handler.drag_state(), 0);
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, GLFW_MOD_ALT);
     EXPECT_EQ(ui->input_handler.last_mods(), GLFW_MOD_ALT);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2));
-    WindowManager::glfw_cursor_pos_callback(handle, 100, 200);
+    WindowManager::glfw_cursor_pos_callback(handle, 100, 10);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "motion stays with ImGui";
     EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "mouse_button"), 2);
 }
@@ -256,6 +257,108 @@ TEST_F(WindowRoutingTest, TabAndPaneSelectionFollowEachOtherOnce) {
     EXPECT_EQ(pane_changes, 2);
     EXPECT_EQ(ui->tab_bar->active_index(), 0u);
     EXPECT_FALSE(ui->tab_sync_guard);
+}
+
+// A click is judged where it lands, not where the mouse was when the last frame was built:
+// with the pointer moved (and no frame since) onto the tool rail, neither the press nor the
+// click reaches the plot; moved onto another part of the plot, the click acts there, not on
+// the point under the earlier position. (xdotool moves and clicks before the next frame.)
+TEST_F(WindowRoutingTest, AClickActsWhereItLandsNotWhereTheLastFrameSawTheMouse) {
+    Figure& figure = *app->registry().get(1);
+    WindowManager::glfw_cursor_enter_callback(handle, GLFW_TRUE);
+    auto frame_at = [&](float x, float y) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        for (int i = 0; i < 2; ++i) {
+            ImGuiIntegration::HeadlessFrameInput input;
+            input.display_width = 640;
+            input.display_height = 400;
+            input.mouse_x = x;
+            input.mouse_y = y;
+            ui->imgui->new_frame_headless(input);
+            ui->imgui->build_ui(figure);
+            ImGui::Render();
+        }
+        ImGui::SetCurrentContext(previous);
+        // As the window's update does once a frame.
+        ui->data_interaction->update(ui->input_handler.cursor(), figure);
+    };
+    auto move = [&](double x, double y) {
+        glfwSetCursorPos(handle, x, y);
+        WindowManager::glfw_cursor_pos_callback(handle, x, y);
+    };
+    auto click = [&] {
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    };
+
+    // A flat line through the middle of the canvas, and a spot on the plot well away from it.
+    frame_at(0, 0);
+    const Rect canvas = ui->imgui->layout_manager().canvas_rect();
+    const Rect rail = ui->imgui->layout_manager().nav_rail_rect();
+    ASSERT_GT(rail.w, 0.0f);
+    const float on_x = canvas.x + canvas.w / 2, on_y = canvas.y + canvas.h / 2;
+    const float off_x = on_x, off_y = on_y - 80;
+    frame_at(on_x, on_y);
+    move(on_x, on_y);
+    ASSERT_TRUE(ui->input_handler.cursor().valid) << "the canvas middle lies on the plot";
+    const float dx = ui->input_handler.cursor().data_x, dy = ui->input_handler.cursor().data_y;
+    const std::vector<float> xs{dx - 100, dx, dx + 100}, ys{dy, dy, dy};
+    axes_of(1).line(xs, ys);
+
+    struct Case {
+        ToolMode tool;
+        float from_x, from_y;  // where the last frame saw the mouse
+        float to_x, to_y;      // where the click lands
+        bool acts;             // the click marks or selects the line
+    };
+    const Case cases[] = {
+        {ToolMode::Pan, on_x, on_y, rail.x + rail.w / 2, rail.y + 80, false},
+        {ToolMode::Select, on_x, on_y, rail.x + rail.w / 2, rail.y + 80, false},
+        {ToolMode::Pan, on_x, on_y, off_x, off_y, false},
+        {ToolMode::Select, on_x, on_y, off_x, off_y, false},
+        {ToolMode::Pan, off_x, off_y, on_x, on_y, true},
+        {ToolMode::Select, off_x, off_y, on_x, on_y, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.tool == ToolMode::Pan ? "Pan" : "Select") << " from ("
+                                          << c.from_x << ", " << c.from_y << ") to (" << c.to_x
+                                          << ", " << c.to_y << ")");
+        ui->data_interaction->clear_markers();
+        ui->imgui->deselect_series();
+        ui->input_handler.set_tool_mode(c.tool);
+        move(c.from_x, c.from_y);
+        frame_at(c.from_x, c.from_y);
+        move(c.to_x, c.to_y);
+        click();
+        const bool marked = ui->data_interaction->markers.size() > 0;
+        const bool selected = ui->imgui->selection.series != nullptr;
+        EXPECT_EQ(c.tool == ToolMode::Pan ? marked : selected, c.acts);
+        EXPECT_FALSE(c.tool == ToolMode::Pan ? selected : marked);
+    }
+}
+
+// The tab drag asks the manager whether the pressed tab is still held. A click whose press
+// and release both came in before the frame that saw the press is over by then; a press
+// still held is held until its release arrives, in whichever window.
+TEST_F(WindowRoutingTest, ATabPressIsHeldOnlyUntilItsReleaseArrived) {
+    TabDragController& drag = ui->tab_drag_controller;
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    drag.on_mouse_down(main->id, 2, 100, 10);  // the frame sees the click
+    EXPECT_FALSE(drag.check_mouse_held());
+    drag.update(drag.check_mouse_held(), 100, 200, 100, 200);
+    EXPECT_EQ(drag.state(), TabDragController::State::Idle);
+
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    drag.on_mouse_down(main->id, 2, 100, 10);
+    EXPECT_TRUE(drag.check_mouse_held());
+    drag.update(drag.check_mouse_held(), 100, 200, 100, 200);
+    EXPECT_EQ(drag.state(), TabDragController::State::Dragging);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_RIGHT, release, 0);
+    EXPECT_TRUE(drag.check_mouse_held()) << "another button's release";
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    EXPECT_FALSE(drag.check_mouse_held());
+    drag.cancel();
 }
 
 TEST_F(WindowRoutingTest, ClosingAFigureDropsItsStateInEveryWindow) {

@@ -6,6 +6,8 @@
 #include <GLFW/glfw3.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/app.hpp"
@@ -15,6 +17,8 @@
 #include "core/figure.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -73,6 +77,43 @@ TEST_F(WindowStandardCommandsTest, EveryWindowGetsTheCommandsForItsOwnFigure) {
     EXPECT_TRUE(axes_of(1).grid_visible);
     EXPECT_EQ(other->ui_ctx->undo_mgr.undo_description(), "Toggle grid");
     EXPECT_EQ(main->ui_ctx->undo_mgr.undo_count(), 0u);
+}
+
+// Refused closes and splits say why in the status bar. A window that keeps its last figure
+// turns Ctrl+W and "q" on it down; a split needs a second tab to move.
+TEST_F(WindowStandardCommandsTest, RefusedClosesAndSplitsSayWhy) {
+    WindowUIContext& ui = *main->ui_ctx;
+    FigureManager& figures = *ui.fig_manager;
+    figures.keep_last_figure = true;
+    ASSERT_TRUE(ui.imgui->tab_closable_callback);
+    EXPECT_TRUE(ui.imgui->tab_closable_callback(1));
+
+    auto press = [&](int k, int mods) {
+        WindowManager::glfw_key_callback(main->glfw_window, k, 0, GLFW_PRESS, mods);
+        WindowManager::glfw_key_callback(main->glfw_window, k, 0, GLFW_RELEASE, mods);
+        figures.process_pending();
+    };
+    press(GLFW_KEY_W, GLFW_MOD_CONTROL);
+    EXPECT_EQ(figures.ordered_ids, std::vector<FigureId>{2});
+    EXPECT_TRUE(ui.imgui->status_note.empty());
+    EXPECT_FALSE(ui.imgui->tab_closable_callback(2));
+
+    for (const int mods : {GLFW_MOD_CONTROL, 0}) {  // Ctrl+W, then "q"
+        ui.imgui->status_note.clear();
+        press(mods != 0 ? GLFW_KEY_W : GLFW_KEY_Q, mods);
+        EXPECT_EQ(figures.ordered_ids, std::vector<FigureId>{2});
+        EXPECT_NE(app->registry().get(2), nullptr);
+        EXPECT_EQ(ui.imgui->status_note, "Figure 2 stays open: this window keeps its last figure");
+        EXPECT_FALSE(ui.imgui->status_note_error);
+    }
+
+    ui.imgui->status_note.clear();
+    const std::optional<CommandResult> split = ui.cmd_registry.run("view.split_right");
+    ASSERT_TRUE(split.has_value());
+    EXPECT_FALSE(split->ok());
+    EXPECT_FALSE(ui.dock_system.split_view.is_split());
+    EXPECT_EQ(ui.imgui->status_note, split->error);
+    EXPECT_NE(split->error.find("second tab"), std::string::npos) << split->error;
 }
 
 TEST_F(WindowStandardCommandsTest, UndoAfterTheFigureWasClosedTouchesNothing) {

@@ -288,6 +288,7 @@ void ActionRun::deliver_press(WindowPoint at, int button, int action, int mods) 
     WindowContext* w = window(at.window);
     if (w == nullptr || !w->ui_ctx) return;
     WindowManager* manager = program_->app.window_manager();
+    if (action == kPress && manager != nullptr) manager->note_mouse_press(button);
     if (action == kRelease && manager != nullptr) manager->note_mouse_release(button);
     const ImGuiScope scope(*w);
     tick_input_clock();
