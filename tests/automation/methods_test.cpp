@@ -293,8 +293,9 @@ TEST_F(AutomationMethods, WindowPicturesAreTheOffscreenFrame) {
     ASSERT_GT(shot_bytes.size(), 24u);
     EXPECT_EQ(shot_bytes.substr(12, 4), "IHDR");
     EXPECT_EQ(shot_bytes.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xc8", 8)) << "320 x 200";
+    // A name of 256 bytes is one more than the file system takes.
     for (const std::string& path : {dir_.path() + "/missing/shot.png",
-                                    dir_.path() + "/" + std::string(250, 'n') + ".png"}) {
+                                    dir_.path() + "/" + std::string(252, 'n') + ".png"}) {
         EXPECT_EQ(error("capture_screenshot", Json{{"path", path}}.dump()), "PNG write failed");
         EXPECT_EQ(::access(path.c_str(), F_OK), -1);
     }

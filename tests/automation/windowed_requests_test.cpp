@@ -228,19 +228,23 @@ TEST_F(WindowedRequests, FigureRequestsAreCarriedOutBeforeTheyAreAnswered) {
 TEST_F(WindowedRequests, ScreenshotThatCannotBeWrittenIsAFailure) {
     plotted(*app_, 800, 500);
     start();
-    const std::string too_long_name = dir_.path() + "/" + std::string(250, 'n') + ".png";
+    // 256 bytes: one more than the file system takes.
+    const std::string too_long_name = dir_.path() + "/" + std::string(252, 'n') + ".png";
     for (const std::string& path : {dir_.path() + "/missing/shot.png", too_long_name}) {
         SCOPED_TRACE(path);
         idle();
         const Json reply = call("capture_screenshot", {{"path", path}});
         EXPECT_EQ(reply.value("ok", true), false) << reply;
         EXPECT_EQ(reply.value("error", ""), "PNG write failed");
-        EXPECT_FALSE(fs::exists(path));
+        std::error_code too_long;  // the overlong name cannot even be looked at
+        EXPECT_FALSE(fs::exists(path, too_long));
     }
-    // The window goes on serving captures.
-    const std::string shot = dir_.path() + "/shot.png";
-    EXPECT_EQ(result("capture_screenshot", {{"path", shot}}), Json({{"path", shot}}));
-    EXPECT_TRUE(fs::exists(shot));
+    // The window goes on serving captures, also under the longest name the file system takes.
+    for (const std::string& shot :
+         {dir_.path() + "/shot.png", dir_.path() + "/" + std::string(251, 'n') + ".png"}) {
+        EXPECT_EQ(result("capture_screenshot", {{"path", shot}}), Json({{"path", shot}}));
+        EXPECT_TRUE(fs::exists(shot));
+    }
 }
 
 // A reply waits for a frame of the window that shows what it reports: a step that drew
