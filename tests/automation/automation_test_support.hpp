@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -84,8 +85,10 @@ public:
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char chunk[4096];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 closed_ = true;
+                reset_ = n < 0 && errno == ECONNRESET;
                 return {};
             }
             buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -99,11 +102,14 @@ public:
     }
 
     bool closed() const { return closed_; }
+    // The connection ended by a reset rather than the server's orderly close.
+    bool reset() const { return reset_; }
 
 private:
     int fd_ = -1;
     std::string buffer_;
     bool closed_ = false;
+    bool reset_ = false;
 };
 
 }  // namespace quorvel::test

@@ -309,22 +309,30 @@ TEST_F(ServedSocket, PeersOfAnotherUserAreRefused) {
 
 TEST_F(ServedSocket, OverlongLineClosesTheConnection) {
     start_polling();
+    // Reading and parsing a line of a mebibyte takes seconds under a sanitizer on a loaded
+    // machine; the bound only keeps a fault from hanging the test.
+    constexpr auto long_line_wait = 60s;
     const std::string too_long = "{\"method\":\"echo\",\"params\":{\"s\":\"" +
                                  std::string(AutomationServer::max_line_bytes, 'a') + "\"}}";
-    // With its line end and without: either way the connection ends.
-    for (const std::string& sent : {too_long + "\n", too_long}) {
+    // With its line end and without, and with more after the limit than the server reads
+    // before it refuses: the client's write goes through, it reads why, then an orderly close
+    // (a reset may come before a client has read the refusal).
+    const std::string far_too_long = too_long + std::string(64 * 1024, 'a') + "\n";
+    for (const std::string& sent : {too_long + "\n", too_long, far_too_long}) {
         SocketClient client(path);
         ASSERT_TRUE(client.connected());
-        client.send(sent);
-        EXPECT_EQ(client.read_line(), R"({"id":0,"ok":false,"error":"Request line too long"})");
-        EXPECT_EQ(client.read_line(), "");
+        EXPECT_TRUE(client.send(sent)) << sent.size();
+        EXPECT_EQ(client.read_line(long_line_wait), R"({"id":0,"ok":false,"error":"Request line too long"})");
+        EXPECT_EQ(client.read_line(long_line_wait), "");
         EXPECT_TRUE(client.closed());
+        EXPECT_FALSE(client.reset()) << sent.size();
     }
     // Just under the limit is served.
     SocketClient client(path);
     const std::string fits = "{\"method\":\"ping\",\"params\":{\"s\":\"" +
                              std::string(AutomationServer::max_line_bytes - 64, 'a') + "\"}}";
-    EXPECT_EQ(client.request(fits), R"({"id":1,"ok":true,"result":{"pong":true}})");
+    ASSERT_TRUE(client.send(fits + "\n"));
+    EXPECT_EQ(client.read_line(long_line_wait), R"({"id":1,"ok":true,"result":{"pong":true}})");
 }
 
 // Waits for `done`, bounded only so that a fault fails the test instead of hanging it.
