@@ -69,8 +69,9 @@ public:
     }
 
     // The next line without its line feed; empty when none arrives in time or the server
-    // closed the connection (then closed() is true).
-    std::string read_line(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    // closed the connection (then closed() is true). The default bound only keeps a fault
+    // from hanging a test: a loaded machine running a sanitizer may take seconds to reply.
+    std::string read_line(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             if (const auto end = buffer_.find('\n'); end != std::string::npos) {

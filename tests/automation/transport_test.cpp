@@ -417,11 +417,13 @@ TEST(AutomationSlowReader, ClientThatDoesNotReadIsDroppedAfterTheSendTimeOut) {
     // Far more than the socket buffers hold, so the reply cannot be sent whole.
     const std::string big(16u << 20, 'x');
     std::atomic<bool> polling{true};
+    std::atomic<bool> big_answered{false};
     std::thread main_loop([&] {
         while (polling) {
             server.run_due_requests([&](const AutomationRequest& r) {
-                if (r.method == "big") return AutomationServer::json_ok(r.id, "\"" + big + "\"");
-                return answer(r);
+                if (r.method != "big") return answer(r);
+                big_answered = true;
+                return AutomationServer::json_ok(r.id, "\"" + big + "\"");
             });
             std::this_thread::sleep_for(1ms);
         }
@@ -429,7 +431,10 @@ TEST(AutomationSlowReader, ClientThatDoesNotReadIsDroppedAfterTheSendTimeOut) {
 
     SocketClient stuck(path);
     ASSERT_TRUE(stuck.send("{\"method\":\"big\"}\n"));  // and never reads
-    ASSERT_TRUE(eventually([&] { return server.pending_count() == 0 && server.client_count() == 0; }))
+    // Before its request is queued the server holds nothing either: wait for the answer first.
+    ASSERT_TRUE(eventually([&] {
+        return big_answered && server.pending_count() == 0 && server.client_count() == 0;
+    }))
         << "the stuck connection still holds its slot";
     // The server goes on serving others.
     SocketClient next(path);
