@@ -259,6 +259,7 @@ void AutomationServer::handle_client(int fd, Client* self) {
     char chunk[read_chunk];
     bool open = true;
     bool too_long = false;
+    bool refused = false;
     while (open && running_.load()) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR) continue;
@@ -270,9 +271,12 @@ void AutomationServer::handle_client(int fd, Client* self) {
             if (self->evicted) break;
             self->busy = true;
         }
+        // What the buffer held before holds no line end: only the new bytes are searched, so
+        // that a long line costs one pass instead of one per chunk.
+        const std::size_t searched = buffer.size();
         buffer.append(chunk, static_cast<std::size_t>(n));
         std::size_t start = 0;
-        for (std::size_t end = buffer.find('\n'); end != std::string::npos;
+        for (std::size_t end = buffer.find('\n', searched); end != std::string::npos;
              end = buffer.find('\n', start)) {
             if (end - start > max_line_bytes) {
                 too_long = true;
@@ -289,16 +293,43 @@ void AutomationServer::handle_client(int fd, Client* self) {
         // A line without its end beyond the limit cannot become a valid request.
         if (too_long || buffer.size() > max_line_bytes) {
             send_response(fd, json_error(0, "Request line too long"));
+            refused = true;
             open = false;
         }
         std::lock_guard lock(client_mutex_);
         self->busy = false;
         self->last_active = std::chrono::steady_clock::now();
     }
+    // Not busy while draining: a newcomer may still take the slot.
+    if (refused) close_after_refusal(fd);
     std::lock_guard lock(client_mutex_);
     self->fd = -1;
     ::close(fd);
     self->finished = true;
+}
+
+void AutomationServer::close_after_refusal(int fd) const {
+    // Closing with the rest of the line unread would reset the connection: the client's
+    // write could fail before it reads why. Its side is closed for writing, and what it still
+    // sends is read and dropped until it closes, within the send time-out and a line's size.
+    ::shutdown(fd, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + send_timeout_;
+    char chunk[read_chunk];
+    std::size_t dropped = 0;
+    while (dropped <= max_line_bytes && running_.load()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (ready == 0) continue;
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        dropped += static_cast<std::size_t>(n);
+    }
 }
 
 bool AutomationServer::serve_line(int fd, const std::string& line) {

@@ -130,6 +130,9 @@ private:
     void listener_thread_fn();
     void accept_one();
     void handle_client(int fd, Client* self);
+    // After a refusal that ends the connection: lets the client finish its write and read
+    // the refusal, then see an orderly close instead of a reset.
+    void close_after_refusal(int fd) const;
     // Serves one complete line; false when the connection must end.
     bool serve_line(int fd, const std::string& line);
     // Assigns the next id, then reads method and params; returns why the line is refused

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -68,8 +69,9 @@ public:
     }
 
     // The next line without its line feed; empty when none arrives in time or the server
-    // closed the connection (then closed() is true).
-    std::string read_line(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    // closed the connection (then closed() is true). The default bound only keeps a fault
+    // from hanging a test: a loaded machine running a sanitizer may take seconds to reply.
+    std::string read_line(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             if (const auto end = buffer_.find('\n'); end != std::string::npos) {
@@ -84,8 +86,10 @@ public:
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char chunk[4096];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 closed_ = true;
+                reset_ = n < 0 && errno == ECONNRESET;
                 return {};
             }
             buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -99,11 +103,14 @@ public:
     }
 
     bool closed() const { return closed_; }
+    // The connection ended by a reset rather than the server's orderly close.
+    bool reset() const { return reset_; }
 
 private:
     int fd_ = -1;
     std::string buffer_;
     bool closed_ = false;
+    bool reset_ = false;
 };
 
 }  // namespace quorvel::test

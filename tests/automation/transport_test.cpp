@@ -309,22 +309,30 @@ TEST_F(ServedSocket, PeersOfAnotherUserAreRefused) {
 
 TEST_F(ServedSocket, OverlongLineClosesTheConnection) {
     start_polling();
+    // Reading and parsing a line of a mebibyte takes seconds under a sanitizer on a loaded
+    // machine; the bound only keeps a fault from hanging the test.
+    constexpr auto long_line_wait = 60s;
     const std::string too_long = "{\"method\":\"echo\",\"params\":{\"s\":\"" +
                                  std::string(AutomationServer::max_line_bytes, 'a') + "\"}}";
-    // With its line end and without: either way the connection ends.
-    for (const std::string& sent : {too_long + "\n", too_long}) {
+    // With its line end and without, and with more after the limit than the server reads
+    // before it refuses: the client's write goes through, it reads why, then an orderly close
+    // (a reset may come before a client has read the refusal).
+    const std::string far_too_long = too_long + std::string(64 * 1024, 'a') + "\n";
+    for (const std::string& sent : {too_long + "\n", too_long, far_too_long}) {
         SocketClient client(path);
         ASSERT_TRUE(client.connected());
-        client.send(sent);
-        EXPECT_EQ(client.read_line(), R"({"id":0,"ok":false,"error":"Request line too long"})");
-        EXPECT_EQ(client.read_line(), "");
+        EXPECT_TRUE(client.send(sent)) << sent.size();
+        EXPECT_EQ(client.read_line(long_line_wait), R"({"id":0,"ok":false,"error":"Request line too long"})");
+        EXPECT_EQ(client.read_line(long_line_wait), "");
         EXPECT_TRUE(client.closed());
+        EXPECT_FALSE(client.reset()) << sent.size();
     }
     // Just under the limit is served.
     SocketClient client(path);
     const std::string fits = "{\"method\":\"ping\",\"params\":{\"s\":\"" +
                              std::string(AutomationServer::max_line_bytes - 64, 'a') + "\"}}";
-    EXPECT_EQ(client.request(fits), R"({"id":1,"ok":true,"result":{"pong":true}})");
+    ASSERT_TRUE(client.send(fits + "\n"));
+    EXPECT_EQ(client.read_line(long_line_wait), R"({"id":1,"ok":true,"result":{"pong":true}})");
 }
 
 // Waits for `done`, bounded only so that a fault fails the test instead of hanging it.
@@ -409,11 +417,13 @@ TEST(AutomationSlowReader, ClientThatDoesNotReadIsDroppedAfterTheSendTimeOut) {
     // Far more than the socket buffers hold, so the reply cannot be sent whole.
     const std::string big(16u << 20, 'x');
     std::atomic<bool> polling{true};
+    std::atomic<bool> big_answered{false};
     std::thread main_loop([&] {
         while (polling) {
             server.run_due_requests([&](const AutomationRequest& r) {
-                if (r.method == "big") return AutomationServer::json_ok(r.id, "\"" + big + "\"");
-                return answer(r);
+                if (r.method != "big") return answer(r);
+                big_answered = true;
+                return AutomationServer::json_ok(r.id, "\"" + big + "\"");
             });
             std::this_thread::sleep_for(1ms);
         }
@@ -421,7 +431,10 @@ TEST(AutomationSlowReader, ClientThatDoesNotReadIsDroppedAfterTheSendTimeOut) {
 
     SocketClient stuck(path);
     ASSERT_TRUE(stuck.send("{\"method\":\"big\"}\n"));  // and never reads
-    ASSERT_TRUE(eventually([&] { return server.pending_count() == 0 && server.client_count() == 0; }))
+    // Before its request is queued the server holds nothing either: wait for the answer first.
+    ASSERT_TRUE(eventually([&] {
+        return big_answered && server.pending_count() == 0 && server.client_count() == 0;
+    }))
         << "the stuck connection still holds its slot";
     // The server goes on serving others.
     SocketClient next(path);
