@@ -62,6 +62,11 @@ struct WindowContext {
     std::uint64_t focus_order = 0;
     bool window_drag_active = false;
     double window_drag_origin[2] = {0.0, 0.0};
+    // Where the last cursor event put the mouse, in window coordinates: the place a click or
+    // a scroll that follows it lands. Asking the display server instead gives where the
+    // pointer is by the time the event is handled.
+    bool cursor_known = false;
+    double cursor_position[2] = {0.0, 0.0};
 
     std::uint64_t assigned_figure = no_figure;
     std::vector<std::uint64_t> assigned_figures;

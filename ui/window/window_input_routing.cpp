@@ -85,6 +85,17 @@ void target_pane_under_cursor(const Target& t, double x, double y) {
         t.ui->input_handler.set_figure(figure);
 }
 
+// Where a click or scroll of this window lands: the position of its last cursor event, or,
+// before the first one, where the pointer is now.
+void event_position(const Target& t, GLFWwindow* handle, double& x, double& y) {
+    if (t.window->cursor_known) {
+        x = t.window->cursor_position[0];
+        y = t.window->cursor_position[1];
+        return;
+    }
+    glfwGetCursorPos(handle, &x, &y);
+}
+
 const char* action_name(int action) {
     return action == glfw_press ? "press" : action == glfw_release ? "release" : "repeat";
 }
@@ -93,6 +104,11 @@ const char* action_name(int action) {
 
 void WindowManager::glfw_cursor_pos_callback(GLFWwindow* handle, double x, double y) {
     const Target t = find_target(handle);
+    if (t.window != nullptr) {
+        t.window->cursor_known = true;
+        t.window->cursor_position[0] = x;
+        t.window->cursor_position[1] = y;
+    }
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
     t.manager->request_redraw("mouse_move");
@@ -114,7 +130,7 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
     if (scope.imgui()) ImGui_ImplGlfw_MouseButtonCallback(handle, button, action, mods);
     t.manager->request_redraw("mouse_button");
     double x = 0.0, y = 0.0;
-    glfwGetCursorPos(handle, &x, &y);
+    event_position(t, handle, x, y);
     InputHandler& input = t.ui->input_handler;
     if (handler_owns_mouse(input, false) || !t.ui->imgui || !imgui_has_mouse(*t.ui, x, y)) {
         target_pane_under_cursor(t, x, y);
@@ -134,7 +150,7 @@ void WindowManager::glfw_scroll_callback(GLFWwindow* handle, double x_offset, do
     t.manager->request_redraw("scroll");
     if (t.ui->cmd_palette.is_open()) return;
     double x = 0.0, y = 0.0;
-    glfwGetCursorPos(handle, &x, &y);
+    event_position(t, handle, x, y);
     if (t.ui->imgui &&
         t.ui->imgui->wants_capture_mouse_at(static_cast<float>(x), static_cast<float>(y)))
         return;

@@ -172,7 +172,7 @@ TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
 
     // ImGui has the mouse (it is on the left pane's tab strip): the press stays with ImGui,
     // the release still reaches the handler, without retargeting its figure.
-    glfwSetCursorPos(handle, 100, 10);
+    WindowManager::glfw_cursor_pos_callback(handle, 100, 10);
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, GLFW_MOD_CONTROL);
     EXPECT_EQ(ui->input_handler.last_mods(), 0);
     EXPECT_EQ(ui->input_handler.drag_state(), 0);
@@ -186,7 +186,8 @@ TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
 
 TEST_F(WindowRoutingTest, ScrollWithPaletteOpenDoesNotZoom) {
     Axes& axes = axes_of(1);
-    glfwSetCursorPos(handle, axes.viewport.x + axes.viewport.w / 2, axes.viewport.y + axes.viewport.h / 2);
+    WindowManager::glfw_cursor_pos_callback(handle, axes.viewport.x + axes.viewport.w / 2,
+                                            axes.viewport.y + axes.viewport.h / 2);
     ui->cmd_palette.open();
     WindowManager::glfw_scroll_callback(handle, 0, 1);
     EXPECT_DOUBLE_EQ(axes.x_limits().max - axes.x_limits().min, 10.0);
@@ -282,10 +283,7 @@ TEST_F(WindowRoutingTest, AClickActsWhereItLandsNotWhereTheLastFrameSawTheMouse)
         // As the window's update does once a frame.
         ui->data_interaction->update(ui->input_handler.cursor(), figure);
     };
-    auto move = [&](double x, double y) {
-        glfwSetCursorPos(handle, x, y);
-        WindowManager::glfw_cursor_pos_callback(handle, x, y);
-    };
+    auto move = [&](double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); };
     auto click = [&] {
         WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
         WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
@@ -329,6 +327,9 @@ TEST_F(WindowRoutingTest, AClickActsWhereItLandsNotWhereTheLastFrameSawTheMouse)
         move(c.from_x, c.from_y);
         frame_at(c.from_x, c.from_y);
         move(c.to_x, c.to_y);
+        // By the time the click is handled the pointer has moved back: the click still lands
+        // where its events put it.
+        glfwSetCursorPos(handle, c.from_x, c.from_y);
         click();
         const bool marked = ui->data_interaction->markers.size() > 0;
         const bool selected = ui->imgui->selection.series != nullptr;
