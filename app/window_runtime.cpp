@@ -290,6 +290,7 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
     }
 
     ctx.input_handler.set_tool_mode(imgui.tool_mode);
+    ctx.input_handler.refresh_cursor();
     const CursorReadout& cursor = ctx.input_handler.cursor();
     imgui.cursor_valid = cursor.valid;
     imgui.cursor_data_x = cursor.data_x;

@@ -108,6 +108,10 @@ public:
     const Rect& viewport() const { return viewport_; }
     int last_mods() const { return last_mods_; }
     const CursorReadout& cursor() const { return cursor_; }
+    // Reads the data under the pointer's last position again. A frame calls it before it
+    // shows the readout: the layout or the limits may have changed since the pointer last
+    // moved, and the readout must name where the pointer is now, not where it was.
+    void refresh_cursor();
     int drag_state() const { return drag_state_; }
     const BoxZoomRect& box_zoom() const { return box_zoom_; }
     bool ctrl_box_zoom() const { return ctrl_box_zoom_; }
@@ -210,6 +214,8 @@ private:
     Rect viewport_{0.0f, 0.0f, 1.0f, 1.0f};
     int last_mods_ = 0;
     CursorReadout cursor_;
+    bool pointer_known_ = false;  // the pointer is in the window at `pointer_`
+    double pointer_[2] = {0.0, 0.0};
     int drag_state_ = 0;
 
     // Pan and 3D drag.

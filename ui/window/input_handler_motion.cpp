@@ -44,7 +44,21 @@ void InputHandler::on_mouse_move(double x, double y) {
     move_drags(x, y);
 }
 
-void InputHandler::on_cursor_leave() { cursor_.valid = false; }
+void InputHandler::on_cursor_leave() {
+    cursor_.valid = false;
+    pointer_known_ = false;
+}
+
+void InputHandler::refresh_cursor() {
+    if (!pointer_known_) return;
+    const double x = pointer_[0], y = pointer_[1];
+    Axes* hovered = hit_test_axes(x, y);
+    cursor_.valid = hovered != nullptr;
+    if (hovered == nullptr) return;
+    detail::map_to_data(*hovered, hovered->viewport, x, y, cursor_.data_x, cursor_.data_y);
+    cursor_.screen_x = x;
+    cursor_.screen_y = y;
+}
 
 // 3D drags are incremental: each step moves from the previous cursor position.
 void InputHandler::move_3d(double x, double y) {
@@ -153,6 +167,9 @@ void InputHandler::move_right_zoom(double x, double y) {
 }
 
 void InputHandler::track_hover(double x, double y) {
+    pointer_known_ = true;
+    pointer_[0] = x;
+    pointer_[1] = y;
     Axes* hovered = hit_test_axes(x, y);
     if (hovered == nullptr) {
         cursor_.valid = false;

@@ -449,6 +449,39 @@ TEST_F(Input, HoverMovesTheActiveAxesExceptDuringADrag) {
     EXPECT_EQ(animations.inertial_pans()[0].axes, &ax);
 }
 
+// The pointer rests while the layout and the limits change under it (a figure laid out anew
+// on its first frames, a pan by keys): each frame's readout names where it rests now.
+TEST_F(Input, TheReadoutFollowsTheLayoutUnderAPointerAtRest) {
+    Axes& right = fig.subplot(1, 2, 2);
+    right.xlim(0, 1);
+    right.ylim(0, 1);
+    ax.viewport = {100, 100, 350, 400};
+    right.viewport = {550, 100, 350, 400};
+    run({move(700, 300)});
+    ASSERT_TRUE(handler.cursor().valid);
+    EXPECT_FLOAT_EQ(handler.cursor().data_x, 150.0f / 350);
+
+    // The plots move: the pointer now rests on the left one's data.
+    ax.viewport = {600, 100, 350, 400};
+    right.viewport = {1000, 100, 350, 400};
+    handler.refresh_cursor();
+    ASSERT_TRUE(handler.cursor().valid);
+    EXPECT_FLOAT_EQ(handler.cursor().data_x, 100.0f * 100 / 350);
+    // Its limits change.
+    ax.xlim(0, 350);
+    handler.refresh_cursor();
+    EXPECT_FLOAT_EQ(handler.cursor().data_x, 100.0f);
+    // Nothing lies under it any more.
+    ax.viewport = {100, 100, 350, 400};
+    handler.refresh_cursor();
+    EXPECT_FALSE(handler.cursor().valid);
+    // A pointer that left the window is under nothing, whatever moves into its last place.
+    ax.viewport = {600, 100, 350, 400};
+    handler.on_cursor_leave();
+    handler.refresh_cursor();
+    EXPECT_FALSE(handler.cursor().valid);
+}
+
 // --- 3D ------------------------------------------------------------------------------------------
 
 class Input3D : public ::testing::Test {
