@@ -13,8 +13,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/series.hpp"
-#include "tests/adapters/px4/ulog_test_files.hpp"
-#include "tests/app/display_available.hpp"
+#include "tests/adapters/px4/real_log_program.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/window_ui_context.hpp"
 
@@ -29,30 +28,15 @@ Labels labels_of(const Axes& axes) {
     return out;
 }
 
-class Px4CanvasEdits : public ::testing::Test {
+class Px4CanvasEdits : public RealLogProgram {
 protected:
     void SetUp() override {
-        const std::string log = real_log("sample_log_small.ulg");
-        if (!std::filesystem::exists(log)) GTEST_SKIP() << "no real log at " << log;
-        if (!display_available()) GTEST_SKIP() << "no display (run under Xvfb)";
-        Px4AppConfig config;
-        config.ulog_path = log;
-        program.emplace(config);
-        if (!program->start()) GTEST_SKIP() << "no window could be opened";
-        steps(3);
-        ctx = program->app.ui_context();
-        ASSERT_NE(ctx, nullptr);
-        ASSERT_NE(ctx->imgui, nullptr);
+        RealLogProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_GE(figure().axes.size(), 2u) << "the log auto-plots several groups";
-    }
-    void TearDown() override {
-        if (program) program->stop();
     }
 
     Figure& figure() { return *program->canvas_figure(); }
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) program->step();
-    }
     bool run(const char* command) { return ctx->cmd_registry.execute(command); }
     // Selects the first two series of the axes in slot `index`, as a click and a
     // Shift+click do; returns their labels.
@@ -66,8 +50,6 @@ protected:
         return {axes.series()[0]->label_text, axes.series()[1]->label_text};
     }
 
-    std::optional<Px4Program> program;
-    WindowUIContext* ctx = nullptr;
 };
 
 TEST_F(Px4CanvasEdits, PasteDeleteUndoAndRedoLastOnTheLogsPlots) {

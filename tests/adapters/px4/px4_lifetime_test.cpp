@@ -16,8 +16,7 @@
 #include "core/line_series.hpp"
 #include "io/figure_serializer.hpp"
 #include "io/file_chooser.hpp"
-#include "tests/adapters/px4/ulog_test_files.hpp"
-#include "tests/app/display_available.hpp"
+#include "tests/adapters/px4/real_log_program.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -31,30 +30,15 @@ public:
     std::string answer;
 };
 
-class Px4Lifetime : public ::testing::Test {
+class Px4Lifetime : public RealLogProgram {
 protected:
     void SetUp() override {
-        const std::string log = real_log("sample_log_small.ulg");
-        if (!std::filesystem::exists(log)) GTEST_SKIP() << "no real log at " << log;
-        if (!display_available()) GTEST_SKIP() << "no display (run under Xvfb)";
-        Px4AppConfig config;
-        config.ulog_path = log;
-        program.emplace(config);
-        if (!program->start()) GTEST_SKIP() << "no window could be opened";
-        steps(3);
-        ctx = program->app.ui_context();
-        ASSERT_NE(ctx, nullptr);
-        ASSERT_NE(ctx->imgui, nullptr);
+        RealLogProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_GE(figure().axes.size(), 2u) << "the log auto-plots several groups";
-    }
-    void TearDown() override {
-        if (program) program->stop();
     }
 
     Figure& figure() { return program->figure; }
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) program->step();
-    }
     // The mouse over the middle of an axes, as the window's cursor callback gives it.
     void hover(const Axes& axes) {
         ctx->input_handler.on_mouse_move(axes.viewport.x + axes.viewport.w / 2,
@@ -97,8 +81,6 @@ protected:
         ctx->imgui->context_axes = &b;
     }
 
-    std::optional<Px4Program> program;
-    WindowUIContext* ctx = nullptr;
 };
 
 // The reported crash: a log is open, Close All Plots, the mouse over the plot and "a".
