@@ -254,7 +254,32 @@ void ImGuiIntegration::new_frame() {
     ImGuiIO& io = ImGui::GetIO();
     if (io.DeltaTime <= 0.0f) io.DeltaTime = default_frame_time;
     ImGui::NewFrame();
+    release_held_keys();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
+}
+
+bool ImGuiIntegration::defer_key_release(int key, int scancode, int mods) {
+    if (!initialized_) return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown)) return false;
+    // Held now, but not when the last frame started: no frame has seen this press yet.
+    if (!io.KeysDown[key] || io.KeysDownDuration[key] >= 0.0f) return false;
+    held_key_releases_.push_back({key, scancode, mods});
+    return true;
+}
+
+// After NewFrame: the frame sees the press, and the key is up from here on.
+void ImGuiIntegration::release_held_keys() {
+    if (held_key_releases_.empty()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    for (const HeldKeyRelease& r : held_key_releases_) {
+        if (glfw_backend_) {
+            ImGui_ImplGlfw_KeyCallback(window_, r.key, r.scancode, 0 /* release */, r.mods);
+        } else {
+            io.KeysDown[r.key] = false;
+        }
+    }
+    held_key_releases_.clear();
 }
 
 void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
@@ -270,6 +295,7 @@ void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
     io.DisplayFramebufferScale = ImVec2(input.framebuffer_scale, input.framebuffer_scale);
     if (vulkan_backend_) ImGui_ImplVulkan_NewFrame();
     ImGui::NewFrame();
+    release_held_keys();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
 }
 

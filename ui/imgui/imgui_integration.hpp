@@ -167,6 +167,11 @@ public:
     void update_layout(float width, float height, float dt);
     void new_frame();
     void new_frame_headless(const HeadlessFrameInput& input);
+    // Dear ImGui 1.86 reads a key as held or not when a frame starts, so a key pressed and
+    // released between two frames (a quick tap on a slow frame) would never be seen. The
+    // release of a key no frame has yet seen pressed is held back until the next frame has
+    // started; true when it was held back.
+    bool defer_key_release(int key, int scancode, int mods);
     // Records the frame's draw data into the active window's command buffer, inside the
     // render pass that the window runtime opened.
     void render(VulkanBackend& backend);
@@ -506,6 +511,11 @@ private:
     VulkanBackend* backend_ = nullptr;
     GLFWwindow* window_ = nullptr;
     bool glfw_backend_ = false;  // ImGui's GLFW backend was started on window_
+    struct HeldKeyRelease {
+        int key, scancode, mods;
+    };
+    std::vector<HeldKeyRelease> held_key_releases_;
+    void release_held_keys();
     bool vulkan_backend_ = false;
     std::unique_ptr<LayoutManager> layout_;
     std::unique_ptr<ui::CanvasLayers> canvas_layers_;

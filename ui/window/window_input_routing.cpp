@@ -162,7 +162,11 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     const Target t = find_target(handle);
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
-    if (scope.imgui()) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
+    if (scope.imgui()) {
+        const bool held = action == glfw_release && t.ui->imgui &&
+                          t.ui->imgui->defer_key_release(key, scancode, mods);
+        if (!held) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
+    }
     t.manager->request_redraw("key");
     QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
     WindowUIContext& ui = *t.ui;

@@ -156,6 +156,39 @@ TEST_F(WindowRoutingTest, UnboundQClosesTheActiveFigureShiftQGoesToTheHandler) {
     EXPECT_EQ(ui->input_handler.last_mods(), GLFW_MOD_SHIFT) << "the handler never saw Q";
 }
 
+// A key tapped between two frames, pressed and released before the next one starts, is
+// seen pressed by that frame and is up after it; a key held across frames goes up at once.
+TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    auto frame = [&](auto&& during) {
+        ImGuiIntegration::HeadlessFrameInput input;
+        input.display_width = 640;
+        input.display_height = 400;
+        ui->imgui->new_frame_headless(input);
+        during();
+        ImGui::EndFrame();
+        ImGui::SetCurrentContext(previous);
+    };
+    frame([] {});
+    key(GLFW_KEY_ESCAPE);
+    bool pressed = false, down = true;
+    frame([&] { pressed = ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false); });
+    EXPECT_TRUE(pressed) << "the tap is seen";
+    frame([&] {
+        pressed = ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false);
+        down = ImGui::IsKeyDown(GLFW_KEY_ESCAPE);
+    });
+    EXPECT_FALSE(pressed);
+    EXPECT_FALSE(down) << "and is up after its frame";
+
+    WindowManager::glfw_key_callback(handle, 'A', 0, press, 0);
+    frame([&] { pressed = ImGui::IsKeyPressed('A', false); });
+    EXPECT_TRUE(pressed);
+    WindowManager::glfw_key_callback(handle, 'A', 0, release, 0);
+    frame([&] { down = ImGui::IsKeyDown('A'); });
+    EXPECT_FALSE(down) << "a release after a frame saw the press is not held back";
+}
+
 TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     DockSystem& dock = ui->dock_system;
     dock.split_view.root()->add_figure(1);
