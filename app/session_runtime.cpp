@@ -84,6 +84,11 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
         headless_ctx->active_figure_id = state.active_figure_id;
     }
 
+    // The frame is drawn: what is asked from here on (window moves, input read while
+    // waiting below) is for the frames to come, so none of it is counted against this one.
+    const bool wanted_frame = redraw_tracker.wants_frame();
+    redraw_tracker.frame_done();
+
     // Windows are made, moved and closed only here, between frames.
     if (window_manager != nullptr) {
         window_manager->process_deferred_preview();
@@ -98,7 +103,7 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
     // A headless run is paced every frame: nothing else would hold an animated run to its
     // frame rate. A windowed run paces only while frames are wanted; the event wait paces
     // the rest.
-    if (headless || redraw_tracker.wants_frame()) scheduler.end_frame();
+    if (headless || wanted_frame || redraw_tracker.wants_frame()) scheduler.end_frame();
 
     if (!event_driven) {
         deadline_.reset();
@@ -140,7 +145,6 @@ FrameState SessionRuntime::tick(FrameScheduler& scheduler, Animator& animator,
 
     state.active_figure =
         state.active_figure_id != INVALID_FIGURE_ID ? registry_.get(state.active_figure_id) : nullptr;
-    redraw_tracker.frame_done();
     // No GPU time is measured for the frame, so none is reported.
     resource_monitor_.record_frame(static_cast<double>(scheduler.dt()) * 1000.0);
     return state;
@@ -213,7 +217,8 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
             }
         }
         if (render) {
-            window_runtime_.update(*ui, local, scheduler, advance, frame_time, &profiler_, &manager);
+            if (window_runtime_.update(*ui, local, scheduler, advance, frame_time, &profiler_, &manager))
+                redraw_tracker.request_redraw("interface_stale");
             if (ui->fig_manager != nullptr) window->assigned_figures = ui->fig_manager->ordered_ids;
             const bool drew = window_runtime_.render(*ui, local, &profiler_);
             if (drew) drawn_.push_back(ui);
@@ -222,6 +227,12 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
             window->active_figure_id = local.active_figure_id;
             ui->active_figure = local.active_figure;
             ui->active_figure_id = local.active_figure_id;
+            // A figure that became the shown one in this frame animates from now on, not
+            // from the next input that happens to wake the loop.
+            if (!local.has_animation && local.active_figure != nullptr && local.active_figure->on_frame) {
+                local.has_animation = true;
+                note_animated(*local.active_figure);
+            }
             if (first) state = local;
         }
         first = false;

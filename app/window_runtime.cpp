@@ -116,7 +116,7 @@ void lay_out_in(Figure& figure, const Rect& area, const Margins& margins) {
 
 }  // namespace
 
-void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler,
+bool WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler,
                            bool advance, float frame_time, FrameProfiler*, WindowManager*) {
     if (ctx.timeline_editor.playback_state() != PlaybackState::Playing)
         ctx.timeline_editor.advance(scheduler.dt());
@@ -194,11 +194,14 @@ void WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
 
     const FigureId split_active = ctx.dock_system.split_view.active_figure_index();
     if (ctx.fig_manager != nullptr) ctx.fig_manager->process_pending();
+    Figure* const shown_by_interface = figure;
     figure = sync_active_figure(ctx, state, scheduler);
-    sync_panes(ctx, split_active);
+    const bool panes_changed = sync_panes(ctx, split_active);
     const float page_height = lay_out(ctx, figure);
     // The wheel scrolls the page within what the layout allows, not the whole canvas.
     if (figure != nullptr && imgui != nullptr) ctx.input_handler.set_canvas_height(page_height);
+    // The interface of this frame was built for the figures and panes as they were before.
+    return imgui != nullptr && (panes_changed || figure != shown_by_interface);
 }
 
 Figure* WindowRuntime::sync_active_figure(WindowUIContext& ctx, FrameState& state,
@@ -329,8 +332,9 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
 
 // A figure that left the window (closed, or moved on) leaves its pane; a pane left without
 // figures closes, so no pane shows a tab of a figure that is gone.
-void WindowRuntime::drop_closed_figures(const FigureManager& fm, SplitViewManager& view) {
+bool WindowRuntime::drop_closed_figures(const FigureManager& fm, SplitViewManager& view) {
     const auto held = [&](FigureId id) { return fm.id_to_pos(id) != FigureManager::npos; };
+    bool dropped = false;
     bool changed = true;
     while (changed && view.is_split()) {
         changed = false;
@@ -343,26 +347,28 @@ void WindowRuntime::drop_closed_figures(const FigureManager& fm, SplitViewManage
             if (gone.size() == pane->figure_ids.size()) {
                 // Pane pointers die with the tree change: look again from the top.
                 if (view.close_pane(gone.front())) {
-                    changed = true;
+                    changed = dropped = true;
                     break;
                 }
             }
             for (const FigureId id : gone) pane->remove_figure(id);
+            dropped = true;
         }
     }
+    return dropped;
 }
 
-void WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active) {
-    if (ctx.fig_manager == nullptr) return;
+bool WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active) {
+    if (ctx.fig_manager == nullptr) return false;
     FigureManager& fm = *ctx.fig_manager;
     SplitViewManager& view = ctx.dock_system.split_view;
-    drop_closed_figures(fm, view);
+    const bool dropped = drop_closed_figures(fm, view);
     if (view.is_split()) {
         const FigureId active = fm.active_id;
-        if (active == INVALID_FIGURE_ID) return;
+        if (active == INVALID_FIGURE_ID) return dropped;
         const auto panes = view.all_panes();
         for (const SplitPane* pane : panes)
-            if (pane->is_leaf() && pane->has_figure(active)) return;
+            if (pane->is_leaf() && pane->has_figure(active)) return dropped;
         SplitPane* target = nullptr;
         for (SplitPane* pane : panes)
             if (pane->is_leaf() && pane->has_figure(noted_split_active)) target = pane;
@@ -372,16 +378,16 @@ void WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active
                     target = pane;
                     break;
                 }
-        if (target == nullptr) return;
+        if (target == nullptr) return dropped;
         target->add_figure(active);
         const auto& ids = target->figure_ids;
         target->set_active_local_index(
             static_cast<std::size_t>(std::find(ids.begin(), ids.end(), active) - ids.begin()));
         view.set_active_figure_index(active);
-        return;
+        return true;
     }
     SplitPane* root = view.root();
-    if (root == nullptr || !root->is_leaf()) return;
+    if (root == nullptr || !root->is_leaf()) return dropped;
     const std::vector<FigureId>& wanted = fm.ordered_ids;
     bool same = root->figure_ids.size() == wanted.size();
     for (std::size_t i = 0; same && i < wanted.size(); ++i) same = root->has_figure(wanted[i]);
@@ -401,11 +407,13 @@ void WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active
                 }
         }
     }
-    if (show == INVALID_FIGURE_ID) return;
+    if (show == INVALID_FIGURE_ID) return dropped || !same;
+    const std::size_t shown_before = root->active_local;
     view.set_active_figure_index(show);
     const auto& ids = root->figure_ids;
     if (const auto it = std::find(ids.begin(), ids.end(), show); it != ids.end())
         root->set_active_local_index(static_cast<std::size_t>(it - ids.begin()));
+    return dropped || !same || root->active_local != shown_before;
 }
 
 float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {

@@ -33,7 +33,9 @@ public:
                   FrameClock& clock = FrameClock::steady())
         : backend_(backend), renderer_(renderer), registry_(registry), clock_(&clock) {}
 
-    void update(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler,
+    // True when the figures or panes changed after the interface was built in this frame:
+    // what it drew is out of date, and another frame should follow.
+    bool update(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler,
                 bool advance, float frame_time, FrameProfiler* profiler,
                 WindowManager* window_manager);
     // True when a frame was drawn and presented.
@@ -52,8 +54,9 @@ private:
     // Interface requests of the frame: view reset, sliding windows, tool, cursor, zoom level,
     // queued series removals.
     void apply_interface_requests(WindowUIContext& ctx, Figure* figure);
-    void sync_panes(WindowUIContext& ctx, FigureId noted_split_active);
-    static void drop_closed_figures(const FigureManager& fm, SplitViewManager& view);
+    // Both return whether they changed a pane (its figures or the one it shows).
+    bool sync_panes(WindowUIContext& ctx, FigureId noted_split_active);
+    static bool drop_closed_figures(const FigureManager& fm, SplitViewManager& view);
     // Lays out the shown figures; returns the height the active figure's rows scroll in.
     float lay_out(WindowUIContext& ctx, Figure* figure);
 

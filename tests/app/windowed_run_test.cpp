@@ -37,6 +37,12 @@
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the names above.
+#include <X11/Xlib.h>
+
+extern "C" Display* glfwGetX11Display(void);
+extern "C" Window glfwGetX11Window(GLFWwindow* window);
+
 namespace quorvel {
 namespace {
 
@@ -86,6 +92,11 @@ protected:
         for (int i = 0; i < n; ++i) ASSERT_FALSE(app_->step().done) << "step " << i;
     }
     std::uint64_t frames() const { return app_->backend()->frame_counter(); }
+    // Steps until nothing asks for a frame (the start-up frames spent).
+    void idle() {
+        for (int i = 0; i < 40 && app_->session()->redraw_tracker.wants_frame(); ++i) steps(1);
+        ASSERT_FALSE(app_->session()->redraw_tracker.wants_frame());
+    }
 
     test::LogCapture log_;
     fs::path dir_;
@@ -252,6 +263,86 @@ TEST_F(WindowedRun, IdleWindowStopsDrawingAndAnimatedOneKeepsItsFrameDeadline) {
     EXPECT_LE(ahead, 34ms);
     EXPECT_GT(calls, 0);
     EXPECT_GT(frames(), settled);
+}
+
+// Input read while the loop waits for events gets every frame a request promises: the
+// frames that let the interface settle are counted from the next drawn frame, not from the
+// tick that read the input.
+TEST_F(WindowedRun, InputReadWhileWaitingGetsEveryFrameItAsksFor) {
+    plotted(*app_, 640, 400);
+    app_->init_runtime();
+    WindowContext* main = app_->window_manager()->active_windows().front();
+    idle();
+
+    // A pointer motion, as the X server delivers it, read by the next event wait.
+    Display* display = glfwGetX11Display();
+    const Window window = glfwGetX11Window(main->glfw_window);
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.display = display;
+    motion.xmotion.window = window;
+    motion.xmotion.root = DefaultRootWindow(display);
+    motion.xmotion.x = 20;
+    motion.xmotion.y = 300;
+    motion.xmotion.same_screen = True;
+    ASSERT_NE(XSendEvent(display, window, False, PointerMotionMask, &motion), 0);
+    XFlush(display);
+
+    const std::uint64_t before = frames();
+    for (int i = 0; i < 100 && !app_->session()->redraw_tracker.wants_frame(); ++i) steps(1);
+    ASSERT_TRUE(app_->session()->redraw_tracker.wants_frame()) << "the motion was never read";
+    EXPECT_EQ(frames(), before) << "read by an event wait, after the tick's drawing";
+    idle();
+    EXPECT_GE(frames() - before, RedrawTracker::frames_per_request);
+}
+
+// A figure that becomes the shown one during the last frame a request asked for (here made
+// between two ticks, as a program that puts its canvas back does) is animated: its frames
+// go on without waiting for input, and the tab strip drawn before it came is drawn again.
+TEST_F(WindowedRun, FigureShownByTheLastWantedFrameKeepsAnimatingAndGetsItsTab) {
+    plotted(*app_, 640, 400);
+    app_->init_runtime();
+    WindowContext* main = app_->window_manager()->active_windows().front();
+    FigureManager& figures = *main->ui_ctx->fig_manager;
+    idle();
+
+    app_->session()->redraw_tracker.request_redraw("test");
+    for (std::uint32_t i = 1; i < RedrawTracker::frames_per_request; ++i) steps(1);
+    ASSERT_TRUE(app_->session()->redraw_tracker.wants_frame());
+    const FigureId made = figures.create_figure(FigureConfig{640, 400});
+    int calls = 0;
+    app_->registry().get(made)->animate().fps(30).loop(true).on_frame([&](Frame&) { ++calls; }).play();
+    steps(1);  // the last wanted frame: it shows the new figure
+    ASSERT_EQ(main->active_figure_id, made);
+    const int first = calls;
+    steps(6);
+    EXPECT_TRUE(app_->session()->render_deadline().has_value());
+    EXPECT_GE(calls - first, 3) << "the shown figure stopped animating";
+
+    const SplitPane* root = main->ui_ctx->dock_system.split_view.root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->figure_ids, figures.ordered_ids);
+    EXPECT_TRUE(main->ui_ctx->imgui->tab_anims.contains({root->id, made}))
+        << "the tab strip was never drawn with the new figure";
+}
+
+// A figure added between ticks to a window that is not animated: the frame that finds it
+// built its interface before the panes took it in, so one more frame draws its tab.
+TEST_F(WindowedRun, PaneChangedAfterTheInterfaceWasBuiltIsDrawnAgain) {
+    plotted(*app_, 640, 400);
+    app_->init_runtime();
+    WindowContext* main = app_->window_manager()->active_windows().front();
+    FigureManager& figures = *main->ui_ctx->fig_manager;
+    idle();
+
+    app_->session()->redraw_tracker.request_redraw("test");
+    for (std::uint32_t i = 1; i < RedrawTracker::frames_per_request; ++i) steps(1);
+    const FigureId made = figures.create_figure(FigureConfig{640, 400});
+    idle();
+    const SplitPane* root = main->ui_ctx->dock_system.split_view.root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(main->ui_ctx->imgui->tab_anims.contains({root->id, made}))
+        << "the tab strip was never drawn with the new figure";
 }
 
 TEST_F(WindowedRun, ResizeRecreatesTheSwapchainOnceAfterItSettles) {
