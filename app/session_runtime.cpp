@@ -218,7 +218,7 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
         }
         if (render) {
             if (window_runtime_.update(*ui, local, scheduler, advance, frame_time, &profiler_, &manager))
-                redraw_tracker.request_redraw("interface_stale");
+                redraw_tracker.request_redraw("interface");
             if (ui->fig_manager != nullptr) window->assigned_figures = ui->fig_manager->ordered_ids;
             const bool drew = window_runtime_.render(*ui, local, &profiler_);
             if (drew) drawn_.push_back(ui);

@@ -200,8 +200,10 @@ bool WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
     const float page_height = lay_out(ctx, figure);
     // The wheel scrolls the page within what the layout allows, not the whole canvas.
     if (figure != nullptr && imgui != nullptr) ctx.input_handler.set_canvas_height(page_height);
-    // The interface of this frame was built for the figures and panes as they were before.
-    return imgui != nullptr && (panes_changed || figure != shown_by_interface);
+    // The interface of this frame was built for the figures and panes as they were before,
+    // or has input left that a frame of its own will show.
+    return imgui != nullptr &&
+           (panes_changed || figure != shown_by_interface || imgui->has_pending_input());
 }
 
 Figure* WindowRuntime::sync_active_figure(WindowUIContext& ctx, FrameState& state,

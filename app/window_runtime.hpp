@@ -33,8 +33,9 @@ public:
                   FrameClock& clock = FrameClock::steady())
         : backend_(backend), renderer_(renderer), registry_(registry), clock_(&clock) {}
 
-    // True when the figures or panes changed after the interface was built in this frame:
-    // what it drew is out of date, and another frame should follow.
+    // True when another frame should follow: the figures or panes changed after the
+    // interface was built in this frame (what it drew is out of date), or input is left
+    // that no frame has shown yet.
     bool update(WindowUIContext& ctx, FrameState& state, FrameScheduler& scheduler,
                 bool advance, float frame_time, FrameProfiler* profiler,
                 WindowManager* window_manager);

@@ -345,6 +345,47 @@ TEST_F(WindowedRun, PaneChangedAfterTheInterfaceWasBuiltIsDrawnAgain) {
         << "the tab strip was never drawn with the new figure";
 }
 
+// Two clicks that the X server delivers before the next frame are a double-click to the
+// interface, not one press: each press and release is shown by a frame of its own.
+TEST_F(WindowedRun, DoubleClickReadBetweenTwoFramesIsADoubleClick) {
+    plotted(*app_, 640, 400);
+    app_->init_runtime();
+    WindowContext* main = app_->window_manager()->active_windows().front();
+    std::vector<int> counts;
+    main->ui_ctx->imgui->set_extra_draw_callback([&] {
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
+            counts.push_back(ImGui::GetMouseClickedCount(ImGuiMouseButton_Left));
+    });
+    idle();
+
+    Display* display = glfwGetX11Display();
+    const Window window = glfwGetX11Window(main->glfw_window);
+    const auto send = [&](int type, Time time) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.time = time;
+        event.xbutton.x = 300;
+        event.xbutton.y = 200;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        const long mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        ASSERT_NE(XSendEvent(display, window, False, mask, &event), 0);
+    };
+    send(ButtonPress, 1000);
+    send(ButtonRelease, 1040);
+    send(ButtonPress, 1100);
+    send(ButtonRelease, 1140);
+    XFlush(display);
+
+    for (int i = 0; i < 100 && counts.size() < 2; ++i) steps(1);
+    idle();
+    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+    main->ui_ctx->imgui->set_extra_draw_callback({});
+}
+
 TEST_F(WindowedRun, ResizeRecreatesTheSwapchainOnceAfterItSettles) {
     plotted(*app_, 640, 400);
     app_->init_runtime();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <backends/imgui_impl_glfw.h>
@@ -253,9 +255,31 @@ void ImGuiIntegration::new_frame() {
     if (glfw_backend_) ImGui_ImplGlfw_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     if (io.DeltaTime <= 0.0f) io.DeltaTime = default_frame_time;
+    // The buttons as the queued changes have them, one change per frame, rather than as the
+    // GLFW backend polled them.
+    const MouseButtonQueue::FrameButtons buttons = mouse_buttons_.next_frame();
+    if (glfw_backend_)
+        for (int b = 0; b < MouseButtonQueue::button_count; ++b) io.MouseDown[b] = buttons.down[b];
     ImGui::NewFrame();
+    if (glfw_backend_) {
+        // Clicks counted from when the presses came, not from when the frames showed them.
+        for (int b = 0; b < MouseButtonQueue::button_count; ++b) {
+            if (!io.MouseClicked[b] || buttons.clicks[b] == 0) continue;
+            const auto clicks = static_cast<ImU16>(buttons.clicks[b]);
+            io.MouseClickedCount[b] = clicks;
+            io.MouseClickedLastCount[b] = clicks;
+            io.MouseDoubleClicked[b] = clicks == 2;
+        }
+    }
     release_held_keys();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
+}
+
+void ImGuiIntegration::on_mouse_button(int button, int action, float x, float y) {
+    if (!initialized_ || action == GLFW_REPEAT) return;
+    const ImGuiIO& io = ImGui::GetIO();
+    mouse_buttons_.set_double_click(io.MouseDoubleClickTime, io.MouseDoubleClickMaxDist);
+    mouse_buttons_.record(button, action == GLFW_PRESS, glfwGetTime(), x, y);
 }
 
 bool ImGuiIntegration::defer_key_release(int key, int scancode, int mods) {

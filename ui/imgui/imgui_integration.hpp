@@ -18,6 +18,7 @@
 #include "data/csv_reader.hpp"
 #include "render/backend.hpp"
 #include "ui/dialogs/custom_transform_dialog.hpp"
+#include "ui/imgui/mouse_button_queue.hpp"
 #include "ui/inspector/data_editor.hpp"
 #include "ui/inspector/inspector.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -172,6 +173,11 @@ public:
     // release of a key no frame has yet seen pressed is held back until the next frame has
     // started; true when it was held back.
     bool defer_key_release(int key, int scancode, int mods);
+    // A mouse button change from the window at window point (x, y). Each is shown by a frame
+    // of its own (see MouseButtonQueue), so quick clicks on slow frames are all seen.
+    void on_mouse_button(int button, int action, float x, float y);
+    // Input recorded that no frame has shown yet: another frame should follow.
+    bool has_pending_input() const { return mouse_buttons_.pending(); }
     // Records the frame's draw data into the active window's command buffer, inside the
     // render pass that the window runtime opened.
     void render(VulkanBackend& backend);
@@ -516,6 +522,7 @@ private:
     };
     std::vector<HeldKeyRelease> held_key_releases_;
     void release_held_keys();
+    MouseButtonQueue mouse_buttons_;
     bool vulkan_backend_ = false;
     std::unique_ptr<LayoutManager> layout_;
     std::unique_ptr<ui::CanvasLayers> canvas_layers_;

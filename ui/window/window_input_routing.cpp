@@ -127,10 +127,11 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
     if (t.manager != nullptr && action == glfw_release) t.manager->note_mouse_release(button);
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
-    if (scope.imgui()) ImGui_ImplGlfw_MouseButtonCallback(handle, button, action, mods);
-    t.manager->request_redraw("mouse_button");
     double x = 0.0, y = 0.0;
     event_position(t, handle, x, y);
+    if (scope.imgui() && t.ui->imgui)
+        t.ui->imgui->on_mouse_button(button, action, static_cast<float>(x), static_cast<float>(y));
+    t.manager->request_redraw("mouse_button");
     InputHandler& input = t.ui->input_handler;
     if (handler_owns_mouse(input, false) || !t.ui->imgui || !imgui_has_mouse(*t.ui, x, y)) {
         target_pane_under_cursor(t, x, y);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <deque>
+
+namespace quorvel {
+
+// Mouse button changes as they came, handed to the interface one per frame and button.
+//
+// Dear ImGui 1.86 reads each button as held or not when a frame starts. Two clicks within
+// one frame, or in two frames with no frame between them that saw the button up, would read
+// as one press and a double-click would be lost. The queue keeps every change and each frame
+// takes at most one per button, so every press and every release has a frame of its own.
+// Double and triple clicks are counted from the times and places of the presses themselves:
+// on a slow machine the frames that show two quick presses can be further apart than the
+// double-click time. Plain value type; main thread only.
+class MouseButtonQueue {
+public:
+    static constexpr int button_count = 5;
+
+    // What a frame sees of the buttons.
+    struct FrameButtons {
+        std::array<bool, button_count> down{};
+        // The press this frame shows: 1 a click, 2 the second of a double-click, 3 a triple
+        // click and so on; 0 when the frame shows no press.
+        std::array<int, button_count> clicks{};
+    };
+
+    // Presses no further apart than this, in seconds and pixels, count as one more click.
+    void set_double_click(double max_seconds, float max_distance) {
+        double_click_seconds_ = max_seconds;
+        double_click_distance_ = max_distance;
+    }
+
+    // A press or release of `button` at `time` (seconds, any steady origin) at window point
+    // (x, y). Buttons out of range are ignored.
+    void record(int button, bool pressed, double time, float x, float y);
+    // The state for the frame about to start, taking at most one change per button.
+    FrameButtons next_frame();
+    // Changes recorded that no frame has taken yet: another frame should follow.
+    bool pending() const;
+
+private:
+    struct Change {
+        bool pressed = false;
+        int clicks = 0;
+    };
+    struct Press {
+        int clicks = 0;  // 0: none yet
+        double time = 0.0;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
+    std::array<std::deque<Change>, button_count> changes_;
+    std::array<bool, button_count> down_{};
+    std::array<Press, button_count> last_press_{};
+    double double_click_seconds_ = 0.30;
+    float double_click_distance_ = 6.0f;
+};
+
+}  // namespace quorvel
