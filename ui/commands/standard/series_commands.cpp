@@ -1,5 +1,7 @@
 // The series selection and the series clipboard.
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/axes.hpp"
@@ -29,6 +31,11 @@ Figure* target_figure(const CommandScope& scope) {
         if (Figure* figure = scope.figures->active_figure()) return figure;
     }
     return scope.current_figure();
+}
+
+// A clipboard action that does nothing says so where the user looks: in the status bar.
+void say_refused(ImGuiIntegration& imgui, std::string reason) {
+    imgui.show_status_note(std::move(reason), false);
 }
 
 AxesBase* entry_axes(const ui::SelectedSeries& entry) {
@@ -103,6 +110,7 @@ CommandBody series_copy_command(const CommandScope& scope) {
         const ui::SelectionContext& selection = imgui->selection;
         if (selection.kind != ui::SelectionKind::Series || imgui->series_clipboard == nullptr) {
             QUORVEL_LOG_DEBUG("clipboard", "series.copy: no series selected or no clipboard");
+            say_refused(*imgui, "Nothing copied: no series is selected");
             return;
         }
         QUORVEL_LOG_INFO("clipboard", "series.copy: copying {} series",
@@ -114,9 +122,11 @@ CommandBody series_copy_command(const CommandScope& scope) {
 CommandBody series_cut_command(const CommandScope& scope) {
     return [scope] {
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr || imgui->series_clipboard == nullptr ||
-            imgui->selection.kind != ui::SelectionKind::Series)
+        if (imgui == nullptr) return;
+        if (imgui->series_clipboard == nullptr || imgui->selection.kind != ui::SelectionKind::Series) {
+            say_refused(*imgui, "Nothing cut: no series is selected");
             return;
+        }
         store_selection(imgui->selection, *imgui->series_clipboard, true);
         for (const ui::SelectedSeries& entry : imgui->selection.selected_series) {
             AxesBase* axes = entry_axes(entry);
@@ -134,21 +144,27 @@ CommandBody series_paste_command(const CommandScope& scope) {
         SeriesClipboard* clipboard = imgui->series_clipboard;
         if (clipboard == nullptr || !clipboard->has_data()) {
             QUORVEL_LOG_DEBUG("clipboard", "series.paste: no clipboard or no data");
+            say_refused(*imgui, "Nothing to paste: copy or cut a series first");
             return;
         }
         Figure* figure = target_figure(scope);
         if (figure == nullptr) {
             QUORVEL_LOG_DEBUG("clipboard", "series.paste: no active figure");
+            say_refused(*imgui, "Nothing pasted: no figure is shown");
             return;
         }
         AxesBase* target = paste_target(imgui->selection, *figure);
         if (target == nullptr) {
             QUORVEL_LOG_DEBUG("clipboard", "series.paste: the figure has no axes");
+            say_refused(*imgui, "Nothing pasted: the figure has no plot");
             return;
         }
         if (target->series().size() >= paste_series_limit) {
             QUORVEL_LOG_WARN("clipboard", "series.paste: axes already has {} series (max {})",
                              target->series().size(), paste_series_limit);
+            say_refused(*imgui, "Nothing pasted: the plot already has " +
+                                    std::to_string(target->series().size()) + " series (at most " +
+                                    std::to_string(paste_series_limit) + ")");
             return;
         }
         const std::size_t pasted = clipboard->paste_all(*target).size();

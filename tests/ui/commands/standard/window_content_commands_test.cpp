@@ -198,6 +198,8 @@ TEST(SeriesCommands, PasteStopsAtTwoHundredSeriesInTheAxes) {
         EXPECT_EQ(log.count("clipboard: series.paste: pasted 2 series"), c.refused ? 0u : 1u);
         EXPECT_EQ(log.count("clipboard: series.paste: axes already has 200 series (max 200)"),
                   c.refused ? 1u : 0u);
+        EXPECT_EQ(w.ui.imgui->status_note,
+                  c.refused ? "Nothing pasted: the plot already has 200 series (at most 200)" : "");
         EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u) << "pasting is not undoable";
     }
 }
@@ -205,10 +207,15 @@ TEST(SeriesCommands, PasteStopsAtTwoHundredSeriesInTheAxes) {
 TEST(SeriesCommands, CutQueuesTheRemovalAndPasteBringsTheSeriesBack) {
     LogCapture log;
     SeriesWindow w;
+    // With nothing to act on, each says why in the status bar.
     ASSERT_TRUE(w.run("series.paste"));
     EXPECT_EQ(log.count("clipboard: series.paste: no clipboard or no data"), 1u);
+    EXPECT_EQ(w.ui.imgui->status_note, "Nothing to paste: copy or cut a series first");
     ASSERT_TRUE(w.run("series.copy"));
     EXPECT_EQ(log.count("clipboard: series.copy: no series selected or no clipboard"), 1u);
+    EXPECT_EQ(w.ui.imgui->status_note, "Nothing copied: no series is selected");
+    ASSERT_TRUE(w.run("series.cut"));
+    EXPECT_EQ(w.ui.imgui->status_note, "Nothing cut: no series is selected");
 
     LineSeries& moved = w.add_line("moved", 3);
     w.select({&moved});
