@@ -233,6 +233,8 @@ void ImGuiFileChooser::draw() {
                             ImVec2(0.5f, 0.5f));
     bool keep_open = true;
     const std::string title = request_.title.empty() ? std::string("Choose a file") : request_.title;
+    // Opaque, whatever the theme's panel opacity: the listing must not show the plots through.
+    ImGui::SetNextWindowBgAlpha(1.0f);
     ImGui::Begin((displayable_name(title) + "###quorvel_file_chooser").c_str(), &keep_open,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
 

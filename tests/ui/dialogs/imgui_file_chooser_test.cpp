@@ -332,6 +332,29 @@ protected:
     std::optional<std::string> answer;
 };
 
+// The dialog hides what lies under it, whatever the theme's panel opacity: a bright
+// picture behind it does not show through its body.
+TEST_F(DrawnFileChooser, ItsBodyIsOpaque) {
+    open(FileDialogRequest::Kind::Open, folder);
+    const ImU32 behind = IM_COL32(250, 250, 40, 255);
+    h.bare_frame([this, behind] {
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(1600, 1000), behind);
+        chooser.draw();
+    });
+    h.make_current();
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("###quorvel_file_chooser");
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<std::uint8_t> rgba = h.rasterize();
+    // Inside the lower left corner, below the listing and left of the buttons.
+    const auto x = static_cast<std::size_t>(dialog->Pos.x + 20);
+    const auto y = static_cast<std::size_t>(dialog->Pos.y + dialog->Size.y - 10);
+    const std::size_t i = (y * 1600 + x) * 4;
+    const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    EXPECT_NEAR(rgba[i], bg.x * 255, 2.0);
+    EXPECT_NEAR(rgba[i + 1], bg.y * 255, 2.0);
+    EXPECT_NEAR(rgba[i + 2], bg.z * 255, 2.0);
+}
+
 TEST_F(DrawnFileChooser, EscapeCancelsTheDialog) {
     // Right after opening the path field has the keyboard; after a click on a row it has not.
     for (const bool click_first : {false, true}) {
