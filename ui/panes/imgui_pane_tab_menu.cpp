@@ -31,6 +31,11 @@ bool menu_entry(const char* label, bool enabled, const char* why_not) {
     return enabled && chosen;
 }
 
+bool escape_pressed() {
+    const int index = ImGui::GetKeyIndex(ImGuiKey_Escape);
+    return index >= 0 && ImGui::IsKeyPressed(index, false);
+}
+
 void menu_separator(const ui::ThemeColors& colors) {
     ImGui::Dummy(ImVec2(0, 2));
     ImGui::PushStyleColor(ImGuiCol_Separator, ui::to_vec4(colors.border_subtle, 0.3f));
@@ -128,6 +133,8 @@ void ImGuiIntegration::draw_pane_tab_menus() {
             }
             ImGui::PopStyleColor(3);
         }
+        // Keyboard navigation is off, so ImGui itself would not close the menu on Escape.
+        if (escape_pressed()) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
     ImGui::PopStyleColor(2);
@@ -165,7 +172,7 @@ void ImGuiIntegration::draw_pane_tab_menus() {
                 tab_rename_callback(tab_rename_figure, tab_rename_buffer);
             tab_rename_figure = no_figure_id;
             ImGui::CloseCurrentPopup();
-        } else if (cancel) {
+        } else if (cancel || escape_pressed()) {
             tab_rename_figure = no_figure_id;
             ImGui::CloseCurrentPopup();
         }

@@ -3,7 +3,9 @@
 
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_hosts.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
 #include "ui/window/dock_system.hpp"
 
 namespace quorvel {
@@ -52,6 +54,26 @@ void ImGuiIntegration::draw_split_view_splitters() {
     ImDrawList* front = ImGui::GetForegroundDrawList();
     SplitViewManager& view = dock_system->split_view;
 
+    // The splitters and the active pane's outline lie over the plots but under whatever
+    // window opens over them, a dialog or a panel: they go in a window of their own that
+    // never comes forward, begun every frame so that it is older than any dialog. Only the
+    // passing previews of a drag go on the foreground.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ui::begin_host_window("##pane_frames", layout_ ? layout_->canvas_rect() : Rect{},
+                          ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMouseInputs |
+                              ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus |
+                              ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar();
+    ImDrawList* frames = ImGui::GetWindowDrawList();
+    frames->PushClipRectFullScreen();
+    struct EndFrames {
+        ImDrawList* list;
+        ~EndFrames() {
+            list->PopClipRect();
+            ImGui::End();
+        }
+    } end_frames{frames};
+
     if (!view.is_split()) {
         if (!dock_system->is_dragging()) return;
         const DropTarget& target = dock_system->drop_target();
@@ -85,15 +107,15 @@ void ImGuiIntegration::draw_split_view_splitters() {
         if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) dock_system->end_splitter_drag();
     }
 
-    draw_splitters(front, view.root(), view.dragged_splitter(), colors);
+    draw_splitters(frames, view.root(), view.dragged_splitter(), colors);
 
     const std::vector<PaneInfo> infos = dock_system->get_pane_infos();
     if (infos.size() > 1) {
         for (const PaneInfo& info : infos) {
             if (!info.is_active) continue;
             const Rect& b = info.bounds;
-            front->AddRect(ImVec2(b.x, b.y), ImVec2(b.x + b.w, b.y + b.h),
-                           ui::pack(colors.accent, 180), 0.0f, 0, 2.0f);
+            frames->AddRect(ImVec2(b.x, b.y), ImVec2(b.x + b.w, b.y + b.h),
+                            ui::pack(colors.accent, 180), 0.0f, 0, 2.0f);
         }
     }
 

@@ -634,6 +634,30 @@ TEST_F(TabMenu, NewTabAndPasteAreListedOnlyWhenTheyCanAct) {
     EXPECT_EQ(axes.series()[0]->label_text, "roll");
 }
 
+TEST_F(TabMenu, EscapeClosesTheMenuAndTheRenamePopupWithoutActing) {
+    const auto escape = [this] {
+        h.key_down(ImGuiKey_Escape);
+        frame();
+        h.key_up(ImGuiKey_Escape);
+        frame();
+    };
+    open_menu_on_first_tab();
+    ASSERT_TRUE(h.popup_open());
+    escape();
+    EXPECT_FALSE(h.popup_open());
+
+    open_menu_on_first_tab();
+    ASSERT_TRUE(choose("Rename..."));
+    frame();
+    ASSERT_TRUE(h.popup_open());
+    h.type_text("x");
+    frame();
+    escape();
+    EXPECT_FALSE(h.popup_open());
+    EXPECT_TRUE(log.empty()) << "nothing renamed";
+    EXPECT_EQ(ui.tab_rename_figure, ImGuiIntegration::no_figure_id);
+}
+
 TEST_F(TabMenu, RenameSubmitsTheFieldAndAnEmptyFieldRenamesNothing) {
     open_menu_on_first_tab();
     ASSERT_TRUE(choose("Rename..."));
@@ -703,6 +727,43 @@ TEST_F(PaneHeaders, SplitterDragIsLimitedAndAClickActivatesThePane) {
     EXPECT_EQ(dock.split_view.active_figure_index(), 2u);
     click(node.first->bounds.x + 20, cy0 + 400);
     EXPECT_EQ(dock.split_view.active_figure_index(), 1u);
+}
+
+// The splitter and the active pane's outline lie under a window opened over them, as a
+// dialog is: its opaque body hides them.
+TEST_F(PaneHeaders, WindowOverTheSplitterHidesItAndTheOutline) {
+    show({1});
+    ASSERT_NE(dock.split_view.split_pane(1, SplitDirection::Horizontal, 2, 0.5f), nullptr);
+    dock.update_layout({cx0, cy0, 1200, 800});
+    dock.split_view.set_active_figure_index(1);
+    const Rect s = root().splitter_rect();
+    Rect active{};
+    for (const PaneInfo& pane : dock.get_pane_infos())
+        if (pane.is_active) active = pane.bounds;
+    ASSERT_GT(active.w, 0.0f);
+    const ImVec2 body_min(cx0 - 60, cy0 + 300), body_max(s.x + 200, cy0 + 500);
+    const ImU32 body = IM_COL32(200, 40, 40, 255);
+    extra = [&] {
+        ImGui::SetNextWindowPos(body_min);
+        ImGui::SetNextWindowSize(ImVec2(body_max.x - body_min.x, body_max.y - body_min.y));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(body));
+        ImGui::Begin("Dialog over the panes", nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoDecoration);
+        ImGui::End();
+        ImGui::PopStyleColor();
+    };
+    at(cx0 + 1100, cy0 + 700);
+    const std::vector<std::uint8_t> rgba = h.rasterize();
+    const auto pixel = [&](float x, float y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 1600 + static_cast<std::size_t>(x)) * 4;
+        return IM_COL32(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+    };
+    EXPECT_EQ(pixel(s.x + s.w / 2, cy0 + 400), body) << "the splitter shows through";
+    ASSERT_LT(active.x, body_max.x);
+    EXPECT_EQ(pixel(active.x, cy0 + 400), body) << "the outline shows through";
+    // Outside the window both are still drawn.
+    EXPECT_NE(pixel(s.x + s.w / 2, cy0 + 600), pixel(s.x + 100, cy0 + 600));
+    EXPECT_NE(pixel(active.x, cy0 + 600), pixel(active.x + 100, cy0 + 600));
 }
 
 TEST_F(PaneHeaders, UnsplitDropPreviewShowsOnlyForEdgeZones) {
