@@ -39,6 +39,23 @@ void centered_text(ImFont* font, const char* text, float cx, float y, const ImVe
 
 }  // namespace
 
+void ImGuiIntegration::draw_canvas_frame(ImDrawList* list, const Rect& zone) {
+    const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
+    const float x = zone.x, y = zone.y, w = zone.w, h = zone.h;
+    const ImVec2 a(x, y), b(x + w, y + h);
+    const int shadow_alpha[3] = {30, 22, 15};
+    for (int i = 0; i < 3; ++i) {
+        const float grow = static_cast<float>(i + 1);
+        list->AddRect(ImVec2(a.x - grow, a.y - grow), ImVec2(b.x + grow, b.y + grow),
+                      IM_COL32(0, 0, 0, shadow_alpha[i]), 10.0f, 0, 1.0f);
+    }
+    list->AddRect(a, b, ui::pack(colors.border_default, 180), 10.0f, 0, 1.0f);
+    list->AddRect(ImVec2(a.x + 1, a.y + 1), ImVec2(b.x - 1, b.y - 1),
+                  ui::pack(colors.border_subtle, 120), 9.0f, 0, 1.0f);
+    list->AddLine(ImVec2(x + 4, y + 1), ImVec2(x + w - 4, y + 1),
+                  ui::pack(colors.border_strong, 56), 1.0f);
+}
+
 void ImGuiIntegration::draw_canvas(Figure& figure) {
     if (!layout_) return;
     const Rect zone = layout_->canvas_rect();
@@ -93,19 +110,13 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     // The tint under every window over the canvas and the vignette over them; see CanvasLayers.
     canvas_layers_->place_tint(zone, ui::pack(ui::lerp(colors.bg_primary, colors.bg_secondary, 0.2f), 96));
 
-    ImDrawList* front = ImGui::GetForegroundDrawList();
-    const ImVec2 a(x, y), b(x + w, y + h);
-    const int shadow_alpha[3] = {30, 22, 15};
-    for (int i = 0; i < 3; ++i) {
-        const float grow = static_cast<float>(i + 1);
-        front->AddRect(ImVec2(a.x - grow, a.y - grow), ImVec2(b.x + grow, b.y + grow),
-                       IM_COL32(0, 0, 0, shadow_alpha[i]), 10.0f, 0, 1.0f);
+    // The frame lies over the plots and the pane headers but under any window opened over
+    // the canvas: the pane frames window draws it. Without panes it goes on the foreground.
+    if (dock_system != nullptr) {
+        canvas_frame_due_ = true;
+    } else {
+        draw_canvas_frame(ImGui::GetForegroundDrawList(), zone);
     }
-    front->AddRect(a, b, ui::pack(colors.border_default, 180), 10.0f, 0, 1.0f);
-    front->AddRect(ImVec2(a.x + 1, a.y + 1), ImVec2(b.x - 1, b.y - 1),
-                   ui::pack(colors.border_subtle, 120), 9.0f, 0, 1.0f);
-    front->AddLine(ImVec2(x + 4, y + 1), ImVec2(x + w - 4, y + 1),
-                   ui::pack(colors.border_strong, 56), 1.0f);
 
     canvas_layers_->place_vignette();
 
@@ -144,6 +155,7 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     const bool over_thumb = ImGui::IsMouseHoveringRect(thumb_min, thumb_max);
     ImGui::End();
 
+    ImDrawList* front = ImGui::GetForegroundDrawList();
     front->AddRectFilled(track_pos, ImVec2(track_pos.x + 12, track_pos.y + track),
                          ui::pack(colors.bg_elevated, 100), 6.0f);
     front->AddRectFilled(thumb_min, thumb_max,

@@ -26,6 +26,7 @@
 #include "ui/window/tool_mode.hpp"
 
 struct GLFWwindow;
+struct ImDrawList;
 struct ImFont;
 struct ImFontAtlas;
 struct ImGuiContext;
@@ -218,6 +219,8 @@ public:
 
     // --- Hosts of the fixed layout zones, one file each ---
     void draw_canvas(Figure& figure);       // imgui_canvas.cpp
+    // The shadowed, rounded frame round the canvas zone (imgui_canvas.cpp).
+    static void draw_canvas_frame(ImDrawList* list, const Rect& zone);
     void draw_tab_bar();                    // imgui_tab_bar_host.cpp
     void draw_inspector(Figure& figure);    // imgui_inspector_host.cpp
     void draw_panel(Figure& figure) { draw_inspector(figure); }
@@ -523,6 +526,9 @@ private:
     std::vector<HeldKeyRelease> held_key_releases_;
     void release_held_keys();
     MouseButtonQueue mouse_buttons_;
+    // draw_canvas leaves its frame to the pane frames window, which lies under the windows
+    // opened over the canvas (imgui_split_view_splitters.cpp).
+    bool canvas_frame_due_ = false;
     bool vulkan_backend_ = false;
     std::unique_ptr<LayoutManager> layout_;
     std::unique_ptr<ui::CanvasLayers> canvas_layers_;

@@ -54,12 +54,14 @@ void ImGuiIntegration::draw_split_view_splitters() {
     ImDrawList* front = ImGui::GetForegroundDrawList();
     SplitViewManager& view = dock_system->split_view;
 
-    // The splitters and the active pane's outline lie over the plots but under whatever
-    // window opens over them, a dialog or a panel: they go in a window of their own that
-    // never comes forward, begun every frame so that it is older than any dialog. Only the
-    // passing previews of a drag go on the foreground.
+    // The canvas frame, the splitters and the active pane's outline lie over the plots and
+    // the pane headers but under whatever window opens over them, a dialog or a panel: they
+    // go in a window of their own that never comes forward, begun every frame (after the
+    // headers) so that it is older than any dialog. Only the passing previews of a drag go
+    // on the foreground.
+    const Rect canvas = layout_ ? layout_->canvas_rect() : Rect{};
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ui::begin_host_window("##pane_frames", layout_ ? layout_->canvas_rect() : Rect{},
+    ui::begin_host_window("##pane_frames", canvas,
                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMouseInputs |
                               ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus |
                               ImGuiWindowFlags_NoScrollWithMouse);
@@ -73,6 +75,8 @@ void ImGuiIntegration::draw_split_view_splitters() {
             ImGui::End();
         }
     } end_frames{frames};
+    if (canvas_frame_due_) draw_canvas_frame(frames, canvas);
+    canvas_frame_due_ = false;
 
     if (!view.is_split()) {
         if (!dock_system->is_dragging()) return;

@@ -18,6 +18,7 @@
 #include "ui/commands/command_registry.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/tab_drag_controller.hpp"
 #include "ui/window/window_manager.hpp"
@@ -729,41 +730,51 @@ TEST_F(PaneHeaders, SplitterDragIsLimitedAndAClickActivatesThePane) {
     EXPECT_EQ(dock.split_view.active_figure_index(), 1u);
 }
 
-// The splitter and the active pane's outline lie under a window opened over them, as a
-// dialog is: its opaque body hides them.
-TEST_F(PaneHeaders, WindowOverTheSplitterHidesItAndTheOutline) {
-    show({1});
+// The canvas frame, the splitter and the active pane's outline lie under a window opened
+// over them, as a dialog is: its opaque body hides them.
+TEST_F(PaneHeaders, WindowOverThePaneFramesHidesThem) {
+    ui.layout_manager().update(1600, 1000, 0.0f);
+    const Rect canvas = ui.layout_manager().canvas_rect();
+    Figure figure({800, 600});
+    figure.subplot(1, 1, 1);
+    root().figure_ids = {1};
     ASSERT_NE(dock.split_view.split_pane(1, SplitDirection::Horizontal, 2, 0.5f), nullptr);
-    dock.update_layout({cx0, cy0, 1200, 800});
-    dock.split_view.set_active_figure_index(1);
+    dock.split_view.set_active_figure_index(2);
+    dock.update_layout(canvas);
     const Rect s = root().splitter_rect();
     Rect active{};
     for (const PaneInfo& pane : dock.get_pane_infos())
         if (pane.is_active) active = pane.bounds;
     ASSERT_GT(active.w, 0.0f);
-    const ImVec2 body_min(cx0 - 60, cy0 + 300), body_max(s.x + 200, cy0 + 500);
+
+    const ImVec2 body_min(canvas.x - 60, canvas.y + 300), body_max(active.x + 200, canvas.y + 500);
     const ImU32 body = IM_COL32(200, 40, 40, 255);
-    extra = [&] {
-        ImGui::SetNextWindowPos(body_min);
-        ImGui::SetNextWindowSize(ImVec2(body_max.x - body_min.x, body_max.y - body_min.y));
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(body));
-        ImGui::Begin("Dialog over the panes", nullptr,
-                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoDecoration);
-        ImGui::End();
-        ImGui::PopStyleColor();
-    };
-    at(cx0 + 1100, cy0 + 700);
+    h.mouse_move(canvas.x + 1100, canvas.y + 700);
+    for (int i = 0; i < 2; ++i)
+        h.bare_frame([&] {
+            ui.draw_canvas(figure);
+            ui.draw_pane_tab_headers();
+            ui.draw_split_view_splitters();
+            ImGui::SetNextWindowPos(body_min);
+            ImGui::SetNextWindowSize(ImVec2(body_max.x - body_min.x, body_max.y - body_min.y));
+            ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(body));
+            ImGui::Begin("Dialog over the panes", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImGui::End();
+            ImGui::PopStyleColor();
+        });
     const std::vector<std::uint8_t> rgba = h.rasterize();
     const auto pixel = [&](float x, float y) {
         const std::size_t i = (static_cast<std::size_t>(y) * 1600 + static_cast<std::size_t>(x)) * 4;
         return IM_COL32(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
     };
-    EXPECT_EQ(pixel(s.x + s.w / 2, cy0 + 400), body) << "the splitter shows through";
-    ASSERT_LT(active.x, body_max.x);
-    EXPECT_EQ(pixel(active.x, cy0 + 400), body) << "the outline shows through";
-    // Outside the window both are still drawn.
-    EXPECT_NE(pixel(s.x + s.w / 2, cy0 + 600), pixel(s.x + 100, cy0 + 600));
-    EXPECT_NE(pixel(active.x, cy0 + 600), pixel(active.x + 100, cy0 + 600));
+    const float inside = canvas.y + 400, outside = canvas.y + 600;
+    EXPECT_EQ(pixel(canvas.x, inside), body) << "the canvas frame shows through";
+    EXPECT_EQ(pixel(s.x + s.w / 2, inside), body) << "the splitter shows through";
+    EXPECT_EQ(pixel(active.x, inside), body) << "the outline shows through";
+    // Outside the window all three are still drawn.
+    EXPECT_NE(pixel(canvas.x, outside), pixel(canvas.x + 100, outside));
+    EXPECT_NE(pixel(s.x + s.w / 2, outside), pixel(s.x + 100, outside));
+    EXPECT_NE(pixel(active.x, outside), pixel(active.x + 100, outside));
 }
 
 TEST_F(PaneHeaders, UnsplitDropPreviewShowsOnlyForEdgeZones) {
