@@ -97,11 +97,31 @@ protected:
         for (int i = 0; i < 40 && app_->session()->redraw_tracker.wants_frame(); ++i) steps(1);
         ASSERT_FALSE(app_->session()->redraw_tracker.wants_frame());
     }
+    // An idle main window showing one plot, with its figure manager.
+    FigureManager& idle_main_window() {
+        plotted(*app_, 640, 400);
+        app_->init_runtime();
+        main_ = app_->window_manager()->active_windows().front();
+        idle();
+        return *main_->ui_ctx->fig_manager;
+    }
+    // Asks for frames, as input does, and draws all of them but the last.
+    void draw_all_but_the_last_wanted_frame() {
+        app_->session()->redraw_tracker.request_redraw("test");
+        for (std::uint32_t i = 1; i < RedrawTracker::frames_per_request; ++i) steps(1);
+        ASSERT_TRUE(app_->session()->redraw_tracker.wants_frame());
+    }
+    // Whether the main window's tab strip was drawn with a tab for `figure`.
+    bool tab_drawn(FigureId figure) const {
+        const SplitPane* root = main_->ui_ctx->dock_system.split_view.root();
+        return root != nullptr && main_->ui_ctx->imgui->tab_anims.contains({root->id, figure});
+    }
 
     test::LogCapture log_;
     fs::path dir_;
     std::uint64_t validation_before_ = 0;
     std::unique_ptr<App> app_;
+    WindowContext* main_ = nullptr;
 };
 
 TEST_F(WindowedRun, MainWindowShowsTheFigureWithItsInterface) {
@@ -269,14 +289,11 @@ TEST_F(WindowedRun, IdleWindowStopsDrawingAndAnimatedOneKeepsItsFrameDeadline) {
 // frames that let the interface settle are counted from the next drawn frame, not from the
 // tick that read the input.
 TEST_F(WindowedRun, InputReadWhileWaitingGetsEveryFrameItAsksFor) {
-    plotted(*app_, 640, 400);
-    app_->init_runtime();
-    WindowContext* main = app_->window_manager()->active_windows().front();
-    idle();
+    idle_main_window();
 
     // A pointer motion, as the X server delivers it, read by the next event wait.
     Display* display = glfwGetX11Display();
-    const Window window = glfwGetX11Window(main->glfw_window);
+    const Window window = glfwGetX11Window(main_->glfw_window);
     XEvent motion{};
     motion.xmotion.type = MotionNotify;
     motion.xmotion.display = display;
@@ -300,66 +317,43 @@ TEST_F(WindowedRun, InputReadWhileWaitingGetsEveryFrameItAsksFor) {
 // between two ticks, as a program that puts its canvas back does) is animated: its frames
 // go on without waiting for input, and the tab strip drawn before it came is drawn again.
 TEST_F(WindowedRun, FigureShownByTheLastWantedFrameKeepsAnimatingAndGetsItsTab) {
-    plotted(*app_, 640, 400);
-    app_->init_runtime();
-    WindowContext* main = app_->window_manager()->active_windows().front();
-    FigureManager& figures = *main->ui_ctx->fig_manager;
-    idle();
-
-    app_->session()->redraw_tracker.request_redraw("test");
-    for (std::uint32_t i = 1; i < RedrawTracker::frames_per_request; ++i) steps(1);
-    ASSERT_TRUE(app_->session()->redraw_tracker.wants_frame());
+    FigureManager& figures = idle_main_window();
+    draw_all_but_the_last_wanted_frame();
     const FigureId made = figures.create_figure(FigureConfig{640, 400});
     int calls = 0;
     app_->registry().get(made)->animate().fps(30).loop(true).on_frame([&](Frame&) { ++calls; }).play();
     steps(1);  // the last wanted frame: it shows the new figure
-    ASSERT_EQ(main->active_figure_id, made);
+    ASSERT_EQ(main_->active_figure_id, made);
     const int first = calls;
     steps(6);
     EXPECT_TRUE(app_->session()->render_deadline().has_value());
     EXPECT_GE(calls - first, 3) << "the shown figure stopped animating";
-
-    const SplitPane* root = main->ui_ctx->dock_system.split_view.root();
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->figure_ids, figures.ordered_ids);
-    EXPECT_TRUE(main->ui_ctx->imgui->tab_anims.contains({root->id, made}))
-        << "the tab strip was never drawn with the new figure";
+    EXPECT_EQ(main_->ui_ctx->dock_system.split_view.root()->figure_ids, figures.ordered_ids);
+    EXPECT_TRUE(tab_drawn(made)) << "the tab strip was never drawn with the new figure";
 }
 
 // A figure added between ticks to a window that is not animated: the frame that finds it
 // built its interface before the panes took it in, so one more frame draws its tab.
 TEST_F(WindowedRun, PaneChangedAfterTheInterfaceWasBuiltIsDrawnAgain) {
-    plotted(*app_, 640, 400);
-    app_->init_runtime();
-    WindowContext* main = app_->window_manager()->active_windows().front();
-    FigureManager& figures = *main->ui_ctx->fig_manager;
-    idle();
-
-    app_->session()->redraw_tracker.request_redraw("test");
-    for (std::uint32_t i = 1; i < RedrawTracker::frames_per_request; ++i) steps(1);
+    FigureManager& figures = idle_main_window();
+    draw_all_but_the_last_wanted_frame();
     const FigureId made = figures.create_figure(FigureConfig{640, 400});
     idle();
-    const SplitPane* root = main->ui_ctx->dock_system.split_view.root();
-    ASSERT_NE(root, nullptr);
-    EXPECT_TRUE(main->ui_ctx->imgui->tab_anims.contains({root->id, made}))
-        << "the tab strip was never drawn with the new figure";
+    EXPECT_TRUE(tab_drawn(made)) << "the tab strip was never drawn with the new figure";
 }
 
 // Two clicks that the X server delivers before the next frame are a double-click to the
 // interface, not one press: each press and release is shown by a frame of its own.
 TEST_F(WindowedRun, DoubleClickReadBetweenTwoFramesIsADoubleClick) {
-    plotted(*app_, 640, 400);
-    app_->init_runtime();
-    WindowContext* main = app_->window_manager()->active_windows().front();
+    idle_main_window();
     std::vector<int> counts;
-    main->ui_ctx->imgui->set_extra_draw_callback([&] {
+    main_->ui_ctx->imgui->set_extra_draw_callback([&] {
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
             counts.push_back(ImGui::GetMouseClickedCount(ImGuiMouseButton_Left));
     });
-    idle();
 
     Display* display = glfwGetX11Display();
-    const Window window = glfwGetX11Window(main->glfw_window);
+    const Window window = glfwGetX11Window(main_->glfw_window);
     const auto send = [&](int type, Time time) {
         XEvent event{};
         event.xbutton.type = type;
@@ -383,7 +377,7 @@ TEST_F(WindowedRun, DoubleClickReadBetweenTwoFramesIsADoubleClick) {
     for (int i = 0; i < 100 && counts.size() < 2; ++i) steps(1);
     idle();
     EXPECT_EQ(counts, (std::vector<int>{1, 2}));
-    main->ui_ctx->imgui->set_extra_draw_callback({});
+    main_->ui_ctx->imgui->set_extra_draw_callback({});
 }
 
 TEST_F(WindowedRun, ResizeRecreatesTheSwapchainOnceAfterItSettles) {
