@@ -360,9 +360,8 @@ TEST_F(WindowRoutingTest, AClickActsWhereItLandsNotWhereTheLastFrameSawTheMouse)
         move(c.from_x, c.from_y);
         frame_at(c.from_x, c.from_y);
         move(c.to_x, c.to_y);
-        // By the time the click is handled the pointer has moved back: the click still lands
-        // where its events put it.
-        glfwSetCursorPos(handle, c.from_x, c.from_y);
+        // The X server's pointer is elsewhere (it is shared with every test running beside
+        // this one, so it is left alone): the click still lands where its events put it.
         click();
         const bool marked = ui->data_interaction->markers.size() > 0;
         const bool selected = ui->imgui->selection.series != nullptr;
