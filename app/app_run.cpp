@@ -339,6 +339,9 @@ StepResult App::step() {
         WindowContext* target = nullptr;
         for (WindowContext* window : rt.window_manager->active_windows())
             if (window->active_figure_id == rt.frame_state.active_figure_id) target = window;
+        WindowUIContext* asker = target != nullptr && target->ui_ctx ? target->ui_ctx.get() : rt.active_ctx;
+        rt.capture_note = asker != nullptr ? asker->imgui.get() : nullptr;
+        rt.capture_note_alive = rt.capture_note != nullptr ? rt.capture_note->lifetime() : std::weak_ptr<void>{};
         backend_->request_framebuffer_capture(rt.capture_pixels.data(), rt.capture_width,
                                               rt.capture_height, target);
         rt.session.redraw_tracker.request_redraw("capture");
@@ -398,6 +401,13 @@ void App::record_png_write(std::string error, const char* why) {
     } else {
         QUORVEL_LOG_ERROR("export", "Failed to write PNG: {}", rt.capture_path);
     }
+    // The window that showed "Exporting …" says that nothing was saved.
+    if (!error.empty() && rt.capture_note != nullptr && !rt.capture_note_alive.expired())
+        rt.capture_note->show_status_note("PNG not saved: " + rt.capture_path + " (" +
+                                              (why != nullptr ? why : "the file could not be written") + ")",
+                                          true);
+    rt.capture_note = nullptr;
+    rt.capture_note_alive.reset();
     constexpr std::size_t kept = 64;
     if (rt.png_writes.size() == kept) rt.png_writes.pop_front();
     rt.png_writes.push_back(PngWrite{++rt.png_writes_finished, rt.capture_path, std::move(error)});

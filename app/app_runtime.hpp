@@ -23,6 +23,8 @@
 
 namespace quorvel {
 
+class ImGuiIntegration;
+
 // Everything a running App holds between init_runtime and shutdown_runtime. Members are
 // destroyed in reverse order: the capture first, then the automation server (stopped before
 // by shutdown_runtime), the video exporter, the headless context (after the token that lets
@@ -73,6 +75,10 @@ struct alignas(64) AppRuntime {
     std::uint32_t capture_height = 0;
     bool capture_pending = false;
     std::uint32_t capture_waits = 0;  // steps the armed capture has waited for its frame
+    // The interface of the window the capture reads, told when the file cannot be written;
+    // it may be gone by then.
+    ImGuiIntegration* capture_note = nullptr;
+    std::weak_ptr<void> capture_note_alive;
     // The latest finished captures, for those who wait for one.
     std::deque<PngWrite> png_writes;
     std::uint64_t png_writes_finished = 0;

@@ -32,6 +32,7 @@
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
@@ -236,6 +237,10 @@ TEST_F(WindowedRequests, ScreenshotThatCannotBeWrittenIsAFailure) {
         const Json reply = call("capture_screenshot", {{"path", path}});
         EXPECT_EQ(reply.value("ok", true), false) << reply;
         EXPECT_EQ(reply.value("error", ""), "PNG write failed");
+        // The window says so too, where "Exporting …" would have been read as done.
+        EXPECT_EQ(main_->ui_ctx->imgui->status_note,
+                  "PNG not saved: " + path + " (the file could not be written)");
+        EXPECT_TRUE(main_->ui_ctx->imgui->status_note_error);
         std::error_code too_long;  // the overlong name cannot even be looked at
         EXPECT_FALSE(fs::exists(path, too_long));
     }
