@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "core/logger.hpp"
+#include "ui/imgui/imgui_keys.hpp"
 
 namespace quorvel {
 
@@ -96,10 +97,7 @@ bool CommandPalette::run_selected(std::size_t index) {
 }
 
 bool CommandPalette::handle_keyboard() {
-    auto pressed = [](ImGuiKey key) {
-        const int index = ImGui::GetKeyIndex(key);
-        return index >= 0 && ImGui::IsKeyPressed(index, true);
-    };
+    const auto pressed = [](ImGuiKey key) { return ui::key_pressed(key, true); };
     if (pressed(ImGuiKey_Escape)) {
         close();
         return false;

@@ -16,6 +16,7 @@
 #include "theme/theme_manager.hpp"
 #include "ui/fonts/icon_font.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_keys.hpp"
 
 namespace quorvel::ui {
 namespace fs = std::filesystem;
@@ -255,7 +256,7 @@ void ImGuiFileChooser::draw() {
     }
     // Escape cancels, also while the path field has the keyboard.
     if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
-        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+        ui::key_pressed(ImGuiKey_Escape, false))
         action = Action::Cancel;
 
     // Below the listing: one line of text and the row of buttons.

@@ -15,6 +15,7 @@
 #include "ui/commands/command_registry.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/imgui_keys.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/tab_drag_controller.hpp"
 
@@ -66,11 +67,6 @@ ImU32 blend(const ui::Color& a, const ui::Color& b, float t, int alpha) {
 
 ImU32 blend(const ui::Color& a, const ui::Color& b, float t, float opacity) {
     return ui::pack(ui::lerp(a, b, t), opacity);
-}
-
-bool escape_pressed() {
-    const int index = ImGui::GetKeyIndex(ImGuiKey_Escape);
-    return index >= 0 && ImGui::IsKeyPressed(index, true);
 }
 
 }  // namespace
@@ -484,7 +480,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
 
     // Cancel: Escape or a right click.
     if (pane_tab_drag.figure != no_figure_id &&
-        (escape_pressed() || ImGui::IsMouseClicked(ImGuiMouseButton_Right))) {
+        (ui::key_pressed(ImGuiKey_Escape, true) || ImGui::IsMouseClicked(ImGuiMouseButton_Right))) {
         if (tab_drag_controller != nullptr && tab_drag_controller->is_active())
             tab_drag_controller->cancel();
         else if (pane_tab_drag.dock_dragging)

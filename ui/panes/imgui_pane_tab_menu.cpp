@@ -13,6 +13,7 @@
 #include "ui/commands/command_registry.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/imgui_keys.hpp"
 #include "ui/window/dock_system.hpp"
 
 namespace quorvel {
@@ -29,11 +30,6 @@ bool menu_entry(const char* label, bool enabled, const char* why_not) {
     if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", why_not);
     return enabled && chosen;
-}
-
-bool escape_pressed() {
-    const int index = ImGui::GetKeyIndex(ImGuiKey_Escape);
-    return index >= 0 && ImGui::IsKeyPressed(index, false);
 }
 
 void menu_separator(const ui::ThemeColors& colors) {
@@ -134,7 +130,7 @@ void ImGuiIntegration::draw_pane_tab_menus() {
             ImGui::PopStyleColor(3);
         }
         // Keyboard navigation is off, so ImGui itself would not close the menu on Escape.
-        if (escape_pressed()) ImGui::CloseCurrentPopup();
+        if (ui::key_pressed(ImGuiKey_Escape, false)) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
     ImGui::PopStyleColor(2);
@@ -172,7 +168,7 @@ void ImGuiIntegration::draw_pane_tab_menus() {
                 tab_rename_callback(tab_rename_figure, tab_rename_buffer);
             tab_rename_figure = no_figure_id;
             ImGui::CloseCurrentPopup();
-        } else if (cancel || escape_pressed()) {
+        } else if (cancel || ui::key_pressed(ImGuiKey_Escape, false)) {
             tab_rename_figure = no_figure_id;
             ImGui::CloseCurrentPopup();
         }

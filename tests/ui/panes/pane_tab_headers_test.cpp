@@ -52,6 +52,13 @@ struct PaneHeaders : ::testing::Test {
         dock.update_layout({cx0, cy0, width, 800});
     }
     SplitPane& root() { return *dock.split_view.root(); }
+    // Splits figure 1's pane: `figure` gets the right half (the pane returned, null when
+    // refused) of the 1200 x 800 canvas.
+    SplitPane* split_right(FigureId figure) {
+        SplitPane* right = dock.split_view.split_pane(1, SplitDirection::Horizontal, figure, 0.5f);
+        dock.update_layout({cx0, cy0, 1200, 800});
+        return right;
+    }
 
     void frame() {
         h.bare_frame([this] {
@@ -180,9 +187,8 @@ TEST_F(PaneHeaders, NewTabsArePlacedAtOnceAndLaterMovesSlide) {
 TEST_F(PaneHeaders, PlusMakesItsOwnPaneActiveBeforeAddingAFigure) {
     titles = {{1, "A"}, {2, "B"}, {3, "C"}};
     show({1, 2});
-    SplitPane* right = dock.split_view.split_pane(1, SplitDirection::Horizontal, 3, 0.5f);
+    SplitPane* right = split_right(3);
     ASSERT_NE(right, nullptr);
-    dock.update_layout({cx0, cy0, 1200, 800});
     const PaneId right_id = right->id;
     const PaneId left_id = dock.split_view.root()->find_by_figure(1)->id;
     CommandRegistry registry;
@@ -375,9 +381,8 @@ TEST_F(ControlledDrag, TheOnlyTabOverItsOwnHeaderOpensNoGap) {
 TEST_F(ControlledDrag, DropOnAnotherPanesHeaderMovesTheFigureThere) {
     titles = {{1, "A"}, {2, "B"}, {3, "C"}};
     show({1, 2});
-    SplitPane* right = dock.split_view.split_pane(1, SplitDirection::Horizontal, 3, 0.5f);
+    SplitPane* right = split_right(3);
     ASSERT_NE(right, nullptr);
-    dock.update_layout({cx0, cy0, 1200, 800});
     const PaneId right_id = right->id;
     const float rx = right->bounds.x, ry = right->bounds.y;
     SplitPane* left = dock.split_view.root()->first.get();
@@ -706,8 +711,7 @@ TEST_F(TabMenu, RenameSubmitsTheFieldAndAnEmptyFieldRenamesNothing) {
 TEST_F(PaneHeaders, SplitterDragIsLimitedAndAClickActivatesThePane) {
     titles = {{1, "A"}, {2, "B"}};
     show({1});
-    ASSERT_NE(dock.split_view.split_pane(1, SplitDirection::Horizontal, 2, 0.5f), nullptr);
-    dock.update_layout({cx0, cy0, 1200, 800});
+    ASSERT_NE(split_right(2), nullptr);
     SplitPane& node = root();
     const Rect s = node.splitter_rect();
     press(s.x + s.w / 2, s.y + 400);
