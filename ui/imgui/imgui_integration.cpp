@@ -260,6 +260,7 @@ void ImGuiIntegration::new_frame() {
     const MouseButtonQueue::FrameButtons buttons = mouse_buttons_.next_frame();
     if (glfw_backend_)
         for (int b = 0; b < MouseButtonQueue::button_count; ++b) io.MouseDown[b] = buttons.down[b];
+    refresh_key_mods();
     ImGui::NewFrame();
     if (glfw_backend_) {
         // Clicks counted from when the presses came, not from when the frames showed them.
@@ -282,28 +283,37 @@ void ImGuiIntegration::on_mouse_button(int button, int action, float x, float y)
     mouse_buttons_.record(button, action == GLFW_PRESS, glfwGetTime(), x, y);
 }
 
-bool ImGuiIntegration::defer_key_release(int key, int scancode, int mods) {
+bool ImGuiIntegration::defer_key_release(int key) {
     if (!initialized_) return false;
     const ImGuiIO& io = ImGui::GetIO();
     if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown)) return false;
     // Held now, but not when the last frame started: no frame has seen this press yet.
     if (!io.KeysDown[key] || io.KeysDownDuration[key] >= 0.0f) return false;
-    held_key_releases_.push_back({key, scancode, mods});
+    held_key_releases_.push_back(key);
     return true;
 }
 
-// After NewFrame: the frame sees the press, and the key is up from here on.
+// After NewFrame: the frame sees the press, and the key is up from here on. The modifier
+// flags stay as this frame's start read them (ImGui requires that they do not change within
+// a frame); the next frame's start reads them again from the keys.
 void ImGuiIntegration::release_held_keys() {
     if (held_key_releases_.empty()) return;
     ImGuiIO& io = ImGui::GetIO();
-    for (const HeldKeyRelease& r : held_key_releases_) {
-        if (glfw_backend_) {
-            ImGui_ImplGlfw_KeyCallback(window_, r.key, r.scancode, 0 /* release */, r.mods);
-        } else {
-            io.KeysDown[r.key] = false;
-        }
-    }
+    for (const int key : held_key_releases_) io.KeysDown[key] = false;
     held_key_releases_.clear();
+    key_mods_stale_ = glfw_backend_;
+}
+
+// As the GLFW back end sets them on each key event.
+void ImGuiIntegration::refresh_key_mods() {
+    if (!key_mods_stale_) return;
+    key_mods_stale_ = false;
+    ImGuiIO& io = ImGui::GetIO();
+    const auto down = [&io](int left, int right) { return io.KeysDown[left] || io.KeysDown[right]; };
+    io.KeyCtrl = down(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
+    io.KeyShift = down(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
+    io.KeyAlt = down(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
+    io.KeySuper = down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
 }
 
 void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
@@ -318,6 +328,7 @@ void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
     io.MouseWheelH = input.wheel_h;
     io.DisplayFramebufferScale = ImVec2(input.framebuffer_scale, input.framebuffer_scale);
     if (vulkan_backend_) ImGui_ImplVulkan_NewFrame();
+    refresh_key_mods();
     ImGui::NewFrame();
     release_held_keys();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);

@@ -173,7 +173,7 @@ public:
     // released between two frames (a quick tap on a slow frame) would never be seen. The
     // release of a key no frame has yet seen pressed is held back until the next frame has
     // started; true when it was held back.
-    bool defer_key_release(int key, int scancode, int mods);
+    bool defer_key_release(int key);
     // A mouse button change from the window at window point (x, y). Each is shown by a frame
     // of its own (see MouseButtonQueue), so quick clicks on slow frames are all seen.
     void on_mouse_button(int button, int action, float x, float y);
@@ -520,11 +520,10 @@ private:
     VulkanBackend* backend_ = nullptr;
     GLFWwindow* window_ = nullptr;
     bool glfw_backend_ = false;  // ImGui's GLFW backend was started on window_
-    struct HeldKeyRelease {
-        int key, scancode, mods;
-    };
-    std::vector<HeldKeyRelease> held_key_releases_;
+    std::vector<int> held_key_releases_;  // keys whose release waits for a frame to start
     void release_held_keys();
+    void refresh_key_mods();
+    bool key_mods_stale_ = false;  // a held-back release changed the keys after a frame began
     MouseButtonQueue mouse_buttons_;
     // draw_canvas leaves its frame to the pane frames window, which lies under the windows
     // opened over the canvas (imgui_split_view_splitters.cpp).

@@ -2,6 +2,7 @@
 // delivered through the manager's own GLFW callbacks of the windows, as GLFW calls them.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -187,6 +188,30 @@ TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
     WindowManager::glfw_key_callback(handle, 'A', 0, release, 0);
     frame([&] { down = ImGui::IsKeyDown('A'); });
     EXPECT_FALSE(down) << "a release after a frame saw the press is not held back";
+
+    // Ctrl+A tapped between frames (as xdotool sends it): the frame sees Ctrl held with the
+    // A, and the modifier flags keep what the frame's start read until the next frame (an
+    // InputText checks that they do not change within a frame).
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, press, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, 'A', 0, press, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, 'A', 0, release, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, release, 0);
+    bool ctrl = false, mods_agree = false;
+    frame([&] {
+        const ImGuiIO& io = ImGui::GetIO();
+        pressed = ImGui::IsKeyPressed('A', false);
+        ctrl = io.KeyCtrl;
+        mods_agree = io.KeyMods == ImGui::GetMergedKeyModFlags();
+    });
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(ctrl) << "Ctrl+A, not A";
+    EXPECT_TRUE(mods_agree);
+    frame([&] {
+        ctrl = ImGui::GetIO().KeyCtrl;
+        mods_agree = ImGui::GetIO().KeyMods == ImGui::GetMergedKeyModFlags();
+    });
+    EXPECT_FALSE(ctrl) << "Ctrl is up after its frame";
+    EXPECT_TRUE(mods_agree);
 }
 
 TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
