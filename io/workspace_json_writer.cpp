@@ -167,11 +167,13 @@ std::string inline_object(const std::vector<Member>& list) {
     return out;
 }
 
-std::string float_list(const std::vector<float>& values) {
+// "[a, b, c]", each value written by `write`.
+template <typename T, typename Write>
+std::string value_list(const std::vector<T>& values, Write write) {
     std::string out = "[";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) out += ", ";
-        out += number(values[i]);
+        out += write(values[i]);
     }
     out += ']';
     return out;
@@ -230,25 +232,16 @@ void write_figure(Writer& w, const Data::FigureData& f) {
                        {"ambient", number(s.ambient)},
                        {"specular", number(s.specular)},
                        {"shininess", number(s.shininess)},
-                       {"dash_pattern", float_list(s.dash_pattern)}});
+                       {"dash_pattern",
+                        value_list(s.dash_pattern, [](float v) { return number(v); })}});
     });
-}
-
-std::string position_list(const std::vector<std::size_t>& positions) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += integer(positions[i]);
-    }
-    out += ']';
-    return out;
 }
 
 // The members of one pane at `indent`; an inner node nests its children as "first" and
 // "second".
 void write_pane(Writer& w, int indent, const Data::PaneData& pane) {
     if (pane.is_leaf()) {
-        w.members(indent, {{"figures", position_list(pane.figures)},
+        w.members(indent, {{"figures", value_list(pane.figures, integer<std::size_t>)},
                            {"shown", integer(pane.shown)}});
         return;
     }

@@ -394,16 +394,16 @@ TEST(WorkspaceSplitLayout, AnUnsoundLayoutIsSkippedWithALogLineAndTheRestIsRead)
         ASSERT_TRUE(Workspace::deserialize_json(text_with_split_layout(c.layout), read));
         EXPECT_EQ(read.figures.size(), 2u);
         EXPECT_FALSE(read.split_layout.has_value());
-        EXPECT_EQ(log.lines(), std::vector<std::string>{"workspace: Split layout skipped: " + c.why});
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{"workspace: Split layout skipped: " + c.why});
     }
 
     // The same text with a sound tree reads, silently.
     test::LogCapture log;
     Data read;
+    const std::string stacked = R"("direction": "vertical", "ratio": 0.7)";
     ASSERT_TRUE(Workspace::deserialize_json(
-        text_with_split_layout(layout(split(R"("direction": "vertical", "ratio": 0.7)", leaf1, leaf0),
-                                      "1")),
-        read));
+        text_with_split_layout(layout(split(stacked, leaf1, leaf0), "1")), read));
     ASSERT_TRUE(read.split_layout.has_value());
     EXPECT_TRUE(read.split_layout->root.stacked);
     EXPECT_FLOAT_EQ(read.split_layout->root.ratio, 0.7f);

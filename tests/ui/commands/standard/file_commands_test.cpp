@@ -220,7 +220,8 @@ TEST(WorkspaceCommands, AFileWithoutPanesLeavesTheWindowsPanes) {
     LogCapture log;
     ASSERT_TRUE(w.run("file.load_workspace"));
     EXPECT_EQ(w.ui.dock_system.serialize(), panes);
-    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("Split layout"), std::string::npos) << line;
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("Split layout"), std::string::npos) << line;
     EXPECT_TRUE(w.ui.imgui->status_note.empty());
 }
 

@@ -54,8 +54,9 @@ struct StandardWindow {
         SplitPane& root = *split.root();
         for (const FigureId id : std::vector<FigureId>(root.figure_ids)) root.remove_figure(id);
         for (const FigureId id : figures.ordered_ids) root.add_figure(id);
-        const auto at = std::find(root.figure_ids.begin(), root.figure_ids.end(), figures.active_id);
-        root.set_active_local_index(static_cast<std::size_t>(at - root.figure_ids.begin()));
+        const auto& listed = root.figure_ids;
+        const auto at = std::find(listed.begin(), listed.end(), figures.active_id);
+        root.set_active_local_index(static_cast<std::size_t>(at - listed.begin()));
         split.set_active_figure_index(figures.active_id);
     }
 
