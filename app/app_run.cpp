@@ -264,10 +264,11 @@ void App::wire_window_ui(WindowUIContext& ctx) {
     FigureManager* fm = ctx.fig_manager;
     ImGuiIntegration* layer = ctx.imgui.get();
     // An imported CSV column pair becomes a line of the window's active figure, or of a new
-    // one; the column picker asks for it while drawing, so it is added between frames.
-    ctx.imgui->set_csv_plot_callback([fm, layer](const std::string& name, const std::vector<float>& x,
+    // one, named after its Y column; the column picker asks for it while drawing, so it is
+    // added between frames.
+    ctx.imgui->set_csv_plot_callback([fm, layer](const std::string&, const std::vector<float>& x,
                                                  const std::vector<float>& y, const std::string&,
-                                                 const std::string&, const std::vector<float>*,
+                                                 const std::string& name, const std::vector<float>*,
                                                  const std::string*) {
         if (fm == nullptr) return;
         layer->defer_between_frames([fm, name, x, y] {
