@@ -3,6 +3,7 @@
 // A file that can only be saved in place (written over, not replaced by a rename): a
 // writable file in a folder its saver cannot write. Root writes every folder, so under root
 // the saver is another user, reached through a child process.
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kept_copy.hpp"
 #include "io/io_test_support.hpp"
 #include "tests/child_process.hpp"
 #include "tests/scoped_env.hpp"
@@ -35,6 +37,24 @@ int exit_code_as(unsigned uid, std::vector<gid_t> groups, Body body) {
         [&]() -> int { return become_user(uid, groups) ? body() : 100; },
         std::chrono::seconds(60));
     return code.value_or(-1);
+}
+
+// What a save cut short in the middle of an in-place write leaves: `path` cut to `kept_bytes`
+// of `previous`, and a complete copy of `previous` in the state folder whose writer is gone.
+// False when the copy could not be made.
+inline bool leave_interrupted_save(const std::string& path, const std::string& previous,
+                                   std::size_t kept_bytes) {
+    write_bytes(path, previous);
+    const std::optional<int> kept = exit_code_in_child(
+        [&] {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            KeptCopy copy;
+            std::string error;
+            if (fd < 0 || !copy.keep(path, fd, error) || ::ftruncate(fd, kept_bytes) != 0) return 1;
+            ::_exit(0);  // as a kill would: the copy stays
+        },
+        std::chrono::seconds(60));
+    return kept == 0;
 }
 
 // `shut/<name>` holding `content`, writable by the saver in a folder the saver cannot write,
