@@ -157,6 +157,16 @@ void report(const RestoredWrite& done) {
     pending_notes.push_back(done);
 }
 
+// A copy that stays where it is because the file cannot take it back.
+RestoredWrite not_put_back(const std::string& target, int code, const std::string& copy_path) {
+    RestoredWrite left{target, false,
+                       target + " was left part-written by a save that was cut short and "
+                       "cannot be put back (" + errno_text(code) +
+                           "); its previous content is kept in " + copy_path};
+    report(left);
+    return left;
+}
+
 // Puts back the complete copy `name` (open and locked as `fd`) over the file it names.
 // `only_for` (when not empty) skips a copy of any other file.
 std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& folder,
@@ -175,14 +185,7 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
 
     const int target = ::open(header.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    if (target < 0 && errno != ENOENT) {
-        RestoredWrite left{header.target, false,
-                           header.target + " was left part-written by a save that was cut "
-                           "short and cannot be put back (" + errno_text(errno) +
-                               "); its previous content is kept in " + copy_path};
-        report(left);
-        return left;
-    }
+    if (target < 0 && errno != ENOENT) return not_put_back(header.target, errno, copy_path);
     if (target < 0 || ::fstat(target, &st) != 0 || st.st_dev != header.device ||
         st.st_ino != header.inode) {
         // The file was removed or replaced as a whole since: what is there now is newer
@@ -194,18 +197,15 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
         return std::nullopt;
     }
     std::uint64_t copied = 0;
-    const bool back = leftovers::copy_content(fd, header.header_bytes, target, 0, copied) &&
-                      copied == header.content_bytes && ::fsync(target) == 0;
+    bool back = leftovers::copy_content(fd, header.header_bytes, target, 0, copied);
+    if (back && copied != header.content_bytes) {
+        back = false;
+        errno = EIO;  // the copy changed under us
+    }
+    back = back && ::fsync(target) == 0;
     const int code = errno;
     ::close(target);
-    if (!back) {
-        RestoredWrite left{header.target, false,
-                           header.target + " was left part-written by a save that was cut "
-                           "short and cannot be put back (" + errno_text(code) +
-                               "); its previous content is kept in " + copy_path};
-        report(left);
-        return left;
-    }
+    if (!back) return not_put_back(header.target, code, copy_path);
     ::unlinkat(folder_fd, name.c_str(), 0);
     ::fsync(folder_fd);
     RestoredWrite restored{header.target, true,

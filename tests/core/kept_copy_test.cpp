@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,40 @@ TEST(KeptCopy, ACopyWhoseWriterIsStillAtWorkIsLeftAlone) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_bytes(target.path()), "from the writer at work");
+    EXPECT_TRUE(folder_entries(target.copies()).empty());
+}
+
+// A file its user can no longer write keeps its copy, and the note says why and where the
+// copy is; once the file can be written again, the copy goes back.
+TEST(KeptCopy, ACopyThatCannotBePutBackStaysAndSaysWhere) {
+    const std::string previous = pattern(3 << 20);
+    test::InPlaceTarget target("figure.quorvel", previous);
+    save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
+    const std::string cut = read_bytes(target.path());
+    const std::vector<std::string> left = folder_entries(target.copies());
+    ASSERT_EQ(left.size(), 1u);
+
+    ::chmod(target.path().c_str(), 0444);
+    const std::string copy = target.copies() + "/" + left.front();
+    EXPECT_EQ(target.as_saver([&] {
+                  const std::optional<RestoredWrite> done = restore_interrupted_write(target.path());
+                  if (!done || done->restored) return 1;
+                  return done->note.find("Permission denied") != std::string::npos &&
+                                 done->note.find(copy) != std::string::npos
+                             ? 0
+                             : 2;
+              }),
+              0);
+    EXPECT_TRUE(read_bytes(target.path()) == cut);
+    EXPECT_EQ(folder_entries(target.copies()), left);
+
+    ::chmod(target.path().c_str(), 0644);
+    EXPECT_EQ(target.as_saver([&] {
+                  const std::optional<RestoredWrite> done = restore_interrupted_write(target.path());
+                  return done && done->restored ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(read_bytes(target.path()) == previous);
     EXPECT_TRUE(folder_entries(target.copies()).empty());
 }
 
