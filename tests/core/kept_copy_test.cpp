@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,36 @@ TEST(KeptCopy, CopiesLiveInTheUsersStateFolder) {
         test::ScopedEnv state("XDG_STATE_HOME", c.state_home);
         test::ScopedEnv home("HOME", c.home);
         EXPECT_EQ(kept_copy_folder(), c.folder);
+    }
+}
+
+// Without a private folder for the copy, an in-place save does not start, and says why.
+TEST(KeptCopy, ASaveWithNowhereToKeepItsCopyIsRefused) {
+    const struct {
+        const char* name;
+        bool open_to_others;  // else no folder can be named at all
+        const char* why;
+    } cases[] = {{"a folder others may write", true, "not a folder private to this user"},
+                 {"no state or home folder", false, "neither XDG_STATE_HOME nor HOME is set"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", "previous");
+        if (c.open_to_others) {
+            std::filesystem::create_directories(target.copies());
+            ::chown(target.copies().c_str(), target.saver(), target.saver());
+            ::chmod(target.copies().c_str(), 0777);
+        }
+        EXPECT_EQ(target.as_saver([&] {
+                      if (!c.open_to_others) {
+                          ::unsetenv("XDG_STATE_HOME");
+                          ::unsetenv("HOME");
+                      }
+                      std::string error;
+                      if (write_file_atomically(target.path(), "new", &error)) return 1;
+                      return error.find(c.why) != std::string::npos ? 0 : 2;
+                  }),
+                  0);
+        EXPECT_EQ(read_bytes(target.path()), "previous");
     }
 }
 
