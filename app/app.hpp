@@ -150,6 +150,7 @@ private:
     void finish_capture();
     // Logs what became of the window capture and keeps it for png_write_after.
     void record_png_write(std::string error, const char* why);
+    void show_restore_notes();
     // Drops the run, first taking its file chooser out of the program-wide slot.
     void release_runtime();
 

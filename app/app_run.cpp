@@ -13,6 +13,7 @@
 #include "automation/mcp_server.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/kept_copy.hpp"
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -296,6 +297,8 @@ StepResult App::step() {
         rt.window_manager->find_window(rt.main_window_id) != nullptr)
         rt.window_manager->warmup_preview_window(280, 200);
 
+    show_restore_notes();
+
     // Requests queued by the server's threads run now, on this thread, before the frame.
     if (rt.automation) rt.automation->poll(*this, rt.active_ctx);
 
@@ -391,6 +394,18 @@ void App::finish_capture() {
     rt.capture_pending = false;
     rt.capture_pixels.clear();
     rt.capture_path.clear();
+}
+
+// Files put back after a save that was cut short are named in the status bar of the window
+// in front; the log has them already, which is all a run without an interface shows.
+void App::show_restore_notes() {
+    AppRuntime& rt = *runtime_;
+    ImGuiIntegration* imgui = rt.active_ctx != nullptr ? rt.active_ctx->imgui.get() : nullptr;
+    for (RestoredWrite& done : take_restore_notes()) {
+        if (imgui == nullptr) continue;
+        imgui->show_status_note(std::move(done.note), !done.restored);
+        rt.session.redraw_tracker.request_redraw("restore note");
+    }
 }
 
 void App::record_png_write(std::string error, const char* why) {
