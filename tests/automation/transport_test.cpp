@@ -456,29 +456,12 @@ TEST(AutomationSlots, ConnectionsInTheMiddleOfARequestKeepTheirSlots) {
         waiting.back()->send("{\"method\":\"ping\"}\n");
     }
     ASSERT_TRUE(eventually([&] { return s.server.pending_count() == AutomationServer::max_clients; }));
+    // A newcomer is turned away, and reads why; its connection is drained until it closes.
     SocketClient extra(s.path);
-    EXPECT_EQ(extra.read_line(), R"({"id":0,"ok":false,"error":"Too many connections"})");
+    EXPECT_EQ(extra.read_line(), too_many);
     EXPECT_EQ(extra.read_line(), "");
     EXPECT_TRUE(extra.closed());
-
-    s.start_polling();
-    for (auto& client : waiting)
-        EXPECT_NE(client->read_line().find("\"pong\":true"), std::string::npos);
-}
-
-// A client turned away because every slot is busy reads why, even when it wrote a request
-// larger than the socket holds before reading; the refusal's drain holds up neither the
-// listener nor the clients being served.
-TEST(AutomationSlots, ClientTurnedAwayWhileWritingReadsWhy) {
-    PatientServer s;
-    ASSERT_TRUE(s.started);
-    std::vector<std::unique_ptr<SocketClient>> waiting;
-    for (std::size_t i = 0; i < AutomationServer::max_clients; ++i) {
-        waiting.push_back(std::make_unique<SocketClient>(s.path));
-        waiting.back()->send("{\"method\":\"ping\"}\n");
-    }
-    ASSERT_TRUE(eventually([&] { return s.server.pending_count() == AutomationServer::max_clients; }));
-
+    // Also one that writes a request larger than the socket holds before it reads.
     SocketClient writing(s.path);
     writing.set_send_timeout(60s);
     EXPECT_TRUE(writing.send(huge_request(512 * 1024) + "\"}}\n"));
@@ -487,13 +470,11 @@ TEST(AutomationSlots, ClientTurnedAwayWhileWritingReadsWhy) {
     EXPECT_TRUE(writing.closed());
     EXPECT_FALSE(writing.reset());
 
-    // Turned away and silent: its connection is drained until it closes.
-    SocketClient silent(s.path);
-    EXPECT_EQ(silent.read_line(), too_many);
+    // The drains hold up neither the clients being served nor the listener: once those are
+    // idle, a newcomer takes a slot while the first one turned away is still connected.
     s.start_polling();
     for (auto& client : waiting)
         EXPECT_NE(client->read_line().find("\"pong\":true"), std::string::npos);
-    // Those are idle now: a newcomer takes a slot while the silent one is still connected.
     SocketClient newcomer(s.path);
     EXPECT_NE(newcomer.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
     EXPECT_EQ(s.server.client_count(), AutomationServer::max_clients);
