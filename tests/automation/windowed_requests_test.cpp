@@ -347,6 +347,13 @@ TEST_F(WindowedRequests, SvgThatCannotBeWrittenSaysWhyInTheAskingWindow) {
     EXPECT_NE(status_note().find("No such file or directory"), std::string::npos) << status_note();
     EXPECT_TRUE(status_note_error());
     EXPECT_TRUE(figure.svg_path.empty()) << "asked once, reported once";
+
+    // A figure closed between the request and the write.
+    const std::string gone = (here / "gone.svg").string();
+    main_->ui_ctx->svg_exports.push_back({FigureId{99}, gone});
+    app_->step();
+    EXPECT_EQ(status_note(), "SVG not saved: " + gone + " (its figure was closed)");
+    EXPECT_FALSE(fs::exists(gone));
     // Shown in the status bar at the window's next frame.
     EXPECT_TRUE(app_->session()->redraw_tracker.wants_frame());
     const std::string window = dir_.path() + "/window.png";
