@@ -354,6 +354,10 @@ StepResult App::step() {
         figure->png_height = 0;
     }
 
+    // SVG files asked for in this step are written now, each on its own; only a headless
+    // run keeps them for the shutdown.
+    if (rt.window_manager) write_svg_exports();
+
     // Replies that waited for a frame: the changes they report are made, and drawn when the
     // window drew in this step.
     if (rt.automation) rt.automation->after_frame(rt.session.drew_frame_of(rt.active_ctx));
@@ -424,20 +428,16 @@ void App::record_png_write(std::string error, const char* why) {
                                           true);
     rt.capture_note = nullptr;
     rt.capture_note_alive.reset();
-    constexpr std::size_t kept = 64;
-    if (rt.png_writes.size() == kept) rt.png_writes.pop_front();
-    rt.png_writes.push_back(PngWrite{++rt.png_writes_finished, rt.capture_path, std::move(error)});
+    rt.png_writes.record(rt.capture_path, std::move(error));
 }
 
 std::uint64_t App::png_writes_finished() const {
-    return runtime_ ? runtime_->png_writes_finished : 0;
+    return runtime_ ? runtime_->png_writes.finished() : 0;
 }
 
-std::optional<PngWrite> App::png_write_after(std::uint64_t serial, const std::string& path) const {
+std::optional<ExportWrite> App::png_write_after(std::uint64_t serial, const std::string& path) const {
     if (!runtime_) return std::nullopt;
-    for (const PngWrite& write : runtime_->png_writes)
-        if (write.serial > serial && write.path == path) return write;
-    return std::nullopt;
+    return runtime_->png_writes.after(serial, path);
 }
 
 void App::request_quit() {

@@ -73,12 +73,13 @@ void request_export(const CommandScope& scope, bool png) {
     Figure* figure = scope.current_figure();
     if (figure == nullptr) return;
     const char* name = png ? export_png_file_name : export_svg_file_name;
+    const std::string where = absolute_location(name);
     if (png) {
         figure->save_png(name);
     } else {
-        figure->save_svg(name);
+        // Each request is its own: a second one before the runtime gets to the first keeps both.
+        scope.ui().svg_exports.push_back({scope.bindings.registry->find_id(figure), where});
     }
-    const std::string where = absolute_location(name);
     QUORVEL_LOG_INFO("app", "Exporting {} to {}", png ? "PNG" : "SVG", where);
     note(scope.ui(), std::string("Exporting ") + (png ? "PNG" : "SVG") + " to " + where, false);
 }
@@ -243,8 +244,8 @@ void load_figure(const CommandScope& scope) {
         report_failure(scope, "Figure load"), std::move(forget_old_axes));
 }
 
-// The export bodies only record the request; the runtime writes the file later and reports
-// a failure there.
+// The export bodies only record the request; the runtime writes the file after the frame
+// and says in this window's status bar what became of it.
 CommandBody file_export_png_command(const CommandScope& scope) {
     return [scope] {
         if (scope.current_figure() == nullptr) return no_current_figure();

@@ -302,7 +302,7 @@ TEST(FigureFileCommands, AFailedSaveIsReportedACancelIsNot) {
     EXPECT_TRUE(w.ui.imgui->status_note_error);
 }
 
-TEST(ExportCommands, RecordOneRequestAndSayWhereTheFileGoes) {
+TEST(ExportCommands, RecordTheRequestAndSayWhereTheFileGoes) {
     LogCapture log;
     WorkspaceWindow w;
     Figure& figure = *w.registry.get(w.ids[0]);
@@ -310,26 +310,36 @@ TEST(ExportCommands, RecordOneRequestAndSayWhereTheFileGoes) {
         const char* command;
         const char* kind;
         const char* name;
-        const std::string* recorded;
-    } cases[] = {{"file.export_png", "PNG", "quorvel_export.png", &figure.png_path},
-                 {"file.export_svg", "SVG", "quorvel_export.svg", &figure.svg_path}};
+    } cases[] = {{"file.export_png", "PNG", "quorvel_export.png"},
+                 {"file.export_svg", "SVG", "quorvel_export.svg"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         log.clear();
         ASSERT_TRUE(w.run(c.command));
         ASSERT_TRUE(w.run(c.command));
-        EXPECT_EQ(*c.recorded, c.name);
         const std::string where = (std::filesystem::current_path() / c.name).string();
         const std::string line = std::string("Exporting ") + c.kind + " to " + where;
         EXPECT_EQ(log.count("app: " + line), 2u);
         EXPECT_EQ(w.ui.imgui->status_note, line);
         EXPECT_FALSE(w.ui.imgui->status_note_error);
     }
+    EXPECT_EQ(figure.png_path, "quorvel_export.png");
+    // Every SVG request is kept with its figure, under the name the status bar gave, for the
+    // runtime to write after the frame; none goes into the figure's own slot.
+    const std::string svg = (std::filesystem::current_path() / "quorvel_export.svg").string();
+    ASSERT_EQ(w.ui.svg_exports.size(), 2u);
+    for (const SvgExportRequest& request : w.ui.svg_exports) {
+        EXPECT_EQ(request.figure, w.ids[0]);
+        EXPECT_EQ(request.path, svg);
+    }
+    EXPECT_TRUE(figure.svg_path.empty());
     // Without a current figure nothing is asked for.
     Figure& other = *w.registry.get(w.ids[1]);
     w.show(INVALID_FIGURE_ID);
     ASSERT_TRUE(w.run("file.export_png"));
+    ASSERT_TRUE(w.run("file.export_svg"));
     EXPECT_TRUE(other.png_path.empty());
+    EXPECT_EQ(w.ui.svg_exports.size(), 2u);
 }
 
 }  // namespace
