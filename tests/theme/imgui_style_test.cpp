@@ -4,7 +4,10 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "theme/builtin_themes.hpp"
 #include "theme/theme_manager.hpp"
@@ -212,6 +215,42 @@ TEST_F(ImGuiStyleTest, EveryThemeDrawsAFrame) {
         }
         ASSERT_NE(ImGui::GetDrawData(), nullptr);
         EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0) << name;
+    }
+}
+
+// A theme chosen inside a frame (a menu row, the palette's Enter) while colours are pushed
+// over the style: once they are popped, every slot holds the new theme's colour, as when the
+// theme is chosen between frames. Without care a pop puts the old theme's colour back, and a
+// panel keeps a dark background under the light theme's dark text.
+TEST_F(ImGuiStyleTest, ThemeChosenUnderPushedColoursHoldsAfterThePops) {
+    manager_->set_theme("light");
+    std::array<ImVec4, ImGuiCol_COUNT> light{};
+    std::copy(std::begin(style().Colors), std::end(style().Colors), light.begin());
+    manager_->set_theme("night");
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(640.0f, 480.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    const ImVec4 pushed_bg{0.5f, 0.0f, 0.0f, 1.0f};
+    const ImVec4 inner_bg{0.0f, 0.5f, 0.0f, 1.0f};
+    ImGui::NewFrame();
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, pushed_bg);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, inner_bg);  // the same slot twice
+    manager_->set_theme("light");
+    EXPECT_TRUE(same(style().Colors[ImGuiCol_WindowBg], inner_bg)) << "what is pushed still shows";
+    ImGui::PopStyleColor();
+    EXPECT_TRUE(same(style().Colors[ImGuiCol_WindowBg], pushed_bg));
+    ImGui::PopStyleColor(2);
+    ImGui::Render();
+    for (int slot = 0; slot < ImGuiCol_COUNT; ++slot) {
+        EXPECT_TRUE(same(style().Colors[slot], light[static_cast<std::size_t>(slot)]))
+            << ImGui::GetStyleColorName(slot);
     }
 }
 
