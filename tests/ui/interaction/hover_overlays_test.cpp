@@ -244,6 +244,34 @@ TEST(Legend, ClickTogglesVisibilityAndTheRowFades) {
     EXPECT_NEAR(st.opacity, 1.0f - 0.85f * 0.1f, 1e-6);
 }
 
+// A series hidden before its legend is first drawn (a figure file, a workspace, the
+// inspector) has a faint row from the start, as one hidden with a click ends up: never a
+// blank row that cannot be found to show it again.
+TEST(Legend, SeriesHiddenBeforeTheFirstDrawHasAFaintRow) {
+    LegendScene s;
+    s.roll.visible = false;
+    EXPECT_FLOAT_EQ(s.di.legend.series_opacity(&s.roll), LegendInteraction::hidden_row_opacity);
+    s.frame();
+    const LegendSeriesState& st = s.di.legend.get_state(&s.roll);
+    EXPECT_FALSE(st.visible);
+    EXPECT_FLOAT_EQ(st.opacity, LegendInteraction::hidden_row_opacity);
+    EXPECT_FLOAT_EQ(st.target_opacity, LegendInteraction::hidden_row_opacity);
+    EXPECT_TRUE(s.h.drew_color(ui::pack(theme().text_secondary, LegendInteraction::hidden_row_opacity)))
+        << "the label is drawn, faint";
+    EXPECT_TRUE(s.h.drew_color(ui::pack(s.roll.color, s.roll.color.a * LegendInteraction::hidden_row_opacity)))
+        << "and its swatch";
+
+    // A click on the row shows the series again.
+    const ImVec2 row = s.first_row();
+    s.h.mouse_move(row.x, row.y);
+    s.frame();
+    s.h.mouse_down(0);
+    s.frame();
+    s.h.mouse_up(0);
+    s.frame();
+    EXPECT_TRUE(s.roll.visible);
+}
+
 TEST(Legend, DragMovesOnlyItsOwnLegendAndStaysInside) {
     LegendScene s;
     s.frame();
