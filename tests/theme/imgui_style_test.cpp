@@ -41,6 +41,17 @@ protected:
     void TearDown() override { ImGui::DestroyContext(context_); }
 
     ImGuiStyle& style() { return ImGui::GetStyle(); }
+    // What ImGui needs before its first NewFrame: a display, a time step and a font atlas.
+    static void prepare_frames() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(640.0f, 480.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
     void fill_with_sentinel() {
         for (ImVec4& colour : style().Colors) colour = sentinel;
     }
@@ -195,14 +206,7 @@ TEST(ImGuiStyleWithoutContext, ApplyingIsHarmless) {
 // ImGui checks its style when a frame starts; a whole frame drawn with every theme shows
 // that the values are ones it accepts.
 TEST_F(ImGuiStyleTest, EveryThemeDrawsAFrame) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(640.0f, 480.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    prepare_frames();
     for (const char* name : {"dark", "night", "light", "high_contrast"}) {
         manager_->set_theme(name);
         for (int frame = 0; frame < 2; ++frame) {  // a new window shows from its second frame
@@ -228,14 +232,7 @@ TEST_F(ImGuiStyleTest, ThemeChosenUnderPushedColoursHoldsAfterThePops) {
     std::copy(std::begin(style().Colors), std::end(style().Colors), light.begin());
     manager_->set_theme("night");
 
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(640.0f, 480.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    prepare_frames();
     const ImVec4 pushed_bg{0.5f, 0.0f, 0.0f, 1.0f};
     const ImVec4 inner_bg{0.0f, 0.5f, 0.0f, 1.0f};
     ImGui::NewFrame();

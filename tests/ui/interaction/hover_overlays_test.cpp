@@ -204,18 +204,22 @@ struct LegendScene {
                                  x, y);
         return {x + 8 + 2 + 20, y + 8 + s.row_height * 0.5f};
     }
+    // A click on that row: the pointer moved there first, press and release a frame each.
+    void click_first_row() {
+        const ImVec2 row = first_row();
+        h.mouse_move(row.x, row.y);
+        frame();
+        h.mouse_down(0);
+        frame();
+        h.mouse_up(0);
+        frame();
+    }
 };
 
 TEST(Legend, ClickTogglesVisibilityAndTheRowFades) {
     LegendScene s;
     s.frame();
-    const ImVec2 row = s.first_row();
-    s.h.mouse_move(row.x, row.y);
-    s.frame();
-    s.h.mouse_down(0);
-    s.frame();
-    s.h.mouse_up(0);
-    s.frame();
+    s.click_first_row();
     EXPECT_FALSE(s.roll.visible) << "hidden at once";
     LegendSeriesState& st = s.di.legend.get_state(&s.roll);
     EXPECT_EQ(st.target_opacity, 0.15f);
@@ -262,13 +266,7 @@ TEST(Legend, SeriesHiddenBeforeTheFirstDrawHasAFaintRow) {
         << "and its swatch";
 
     // A click on the row shows the series again.
-    const ImVec2 row = s.first_row();
-    s.h.mouse_move(row.x, row.y);
-    s.frame();
-    s.h.mouse_down(0);
-    s.frame();
-    s.h.mouse_up(0);
-    s.frame();
+    s.click_first_row();
     EXPECT_TRUE(s.roll.visible);
 }
 
