@@ -217,6 +217,17 @@ public:
     // The welcome screen on the background draw list of a width x height display.
     void draw_welcome_screen(float width, float height);
 
+    // A figure a pane of this window shows, the rectangle it draws in (the pane below its
+    // tab strip) and the pane's id (0 without a split).
+    struct ShownFigure {
+        Figure* figure = nullptr;
+        Rect area;
+        std::uint32_t pane = 0;
+    };
+    // In a split view the figure of every leaf pane (looked up through the figure lookup
+    // hook), else `figure` in the canvas below the tab strip (imgui_frame.cpp).
+    std::vector<ShownFigure> shown_figures(Figure& figure) const;
+
     // --- Hosts of the fixed layout zones, one file each ---
     void draw_canvas(Figure& figure);       // imgui_canvas.cpp
     // The shadowed, rounded frame round the canvas zone (imgui_canvas.cpp).
