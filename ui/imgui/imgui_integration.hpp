@@ -539,6 +539,10 @@ private:
     // draw_canvas leaves its frame to the pane frames window, which lies under the windows
     // opened over the canvas (imgui_split_view_splitters.cpp).
     bool canvas_frame_due_ = false;
+    // The same for the canvas vignette, which lies under every dialog.
+    bool canvas_vignette_due_ = false;
+    // The page scroll bar of a figure taller than `area`, at the area's right edge.
+    void draw_page_scroll_bar(Figure& figure, const Rect& area, float page, const char* name);
     bool vulkan_backend_ = false;
     std::unique_ptr<LayoutManager> layout_;
     std::unique_ptr<ui::CanvasLayers> canvas_layers_;

@@ -1,5 +1,6 @@
 // What each pane of a window draws for the figure it shows, one whole interface frame on the
-// CPU: the legends of that figure only, clipped to the pane.
+// CPU: the legends of that figure only, clipped to the pane, one page scroll bar per pane at
+// its own edge for its own figure, and the canvas vignette and scroll bars under a dialog.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -33,6 +34,30 @@ std::string legend_name(const Figure& figure) {
     std::snprintf(name, sizeof name, "##legend_%lx_%zu",
                   static_cast<unsigned long>(reinterpret_cast<std::size_t>(&figure)), std::size_t{0});
     return name;
+}
+
+// Index in the last frame's draw data of the first list holding a vertex of `color`; -1 if none.
+int list_with_color(ImU32 color) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (v.col == color) return l;
+    return -1;
+}
+
+// The vignette's shades: black at most 28/255, apart from the 15 and 22 of the canvas
+// frame's shadow.
+bool vignette_shade(ImU32 col) {
+    const ImU32 alpha = col >> IM_COL32_A_SHIFT;
+    return (col & IM_COL32(255, 255, 255, 0)) == 0 && alpha > 0 && alpha <= 28 && alpha != 15 &&
+           alpha != 22;
+}
+
+int list_index(const ImDrawList* list) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        if (data->CmdLists[l] == list) return l;
+    return -1;
 }
 
 // A window with a dock system and figures by id, each with one plotted, labelled axes.
@@ -140,6 +165,76 @@ TEST_F(PaneDrawing, LegendsAreCutToThePaneAndTakeNoPressOutsideIt) {
     axes.viewport.y = pane.y - axes.viewport.h - 40;
     draw(1);
     EXPECT_FALSE(window_drawn(legend_name(figure(1))));
+}
+
+// Each pane whose figure overflows it has a scroll bar at its own right edge, and dragging it
+// scrolls that figure, whichever figure is active.
+TEST_F(PaneDrawing, EveryOverflowingPaneHasItsOwnScrollBar) {
+    split({1}, {2});
+    const Rect left = pane_of(1), right = pane_of(2);
+    struct Case {
+        float left_content, right_content;
+    };
+    for (const Case c : {Case{left.h, 3 * right.h}, Case{2 * left.h, 2 * right.h}}) {
+        figure(1).content_height = c.left_content;
+        figure(2).content_height = c.right_content;
+        figure(1).scroll_y = figure(2).scroll_y = 0;
+        draw(1);
+        std::vector<const ImGuiWindow*> bars;
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (w->Active && std::string(w->Name).rfind("##page_scrollbar", 0) == 0) bars.push_back(w);
+        ASSERT_EQ(bars.size(), c.left_content > left.h ? 2u : 1u);
+        for (const ImGuiWindow* bar : bars) {
+            const bool at_right = bar->Pos.x > right.x;
+            const Rect& pane = at_right ? right : left;
+            EXPECT_FLOAT_EQ(bar->Pos.x, pane.x + pane.w - 14);
+            EXPECT_FLOAT_EQ(bar->Pos.y, pane.y + 2);
+            EXPECT_FLOAT_EQ(bar->Size.y, pane.h - 4);
+        }
+
+        // Drag the right pane's thumb to the bottom: only the right figure scrolls.
+        const float x = right.x + right.w - 8;
+        settle(x, right.y + 10, false, [&] { ui.build_ui(figure(1)); });
+        draw(1, x, right.y + 10, true);
+        draw(1, x, right.y + right.h + 50, true);
+        draw(1, x, right.y + right.h + 50, false);
+        EXPECT_FLOAT_EQ(figure(2).scroll_y, c.right_content - right.h);
+        EXPECT_EQ(figure(1).scroll_y, 0.0f);
+    }
+}
+
+// A dialog opened over the canvas lies over the vignette and over a page scroll bar, also one
+// that appears while the dialog is open.
+TEST_F(PaneDrawing, DialogLiesOverTheVignetteAndTheScrollBar) {
+    dock.split_view.root()->figure_ids = {1};
+    dock.update_layout(canvas);
+    const Rect pane = pane_of(1);
+    place(1, pane);
+    ui.show_theme_settings = true;
+    for (int i = 0; i < 3; ++i) draw(1);
+    figure(1).content_height = 3 * pane.h;  // overflows now, under the open dialog
+    draw(1);
+    draw(1);
+
+    const ImGuiWindow* dialog = window_drawn("Theme Settings");
+    ASSERT_NE(dialog, nullptr);
+    const int dialog_list = list_index(dialog->DrawList);
+
+    const ImU32 thumb = ui::pack(ui::ThemeManager::instance().colors().accent, 180);
+    const int bar_list = list_with_color(thumb);
+    ASSERT_GE(bar_list, 0);
+    EXPECT_LT(bar_list, dialog_list);
+
+    const ImGuiWindow* frames = window_drawn("##pane_frames");
+    ASSERT_NE(frames, nullptr);
+    EXPECT_LT(list_index(frames->DrawList), dialog_list);
+    // The vignette went into the pane frames, under the dialog, and none of it is left on
+    // the foreground.
+    for (const ImDrawVert& v : ImGui::GetForegroundDrawList()->VtxBuffer)
+        EXPECT_FALSE(vignette_shade(v.col));
+    bool vignette_in_frames = false;
+    for (const ImDrawVert& v : frames->DrawList->VtxBuffer) vignette_in_frames |= vignette_shade(v.col);
+    EXPECT_TRUE(vignette_in_frames);
 }
 
 }  // namespace
