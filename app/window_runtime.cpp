@@ -425,6 +425,13 @@ bool WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active
     return dropped || !same || root->active_local != shown_before;
 }
 
+Rect WindowRuntime::single_pane_area(WindowUIContext& ctx) {
+    // The pane's tab header takes the top of the canvas: the rows scroll in what is left.
+    const SplitPane* root = ctx.dock_system.split_view.root();
+    return root != nullptr && root->is_leaf() ? root->content_bounds()
+                                              : ctx.imgui->layout_manager().canvas_rect();
+}
+
 float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
     if (ctx.imgui == nullptr) {
         if (figure != nullptr) figure->compute_layout();
@@ -449,9 +456,7 @@ float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
         return page_height;
     }
     if (figure == nullptr) return canvas.h;
-    // The pane's tab header takes the top of the canvas: the rows scroll in what is left.
-    const SplitPane* root = view.root();
-    const Rect area = root != nullptr && root->is_leaf() ? root->content_bounds() : canvas;
+    const Rect area = single_pane_area(ctx);
     lay_out_in(*figure, area,
                Margins{figure->margin_left, figure->margin_right, figure->margin_bottom,
                        figure->margin_top});

@@ -2,6 +2,7 @@
 
 #include "app/frame_clock.hpp"
 #include "core/figure_registry.hpp"
+#include "core/types.hpp"
 
 namespace quorvel {
 
@@ -60,6 +61,8 @@ private:
     static bool drop_closed_figures(const FigureManager& fm, SplitViewManager& view);
     // Lays out the shown figures; returns the height the active figure's rows scroll in.
     float lay_out(WindowUIContext& ctx, Figure* figure);
+    // Where the figure of a window without a split is laid out and drawn; needs an interface.
+    static Rect single_pane_area(WindowUIContext& ctx);
 
     Backend& backend_;
     Renderer& renderer_;

@@ -63,6 +63,8 @@ bool WindowRuntime::render(WindowUIContext& ctx, FrameState& state, FrameProfile
     const std::uint32_t width = backend_.swapchain_width();
     const std::uint32_t height = backend_.swapchain_height();
     const bool draw_plot = imgui == nullptr || imgui->show_canvas || imgui->show_plot_content;
+    // Each figure's plots and text stay inside the pane that shows it.
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
     if (draw_plot && state.active_figure != nullptr) {
         if (ctx.dock_system.split_view.is_split()) {
             for (const PaneInfo& pane : ctx.dock_system.get_pane_infos()) {
@@ -70,16 +72,18 @@ bool WindowRuntime::render(WindowUIContext& ctx, FrameState& state, FrameProfile
                 if (figure == nullptr) continue;
                 figure->width = width;
                 figure->height = height;
-                renderer_.render_figure_content(*figure);
-                renderer_.render_text(static_cast<float>(width), static_cast<float>(height));
+                renderer_.render_figure_content(*figure, pane.bounds);
+                renderer_.render_text(w, h, pane.bounds);
             }
         } else {
+            const Rect area = ctx.imgui != nullptr ? single_pane_area(ctx) : Rect{0.0f, 0.0f, w, h};
             state.active_figure->width = width;
             state.active_figure->height = height;
-            renderer_.render_figure_content(*state.active_figure);
+            renderer_.render_figure_content(*state.active_figure, area);
+            renderer_.render_text(w, h, area);
         }
     }
-    if (draw_plot) renderer_.render_text(static_cast<float>(width), static_cast<float>(height));
+    if (draw_plot) renderer_.render_text(w, h);
     if (state.imgui_frame_started && imgui != nullptr) {
         if (auto* vulkan = dynamic_cast<VulkanBackend*>(&backend_)) imgui->render(*vulkan);
         state.imgui_frame_started = false;

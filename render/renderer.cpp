@@ -95,11 +95,19 @@ void Renderer::render_figure(Figure& figure) {
     end_render_pass();
 }
 
+void Renderer::render_figure_content(Figure& figure, const Rect& clip) {
+    clip_ = clip;
+    render_figure_content(figure);
+    clip_.reset();
+}
+
 void Renderer::render_figure_content(Figure& figure) {
     const float w = static_cast<float>(figure.width);
     const float h = static_cast<float>(figure.height);
     backend_.set_viewport(0.0f, 0.0f, w, h);
-    backend_.set_scissor(0, 0, figure.width, figure.height);
+    const std::optional<Scissor> whole = pane_scissor(Rect{0.0f, 0.0f, w, h}, w, h);
+    if (!whole) return;  // the pane lies outside the target
+    backend_.set_scissor(whole->x, whole->y, whole->w, whole->h);
     removals_.watch(figure);
     for (const auto& axes : figure.axes) {
         if (!axes) continue;
@@ -241,6 +249,16 @@ void Renderer::set_selected_series(const std::vector<const Series*>& list) {
 
 // --- Per-axes step ---
 
+std::optional<Scissor> Renderer::pane_scissor(const Rect& area, double width,
+                                              double height) const {
+    if (!clip_) return clamped_scissor(area, width, height);
+    const Rect inside = intersection(area, *clip_);
+    if (inside.w <= 0.0f || inside.h <= 0.0f) return std::nullopt;
+    const Scissor scissor = clamped_scissor(inside, width, height);
+    if (scissor.w == 0 || scissor.h == 0) return std::nullopt;
+    return scissor;
+}
+
 bool Renderer::need_upload(const Series& series, const SeriesGpuData& record) const {
     // A clean series without a buffer lost its record (its axes' callback was replaced, or
     // another renderer drew it before): upload it again rather than draw nothing.
@@ -256,8 +274,9 @@ void Renderer::render_axes(AxesBase& axes, const Rect& viewport, std::uint32_t w
     // A cell under a pixel wide or high shows nothing, and a zero-size viewport is invalid.
     if (!(viewport.w >= 1.0f && viewport.h >= 1.0f)) return;
 
-    const Scissor scissor = clamped_scissor(viewport, W, H);
-    backend_.set_scissor(scissor.x, scissor.y, scissor.w, scissor.h);
+    const std::optional<Scissor> scissor = pane_scissor(viewport, W, H);
+    if (!scissor) return;  // outside the pane
+    backend_.set_scissor(scissor->x, scissor->y, scissor->w, scissor->h);
     backend_.set_viewport(viewport.x, viewport.y, viewport.w, viewport.h);
 
     if (auto* axes3d = dynamic_cast<Axes3D*>(&axes)) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "render/frame_ubo.hpp"
 #include "render/grow_buffer.hpp"
 #include "render/line_columns.hpp"
+#include "render/scissor.hpp"
 #include "render/text_renderer.hpp"
 
 namespace quorvel {
@@ -140,10 +142,13 @@ public:
     // Draws one figure into the open render pass: every 2D axes, every 3D axes, then the
     // grids, borders and tick marks over the data.
     void render_figure_content(Figure& figure);
+    // As above, drawing nothing outside `clip`: a window's figure stays inside its pane.
+    void render_figure_content(Figure& figure, const Rect& clip);
     // A whole-figure pass: begin, content, text, end.
     void render_figure(Figure& figure);
     // Draws the plot text queued by the figure passes.
     void render_text(float width, float height);
+    void render_text(float width, float height, const Rect& clip);
 
     // Per-axes step: frame block, upload of dirty or drifted series, drawing.
     void render_axes(AxesBase& axes, const Rect& viewport, std::uint32_t width,
@@ -257,6 +262,9 @@ private:
     void render_stat_series(const SeriesGpuData& record, SeriesPushConstants pc,
                             std::size_t n, float fill_factor, float outline_width);
     bool need_upload(const Series& series, const SeriesGpuData& record) const;
+    // The scissor of `area` within the width x height target and the pane being drawn;
+    // none when the pane leaves nothing of it.
+    std::optional<Scissor> pane_scissor(const Rect& area, double width, double height) const;
     // Draws segments [span.first, span.first + span.segments) of a solid 2D line reduced to
     // its pixel columns; false when the line is not dense enough to gain from it.
     bool draw_reduced_line(const LineSeries& line, SeriesGpuData& record, const LineSpan& span,
@@ -307,6 +315,8 @@ private:
     std::vector<float> reduced_points_;
     std::vector<LineColumn> line_columns_;
     bool line_reduction_ = true;
+    // The pane of the figure being drawn by render_figure_content; none: the whole target.
+    std::optional<Rect> clip_;
     std::vector<float> grid_scratch_;
     std::vector<float> minor_grid_scratch_;
     std::vector<float> bbox_scratch_;

@@ -111,7 +111,9 @@ void Renderer::render_plot_geometry(Figure& figure) {
     const float w = static_cast<float>(W);
     const float h = static_cast<float>(H);
     backend_.set_viewport(0.0f, 0.0f, w, h);
-    backend_.set_scissor(0, 0, figure.width, figure.height);
+    const std::optional<Scissor> whole = pane_scissor(Rect{0.0f, 0.0f, w, h}, W, H);
+    if (!whole) return;  // the pane lies outside the target
+    backend_.set_scissor(whole->x, whole->y, whole->w, whole->h);
     const FrameUBO block = frame_ubo_screen(w, h);
     backend_.upload_buffer(frame_ubo_, &block, sizeof block, 0);
     backend_.bind_buffer(frame_ubo_, 0);
@@ -172,12 +174,13 @@ void Renderer::render_plot_geometry(Figure& figure) {
         for (const double t : xt) vertical(grid_scratch_, t);
         for (const double t : yt) horizontal(grid_scratch_, t);
         const std::size_t grid_n = grid_scratch_.size() / 2;
-        const Scissor scissor = clamped_scissor(vp, W, H);
-        if (scissor.w == 0 || scissor.h == 0) continue;  // the pane lies outside the target
+        const std::optional<Scissor> scissor = pane_scissor(vp, W, H);
+        // The cell lies outside the target or the pane.
+        if (!scissor || scissor->w == 0 || scissor->h == 0) continue;
 
         AxesFrameSlot& slot = frame_slot(axes_record_for(*axes));
         upload_grown(slot.grid, grid_scratch_);
-        backend_.set_scissor(scissor.x, scissor.y, scissor.w, scissor.h);
+        backend_.set_scissor(scissor->x, scissor->y, scissor->w, scissor->h);
         backend_.bind_pipeline(grid_pipeline_);
         SeriesPushConstants major;
         major.color = axes->grid_color.a > 0.0f ? axes->grid_color : to_color(colors.grid_major);
@@ -208,7 +211,7 @@ void Renderer::render_plot_geometry(Figure& figure) {
         backend_.set_line_width(1.0f);
     }
 
-    backend_.set_scissor(0, 0, figure.width, figure.height);
+    backend_.set_scissor(whole->x, whole->y, whole->w, whole->h);
     const std::size_t n = axis_line_scratch_.size() / 2;
     if (n == 0) return;
     FigureLineBuffers& lines = figure_line_buffers_[&figure];

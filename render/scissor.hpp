@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/rect_intersection.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {

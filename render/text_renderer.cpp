@@ -9,6 +9,7 @@
 
 #include "core/utf8.hpp"
 #include "render/frame_ubo.hpp"
+#include "render/scissor.hpp"
 
 // stb_truetype is compiled into this file only, with internal linkage, so that its own row
 // packer is used (no rectangle-packing library) and no symbol clashes with other copies.
@@ -291,24 +292,38 @@ void TextRenderer::append_glyph(std::vector<TextVertex>& out, const GlyphInfo& g
 }
 
 void TextRenderer::flush(Backend& backend, float width, float height) {
+    flush(backend, width, height, Rect{0.0f, 0.0f, width, height});
+}
+
+void TextRenderer::flush(Backend& backend, float width, float height, const Rect& clip) {
     if (!initialized_) return;
     const std::uint32_t slot = screen_ring_index_;
     screen_ring_index_ = (slot + 1) % ring_size;
-    flush_batch(backend, screen_vertices_, screen_ring_[slot], text_pipeline_, width, height);
+    flush_batch(backend, screen_vertices_, screen_ring_[slot], text_pipeline_, width, height,
+                clip);
 }
 
 void TextRenderer::flush_depth(Backend& backend, float width, float height) {
+    flush_depth(backend, width, height, Rect{0.0f, 0.0f, width, height});
+}
+
+void TextRenderer::flush_depth(Backend& backend, float width, float height, const Rect& clip) {
     if (!initialized_) return;
     const std::uint32_t slot = depth_ring_index_;
     depth_ring_index_ = (slot + 1) % ring_size;
     flush_batch(backend, depth_vertices_, depth_ring_[slot], depth_text_pipeline_, width,
-                height);
+                height, clip);
 }
 
 void TextRenderer::flush_batch(Backend& backend, std::vector<TextVertex>& vertices,
                                RingSlot& slot, PipelineHandle pipeline, float width,
-                               float height) {
+                               float height, const Rect& clip) {
     if (vertices.empty()) return;
+    const Scissor scissor = clamped_scissor(clip, width, height);
+    if (scissor.w == 0 || scissor.h == 0) {
+        vertices.clear();  // all of it lies outside the pane
+        return;
+    }
 
     // Pixels onto clip space; the shader takes each vertex's own depth.
     FrameUBO block = frame_ubo_screen(width, height);
@@ -319,8 +334,7 @@ void TextRenderer::flush_batch(Backend& backend, std::vector<TextVertex>& vertic
 
     backend.bind_pipeline(pipeline);
     backend.set_viewport(0, 0, width, height);
-    backend.set_scissor(0, 0, static_cast<std::uint32_t>(std::max(width, 0.0f)),
-                        static_cast<std::uint32_t>(std::max(height, 0.0f)));
+    backend.set_scissor(scissor.x, scissor.y, scissor.w, scissor.h);
     backend.bind_buffer(uniform_buffer_, 0);
     backend.bind_texture(atlas_texture_, 0);
     SeriesPushConstants pc;  // not read by the text shaders

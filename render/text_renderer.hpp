@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/types.hpp"
 #include "render/backend.hpp"
 #include "render/grow_buffer.hpp"
 
@@ -102,10 +103,13 @@ public:
                            std::uint32_t color, TextAlign align = TextAlign::Left,
                            TextVAlign valign = TextVAlign::Top);
 
-    // Draw and empty one list; width and height are the render target's pixel size.
+    // Draw and empty one list; width and height are the render target's pixel size, and
+    // nothing is drawn outside `clip` (the whole target by default).
     // Within a frame: flush_depth, then flush, so screen text lies on top.
     void flush(Backend& backend, float width, float height);
+    void flush(Backend& backend, float width, float height, const Rect& clip);
     void flush_depth(Backend& backend, float width, float height);
+    void flush_depth(Backend& backend, float width, float height, const Rect& clip);
 
     // --- Inspection ---
     bool initialized() const { return initialized_; }
@@ -134,7 +138,7 @@ private:
                              float y, float z, std::uint32_t color, float cos_a, float sin_a,
                              float pivot_x, float pivot_y);
     void flush_batch(Backend& backend, std::vector<TextVertex>& vertices, RingSlot& slot,
-                     PipelineHandle pipeline, float width, float height);
+                     PipelineHandle pipeline, float width, float height, const Rect& clip);
 
     std::array<SizeTable, 3> sizes_{};
     TextureHandle atlas_texture_;

@@ -186,14 +186,16 @@ void CanvasLayers::place_tint(const Rect& canvas, ImU32 tint) {
     back_split_.SetCurrentChannel(back_, 1);
 }
 
-void CanvasLayers::place_vignette() {
+void CanvasLayers::place_vignette() { place_vignette(ImGui::GetForegroundDrawList()); }
+
+void CanvasLayers::place_vignette(ImDrawList* list) {
     if (vignette_in_full_) {
-        draw_vignette(ImGui::GetForegroundDrawList(), vignette_canvas_);
+        draw_vignette(list, vignette_canvas_);
         vignette_in_full_ = false;
         return;
     }
     if (frame_ != ImGui::GetFrameCount() || front_ != nullptr) return;
-    front_ = ImGui::GetForegroundDrawList();
+    front_ = list;
     front_split_.Split(front_, 2);
     front_split_.SetCurrentChannel(front_, 1);
 }
@@ -267,7 +269,8 @@ void CanvasLayers::finish() {
     const PixelRect area = pixels_of(v);
 
     // Everything drawn between the two layers: on the background list after the tint, in
-    // any window, and on the foreground list before the vignette.
+    // any window (those over the vignette's own window too: the vignette then goes under
+    // them), and on the vignette's list before it.
     Coverage between(area);
     between.add_triangles(*back_);  // its current channel holds what came after the tint
     const ImGuiContext& g = *GImGui;

@@ -33,9 +33,11 @@ public:
 
     // The tint card over `canvas` (grown by 8 px, rounding 14) in `tint`, at this point of
     // the current context's background list; then the vignette at this point of its
-    // foreground list. One canvas a frame; a second one is drawn unmerged.
+    // foreground list, or of `list`, the list of a window that lies over the canvas's own
+    // windows but under the dialogs. One canvas a frame; a second one is drawn unmerged.
     void place_tint(const Rect& canvas, ImU32 tint);
     void place_vignette();
+    void place_vignette(ImDrawList* list);
 
     // Each layer in full on its own list.
     static void draw_tint(ImDrawList* list, const Rect& canvas, ImU32 tint);

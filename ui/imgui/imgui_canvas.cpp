@@ -1,8 +1,10 @@
 // ImGuiIntegration::draw_canvas: the frame around the plot area, the welcome card of a
 // figure without axes and the page scroll bar of a figure taller than the canvas.
 #include <algorithm>
+#include <cstdio>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
@@ -110,38 +112,61 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     // The tint under every window over the canvas and the vignette over them; see CanvasLayers.
     canvas_layers_->place_tint(zone, ui::pack(ui::lerp(colors.bg_primary, colors.bg_secondary, 0.2f), 96));
 
-    // The frame lies over the plots and the pane headers but under any window opened over
-    // the canvas: the pane frames window draws it. Without panes it goes on the foreground.
+    // The frame and the vignette lie over the plots and the pane headers but under any
+    // window opened over the canvas, a dialog or a panel: the pane frames window draws them.
+    // Without panes they go on the foreground.
     if (dock_system != nullptr) {
         canvas_frame_due_ = true;
+        canvas_vignette_due_ = true;
     } else {
         draw_canvas_frame(ImGui::GetForegroundDrawList(), zone);
+        canvas_layers_->place_vignette();
     }
 
-    canvas_layers_->place_vignette();
+    // One page scroll bar per pane whose figure's rows do not fit. The rows scroll in the
+    // height the runtime laid them out in (the pane below its tab header), which the wheel
+    // uses too.
+    char name[40];
+    for (const ShownFigure& shown : shown_figures(figure)) {
+        float page = shown.area.h;
+        if (dock_system == nullptr && input_handler != nullptr && input_handler->canvas_height() > 0.0f)
+            page = std::min(input_handler->canvas_height(), page);
+        if (shown.pane == 0)
+            std::snprintf(name, sizeof name, "##page_scrollbar");
+        else
+            std::snprintf(name, sizeof name, "##page_scrollbar_%u", static_cast<unsigned>(shown.pane));
+        draw_page_scroll_bar(*shown.figure, shown.area, page, name);
+    }
+}
 
-    // Page scroll bar of a figure whose rows do not fit. The rows scroll in the height the
-    // runtime laid them out in (the pane below its tab header), which the wheel uses too.
+void ImGuiIntegration::draw_page_scroll_bar(Figure& figure, const Rect& area, float page,
+                                            const char* name) {
+    const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
+    const float x = area.x, y = area.y, w = area.w, h = area.h;
     const float content = figure.content_height;
-    const float page = input_handler != nullptr && input_handler->canvas_height() > 0.0f
-                           ? std::min(input_handler->canvas_height(), h)
-                           : h;
     if (!(content > page + 0.5f)) return;
     const float overflow = content - page;
     const float track = h - 4;
     const float thumb = std::max(track * page / content, 20.0f);
     const float travel = track - thumb;
-    // A canvas of 24 px or less has no room for the 20 px thumb to move.
+    // A pane of 24 px or less has no room for the 20 px thumb to move.
     if (travel <= 0.0f) return;
     // The offset is kept in range when the rows are laid out, which may come after this
     // frame's change of it (a row added, a jump to the bottom).
     float thumb_offset = travel * std::clamp(figure.scroll_y / overflow, 0.0f, 1.0f);
 
+    // Drawn in its own window, so that a dialog over the canvas lies over it. A bar that
+    // appears while a dialog is open goes behind the canvas host, which is see-through and
+    // takes no mouse, rather than in front of everything.
     const ImVec2 track_pos(x + w - 14, y + 2);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ui::begin_host_window("##page_scrollbar", Rect{track_pos.x, track_pos.y, 12, track},
+    ui::begin_host_window(name, Rect{track_pos.x, track_pos.y, 12, track},
                           ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar();
+    if (ImGuiWindow* bar = ImGui::GetCurrentWindow(); bar->Appearing) {
+        if (ImGuiWindow* host = ImGui::FindWindowByName("##canvas"); host != nullptr)
+            ImGui::BringWindowToDisplayBehind(bar, host);
+    }
     ImGui::InvisibleButton("##sb_track", ImVec2(12, track));
     const bool held = ImGui::IsItemActive();
     if (held) {
@@ -153,13 +178,12 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     const ImVec2 thumb_min(track_pos.x, track_pos.y + thumb_offset);
     const ImVec2 thumb_max(track_pos.x + 12, thumb_min.y + thumb);
     const bool over_thumb = ImGui::IsMouseHoveringRect(thumb_min, thumb_max);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(track_pos, ImVec2(track_pos.x + 12, track_pos.y + track),
+                        ui::pack(colors.bg_elevated, 100), 6.0f);
+    list->AddRectFilled(thumb_min, thumb_max,
+                        ui::pack(colors.accent, held ? 240 : over_thumb ? 210 : 180), 6.0f);
     ImGui::End();
-
-    ImDrawList* front = ImGui::GetForegroundDrawList();
-    front->AddRectFilled(track_pos, ImVec2(track_pos.x + 12, track_pos.y + track),
-                         ui::pack(colors.bg_elevated, 100), 6.0f);
-    front->AddRectFilled(thumb_min, thumb_max,
-                         ui::pack(colors.accent, held ? 240 : over_thumb ? 210 : 180), 6.0f);
 }
 
 }  // namespace quorvel

@@ -34,6 +34,29 @@ float step_fade(float fade, bool open, float dt) {
 
 }  // namespace
 
+std::vector<ImGuiIntegration::ShownFigure> ImGuiIntegration::shown_figures(Figure& figure) const {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const Rect canvas = layout_ ? layout_->canvas_rect() : Rect{0.0f, 0.0f, display.x, display.y};
+    if (dock_system == nullptr) return {{&figure, canvas, 0}};
+    const SplitViewManager& view = dock_system->split_view;
+    if (!view.is_split()) {
+        // The rows scroll below the tab strip, as the runtime lays them out.
+        const SplitPane* root = view.root();
+        return {{&figure, root != nullptr && root->is_leaf() ? root->content_bounds() : canvas, 0}};
+    }
+    // Without the lookup hook only the active pane's figure is known: `figure`.
+    const FigureId active = view.active_figure_index();
+    std::vector<ShownFigure> shown;
+    for (const SplitPane* pane : view.all_panes()) {
+        if (!pane->is_leaf()) continue;
+        Figure* f = figure_lookup_callback ? figure_lookup_callback(pane->active_figure)
+                    : pane->active_figure == active ? &figure
+                                                    : nullptr;
+        if (f != nullptr) shown.push_back({f, pane->content_bounds(), pane->id});
+    }
+    return shown;
+}
+
 void ImGuiIntegration::build_ui(Figure& figure) {
     if (!initialized_) {
         QUORVEL_LOG_WARN("ui", "build_ui called but ImGui is not initialized");
@@ -72,17 +95,15 @@ void ImGuiIntegration::build_ui(Figure& figure) {
     // Frame-wide overlays, on the foreground draw list above every window.
     draw_pending_tooltip();
     if (data_interaction != nullptr) {
-        data_interaction->draw_overlays(width, height, &figure);
-        // Every pane shows the legends of its own figure.
-        if (dock_system != nullptr && dock_system->split_view.is_split() && figure_lookup_callback) {
-            for (const SplitPane* pane : dock_system->split_view.all_panes()) {
-                for (const FigureId id : pane->figure_ids) {
-                    Figure* other = figure_lookup_callback(id);
-                    if (other != nullptr && other != &figure)
-                        data_interaction->draw_legend_for_figure(*other);
-                }
-            }
-        }
+        // Each pane shows the legends of the figure it shows, inside it; a figure no pane
+        // shows has none.
+        const std::vector<ShownFigure> shown = shown_figures(figure);
+        const auto own = std::find_if(shown.begin(), shown.end(),
+                                      [&](const ShownFigure& s) { return s.figure == &figure; });
+        data_interaction->draw_overlays(width, height, &figure,
+                                        own != shown.end() ? own->area : Rect{});
+        for (const ShownFigure& s : shown)
+            if (s.figure != &figure) data_interaction->draw_legend_for_figure(*s.figure, s.area);
     }
     if (box_zoom_overlay != nullptr) {
         box_zoom_overlay->update(dt);

@@ -217,6 +217,17 @@ public:
     // The welcome screen on the background draw list of a width x height display.
     void draw_welcome_screen(float width, float height);
 
+    // A figure a pane of this window shows, the rectangle it draws in (the pane below its
+    // tab strip) and the pane's id (0 without a split).
+    struct ShownFigure {
+        Figure* figure = nullptr;
+        Rect area;
+        std::uint32_t pane = 0;
+    };
+    // In a split view the figure of every leaf pane (looked up through the figure lookup
+    // hook), else `figure` in the canvas below the tab strip (imgui_frame.cpp).
+    std::vector<ShownFigure> shown_figures(Figure& figure) const;
+
     // --- Hosts of the fixed layout zones, one file each ---
     void draw_canvas(Figure& figure);       // imgui_canvas.cpp
     // The shadowed, rounded frame round the canvas zone (imgui_canvas.cpp).
@@ -528,6 +539,10 @@ private:
     // draw_canvas leaves its frame to the pane frames window, which lies under the windows
     // opened over the canvas (imgui_split_view_splitters.cpp).
     bool canvas_frame_due_ = false;
+    // The same for the canvas vignette, which lies under every dialog.
+    bool canvas_vignette_due_ = false;
+    // The page scroll bar of a figure taller than `area`, at the area's right edge.
+    void draw_page_scroll_bar(Figure& figure, const Rect& area, float page, const char* name);
     bool vulkan_backend_ = false;
     std::unique_ptr<LayoutManager> layout_;
     std::unique_ptr<ui::CanvasLayers> canvas_layers_;

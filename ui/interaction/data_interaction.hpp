@@ -65,9 +65,11 @@ public:
     // stepping the legends): a click that comes before the next frame is judged where it is.
     void point_at(const CursorReadout& readout, Figure& figure);
     NearestPointResult find_nearest(const CursorReadout& readout, Figure& figure) const;
-    // Need a current ImGui frame.
+    // Need a current ImGui frame. The figure's legends stay inside `pane`, the rectangle the
+    // figure is shown in (the whole display when not given); an empty one shows none.
     void draw_overlays(float display_width, float display_height, Figure* figure);
-    void draw_legend_for_figure(Figure& figure);
+    void draw_overlays(float display_width, float display_height, Figure* figure, const Rect& pane);
+    void draw_legend_for_figure(Figure& figure, const Rect& pane);
 
     bool on_mouse_click_datatip_only(std::int32_t button, double x, double y);
     bool on_mouse_click_series_only(double x, double y);

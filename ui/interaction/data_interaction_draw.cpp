@@ -11,18 +11,23 @@ bool legend_shown(const Figure& f) {
 
 }  // namespace
 
-void DataInteraction::draw_legend_for_figure(Figure& fig) {
+void DataInteraction::draw_legend_for_figure(Figure& fig, const Rect& pane) {
     if (!legend_shown(fig)) return;
     const LegendConfig config = LegendConfig::of(fig);
     const auto key = reinterpret_cast<std::size_t>(&fig);
     for (std::size_t i = 0; i < fig.axes.size(); ++i)
-        if (fig.axes[i]) legend.draw(*fig.axes[i], fig.axes[i]->viewport, i, config, key);
+        if (fig.axes[i]) legend.draw(*fig.axes[i], fig.axes[i]->viewport, i, config, key, pane);
 }
 
 void DataInteraction::draw_overlays(float display_width, float display_height, Figure* fig) {
+    draw_overlays(display_width, display_height, fig, Rect{0.0f, 0.0f, display_width, display_height});
+}
+
+void DataInteraction::draw_overlays(float display_width, float display_height, Figure* fig,
+                                    const Rect& pane) {
     if (fig != nullptr) figure = fig;
     if (figure != nullptr) {
-        draw_legend_for_figure(*figure);
+        draw_legend_for_figure(*figure, pane);
         for (const auto& axes : figure->axes) {
             if (!axes) continue;
             const AxisLimits xl = axes->x_limits();

@@ -5,7 +5,9 @@
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/rect_intersection.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/imgui/draw_list_clip.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/interaction/legend_interaction.hpp"
 
@@ -69,7 +71,8 @@ void LegendInteraction::place(const Rect& v, LegendPosition position, float w, f
 }
 
 bool LegendInteraction::draw(Axes& axes, const Rect& viewport, std::size_t axes_index,
-                             const LegendConfig& config, std::size_t figure_key) {
+                             const LegendConfig& config, std::size_t figure_key,
+                             const Rect& clip) {
     if (config.position == LegendPosition::Hidden) return false;
     const Size size = measure(axes, config);
     if (size.rows == 0) return false;
@@ -77,6 +80,13 @@ bool LegendInteraction::draw(Axes& axes, const Rect& viewport, std::size_t axes_
     LegendOffset& offset = get_offset(figure_key, axes_index);
     float x = 0.0f, y = 0.0f;
     place(viewport, config.position, size.w, size.h, offset, x, y);
+    // A legend scrolled out of its pane is not there; one half out shows and takes the
+    // mouse only in the part inside.
+    const Rect shown = intersection(Rect{x, y, size.w, size.h}, clip);
+    if (shown.w <= 0.0f || shown.h <= 0.0f) return false;
+    const ImVec2 pointer = ImGui::GetIO().MousePos;
+    const bool pointer_inside = pointer.x >= shown.x && pointer.x < shown.x + shown.w &&
+                                pointer.y >= shown.y && pointer.y < shown.y + shown.h;
 
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     const float p = config.padding;
@@ -100,9 +110,12 @@ bool LegendInteraction::draw(Axes& axes, const Rect& viewport, std::size_t axes_
                              ImGuiWindowFlags_NoBringToFrontOnFocus;
     if (size.rows <= visible_rows) flags |= ImGuiWindowFlags_NoScrollWithMouse;
     if (!draggable) flags |= ImGuiWindowFlags_NoMove;
+    if (!pointer_inside) flags |= ImGuiWindowFlags_NoMouseInputs;
 
     bool changed = false;
-    if (ImGui::Begin(name, nullptr, flags)) {
+    const bool open = ImGui::Begin(name, nullptr, flags);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    if (open) {
         const ImVec2 mouse = ImGui::GetIO().MousePos;
         if (draggable) {
             if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0) && !ImGui::IsAnyItemHovered()) {
@@ -174,6 +187,7 @@ bool LegendInteraction::draw(Axes& axes, const Rect& viewport, std::size_t axes_
         }
     }
     ImGui::End();
+    ui::clip_draw_list(*list, clip);
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
     return changed;

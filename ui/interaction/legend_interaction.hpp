@@ -65,8 +65,10 @@ public:
     float series_opacity(const Series* series) const;
     bool is_series_visible(const Series* series) const;
     // Needs a current ImGui frame; true when this call moved a legend or toggled a series.
+    // Nothing of the legend shows or takes the mouse outside `clip`, the pane its figure is
+    // shown in.
     bool draw(Axes& axes, const Rect& viewport, std::size_t axes_index,
-              const LegendConfig& config, std::size_t figure_key);
+              const LegendConfig& config, std::size_t figure_key, const Rect& clip);
 
     // The legend's size for these rows (no ImGui window needed, only the font).
     struct Size {

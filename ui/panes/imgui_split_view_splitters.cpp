@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include "theme/theme_manager.hpp"
+#include "ui/imgui/canvas_layers.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_hosts.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -54,11 +55,11 @@ void ImGuiIntegration::draw_split_view_splitters() {
     ImDrawList* front = ImGui::GetForegroundDrawList();
     SplitViewManager& view = dock_system->split_view;
 
-    // The canvas frame, the splitters and the active pane's outline lie over the plots and
-    // the pane headers but under whatever window opens over them, a dialog or a panel: they
-    // go in a window of their own that never comes forward, begun every frame (after the
-    // headers) so that it is older than any dialog. Only the passing previews of a drag go
-    // on the foreground.
+    // The canvas frame and vignette, the splitters and the active pane's outline lie over
+    // the plots and the pane headers but under whatever window opens over them, a dialog or
+    // a panel: they go in a window of their own that never comes forward, begun every frame
+    // (after the headers) so that it is older than any dialog. Only the passing previews of
+    // a drag go on the foreground.
     const Rect canvas = layout_ ? layout_->canvas_rect() : Rect{};
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ui::begin_host_window("##pane_frames", canvas,
@@ -76,7 +77,8 @@ void ImGuiIntegration::draw_split_view_splitters() {
         }
     } end_frames{frames};
     if (canvas_frame_due_) draw_canvas_frame(frames, canvas);
-    canvas_frame_due_ = false;
+    if (canvas_vignette_due_) canvas_layers_->place_vignette(frames);
+    canvas_frame_due_ = canvas_vignette_due_ = false;
 
     if (!view.is_split()) {
         if (!dock_system->is_dragging()) return;

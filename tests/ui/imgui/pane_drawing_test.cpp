@@ -1,0 +1,241 @@
+// What each pane of a window draws for the figure it shows, one whole interface frame on the
+// CPU: the legends of that figure only, clipped to the pane, one page scroll bar per pane at
+// its own edge for its own figure, and the canvas vignette and scroll bars under a dialog.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "headless_integration.hpp"
+#include "theme/theme_manager.hpp"
+#include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/window/dock_system.hpp"
+
+namespace quorvel {
+namespace {
+
+const ImGuiWindow* window_drawn(const std::string& name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(name.c_str());
+    return window != nullptr && window->Active ? window : nullptr;
+}
+
+std::string legend_name(const Figure& figure) {
+    char name[64];
+    std::snprintf(name, sizeof name, "##legend_%lx_%zu",
+                  static_cast<unsigned long>(reinterpret_cast<std::size_t>(&figure)), std::size_t{0});
+    return name;
+}
+
+// Index in the last frame's draw data of the first list holding a vertex of `color`; -1 if none.
+int list_with_color(ImU32 color) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (v.col == color) return l;
+    return -1;
+}
+
+// The vignette's shades: black at most 28/255, apart from the 15 and 22 of the canvas
+// frame's shadow.
+bool vignette_shade(ImU32 col) {
+    const ImU32 alpha = col >> IM_COL32_A_SHIFT;
+    return (col & IM_COL32(255, 255, 255, 0)) == 0 && alpha > 0 && alpha <= 28 && alpha != 15 &&
+           alpha != 22;
+}
+
+int list_index(const ImDrawList* list) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        if (data->CmdLists[l] == list) return l;
+    return -1;
+}
+
+// A window with a dock system and figures by id, each with one plotted, labelled axes.
+class PaneDrawing : public test::HeadlessIntegration {
+protected:
+    void SetUp() override {
+        HeadlessIntegration::SetUp();
+        ui::ThemeManager::instance().set_theme("dark");
+        ui.set_dock_system(&dock);
+        ui.set_data_interaction(&interaction);
+        ui.set_figure_lookup_callback([this](std::uint64_t id) -> Figure* {
+            const auto it = figures.find(id);
+            return it != figures.end() ? it->second.get() : nullptr;
+        });
+        ui.layout_manager().update(1280, 720, 0.0f);
+        canvas = ui.layout_manager().canvas_rect();
+    }
+
+    Figure& figure(FigureId id) {
+        std::unique_ptr<Figure>& f = figures[id];
+        if (!f) {
+            f = std::make_unique<Figure>(FigureConfig{1280, 720});
+            Axes& axes = f->subplot(1, 1, 1);
+            axes.line(std::vector<float>{0, 1, 2}, std::vector<float>{0, 1, 4}).label_text = "speed";
+            axes.xlim(0, 2);
+            axes.ylim(0, 4);
+        }
+        return *f;
+    }
+    // The figure's axes inside `area`, as the runtime lays it out.
+    void place(FigureId id, const Rect& area) {
+        figure(id).axes[0]->viewport = {area.x + 60, area.y + 30, area.w - 90, area.h - 80};
+    }
+    // Two panes side by side, each listing its figures with the first shown.
+    void split(const std::vector<FigureId>& left, const std::vector<FigureId>& right) {
+        SplitPane* root = dock.split_view.root();
+        root->figure_ids = left;
+        root->set_active_local_index(0);
+        dock.split_view.set_active_figure_index(left.front());
+        SplitPane* second = dock.split_view.split_pane(left.front(), SplitDirection::Horizontal,
+                                                       right.front(), 0.5f);
+        ASSERT_NE(second, nullptr);
+        for (std::size_t i = 1; i < right.size(); ++i) second->add_figure(right[i]);
+        second->set_active_local_index(0);
+        dock.update_layout(canvas);
+        for (const SplitPane* pane : dock.split_view.all_panes())
+            for (const FigureId id : pane->figure_ids) place(id, pane->content_bounds());
+    }
+    Rect pane_of(FigureId id) { return dock.split_view.pane_for_figure(id)->content_bounds(); }
+    void draw(FigureId active, float x = 0, float y = 0, bool down = false) {
+        frame(x, y, down, [&] { ui.build_ui(figure(active)); });
+    }
+
+    DockSystem dock;
+    DataInteraction interaction;
+    std::map<FigureId, std::unique_ptr<Figure>> figures;
+    Rect canvas;
+};
+
+// "+" in a pane leaves the pane's earlier figure as a hidden tab, and Split Right moves a
+// new figure beside it: each pane shows the legends of the figure it shows, and of no other.
+TEST_F(PaneDrawing, EachPaneShowsTheLegendsOfItsShownFigureOnly) {
+    // Left pane: 2 shown, 1 behind it; right pane: 3 shown, 4 behind it.
+    split({2, 1}, {3, 4});
+    struct Case {
+        FigureId active;
+        const char* what;
+    };
+    for (const Case c : {Case{2, "left pane active"}, Case{3, "right pane active"},
+                         Case{1, "active figure is a hidden tab"}}) {
+        SCOPED_TRACE(c.what);
+        draw(c.active);
+        EXPECT_TRUE(window_drawn(legend_name(figure(2))));
+        EXPECT_TRUE(window_drawn(legend_name(figure(3))));
+        EXPECT_FALSE(window_drawn(legend_name(figure(1))));
+        EXPECT_FALSE(window_drawn(legend_name(figure(4))));
+    }
+}
+
+// Legends of axes scrolled past the pane's top edge are cut at it and take no press outside
+// it; one scrolled wholly out is not drawn.
+TEST_F(PaneDrawing, LegendsAreCutToThePaneAndTakeNoPressOutsideIt) {
+    split({1}, {2});
+    const Rect pane = pane_of(1);
+    Axes& axes = *figure(1).axes[0];
+    axes.viewport.y = pane.y - 20;  // the legend starts 12 px lower: 8 px above the pane
+    draw(1);
+    const ImGuiWindow* legend = window_drawn(legend_name(figure(1)));
+    ASSERT_NE(legend, nullptr);
+    ASSERT_LT(legend->Pos.y, pane.y);
+    ASSERT_GT(legend->Pos.y + legend->Size.y, pane.y);
+    for (const ImDrawCmd& cmd : legend->DrawList->CmdBuffer) {
+        EXPECT_GE(cmd.ClipRect.y, pane.y);
+        EXPECT_GE(cmd.ClipRect.x, pane.x);
+        EXPECT_LE(cmd.ClipRect.z, pane.x + pane.w);
+    }
+
+    // The pointer over the cut-off strip, on the pane's tab header: not the legend's.
+    const float x = legend->Pos.x + legend->Size.x / 2, above = pane.y - 3;
+    settle(x, above, false, [&] { ui.build_ui(figure(1)); });
+    EXPECT_NE(GImGui->HoveredWindow, legend);
+    settle(x, pane.y + 3, false, [&] { ui.build_ui(figure(1)); });
+    EXPECT_EQ(GImGui->HoveredWindow, legend);
+
+    axes.viewport.y = pane.y - axes.viewport.h - 40;
+    draw(1);
+    EXPECT_FALSE(window_drawn(legend_name(figure(1))));
+}
+
+// Each pane whose figure overflows it has a scroll bar at its own right edge, and dragging it
+// scrolls that figure, whichever figure is active.
+TEST_F(PaneDrawing, EveryOverflowingPaneHasItsOwnScrollBar) {
+    split({1}, {2});
+    const Rect left = pane_of(1), right = pane_of(2);
+    struct Case {
+        float left_content, right_content;
+    };
+    for (const Case c : {Case{left.h, 3 * right.h}, Case{2 * left.h, 2 * right.h}}) {
+        figure(1).content_height = c.left_content;
+        figure(2).content_height = c.right_content;
+        figure(1).scroll_y = figure(2).scroll_y = 0;
+        draw(1);
+        std::vector<const ImGuiWindow*> bars;
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (w->Active && std::string(w->Name).rfind("##page_scrollbar", 0) == 0) bars.push_back(w);
+        ASSERT_EQ(bars.size(), c.left_content > left.h ? 2u : 1u);
+        for (const ImGuiWindow* bar : bars) {
+            const bool at_right = bar->Pos.x > right.x;
+            const Rect& pane = at_right ? right : left;
+            EXPECT_FLOAT_EQ(bar->Pos.x, pane.x + pane.w - 14);
+            EXPECT_FLOAT_EQ(bar->Pos.y, pane.y + 2);
+            EXPECT_FLOAT_EQ(bar->Size.y, pane.h - 4);
+        }
+
+        // Drag the right pane's thumb to the bottom: only the right figure scrolls.
+        const float x = right.x + right.w - 8;
+        settle(x, right.y + 10, false, [&] { ui.build_ui(figure(1)); });
+        draw(1, x, right.y + 10, true);
+        draw(1, x, right.y + right.h + 50, true);
+        draw(1, x, right.y + right.h + 50, false);
+        EXPECT_FLOAT_EQ(figure(2).scroll_y, c.right_content - right.h);
+        EXPECT_EQ(figure(1).scroll_y, 0.0f);
+    }
+}
+
+// A dialog opened over the canvas lies over the vignette and over a page scroll bar, also one
+// that appears while the dialog is open.
+TEST_F(PaneDrawing, DialogLiesOverTheVignetteAndTheScrollBar) {
+    dock.split_view.root()->figure_ids = {1};
+    dock.update_layout(canvas);
+    const Rect pane = pane_of(1);
+    place(1, pane);
+    ui.show_theme_settings = true;
+    for (int i = 0; i < 3; ++i) draw(1);
+    figure(1).content_height = 3 * pane.h;  // overflows now, under the open dialog
+    draw(1);
+    draw(1);
+
+    const ImGuiWindow* dialog = window_drawn("Theme Settings");
+    ASSERT_NE(dialog, nullptr);
+    const int dialog_list = list_index(dialog->DrawList);
+
+    const ImU32 thumb = ui::pack(ui::ThemeManager::instance().colors().accent, 180);
+    const int bar_list = list_with_color(thumb);
+    ASSERT_GE(bar_list, 0);
+    EXPECT_LT(bar_list, dialog_list);
+
+    const ImGuiWindow* frames = window_drawn("##pane_frames");
+    ASSERT_NE(frames, nullptr);
+    EXPECT_LT(list_index(frames->DrawList), dialog_list);
+    // The vignette went into the pane frames, under the dialog, and none of it is left on
+    // the foreground.
+    for (const ImDrawVert& v : ImGui::GetForegroundDrawList()->VtxBuffer)
+        EXPECT_FALSE(vignette_shade(v.col));
+    bool vignette_in_frames = false;
+    for (const ImDrawVert& v : frames->DrawList->VtxBuffer) vignette_in_frames |= vignette_shade(v.col);
+    EXPECT_TRUE(vignette_in_frames);
+}
+
+}  // namespace
+}  // namespace quorvel
