@@ -166,6 +166,7 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     if (scope.imgui()) {
         const bool held = action == glfw_release && t.ui->imgui &&
                           t.ui->imgui->defer_key_release(key);
+        if (action == glfw_press && t.ui->imgui) t.ui->imgui->cancel_held_release(key);
         if (!held) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
     }
     t.manager->request_redraw("key");

@@ -85,6 +85,18 @@ protected:
         ImGui::SetCurrentContext(previous);
     }
     Axes& axes_of(FigureId id) { return app->registry().get(id)->subplot(1, 1, 1); }
+    // One interface frame of the window, with `during` run inside it.
+    template <typename During>
+    void headless_frame(During&& during) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGuiIntegration::HeadlessFrameInput input;
+        input.display_width = 640;
+        input.display_height = 400;
+        ui->imgui->new_frame_headless(input);
+        during();
+        ImGui::EndFrame();
+        ImGui::SetCurrentContext(previous);
+    }
 
     test::LogCapture log;
     GlfwAdapter adapter;
@@ -160,16 +172,7 @@ TEST_F(WindowRoutingTest, UnboundQClosesTheActiveFigureShiftQGoesToTheHandler) {
 // A key tapped between two frames, pressed and released before the next one starts, is
 // seen pressed by that frame and is up after it; a key held across frames goes up at once.
 TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    auto frame = [&](auto&& during) {
-        ImGuiIntegration::HeadlessFrameInput input;
-        input.display_width = 640;
-        input.display_height = 400;
-        ui->imgui->new_frame_headless(input);
-        during();
-        ImGui::EndFrame();
-        ImGui::SetCurrentContext(previous);
-    };
+    auto frame = [&](auto&& during) { headless_frame(during); };
     frame([] {});
     key(GLFW_KEY_ESCAPE);
     bool pressed = false, down = true;
@@ -212,6 +215,29 @@ TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
     });
     EXPECT_FALSE(ctrl) << "Ctrl is up after its frame";
     EXPECT_TRUE(mods_agree);
+}
+
+// Backspace tapped and then held before the next frame (a quick tap, then a long press): the
+// new press cancels the tap's held-back release, so the key stays down and repeats until its
+// own release.
+TEST_F(WindowRoutingTest, AKeyPressedAgainBeforeAFrameStaysDown) {
+    headless_frame([] {});
+    key(GLFW_KEY_BACKSPACE);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_BACKSPACE, 0, press, 0);
+    bool pressed = false, down = false;
+    headless_frame([&] { pressed = ImGui::IsKeyPressed(GLFW_KEY_BACKSPACE, false); });
+    EXPECT_TRUE(pressed);
+    int repeats = 0;
+    for (int i = 0; i < 30; ++i)  // half a second of frames
+        headless_frame([&] {
+            down = ImGui::IsKeyDown(GLFW_KEY_BACKSPACE);
+            if (ImGui::IsKeyPressed(GLFW_KEY_BACKSPACE, true)) ++repeats;
+        });
+    EXPECT_TRUE(down) << "held, not let up by the tap's release";
+    EXPECT_GT(repeats, 1);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_BACKSPACE, 0, release, 0);
+    headless_frame([&] { down = ImGui::IsKeyDown(GLFW_KEY_BACKSPACE); });
+    EXPECT_FALSE(down);
 }
 
 TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
