@@ -268,6 +268,50 @@ TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "mouse_button"), 2);
 }
 
+// Two panes side by side, figure 1's plot in the left one and figure 2's in the right one.
+// A press on the splitter between them, and the drag that follows, belong to the splitter:
+// no plot moves, not even the one the pointer was over last. A pan begun on the left plot
+// and released over the right pane pans the left plot only, and ends there.
+TEST_F(WindowRoutingTest, APressActsOnlyOnThePlotItLandsOn) {
+    DockSystem& dock = ui->dock_system;
+    dock.split_view.root()->add_figure(1);
+    ASSERT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
+    dock.update_layout(Rect{0, 0, 640, 400});
+    Axes& left = axes_of(1);
+    Axes& right = axes_of(2);
+    left.viewport = {20, 60, 260, 300};
+    right.viewport = {360, 60, 260, 300};
+    const Rect splitter = dock.split_view.root()->splitter_rect();
+    const double sx = splitter.x + splitter.w / 2;
+    ASSERT_TRUE(dock.is_over_splitter(static_cast<float>(sx), 200));
+    auto move = [&](double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); };
+    auto button = [&](int action) {
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
+    };
+
+    move(150, 200);  // the left plot is the last one under the pointer
+    move(sx, 200);
+    button(press);
+    EXPECT_FALSE(ui->input_handler.press_held());
+    move(sx - 166, 200);
+    button(release);
+    for (Axes* axes : {&left, &right}) {
+        EXPECT_DOUBLE_EQ(axes->x_limits().min, 0.0);
+        EXPECT_DOUBLE_EQ(axes->x_limits().max, 10.0);
+        EXPECT_DOUBLE_EQ(axes->y_limits().min, 0.0);
+    }
+
+    move(150, 200);
+    button(press);
+    ASSERT_TRUE(ui->input_handler.press_held());
+    move(500, 200);
+    button(release);
+    EXPECT_FALSE(ui->input_handler.press_held()) << "the pan ended with its release";
+    EXPECT_NEAR(left.x_limits().min, -350.0 * 10 / 260, 1e-6);
+    EXPECT_DOUBLE_EQ(right.x_limits().min, 0.0);
+    EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "then aimed where it was let go";
+}
+
 TEST_F(WindowRoutingTest, ScrollWithPaletteOpenDoesNotZoom) {
     Axes& axes = axes_of(1);
     WindowManager::glfw_cursor_pos_callback(handle, axes.viewport.x + axes.viewport.w / 2,
