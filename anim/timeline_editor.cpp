@@ -600,11 +600,15 @@ void TimelineEditor::evaluate_at_playhead() {
 std::uint32_t TimelineEditor::add_animated_track(const std::string& name, float default_value,
                                                  Color color) {
     std::lock_guard lock(mutex_);
-    // Tracks and channels are numbered alike, so track n drives channel n. Without a channel
-    // (the interpolator has no id left, and has said so) there is no track either.
-    if (interpolator_ && interpolator_->add_channel(name, default_value) == 0) return 0;
+    // Without a channel (the interpolator has no id left, and has said so) there is no track
+    // either.
+    std::uint32_t channel = 0;
+    if (interpolator_) {
+        channel = interpolator_->add_channel(name, default_value);
+        if (channel == 0) return 0;
+    }
     const std::uint32_t id = next_track_id_++;
-    tracks_.push_back(TimelineTrack{id, name, color, true, false, {}});
+    tracks_.push_back(TimelineTrack{id, name, color, true, false, {}, channel});
     return id;
 }
 
@@ -612,20 +616,26 @@ void TimelineEditor::add_animated_keyframe(std::uint32_t track_id, float time, f
                                            int interp) {
     std::lock_guard lock(mutex_);
     TimelineTrack* track = track_locked(track_id);
-    if (track && track->locked) return;
-    if (track && !marker_at(*track, time, kMarkerTolerance) && std::isfinite(time)) {
+    if (!track || track->locked) return;
+    if (!marker_at(*track, time, kMarkerTolerance) && std::isfinite(time)) {
         track->keyframes.push_back({time, track_id, false});
         sort_markers(*track);
         if (on_keyframe_added_) on_keyframe_added_(track_id, time);
     }
-    if (interpolator_) {
+    if (interpolator_ && track->channel_id != 0) {
         TypedKeyframe keyframe;
         keyframe.time = time;
         keyframe.value = value;
         keyframe.interp = static_cast<InterpMode>(static_cast<std::uint8_t>(interp & 0xFF));
         keyframe.tangent_mode = TangentMode::Auto;
-        interpolator_->add_keyframe(track_id, keyframe);
+        interpolator_->add_keyframe(track->channel_id, keyframe);
     }
+}
+
+std::uint32_t TimelineEditor::channel_of(std::uint32_t track_id) const {
+    std::lock_guard lock(mutex_);
+    const TimelineTrack* track = const_cast<TimelineEditor*>(this)->track_locked(track_id);
+    return track ? track->channel_id : 0;
 }
 
 // ---- JSON ----
@@ -661,6 +671,7 @@ std::string TimelineEditor::serialize() const {
         out += track.visible ? "true" : "false";
         out += ",\"locked\":";
         out += track.locked ? "true" : "false";
+        if (track.channel_id != 0) out += ",\"channel\":" + std::to_string(track.channel_id);
         out += ",\"keyframes\":[";
         for (std::size_t k = 0; k < track.keyframes.size(); ++k) {
             if (k > 0) out += ',';

@@ -31,6 +31,10 @@ struct TimelineTrack {
     bool visible = true;
     bool locked = false;
     std::vector<KeyframeMarker> keyframes;  // sorted by time
+    // The interpolator channel this track's keyframes go to; 0 for a track without one.
+    // Kept per track because track and channel ids part ways as soon as a plain track is
+    // added or an interpolator brings channels of its own.
+    std::uint32_t channel_id = 0;
 };
 
 // The state behind the timeline panel: a transport moving a playhead through a duration,
@@ -145,14 +149,18 @@ public:
     void set_camera_animator(CameraAnimator* animator);
     CameraAnimator* camera_animator() const;
     void evaluate_at_playhead();
-    // A track whose keyframes also go to the interpolator channel of the same id; 0, and no
-    // track, when the interpolator refuses the channel.
+    // A track whose keyframes also go to an interpolator channel made for it (its
+    // `channel_id`); 0, and no track, when the interpolator refuses the channel.
     std::uint32_t add_animated_track(const std::string& name, float default_value, Color color);
+    // A marker on the track and a keyframe in the track's own channel; a track without a
+    // channel, or an id that names no track, reaches no channel.
     void add_animated_keyframe(std::uint32_t track_id, float time, float value, int interp);
+    // The channel of that track; 0 when the track has none or does not exist.
+    std::uint32_t channel_of(std::uint32_t track_id) const;
 
-    // Track names are escaped on writing. Reading stores the timing values as read, leaves
-    // the tracks alone, hands the embedded interpolator object on, never throws and always
-    // returns true.
+    // Track names are escaped on writing; an animated track also writes its "channel".
+    // Reading stores the timing values as read, leaves the tracks alone, hands the embedded
+    // interpolator object on, never throws and always returns true.
     std::string serialize() const;
     bool deserialize(const std::string& json);
 

@@ -6,6 +6,7 @@
 #include "app/app_runtime.hpp"
 #include "app/frame_clock.hpp"
 #include "core/figure.hpp"
+#include "core/kept_copy.hpp"
 #include "core/log_sinks.hpp"
 #include "core/logger.hpp"
 #include "render/renderer.hpp"
@@ -24,6 +25,9 @@ App::App(const AppConfig& config, const AppHooks& hooks)
     }
     QUORVEL_LOG_INFO("app", "Initializing Quorvel application (headless: {})", config_.headless);
     QUORVEL_LOG_INFO("app", "Runtime mode: {}", multiproc_requested(config_) ? "multiproc" : "inproc");
+    // Files left part-written by a save that was cut short (a crash, a kill, a power cut) get
+    // their previous content back before anything reads them; the first frame says so.
+    restore_interrupted_writes();
 
     backend_ = hooks.make_backend ? hooks.make_backend() : std::make_unique<VulkanBackend>();
     if (!backend_ || !backend_->init(config_.headless)) {

@@ -9,6 +9,7 @@
 
 #include "app/app_config.hpp"
 #include "app/app_hooks.hpp"
+#include "app/export_writes.hpp"
 #include "core/figure_registry.hpp"
 #include "core/types.hpp"
 
@@ -26,13 +27,6 @@ class VulkanBackend;
 class WindowManager;
 class WindowUIContext;
 struct WindowContext;
-
-// What became of a PNG that a windowed run wrote for a shown figure's save_png.
-struct PngWrite {
-    std::uint64_t serial = 0;  // 1 for the run's first
-    std::string path;
-    std::string error;  // why it was not written; empty when it was
-};
 
 // What one App::step reports.
 struct StepResult {
@@ -75,7 +69,8 @@ public:
     // One frame. Done at once without a run; an exception from a frame passes through.
     StepResult step();
     // Ends the run: the video is completed, the figures' PNG files (headless runs only) and
-    // SVG files are written, and the run is torn down. Nothing without a run.
+    // the SVG files still asked for are written, and the run is torn down. Nothing without a
+    // run.
     void shutdown_runtime();
     // init_runtime, steps until done, shutdown_runtime.
     void run_inproc();
@@ -103,7 +98,11 @@ public:
     // one after the `serial`-th for `path`; nothing while none has come. A windowed run
     // writes them a step after save_png; a headless one writes its files at shutdown.
     std::uint64_t png_writes_finished() const;
-    std::optional<PngWrite> png_write_after(std::uint64_t serial, const std::string& path) const;
+    std::optional<ExportWrite> png_write_after(std::uint64_t serial, const std::string& path) const;
+    // The same for SVG files: a windowed run writes each request after the frame that asked
+    // for it (a window's command or save_svg); a headless one writes its files at shutdown.
+    std::uint64_t svg_writes_finished() const;
+    std::optional<ExportWrite> svg_write_after(std::uint64_t serial, const std::string& path) const;
 
     // True when the back end and renderer are up, so that a runtime can start. Otherwise
     // says why on standard error and in an ERROR line.
@@ -150,6 +149,12 @@ private:
     void finish_capture();
     // Logs what became of the window capture and keeps it for png_write_after.
     void record_png_write(std::string error, const char* why);
+    void show_restore_notes();
+    // Writes the SVG files asked for during this step: every window's requests, reported in
+    // that window, then the figures' save_svg paths, reported in the window that shows them.
+    void write_svg_exports();
+    // One of them; `asker` (may be null) is told where the file went or why it did not.
+    void write_svg_export(FigureId id, const std::string& path, WindowUIContext* asker);
     // Drops the run, first taking its file chooser out of the program-wide slot.
     void release_runtime();
 

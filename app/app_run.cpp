@@ -13,6 +13,7 @@
 #include "automation/mcp_server.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/kept_copy.hpp"
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -264,10 +265,11 @@ void App::wire_window_ui(WindowUIContext& ctx) {
     FigureManager* fm = ctx.fig_manager;
     ImGuiIntegration* layer = ctx.imgui.get();
     // An imported CSV column pair becomes a line of the window's active figure, or of a new
-    // one; the column picker asks for it while drawing, so it is added between frames.
-    ctx.imgui->set_csv_plot_callback([fm, layer](const std::string& name, const std::vector<float>& x,
+    // one, named after its Y column; the column picker asks for it while drawing, so it is
+    // added between frames.
+    ctx.imgui->set_csv_plot_callback([fm, layer](const std::string&, const std::vector<float>& x,
                                                  const std::vector<float>& y, const std::string&,
-                                                 const std::string&, const std::vector<float>*,
+                                                 const std::string& name, const std::vector<float>*,
                                                  const std::string*) {
         if (fm == nullptr) return;
         layer->defer_between_frames([fm, name, x, y] {
@@ -294,6 +296,8 @@ StepResult App::step() {
     if (rt.frame_counter == 1 && rt.window_manager &&
         rt.window_manager->find_window(rt.main_window_id) != nullptr)
         rt.window_manager->warmup_preview_window(280, 200);
+
+    show_restore_notes();
 
     // Requests queued by the server's threads run now, on this thread, before the frame.
     if (rt.automation) rt.automation->poll(*this, rt.active_ctx);
@@ -350,6 +354,10 @@ StepResult App::step() {
         figure->png_height = 0;
     }
 
+    // SVG files asked for in this step are written now, each on its own; only a headless
+    // run keeps them for the shutdown.
+    if (rt.window_manager) write_svg_exports();
+
     // Replies that waited for a frame: the changes they report are made, and drawn when the
     // window drew in this step.
     if (rt.automation) rt.automation->after_frame(rt.session.drew_frame_of(rt.active_ctx));
@@ -392,6 +400,18 @@ void App::finish_capture() {
     rt.capture_path.clear();
 }
 
+// Files put back after a save that was cut short are named in the status bar of the window
+// in front; the log has them already, which is all a run without an interface shows.
+void App::show_restore_notes() {
+    AppRuntime& rt = *runtime_;
+    ImGuiIntegration* imgui = rt.active_ctx != nullptr ? rt.active_ctx->imgui.get() : nullptr;
+    for (RestoredWrite& done : take_restore_notes()) {
+        if (imgui == nullptr) continue;
+        imgui->show_status_note(std::move(done.note), !done.restored);
+        rt.session.redraw_tracker.request_redraw("restore note");
+    }
+}
+
 void App::record_png_write(std::string error, const char* why) {
     AppRuntime& rt = *runtime_;
     if (error.empty()) {
@@ -408,20 +428,16 @@ void App::record_png_write(std::string error, const char* why) {
                                           true);
     rt.capture_note = nullptr;
     rt.capture_note_alive.reset();
-    constexpr std::size_t kept = 64;
-    if (rt.png_writes.size() == kept) rt.png_writes.pop_front();
-    rt.png_writes.push_back(PngWrite{++rt.png_writes_finished, rt.capture_path, std::move(error)});
+    rt.png_writes.record(rt.capture_path, std::move(error));
 }
 
 std::uint64_t App::png_writes_finished() const {
-    return runtime_ ? runtime_->png_writes_finished : 0;
+    return runtime_ ? runtime_->png_writes.finished() : 0;
 }
 
-std::optional<PngWrite> App::png_write_after(std::uint64_t serial, const std::string& path) const {
+std::optional<ExportWrite> App::png_write_after(std::uint64_t serial, const std::string& path) const {
     if (!runtime_) return std::nullopt;
-    for (const PngWrite& write : runtime_->png_writes)
-        if (write.serial > serial && write.path == path) return write;
-    return std::nullopt;
+    return runtime_->png_writes.after(serial, path);
 }
 
 void App::request_quit() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,9 +78,9 @@ struct alignas(64) AppRuntime {
     // it may be gone by then.
     ImGuiIntegration* capture_note = nullptr;
     std::weak_ptr<void> capture_note_alive;
-    // The latest finished captures, for those who wait for one.
-    std::deque<PngWrite> png_writes;
-    std::uint64_t png_writes_finished = 0;
+    // The latest finished captures and SVG files, for those who wait for one.
+    ExportWrites png_writes;
+    ExportWrites svg_writes;
 };
 
 }  // namespace quorvel

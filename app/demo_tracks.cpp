@@ -45,7 +45,7 @@ bool add_track(TimelineEditor& timeline, KeyframeInterpolator& interpolator,
     for (const Key& key : keys)
         timeline.add_animated_keyframe(track, key.at * duration, key.value,
                                        static_cast<int>(key.mode));
-    interpolator.bind_callback(track, name, std::move(apply), 1.0f, 0.0f, owner);
+    interpolator.bind_callback(timeline.channel_of(track), name, std::move(apply), 1.0f, 0.0f, owner);
     return true;
 }
 

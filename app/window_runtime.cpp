@@ -102,6 +102,18 @@ void assign_cells(Figure& figure, const std::vector<Rect>& cells) {
         if (figure.all_axes[i]) figure.all_axes[i]->viewport = cells[i];
 }
 
+// The readout, the crosshair and the data tip of this frame: read before the interface
+// draws them, after the frame's zoom, pan and view animations, so they name what is under
+// the pointer now and not what was there when the last frame was built.
+void read_pointer(WindowUIContext& ctx, ImGuiIntegration& imgui, Figure* figure) {
+    ctx.input_handler.refresh_cursor();
+    const CursorReadout& cursor = ctx.input_handler.cursor();
+    imgui.cursor_valid = cursor.valid;
+    imgui.cursor_data_x = cursor.data_x;
+    imgui.cursor_data_y = cursor.data_y;
+    if (figure != nullptr && ctx.data_interaction != nullptr) ctx.data_interaction->update(cursor, *figure);
+}
+
 // Lays the figure out in `area`, scrolled by its own offset, which is kept inside what its
 // rows need beyond the area before the cells are placed.
 void lay_out_in(Figure& figure, const Rect& area, const Margins& margins) {
@@ -163,6 +175,7 @@ bool WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
 
     if (imgui != nullptr) {
         if (state.imgui_frame_started) {
+            read_pointer(ctx, *imgui, figure);
             if (figure != nullptr) {
                 imgui->build_ui(*figure);
             } else {
@@ -300,12 +313,6 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
     }
 
     ctx.input_handler.set_tool_mode(imgui.tool_mode);
-    ctx.input_handler.refresh_cursor();
-    const CursorReadout& cursor = ctx.input_handler.cursor();
-    imgui.cursor_valid = cursor.valid;
-    imgui.cursor_data_x = cursor.data_x;
-    imgui.cursor_data_y = cursor.data_y;
-    if (figure != nullptr && ctx.data_interaction != nullptr) ctx.data_interaction->update(cursor, *figure);
 
     Axes* axes = first_axes(figure);
     if (axes == nullptr) return;

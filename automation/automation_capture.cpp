@@ -91,7 +91,7 @@ Outcome capture_screenshot(const Call& call) {
         const std::uint64_t since = app.png_writes_finished();
         figure->save_png(path);
         outcome.after_frame = [&app, since, path, done = dump(result)](bool last) -> std::optional<Outcome> {
-            const std::optional<PngWrite> write = app.png_write_after(since, path);
+            const std::optional<ExportWrite> write = app.png_write_after(since, path);
             if (!write) {
                 if (last) return failure("PNG not written: its figure was not drawn");
                 return std::nullopt;

@@ -1,6 +1,8 @@
 // Automation methods that act like the user: execute_command, mouse and key input, text_input.
 #include <exception>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -68,6 +70,8 @@ Outcome execute_command(const Call& call) {
     const std::string id = call.params.string("command_id");
     if (id.empty()) return failure("Missing command_id");
     if (call.ui == nullptr) return failure(no_ui);
+    const std::size_t svg_asked_before = call.ui->svg_exports.size();
+    const std::uint64_t svg_since = call.app.svg_writes_finished();
     std::optional<CommandResult> ran;
     try {
         ran = call.ui->cmd_registry.run(id);
@@ -80,7 +84,27 @@ Outcome execute_command(const Call& call) {
     if (!ran->ok()) return failure("Command failed: " + id + ": " + ran->error);
     OrderedJson result;
     result["executed"] = id;
-    return success(dump(result));
+    std::vector<std::string> svg_files;
+    for (std::size_t i = svg_asked_before; i < call.ui->svg_exports.size(); ++i)
+        svg_files.push_back(call.ui->svg_exports[i].path);
+    if (svg_files.empty()) return success(dump(result));
+    // The SVG files it asked for are written after the frame: answered once they are.
+    Outcome outcome;
+    outcome.after_frame = [&app = call.app, svg_since, svg_files, id,
+                           done = dump(result)](bool last) -> std::optional<Outcome> {
+        for (const std::string& path : svg_files) {
+            const std::optional<ExportWrite> write = app.svg_write_after(svg_since, path);
+            if (!write) {
+                if (last) return failure("Command failed: " + id + ": SVG not written: " + path);
+                return std::nullopt;
+            }
+            if (!write->error.empty())
+                return failure("Command failed: " + id + ": SVG not saved: " + path + " (" +
+                               write->error + ")");
+        }
+        return success(done);
+    };
+    return outcome;
 }
 
 Outcome mouse_move(const Call& call) {

@@ -26,6 +26,8 @@ namespace {
 constexpr std::size_t max_socket_path = 103;  // what every Unix-domain address holds
 constexpr int accept_wait_ms = 200;
 constexpr std::size_t read_chunk = 4096;
+// What a refused connection's drain reads at a time: megabytes pass in a few hundred reads.
+constexpr std::size_t drain_chunk = 64 * 1024;
 // Ends the name of the per-run folder of default_socket_path: "quorvel-auto-<uid>-run-XXXXXX".
 constexpr const char* fresh_dir_marker = "-run-";
 
@@ -209,13 +211,32 @@ void AutomationServer::accept_one() {
     reap_finished_clients();  // so that connections that have ended leave room
     std::lock_guard lock(client_mutex_);
     std::size_t served = 0;
-    for (const Client& client : clients_) served += !client.finished && !client.evicted;
+    std::size_t refused = 0;
+    for (const Client& client : clients_) {
+        if (client.finished) continue;
+        if (client.refused) ++refused;
+        else if (!client.evicted) ++served;
+    }
     if (served >= max_clients) {
         // Idle connections must not hold every script out: the one idle longest makes room.
         Client* idle = longest_idle_client();
+        if (idle == nullptr && refused < max_clients) {
+            // Answered on a thread of its own, which then drains the connection: the
+            // listener goes on accepting meanwhile.
+            Client& client = clients_.emplace_back();
+            client.fd = fd;
+            client.refused = true;
+            client.thread = std::thread(&AutomationServer::refuse_client, this, fd, &client);
+            QUORVEL_LOG_INFO("automation", "Refused client fd={}: too many connections", fd);
+            return;
+        }
         if (idle == nullptr) {
-            send_response(fd, json_error(0, "Too many connections"));
+            // As many refusals as slots are being drained already: this one is closed at
+            // once, and its client may see a reset.
+            const std::string refusal = json_error(0, "Too many connections") + "\n";
+            (void)!::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             ::close(fd);
+            QUORVEL_LOG_WARN("automation", "Refused a client at once: too many connections and refusals");
             return;
         }
         idle->evicted = true;
@@ -234,7 +255,8 @@ void AutomationServer::accept_one() {
 AutomationServer::Client* AutomationServer::longest_idle_client() {
     Client* idle = nullptr;
     for (Client& client : clients_) {
-        if (client.finished || client.evicted || client.busy || client.fd < 0) continue;
+        if (client.finished || client.evicted || client.refused || client.busy || client.fd < 0)
+            continue;
         if (idle == nullptr || client.last_active < idle->last_active) idle = &client;
     }
     return idle;
@@ -260,6 +282,7 @@ void AutomationServer::handle_client(int fd, Client* self) {
     bool open = true;
     bool too_long = false;
     bool refused = false;
+    bool line_ended = false;  // the refused line's end has been read
     while (open && running_.load()) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR) continue;
@@ -280,6 +303,7 @@ void AutomationServer::handle_client(int fd, Client* self) {
              end = buffer.find('\n', start)) {
             if (end - start > max_line_bytes) {
                 too_long = true;
+                line_ended = true;
                 break;
             }
             const std::string line = buffer.substr(start, end - start);
@@ -301,34 +325,50 @@ void AutomationServer::handle_client(int fd, Client* self) {
         self->last_active = std::chrono::steady_clock::now();
     }
     // Not busy while draining: a newcomer may still take the slot.
-    if (refused) close_after_refusal(fd);
+    if (refused) close_after_refusal(fd, line_ended);
+    end_client(fd, self);
+}
+
+void AutomationServer::refuse_client(int fd, Client* self) {
+    send_response(fd, json_error(0, "Too many connections"));
+    close_after_refusal(fd, false);
+    end_client(fd, self);
+}
+
+void AutomationServer::end_client(int fd, Client* self) {
     std::lock_guard lock(client_mutex_);
     self->fd = -1;
     ::close(fd);
     self->finished = true;
 }
 
-void AutomationServer::close_after_refusal(int fd) const {
-    // Closing with the rest of the line unread would reset the connection: the client's
-    // write could fail before it reads why. Its side is closed for writing, and what it still
-    // sends is read and dropped until it closes, within the send time-out and a line's size.
+void AutomationServer::close_after_refusal(int fd, bool line_ended) const {
+    // Closing with bytes unread would reset the connection: a client still writing its
+    // request (a line of many megabytes, written in one go) would fail before it reads why.
+    // Its side is closed for writing, so that it reads the refusal and then the end, and what
+    // it still sends is dropped until the refused line ends or the client closes. Bounded by
+    // time, not bytes: a client that never stops sending is closed all the same.
     ::shutdown(fd, SHUT_WR);
-    const auto deadline = std::chrono::steady_clock::now() + send_timeout_;
-    char chunk[read_chunk];
-    std::size_t dropped = 0;
-    while (dropped <= max_line_bytes && running_.load()) {
+    const auto deadline = std::chrono::steady_clock::now() + refusal_drain_time;
+    std::vector<char> chunk(drain_chunk);
+    while (!line_ended && running_.load()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        if (left.count() <= 0) {
+            QUORVEL_LOG_INFO("automation", "Refused client fd={} still sending after {} ms; closed", fd,
+                             refusal_drain_time.count());
+            break;
+        }
+        // stop() shuts the connection down, which ends this wait at once.
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) break;
         if (ready == 0) continue;
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n <= 0) break;
-        dropped += static_cast<std::size_t>(n);
+        line_ended = std::memchr(chunk.data(), '\n', static_cast<std::size_t>(n)) != nullptr;
     }
 }
 
@@ -440,7 +480,7 @@ std::size_t AutomationServer::client_count() const {
     std::lock_guard lock(client_mutex_);
     std::size_t n = 0;
     for (const Client& client : clients_)
-        if (!client.finished && !client.evicted) ++n;
+        if (!client.finished && !client.evicted && !client.refused) ++n;
     return n;
 }
 

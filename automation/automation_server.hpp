@@ -42,6 +42,9 @@ public:
     static constexpr std::size_t max_clients = 16;  // connections served at once
     static constexpr std::chrono::milliseconds default_reply_timeout{30000};
     static constexpr std::chrono::milliseconds default_send_timeout{5000};
+    // How long a refused connection is read and dropped before it is closed: the client
+    // finishes writing, then reads why (an overlong line, too many connections).
+    static constexpr std::chrono::milliseconds refusal_drain_time{5000};
 
     // `send_timeout`: how long a reply may wait for a client to read before the connection
     // is dropped.
@@ -124,15 +127,23 @@ private:
         bool finished = false;
         bool busy = false;     // between receiving bytes and having answered them
         bool evicted = false;  // its slot was given to a newcomer; the thread is ending
+        bool refused = false;  // turned away when every slot was taken; holds no slot
         std::chrono::steady_clock::time_point last_active;
     };
 
     void listener_thread_fn();
     void accept_one();
     void handle_client(int fd, Client* self);
+    // The thread of a connection turned away because every slot is taken: answers it, then
+    // ends it as close_after_refusal does.
+    void refuse_client(int fd, Client* self);
+    // Closes the connection's descriptor and marks its thread as finished.
+    void end_client(int fd, Client* self);
     // After a refusal that ends the connection: lets the client finish its write and read
-    // the refusal, then see an orderly close instead of a reset.
-    void close_after_refusal(int fd) const;
+    // the refusal, then see an orderly close instead of a reset. What it still sends is
+    // dropped up to the end of the refused line (`line_ended`: already read), or until it
+    // closes, for at most refusal_drain_time.
+    void close_after_refusal(int fd, bool line_ended) const;
     // Serves one complete line; false when the connection must end.
     bool serve_line(int fd, const std::string& line);
     // Assigns the next id, then reads method and params; returns why the line is refused

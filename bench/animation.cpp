@@ -26,7 +26,8 @@ void BM_TimelineAdvanceWithBoundChannels(benchmark::State& state) {
         timeline.add_animated_keyframe(id, 7.0f, 0.8f, 4);
         timeline.add_animated_keyframe(id, 10.0f, 1.0f, 5);
         float* target = &targets[static_cast<std::size_t>(i)];
-        interp.bind_callback(id, "opacity", [target](float v) { *target = v; }, 1.0f, 0.0f);
+        interp.bind_callback(timeline.channel_of(id), "opacity",
+                             [target](float v) { *target = v; }, 1.0f, 0.0f);
     }
     timeline.play();
     for (auto _ : state) {

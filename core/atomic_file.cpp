@@ -8,17 +8,27 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <utility>
+
+#include "core/kept_copy.hpp"
+#include "core/leftover_files.hpp"
 
 namespace quorvel {
 namespace {
+
+using leftovers::create_locked;
+using leftovers::ends_with;
+using leftovers::flush_folder;
+using leftovers::folder_of;
+using leftovers::lock_for_life;
+using leftovers::name_of;
+using leftovers::random_part;
+
+// ".<hash of the target's name>.": what every temporary of one target starts with.
+std::string leftover_prefix(const std::string& name) { return leftovers::prefix(name); }
 
 constexpr std::size_t buffer_bytes = std::size_t{1} << 16;
 // Large blocks go to the file in pieces of this size.
@@ -27,66 +37,9 @@ constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
 constexpr int max_link_hops = 40;
 
 constexpr const char* temporary_suffix = ".qvtmp";
-constexpr const char* copy_suffix = ".qvold";
 
 AtomicFileWriteHook write_hook = nullptr;
 AtomicFileCommitHook commit_hook = nullptr;
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string hex16(std::uint64_t value) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (int i = 0; i < 16; ++i)
-        text[static_cast<std::size_t>(i)] = digits[(value >> (4 * i)) & 0xF];
-    return text;
-}
-
-// ".<hash of key>.": what every leftover of one target starts with.
-std::string leftover_prefix(const std::string& key) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-    for (const char c : key) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
-    }
-    return "." + hex16(hash) + ".";
-}
-
-// A name no one else is likely to pick; callers create it exclusively and try again on a
-// clash.
-std::string random_part() {
-    static std::atomic<std::uint64_t> counter{0};
-    const auto now = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    return hex16(now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
-                 (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull));
-}
-
-bool ends_with(const std::string& text, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
-// Takes the leftover's lock for good. False while another process holds it. A file system
-// without locks takes none, and then nothing is ever removed as stale.
-bool lock_for_life(int fd, bool* unsupported = nullptr) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (unsupported != nullptr) *unsupported = errno != EWOULDBLOCK;
-        return false;
-    }
-    return true;
-}
 
 // Removes the leftovers of one target in `folder` (names `prefix`<random>`suffix`) whose
 // writer is gone: their lock can be taken.
@@ -115,35 +68,6 @@ void remove_stale(const std::string& folder, const std::string& prefix, const ch
         ::close(fd);
     }
     ::closedir(dir);
-}
-
-// Creates `folder`/`prefix`<random>`suffix` exclusively, locked for as long as it is open.
-// A cleaner may take the lock of a file created a moment ago, before its creator locked it,
-// and remove it: such a file is given up and another name tried.
-int create_locked(const std::string& folder, const std::string& prefix, const char* suffix,
-                  mode_t mode, std::string& created) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = folder + "/" + prefix + random_part() + suffix;
-        const int fd = ::open(candidate.c_str(),
-                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0) {
-            if (errno == EEXIST || errno == EINTR) continue;
-            return -1;
-        }
-        bool unsupported = false;
-        struct stat opened {};
-        struct stat named {};
-        const bool locked = lock_for_life(fd, &unsupported) || unsupported;
-        if (locked && ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
-            ::lstat(candidate.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
-            named.st_dev == opened.st_dev) {
-            created = std::move(candidate);
-            return fd;
-        }
-        ::close(fd);
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 int open_unnamed(const std::string& folder, unsigned mode) {
@@ -200,52 +124,6 @@ bool attribute_value(const char* path, int fd, const std::string& name, std::str
     }
 }
 
-// Copies `from` to `to` from their starts; `to` is cut to `from`'s length.
-bool copy_content(int from, int to, std::uint64_t& copied) {
-    std::vector<char> block(chunk_bytes);
-    copied = 0;
-    for (;;) {
-        const ssize_t n = ::pread(from, block.data(), block.size(), static_cast<off_t>(copied));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w =
-                ::pwrite(to, block.data() + done, static_cast<std::size_t>(n - done),
-                         static_cast<off_t>(copied + static_cast<std::uint64_t>(done)));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                if (w == 0) errno = ENOSPC;
-                return false;
-            }
-            done += w;
-        }
-        copied += static_cast<std::uint64_t>(n);
-    }
-    return ::ftruncate(to, static_cast<off_t>(copied)) == 0;
-}
-
-void flush_folder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-std::string temporary_folder() {
-    std::error_code ec;
-    std::string folder = std::filesystem::temp_directory_path(ec).string();
-    return ec || folder.empty() ? std::string("/tmp") : folder;
-}
-
-// The target named by one absolute path, for leftovers kept outside its folder.
-std::string absolute_key(const std::string& folder, const std::string& name) {
-    char resolved[PATH_MAX];
-    const std::string base = ::realpath(folder.c_str(), resolved) != nullptr ? resolved : folder;
-    return base + "/" + name;
-}
-
 bool folder_refused(int code) { return code == EACCES || code == EPERM; }
 
 }  // namespace
@@ -262,6 +140,9 @@ AtomicFile::AtomicFile(std::string path, unsigned new_file_mode, Over over)
     target_ = path_;
     if (over == Over::kept_file && !resolve_links()) return;
     folder_ = folder_of(target_);
+    // A save of this file cut short in the middle of an in-place write is undone first, so
+    // that what this save keeps is the previous file, not a part-written one.
+    if (over == Over::kept_file) restore_interrupted_write(target_);
 
     struct stat existing {};
     const bool exists = ::lstat(target_.c_str(), &existing) == 0;
@@ -402,24 +283,12 @@ bool AtomicFile::begin_in_place() {
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         return fail("the path names something other than a file");
     }
-    // The copy goes beside the file, or where temporary files go when its folder is shut.
-    std::string copy_folder = folder_;
-    std::string prefix = leftover_prefix(name_of(target_));
-    copy_fd_ = create_locked(copy_folder, prefix, copy_suffix, 0600, copy_path_);
-    if (copy_fd_ < 0 && folder_refused(errno)) {
-        copy_folder = temporary_folder();
-        prefix = leftover_prefix(absolute_key(folder_, name_of(target_)));
-        copy_fd_ = create_locked(copy_folder, prefix, copy_suffix, 0600, copy_path_);
+    kept_ = std::make_unique<KeptCopy>();
+    std::string why;
+    if (!kept_->keep(target_, fd_, why)) {
+        kept_.reset();
+        return fail(why);
     }
-    if (copy_fd_ < 0) {
-        return fail_errno("cannot keep a copy of " + target_ + " in " + copy_folder);
-    }
-    if (!copy_content(fd_, copy_fd_, copy_size_) || ::fsync(copy_fd_) != 0) {
-        fail_errno("cannot keep a copy of " + target_ + " in " + copy_folder);
-        ::unlink(copy_path_.c_str());
-        return false;
-    }
-    flush_folder(copy_folder);
     // From here on a failure puts the copy back.
     in_place_ = true;
     if (::ftruncate(fd_, 0) != 0) return fail_errno("cannot write " + target_ + " in place");
@@ -429,13 +298,9 @@ bool AtomicFile::begin_in_place() {
 // Writes the kept copy back over a file written in place; the copy stays, named in the
 // error, when even that fails.
 bool AtomicFile::put_previous_back() {
-    std::uint64_t copied = 0;
-    if (copy_content(copy_fd_, fd_, copied) && copied == copy_size_ && ::fsync(fd_) == 0) {
-        ::unlink(copy_path_.c_str());
-        return true;
-    }
-    const int code = errno;
-    error_ += "; the previous content is kept in " + copy_path_ + " (" + std::strerror(code) + ")";
+    std::string why;
+    if (kept_->put_back(fd_, why)) return true;
+    error_ += "; " + why;
     return false;
 }
 
@@ -450,16 +315,12 @@ bool AtomicFile::fail_errno(const std::string& what) {
 }
 
 void AtomicFile::discard() {
-    if (in_place_ && !committed_ && fd_ >= 0 && copy_fd_ >= 0) {
+    if (in_place_ && !committed_ && fd_ >= 0 && kept_) {
         if (error_.empty()) error_ = "the file was not completed";
         put_previous_back();
     }
     in_place_ = false;
-    if (copy_fd_ >= 0) {
-        ::close(copy_fd_);
-        copy_fd_ = -1;
-    }
-    copy_path_.clear();
+    kept_.reset();
     if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
     temp_path_.clear();
     if (fd_ >= 0) {
@@ -542,12 +403,8 @@ bool AtomicFile::commit() {
     }
     if (in_place_) {
         committed_ = true;
-        const std::string copy = copy_path_;
-        const std::string copy_folder = folder_of(copy);
+        kept_->drop();
         discard();
-        ::unlink(copy.c_str());
-        // Copies left by writers killed before: the file is complete again.
-        remove_stale(copy_folder, name_of(copy).substr(0, 18), copy_suffix);
         return true;
     }
     // Writing clears the set-id bits of a file written by someone without the right to set
@@ -590,8 +447,6 @@ bool AtomicFile::commit() {
     committed_ = true;
     temp_path_.clear();
     discard();
-    // Copies left by writers killed in an in-place write: the file is complete again.
-    remove_stale(folder_, leftover_prefix(name_of(target_)), copy_suffix);
     // The rename itself reaches the disk with the folder's own flush; the file is in place
     // either way, so a folder that cannot be flushed does not undo the save.
     flush_folder(folder_);

@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorvel {
+
+class KeptCopy;
 
 // Replaces one file as a whole. The bytes go to a temporary file in the target's folder,
 // which is flushed to disk and then renamed over the target, so the target is always either
@@ -27,12 +30,10 @@ namespace quorvel {
 // temporary cannot carry them (the saver may not give a file that owner or group, or may not
 // set one of its attributes) or the folder cannot take a new file while the file itself may
 // be written, the file is written in place instead: a complete copy of its previous content
-// is first made and flushed (beside it, ".<hash>.<random>.qvold", or in the temporary
-// folder when its own folder cannot be written), the file is truncated and written, flushed,
-// and the copy removed; any failure puts the previous content back. While that write runs,
-// readers see it part-written; a writer killed in it leaves the copy, which the next
-// successful save of the target removes (one in the temporary folder, the next save that
-// keeps its copy there too).
+// is first kept in the user's own folder (see KeptCopy), the file is truncated and written,
+// flushed, and the copy removed; any failure puts the previous content back. While that
+// write runs, readers see it part-written; a writer killed in it leaves the copy, which is
+// put back before the file is next read or saved (`restore_interrupted_write`) and at start.
 //
 // A symbolic link at the path is saved through: the file it leads to is replaced in its own
 // folder and the link stays a link; a link that points nowhere or a loop of links fails. A
@@ -86,10 +87,8 @@ private:
     std::string target_;  // `path_` with its links followed: the file that is replaced
     std::string folder_;  // `target_`'s folder
     std::string temp_path_;  // empty while the temporary file has no name
-    std::string copy_path_;  // in place: the copy of the previous content
+    std::unique_ptr<KeptCopy> kept_;  // in place: the copy of the previous content
     int fd_ = -1;
-    int copy_fd_ = -1;
-    std::uint64_t copy_size_ = 0;
     bool in_place_ = false;
     bool keep_mode_ = false;  // a file is replaced: its permission bits are kept
     unsigned kept_mode_ = 0;

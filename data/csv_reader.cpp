@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -196,9 +197,13 @@ bool overflowed(std::string_view field, float value) {
     return first == std::string_view::npos || (field[first] != 'i' && field[first] != 'I');
 }
 
+constexpr float kGap = std::numeric_limits<float>::quiet_NaN();
+
 // The value of one present cell; timestamps count from their column's first one. A number
-// beyond the float range is kept as an infinity and counted.
-float cell_value(std::string_view field, std::optional<double>& column_base, std::size_t& out_of_range) {
+// beyond the float range is kept as an infinity and counted; a cell that is neither a
+// timestamp nor a number is a gap, counted for its column.
+float cell_value(std::string_view field, std::optional<double>& column_base, std::size_t& out_of_range,
+                 std::size_t& unreadable) {
     if (is_timestamp_candidate(field)) {
         if (const std::optional<double> seconds = parse_csv_timestamp(field)) {
             if (!column_base) column_base = *seconds;
@@ -206,7 +211,10 @@ float cell_value(std::string_view field, std::optional<double>& column_base, std
         }
     }
     float value = 0.0f;
-    if (!parse_float_cell(field, value)) return 0.0f;
+    if (!parse_float_cell(field, value)) {
+        ++unreadable;
+        return kGap;
+    }
     if (overflowed(field, value)) ++out_of_range;
     return value;
 }
@@ -226,14 +234,14 @@ void prefer_huge_pages(void* data, std::size_t bytes) {
 std::size_t append_plain_row(std::string_view line, char delimiter,
                              std::vector<std::vector<float>>& columns,
                              std::vector<std::optional<double>>& timestamp_base,
-                             std::size_t& out_of_range) {
+                             std::size_t& out_of_range, std::vector<std::size_t>& unreadable) {
     const std::size_t count = columns.size();
     std::size_t k = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= line.size() && k < count; ++i) {
         if (i < line.size() && line[i] != delimiter) continue;
         const std::string_view field = trim_copy(line.substr(start, i - start));
-        columns[k].push_back(cell_value(field, timestamp_base[k], out_of_range));
+        columns[k].push_back(cell_value(field, timestamp_base[k], out_of_range, unreadable[k]));
         ++k;
         start = i + 1;
     }
@@ -290,6 +298,7 @@ CsvData parse_csv(const std::string& path) {
         }
     }
     data.columns.resize(data.num_cols);
+    data.unreadable_cells.assign(data.num_cols, 0);
     std::vector<std::optional<double>> timestamp_base(data.num_cols);
 
     bool have_row = !header;
@@ -317,11 +326,12 @@ CsvData parse_csv(const std::string& path) {
         if (quoted) {
             present = std::min(fields.size(), data.num_cols);
             for (std::size_t k = 0; k < present; ++k) {
-                data.columns[k].push_back(cell_value(fields[k], timestamp_base[k], data.out_of_range_cells));
+                data.columns[k].push_back(cell_value(fields[k], timestamp_base[k],
+                                                     data.out_of_range_cells, data.unreadable_cells[k]));
             }
         } else {
             present = append_plain_row(line, delimiter, data.columns, timestamp_base,
-                                       data.out_of_range_cells);
+                                       data.out_of_range_cells, data.unreadable_cells);
         }
         // Checked as blocks come in, so that a large binary file is not read to its end.
         if (lines.saw_nul()) return failure(kNotText);
@@ -332,7 +342,10 @@ CsvData parse_csv(const std::string& path) {
                            std::to_string(bytes_read) +
                            " bytes; the rows are far shorter than the header");
         }
-        for (std::size_t k = present; k < data.num_cols; ++k) data.columns[k].push_back(0.0f);
+        for (std::size_t k = present; k < data.num_cols; ++k) {
+            data.columns[k].push_back(kGap);
+            ++data.unreadable_cells[k];
+        }
     }
     if (lines.failed()) return failure("Cannot read file: " + path);
     if (lines.saw_nul()) return failure(kNotText);

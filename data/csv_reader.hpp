@@ -16,6 +16,9 @@ struct CsvData {
     std::size_t num_cols = 0;
     // Number cells beyond the float range, held as infinities.
     std::size_t out_of_range_cells = 0;
+    // Per column, the cells that hold neither a number nor a date-time (empty, unreadable
+    // such as "1,5", or missing from a short row). They are NaN, a gap in the line, never 0.
+    std::vector<std::size_t> unreadable_cells;
     std::string error;
 };
 
@@ -23,7 +26,8 @@ struct CsvData {
 // non-empty line (tab wins ties, then comma), which is a header when one of its fields is
 // neither a number nor a timestamp. Double quotes protect delimiters. Cells are numbers
 // (always with "." as the decimal point) or date-times, which become seconds after the first
-// timestamp of their column; missing and unreadable cells are 0. Empty lines are skipped.
+// timestamp of their column; missing and unreadable cells are NaN and counted per column.
+// Empty lines are skipped.
 // A file holding NUL bytes is not text and is refused.
 CsvData parse_csv(const std::string& path);
 

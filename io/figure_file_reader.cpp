@@ -18,6 +18,7 @@
 #include "core/axes_3d.hpp"
 #include "core/bar_series.hpp"
 #include "core/figure.hpp"
+#include "core/kept_copy.hpp"
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
 #include "core/series_3d.hpp"
@@ -588,6 +589,8 @@ private:
 
 // Reads and checks the whole file into `staged`.
 void read_file(const std::string& path, Figure& staged) {
+    // A save of this file cut short in the middle of an in-place write left it part-written.
+    restore_interrupted_write(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) refuse("the file cannot be opened");
     in.seekg(0, std::ios::end);

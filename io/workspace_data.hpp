@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,27 @@ struct WorkspaceData {
         bool operator==(const TimelineData&) const = default;
     };
 
+    // One pane of the saving window's split view. A leaf lists figures by their position in
+    // `figures` and shows one of them; an inner node divides its area between its two
+    // children, side by side or stacked, the first taking `ratio` of it.
+    struct PaneData {
+        std::vector<std::size_t> figures;
+        std::size_t shown = 0;  // a position in `figures` above
+        bool stacked = false;
+        float ratio = 0.5f;
+        std::vector<PaneData> children;  // none for a leaf, two for an inner node
+
+        bool is_leaf() const { return children.empty(); }
+        bool operator==(const PaneData&) const = default;
+    };
+
+    struct SplitLayoutData {
+        PaneData root;
+        std::size_t active_pane = 0;  // leaves counted depth first, first child first
+
+        bool operator==(const SplitLayoutData&) const = default;
+    };
+
     std::uint32_t version = 4;
     std::string theme_name = "night";
     std::size_t active_figure_index = 0;
@@ -139,7 +161,7 @@ struct WorkspaceData {
     std::vector<FigureData> figures;
     std::size_t undo_count = 0;
     std::size_t redo_count = 0;
-    std::string dock_state;  // carried between the workspace commands; not in the file
+    std::string dock_state;  // not in the file: a window's panes travel in `split_layout`
     std::string axis_link_state;
     std::vector<TransformData> transforms;
     std::vector<ShortcutOverrideData> shortcut_overrides;
@@ -147,6 +169,8 @@ struct WorkspaceData {
     std::string plugin_state;
     std::string data_palette_name;
     std::string mode_transition_state;
+    // The window's panes; absent in files written before split views were kept.
+    std::optional<SplitLayoutData> split_layout;
 
     bool operator==(const WorkspaceData&) const = default;
 };

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/atomic_file.hpp"
+#include "core/kept_copy.hpp"
 #include "core/logger.hpp"
 #include "io/workspace.hpp"
 
@@ -70,6 +71,7 @@ bool Workspace::save(const std::string& path, const WorkspaceData& data) {
 }
 
 bool Workspace::load(const std::string& path, WorkspaceData& data) {
+    restore_interrupted_write(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream whole;

@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/logger.hpp"
 #include "io/workspace.hpp"
+#include "io/workspace_split_layout.hpp"
 
 namespace quorvel {
 namespace {
@@ -184,6 +187,75 @@ Data::FigureData read_figure(const Json& f, std::uint32_t version) {
     return d;
 }
 
+// A whole number that fits a size_t, or nullopt (negative, fractional or not a number).
+std::optional<std::size_t> position(const Json& v) {
+    if (!v.is_number_unsigned()) return std::nullopt;
+    const std::uint64_t u = v.get<std::uint64_t>();
+    if (u > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+    return static_cast<std::size_t>(u);
+}
+
+// Reads one pane of a split layout as written; whether the tree is sound is checked
+// after. Empty, or why the text is not a pane.
+std::string read_pane(const Json& node, int depth, Data::PaneData& out) {
+    if (depth > max_split_layout_depth) return "panes nest deeper than 16 levels";
+    if (!node.is_object()) return "a pane is not an object";
+    const Json* figures = member(node, "figures");
+    const Json* parts[] = {member(node, "first"), member(node, "second")};
+    if (figures != nullptr) {
+        if (parts[0] != nullptr || parts[1] != nullptr)
+            return "a pane both lists figures and is divided";
+        if (!figures->is_array()) return "a pane's figures are not a list";
+        for (const Json& entry : *figures) {
+            const auto at = position(entry);
+            if (!at) return "a pane lists something other than a figure position";
+            out.figures.push_back(*at);
+        }
+        const Json* shown = member(node, "shown");
+        const auto at = shown != nullptr ? position(*shown) : std::nullopt;
+        if (!at) return "a pane does not say which figure it shows";
+        out.shown = *at;
+        return {};
+    }
+    if (parts[0] == nullptr && parts[1] == nullptr)
+        return "a pane neither lists figures nor is divided";
+    const std::string direction = text(node, "direction");
+    if (direction != "horizontal" && direction != "vertical")
+        return "a divided pane has no direction";
+    out.stacked = direction == "vertical";
+    const double ratio = real(member(node, "ratio"), NAN);
+    if (!(std::fabs(ratio) <= FLT_MAX)) return "a divided pane has no ratio";
+    out.ratio = static_cast<float>(ratio);
+    for (const Json* part : parts) {
+        if (part == nullptr) return "a divided pane lacks one of its parts";
+        out.children.emplace_back();
+        if (std::string why = read_pane(*part, depth + 1, out.children.back()); !why.empty())
+            return why;
+    }
+    return {};
+}
+
+// The saved split view, or nothing: a file without one, or one that is not a sound tree
+// of the file's figures (said in the log: the load goes on without it).
+std::optional<Data::SplitLayoutData> read_split_layout(const Json& doc, std::size_t figure_count) {
+    const Json* layout = member(doc, "split_layout");
+    if (layout == nullptr) return std::nullopt;
+    Data::SplitLayoutData out;
+    const std::string problem = [&]() -> std::string {
+        const Json* root = member(*layout, "root");
+        if (root == nullptr) return "it has no panes";
+        if (std::string why = read_pane(*root, 1, out.root); !why.empty()) return why;
+        const Json* active = member(*layout, "active_pane");
+        const auto at = active != nullptr ? position(*active) : std::nullopt;
+        if (!at) return "it does not say which pane is active";
+        out.active_pane = *at;
+        return split_layout_problem(out, figure_count, "the file");
+    }();
+    if (problem.empty()) return out;
+    QUORVEL_LOG_WARN("workspace", "Split layout skipped: {}", problem);
+    return std::nullopt;
+}
+
 void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) {
     data.theme_name = text(doc, "theme_name");
     if (data.theme_name.empty()) data.theme_name = "night";
@@ -252,6 +324,7 @@ void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) 
     }
 
     if (version >= 4) data.mode_transition_state = text(doc, "mode_transition_state");
+    data.split_layout = read_split_layout(doc, data.figures.size());
 }
 
 // The first member named `key` in document order, at any depth; null when there is none.

@@ -1,6 +1,7 @@
 // Writing of the workspace text: Workspace::serialize_json. The layout is fixed (two
 // spaces per level, one member a line, steps and overrides on one line each) and the text
 // is valid JSON whatever the record holds.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <locale>
@@ -166,11 +167,13 @@ std::string inline_object(const std::vector<Member>& list) {
     return out;
 }
 
-std::string float_list(const std::vector<float>& values) {
+// "[a, b, c]", each value written by `write`.
+template <typename T, typename Write>
+std::string value_list(const std::vector<T>& values, Write write) {
     std::string out = "[";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) out += ", ";
-        out += number(values[i]);
+        out += write(values[i]);
     }
     out += ']';
     return out;
@@ -229,8 +232,29 @@ void write_figure(Writer& w, const Data::FigureData& f) {
                        {"ambient", number(s.ambient)},
                        {"specular", number(s.specular)},
                        {"shininess", number(s.shininess)},
-                       {"dash_pattern", float_list(s.dash_pattern)}});
+                       {"dash_pattern",
+                        value_list(s.dash_pattern, [](float v) { return number(v); })}});
     });
+}
+
+// The members of one pane at `indent`; an inner node nests its children as "first" and
+// "second".
+void write_pane(Writer& w, int indent, const Data::PaneData& pane) {
+    if (pane.is_leaf()) {
+        w.members(indent, {{"figures", value_list(pane.figures, integer<std::size_t>)},
+                           {"shown", integer(pane.shown)}});
+        return;
+    }
+    w.members(indent, {{"direction", quoted(pane.stacked ? "vertical" : "horizontal")},
+                       {"ratio", number(pane.ratio)}},
+              true);
+    const char* keys[] = {"first", "second"};
+    const std::size_t count = std::min<std::size_t>(pane.children.size(), 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        w.open(indent, keys[i], '{');
+        write_pane(w, indent + 2, pane.children[i]);
+        w.line(indent, i + 1 < count ? "}," : "}");
+    }
 }
 
 }  // namespace
@@ -307,7 +331,16 @@ std::string Workspace::serialize_json(const WorkspaceData& data) {
 
     w.members(2, {{"plugin_state", quoted(data.plugin_state)},
                   {"data_palette_name", quoted(data.data_palette_name)},
-                  {"mode_transition_state", quoted(data.mode_transition_state)}});
+                  {"mode_transition_state", quoted(data.mode_transition_state)}},
+              data.split_layout.has_value());
+    if (const auto& layout = data.split_layout) {
+        w.open(2, "split_layout", '{');
+        w.members(4, {{"active_pane", integer(layout->active_pane)}}, true);
+        w.open(4, "root", '{');
+        write_pane(w, 6, layout->root);
+        w.line(4, "}");
+        w.line(2, "}");
+    }
     w.line(0, "}");
     return w.take();
 }

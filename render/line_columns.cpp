@@ -7,19 +7,54 @@
 namespace quorvel {
 namespace {
 
-// While the strips are filled, a LineColumn holds where the line enters and leaves the
-// strip (empty_column when it does not) and the lowest and highest y it reaches there
-// (bar_low > bar_high while it reaches nothing).
-constexpr float nothing_low = std::numeric_limits<float>::max();
-constexpr float nothing_high = -std::numeric_limits<float>::max();
-
 // Below this a bar is no higher than the chord it leaves from.
 constexpr float bar_tolerance = 1e-3f;
 
+// Pieces of the line (between two breaks) that come nearer than this to each other inside
+// one strip are drawn there as one bar: what it adds between them lies within a pixel of
+// what the pieces themselves cover.
+constexpr float piece_join_distance = 1.0f;
+
+constexpr std::size_t no_piece = std::numeric_limits<std::size_t>::max();
+
+// A span of viewport y; empty while low > high.
+struct Span {
+    float low = std::numeric_limits<float>::max();
+    float high = -std::numeric_limits<float>::max();
+
+    bool empty() const { return low > high; }
+    void add(float y) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    void add(const Span& other) {
+        low = std::min(low, other.low);
+        high = std::max(high, other.high);
+    }
+    bool near(const Span& other) const {
+        return other.low <= high + piece_join_distance && low <= other.high + piece_join_distance;
+    }
+};
+
+// What the walk gathers in one strip. Pieces reach a strip in the order of their x: only the
+// first can come in through its left edge and only the last can go out through its right.
+struct StripContent {
+    float enter_y = empty_column;  // where the line comes in through the left edge
+    float leave_y = empty_column;  // where it goes out through the right edge
+    std::size_t piece = no_piece;  // the piece that `current` belongs to
+    Span current;                  // what that piece reaches in the strip
+    Span earlier;                  // what the pieces before it reach here, as one span
+    bool several = false;          // more than one piece reaches the strip
+    bool apart = false;            // and two of them lie too far apart for one bar
+};
+
 class StripWalker {
 public:
-    StripWalker(const ColumnGrid& grid, double viewport_height, std::vector<LineColumn>& strips)
-        : grid_(grid), low_y_(-32768.0), high_y_(viewport_height + 32768.0), strips_(strips) {}
+    StripWalker(const ColumnGrid& grid, double viewport_height)
+        : grid_(grid), low_y_(-32768.0), high_y_(viewport_height + 32768.0), strips_(grid.count) {}
+
+    // The points that follow belong to a new piece: a break lies before them.
+    void begin_piece() { ++piece_; }
 
     // Adds the segment from a to b (a.x <= b.x) to every strip it crosses.
     void add_segment(double ax, double ay, double bx, double by) {
@@ -40,25 +75,97 @@ public:
         double enter = from == first_strip ? ay : y_at(left_edge(from));
         for (double k = from; k <= to; k += 1.0) {
             const double leave = k == last_strip ? by : y_at(left_edge(k + 1.0));
-            LineColumn& strip = strips_[static_cast<std::size_t>(k)];
+            const auto index = static_cast<std::size_t>(k);
+            StripContent& strip = reach(index);
             const float enter_y = clamp_y(enter);
             const float leave_y = clamp_y(leave);
             if (k != first_strip && strip.enter_y == empty_column) strip.enter_y = enter_y;
-            if (k != last_strip) strip.leave_y = leave_y;
-            strip.bar_low = std::min({strip.bar_low, enter_y, leave_y});
-            strip.bar_high = std::max({strip.bar_high, enter_y, leave_y});
+            strip.current.add(enter_y);
+            strip.current.add(leave_y);
+            if (k != last_strip) {
+                strip.leave_y = leave_y;
+                if (strip.several) carry_on(index);
+            }
             enter = leave;
         }
     }
 
-    // Whether all the strip reaches is held at one edge of the band kept around the
-    // viewport: the line lies wholly beyond it there and draws nothing.
-    bool beyond_band(const LineColumn& strip) const {
-        return strip.bar_high <= static_cast<float>(low_y_) ||
-               strip.bar_low >= static_cast<float>(high_y_);
+    // The chord and bar of strip k; false in `fits` when the strip holds pieces that one bar
+    // cannot keep apart.
+    LineColumn finish(std::size_t k, bool& fits) {
+        StripContent& strip = strips_[k];
+        constexpr LineColumn nothing{empty_column, empty_column, empty_column, empty_column};
+        if (strip.several) {
+            // Pieces that end and begin inside the strip: no chord joins them, the bar holds
+            // what they reach.
+            settle(strip);
+            fits = fits && !strip.apart;
+            if (strip.earlier.empty()) return nothing;
+            return {empty_column, empty_column, strip.earlier.low, strip.earlier.high};
+        }
+        const Span span = strip.current;
+        if (span.empty() || beyond_band(span)) return nothing;
+        if (strip.enter_y == empty_column || strip.leave_y == empty_column) {
+            // The line starts or ends in this strip: its content as a bar.
+            return {empty_column, empty_column, span.low, span.high};
+        }
+        // The bar reaches from the chord's middle to whatever lies beyond the chord; a strip
+        // the chord covers keeps a bar of no length on the chord.
+        const float middle = 0.5f * (strip.enter_y + strip.leave_y);
+        const float chord_low = std::min(strip.enter_y, strip.leave_y);
+        const float chord_high = std::max(strip.enter_y, strip.leave_y);
+        return {strip.enter_y, strip.leave_y,
+                span.low < chord_low - bar_tolerance ? span.low : middle,
+                span.high > chord_high + bar_tolerance ? span.high : middle};
     }
 
 private:
+    // Strip k as the current piece reaches it: what an earlier piece gathered there is
+    // settled first.
+    StripContent& reach(std::size_t k) {
+        StripContent& strip = strips_[k];
+        if (strip.piece != piece_) {
+            if (strip.piece != no_piece) {
+                settle(strip);
+                strip.several = true;
+            }
+            strip.piece = piece_;
+        }
+        return strip;
+    }
+
+    // The current piece leaves strip k, where earlier pieces ended. Near them it is drawn
+    // with them; apart from them, what it reaches in strip k joins its bar in the next strip,
+    // which it enters, half a pixel on: a bar across the gap would draw the line where it is
+    // broken.
+    void carry_on(std::size_t k) {
+        StripContent& strip = strips_[k];
+        if (strip.current.empty() || beyond_band(strip.current)) {
+            strip.current = {};
+            return;
+        }
+        if (strip.earlier.empty() || strip.current.near(strip.earlier)) return;
+        const Span carried = strip.current;
+        strip.current = {};
+        if (k + 1 < strips_.size()) reach(k + 1).current.add(carried);
+    }
+
+    // Adds what the current piece reaches to what the earlier ones reach. A piece wholly
+    // beyond the band draws nothing.
+    void settle(StripContent& strip) const {
+        const Span span = strip.current;
+        strip.current = {};
+        if (span.empty() || beyond_band(span)) return;
+        if (!strip.earlier.empty() && !span.near(strip.earlier)) strip.apart = true;
+        strip.earlier.add(span);
+    }
+
+    // Whether a span is held at one edge of the band kept around the viewport: the line lies
+    // wholly beyond it there and draws nothing.
+    bool beyond_band(const Span& span) const {
+        return span.high <= static_cast<float>(low_y_) || span.low >= static_cast<float>(high_y_);
+    }
+
     // The strip holding x, as a whole number; far-off values are kept just outside the grid.
     double strip_of(double x) const {
         const double k = std::floor((x - grid_.left) / grid_.width);
@@ -70,44 +177,18 @@ private:
     const ColumnGrid& grid_;
     double low_y_;
     double high_y_;
-    std::vector<LineColumn>& strips_;
+    std::vector<StripContent> strips_;
+    std::size_t piece_ = 0;
 };
-
-// Turns what the walk gathered into a chord and a bar.
-void finish(LineColumn& strip, const StripWalker& walker) {
-    const float low = strip.bar_low;
-    const float high = strip.bar_high;
-    if (low > high || walker.beyond_band(strip)) {
-        strip = {empty_column, empty_column, empty_column, empty_column};
-        return;
-    }
-    const bool chord = strip.enter_y != empty_column && strip.leave_y != empty_column;
-    if (!chord) {
-        // The line starts or ends in this strip: its content as a bar.
-        strip = {empty_column, empty_column, low, high};
-        return;
-    }
-    // The bar reaches from the chord's middle to whatever lies beyond the chord; a strip the
-    // chord covers keeps a bar of no length on the chord.
-    const float middle = 0.5f * (strip.enter_y + strip.leave_y);
-    const float chord_low = std::min(strip.enter_y, strip.leave_y);
-    const float chord_high = std::max(strip.enter_y, strip.leave_y);
-    strip.bar_low = low < chord_low - bar_tolerance ? low : middle;
-    strip.bar_high = high > chord_high + bar_tolerance ? high : middle;
-}
 
 }  // namespace
 
-void build_line_columns(const float* x, const float* y, const std::size_t* indices,
+bool build_line_columns(const float* x, const float* y, const std::size_t* indices,
                         std::size_t count, const ScreenMap& map, const ColumnGrid& grid,
                         double viewport_height, std::vector<LineColumn>& out) {
-    if (!(grid.width > 0.0)) {
-        out.assign(grid.count, LineColumn{empty_column, empty_column, empty_column, empty_column});
-        return;
-    }
-    out.assign(grid.count, LineColumn{empty_column, empty_column, nothing_low, nothing_high});
-    if (grid.count == 0) return;
-    StripWalker walker(grid, viewport_height, out);
+    out.assign(grid.count, LineColumn{empty_column, empty_column, empty_column, empty_column});
+    if (!(grid.width > 0.0) || grid.count == 0) return true;
+    StripWalker walker(grid, viewport_height);
     bool have_previous = false;
     double previous_x = 0.0, previous_y = 0.0;
     for (std::size_t n = 0; n < count; ++n) {
@@ -115,6 +196,7 @@ void build_line_columns(const float* x, const float* y, const std::size_t* indic
         const double sx = (static_cast<double>(x[i]) - map.x0) * map.x_scale;
         const double sy = (static_cast<double>(y[i]) - map.y0) * map.y_scale;
         if (!std::isfinite(sx) || !std::isfinite(sy)) {
+            walker.begin_piece();
             have_previous = false;
             continue;
         }
@@ -129,7 +211,9 @@ void build_line_columns(const float* x, const float* y, const std::size_t* indic
         previous_y = sy;
         have_previous = true;
     }
-    for (LineColumn& strip : out) finish(strip, walker);
+    bool fits = true;
+    for (std::size_t k = 0; k < grid.count; ++k) out[k] = walker.finish(k, fits);
+    return fits;
 }
 
 }  // namespace quorvel

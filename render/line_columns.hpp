@@ -50,7 +50,12 @@ struct ScreenMap {
 // a non-finite coordinate breaks the line, and a piece of one point draws nothing). Parts of
 // the line outside the grid are cut away at its edges; y is kept within 32768 pixels of the
 // viewport of height `viewport_height`. `out` is resized to the grid.
-void build_line_columns(const float* x, const float* y, const std::size_t* indices,
+// The pieces on either side of a break stay apart: where one ends and the next begins inside
+// a strip, no chord joins them, and the one that goes on is drawn from the next strip when
+// they lie apart. False when a strip holds what one bar cannot keep apart (a piece that
+// begins and ends inside it, far from the pieces before it): the columns do not show that
+// line, which must then be drawn otherwise.
+[[nodiscard]] bool build_line_columns(const float* x, const float* y, const std::size_t* indices,
                         std::size_t count, const ScreenMap& map, const ColumnGrid& grid,
                         double viewport_height, std::vector<LineColumn>& out);
 

@@ -437,8 +437,10 @@ bool Renderer::draw_line_columns(const LineSeries& line, SeriesGpuData& record,
                           static_cast<std::size_t>(2.0 * (pixels + 2.0 * margin_columns))};
     const ScreenMap map{range.x_min, viewport.w / (range.x_max - range.x_min),
                         axes->second.y_max, -viewport.h / y_range};
-    build_line_columns(line.x.data(), line.y.data(), reduced_indices_.data(),
-                       reduced_indices_.size(), map, grid, viewport.h, line_columns_);
+    // Pieces of the line that the strips cannot keep apart are drawn as the polyline.
+    if (!build_line_columns(line.x.data(), line.y.data(), reduced_indices_.data(),
+                            reduced_indices_.size(), map, grid, viewport.h, line_columns_))
+        return false;
     // A translucent line takes the columns, which blend it once into each pixel; an opaque
     // one whichever costs less. Measured on the CPU device, in the cost of setting up one
     // segment of the polyline: a column's quad costs 1.4, and each row either covers 1/20

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/atomic_file.hpp"
@@ -390,10 +391,14 @@ std::string SvgExporter::to_string(const Figure& figure) {
     return out.take();
 }
 
-bool SvgExporter::write_svg(const std::string& path, const Figure& figure) {
+bool SvgExporter::write_svg(const std::string& path, const Figure& figure, std::string* error) {
     std::string why;
     if (write_file_atomically(path, to_string(figure), &why)) return true;
-    QUORVEL_LOG_WARN("export", "cannot write {}: {}", path, why);
+    if (error != nullptr) {
+        *error = std::move(why);
+    } else {
+        QUORVEL_LOG_WARN("export", "cannot write {}: {}", path, why);
+    }
     return false;
 }
 

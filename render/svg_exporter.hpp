@@ -18,9 +18,11 @@ class SvgExporter {
 public:
     static std::string to_string(const Figure& figure);
 
-    // Builds the document, then creates or truncates the file. False when the file cannot
-    // be opened or written.
-    static bool write_svg(const std::string& path, const Figure& figure);
+    // Builds the document, then replaces the file as a whole (a failure leaves the previous
+    // one). False when it cannot be written: `error` receives why, or, when null, a WARN
+    // line says so.
+    static bool write_svg(const std::string& path, const Figure& figure,
+                          std::string* error = nullptr);
 };
 
 }  // namespace quorvel

@@ -4,6 +4,11 @@
 // (TabActive, TabUnfocused, TabUnfocusedActive, NavHighlight).
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "theme/theme_manager.hpp"
 
@@ -135,8 +140,20 @@ void apply_colors(ImGuiStyle& style, const ThemeColors& c, const Theme& theme) {
 void ThemeManager::apply_to_imgui() {
     if (current_theme == nullptr || ImGui::GetCurrentContext() == nullptr) return;
     ImGuiStyle& style = ImGui::GetStyle();
+    std::array<ImVec4, ImGuiCol_COUNT> shown{};
+    std::copy(std::begin(style.Colors), std::end(style.Colors), shown.begin());
     apply_fixed_style(style);
     apply_colors(style, colors(), *current_theme);
+    // A theme chosen inside a frame (from a menu, the palette) finds colours pushed over the
+    // style; popped, they would put the old theme's colours back. The outermost push of each
+    // slot restores the new colour instead, and the slot shows what was pushed until then.
+    std::array<bool, ImGuiCol_COUNT> pushed{};
+    for (ImGuiColorMod& mod : ImGui::GetCurrentContext()->ColorStack) {
+        if (pushed[mod.Col]) continue;
+        pushed[mod.Col] = true;
+        mod.BackupValue = style.Colors[mod.Col];
+        style.Colors[mod.Col] = shown[mod.Col];
+    }
 }
 
 }  // namespace quorvel::ui

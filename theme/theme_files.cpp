@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/atomic_file.hpp"
+#include "core/kept_copy.hpp"
 #include "core/logger.hpp"
 #include "theme/theme_file.hpp"
 #include "theme/theme_manager.hpp"
@@ -21,6 +22,7 @@ constexpr std::uintmax_t max_theme_file_size = 1u << 20;
 // The whole file, or nullopt (with the reason logged) when it cannot be read.
 std::optional<std::string> read_theme_file(const std::string& path) {
     namespace fs = std::filesystem;
+    restore_interrupted_write(path);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) {

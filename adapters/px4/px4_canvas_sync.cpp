@@ -166,17 +166,28 @@ std::vector<std::size_t> Px4CanvasSync::take_removed_lines(std::size_t row) {
     return removed;
 }
 
-template <typename Entry, typename Style>
-bool Px4CanvasSync::draw_row(std::size_t row, Axes& axes, const std::vector<Entry>& entries,
-                             Style style, bool refresh) {
+bool Px4CanvasSync::adopt_row(std::size_t row, Axes& axes) {
     if (drawn_.size() <= row) {
         drawn_.resize(row + 1);
     }
     DrawnRow& drawn = drawn_[row];
-    if (!drawn.axes.is(&axes)) {
-        drawn.axes = &axes;
-        drawn.lines.clear();
+    if (drawn.axes.is(&axes)) {
+        return false;
     }
+    drawn.axes = &axes;
+    drawn.lines.clear();
+    // Its first look only: from here on grid and border are the user's (G toggles them, a
+    // workspace restores them).
+    axes.grid(true);
+    axes.show_border(true);
+    return true;
+}
+
+template <typename Entry, typename Style>
+bool Px4CanvasSync::draw_row(std::size_t row, Axes& axes, const std::vector<Entry>& entries,
+                             Style style, bool refresh) {
+    adopt_row(row, axes);
+    DrawnRow& drawn = drawn_[row];
     bool changed = false;
     if (drawn.lines.size() > entries.size()) {
         // Entries went (the fields were cleared): their lines go, and the pairing of the rest
@@ -213,11 +224,10 @@ void Px4CanvasSync::drop_removed_fields(std::size_t row) {
     }
 }
 
-void Px4CanvasSync::draw_fields_row(int rows, int row, bool refresh) {
+bool Px4CanvasSync::draw_fields_row(int rows, int row, bool refresh) {
     Axes& axes = canvas_figure->subplot(rows, 1, row + 1);
+    const bool created = adopt_row(static_cast<std::size_t>(row), axes);
     axes.xlabel(kTimeLabel);
-    axes.grid(true);
-    axes.show_border(true);
     const std::vector<PlotField>& fields = plot_manager_.fields();
     axes.ylabel(fields.size() == 1 ? fields.front().label : std::string("value"));
     axes.title(manual_title());
@@ -228,6 +238,7 @@ void Px4CanvasSync::draw_fields_row(int rows, int row, bool refresh) {
     if (draw_row(static_cast<std::size_t>(row), axes, fields, style, refresh) && !fields.empty()) {
         axes.auto_fit();
     }
+    return created;
 }
 
 void Px4CanvasSync::sync_manual_plot_figure(bool force) {
@@ -247,8 +258,14 @@ void Px4CanvasSync::sync_manual_plot_figure(bool force) {
         return;
     }
     shape_column(1);
-    draw_fields_row(1, 0, revision != synced_revision);
-    figure.legend_visible = !figure.axes.front()->series().empty();
+    const bool created = draw_fields_row(1, 0, revision != synced_revision);
+    // The legend comes with the first field and goes with the last; in between it is the
+    // user's (L toggles it).
+    const bool has_fields = !plot_manager_.fields().empty();
+    if (created || has_fields != had_fields_) {
+        figure.legend_visible = !figure.axes.front()->series().empty();
+    }
+    had_fields_ = has_fields;
     synced_revision = revision;
 }
 
@@ -290,14 +307,14 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
     const auto style = [](LineSeries& line, const AutoPlotSeries& series) {
         line.label(series.label);
     };
+    bool created = false;
     for (int i = 0; i < static_cast<int>(groups); ++i) {
         const AutoPlotGroup& group = auto_plot_groups[static_cast<std::size_t>(i)];
         Axes& axes = figure.subplot(rows, 1, i + 1);
+        created = adopt_row(static_cast<std::size_t>(i), axes) || created;
         axes.title(group.title);
         axes.xlabel(kTimeLabel);
         axes.ylabel(group.unit);
-        axes.grid(true);
-        axes.show_border(true);
         if (draw_row(static_cast<std::size_t>(i), axes, group.series, style, refresh) &&
             !group.series.empty()) {
             axes.auto_fit();
@@ -306,7 +323,9 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
     if (fields_row) {
         draw_fields_row(rows, rows - 1, refresh);
     }
-    figure.legend_visible = true;
+    if (created) {
+        figure.legend_visible = true;  // a new column shows its legend; later it is the user's
+    }
     synced_revision = revision;
 }
 

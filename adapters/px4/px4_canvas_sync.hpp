@@ -84,13 +84,17 @@ private:
     // Keeps the axes of a clean column and adds or takes rows at the bottom; any other
     // layout is replaced.
     void shape_column(int rows);
+    // Pairs row `row` with `axes`; true when the axes is new to the row, which then gets
+    // the sync's look (grid and border on) once.
+    bool adopt_row(std::size_t row, Axes& axes);
     // Brings row `row`, shown by `axes`, to one line per entry, leaving every series it did
     // not draw alone. Lines are re-set when `refresh`; true when any line changed.
     template <typename Entry, typename Style>
     bool draw_row(std::size_t row, Axes& axes, const std::vector<Entry>& entries, Style style,
                   bool refresh);
-    // The axes of the plot-manager fields, row `row` of a column of `rows`.
-    void draw_fields_row(int rows, int row, bool refresh);
+    // The axes of the plot-manager fields, row `row` of a column of `rows`; true when the
+    // axes was created for it.
+    bool draw_fields_row(int rows, int row, bool refresh);
     void drop_removed_fields(std::size_t row);
 
     // "PX4 Live Telemetry" while the bridge receives, else "PX4 ULog Fields" with a log
@@ -101,6 +105,7 @@ private:
     const Px4Bridge& bridge_;
     Px4PlotManager& plot_manager_;
     std::vector<DrawnRow> drawn_;
+    bool had_fields_ = false;  // the manual view had fields at its last sync
 };
 
 }  // namespace quorvel::adapters::px4

@@ -6,24 +6,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "app/ipc/unix_address.hpp"
+#include "core/logger.hpp"
 
 namespace quorvel::ipc {
 
 namespace {
 
-// Clears the way for bind: true when nothing is at the path or when what is there is a
-// socket file of this user, which is then removed.
-bool clear_stale_socket(const std::string& path) {
+// Clears the way for bind when nothing is at the path or when what is there is a socket file
+// of this user, which is then removed. Returns why the way stays blocked, empty when clear.
+std::string clear_stale_socket(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-        return errno == ENOENT;
+        return errno == ENOENT ? std::string() : std::string("lstat(): ") + std::strerror(errno);
     }
-    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
-        return false;
+    if (!S_ISSOCK(st.st_mode)) {
+        return "something other than a socket is there";
     }
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (st.st_uid != ::geteuid()) {
+        return "the socket there belongs to another user";
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return std::string("the stale socket there cannot be removed: ") + std::strerror(errno);
+    }
+    return {};
 }
 
 std::unique_ptr<Connection> accept_on(int fd) {
@@ -45,24 +54,34 @@ Server::~Server() { close(); }
 bool Server::listen(const std::string& path) {
     close();
     std::optional<sockaddr_un> address = detail::unix_address(path);
-    if (!address || !clear_stale_socket(path)) {
+    if (!address) {
+        QUORVEL_LOG_ERROR("ipc", "Cannot listen on {}: longer than {} bytes", path,
+                          detail::MAX_SOCKET_PATH);
+        return false;
+    }
+    if (const std::string blocked = clear_stale_socket(path); !blocked.empty()) {
+        QUORVEL_LOG_ERROR("ipc", "Cannot listen on {}: {}", path, blocked);
         return false;
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
+        QUORVEL_LOG_ERROR("ipc", "Cannot listen on {}: socket(): {}", path, std::strerror(errno));
         return false;
     }
     // The socket file is born owner-only, so no other user can connect between bind and
     // chmod. umask is process-wide; bind is the only call made under the narrow mask.
     mode_t old_mask = ::umask(0077);
     int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
+    const int bind_error = errno;
     ::umask(old_mask);
     if (bound != 0) {
+        QUORVEL_LOG_ERROR("ipc", "Cannot listen on {}: bind(): {}", path, std::strerror(bind_error));
         ::close(fd);
         return false;
     }
     ::chmod(path.c_str(), 0700);
     if (::listen(fd, 8) != 0) {
+        QUORVEL_LOG_ERROR("ipc", "Cannot listen on {}: listen(): {}", path, std::strerror(errno));
         ::close(fd);
         ::unlink(path.c_str());
         return false;

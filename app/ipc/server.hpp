@@ -18,7 +18,7 @@ public:
     // Binds `path` (at most 103 bytes) with permission bits 0700 and listens. A socket file
     // of this user left at the path by an earlier run is replaced; anything else there (a
     // regular file, a folder, another user's socket) is left alone and refused. A server
-    // that is already listening closes first.
+    // that is already listening closes first. A failure is logged with the path and why.
     bool listen(const std::string& path);
     // Waits for the next client; null on failure.
     std::unique_ptr<Connection> accept();

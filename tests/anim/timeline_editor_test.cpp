@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/json_check.hpp"
@@ -270,6 +272,98 @@ TEST(TimelineEditor, AnimatedTracksFeedTheirChannel) {
     timeline.set_playhead(2.0f);
     timeline.evaluate_at_playhead();
     EXPECT_FLOAT_EQ(value, 0.75f);
+}
+
+// A timeline linked to an interpolator of its own.
+struct LinkedTimeline {
+    LinkedTimeline() { timeline.set_interpolator(&interp); }
+    TimelineEditor timeline;
+    KeyframeInterpolator interp;
+
+    // An animated track with linear keyframes at (time, value).
+    std::uint32_t animated(const std::string& name, float default_value,
+                           std::initializer_list<std::pair<float, float>> keys) {
+        const std::uint32_t track = timeline.add_animated_track(name, default_value, {});
+        for (const auto& [time, value] : keys) timeline.add_animated_keyframe(track, time, value, 1);
+        return track;
+    }
+};
+
+// Track and channel ids part ways once a plain track is added or a restore brings channels
+// back; every animated track must still feed the channel made for it, and no other.
+TEST(TimelineEditor, EachTrackFeedsItsOwnChannel) {
+    // A restore brings back channel 1 into a timeline without tracks.
+    LinkedTimeline saved;
+    saved.animated("Alpha", 0.0f, {{0.0f, 0.2f}, {1.0f, 0.4f}});
+    LinkedTimeline restored;
+    ASSERT_TRUE(restored.timeline.deserialize(saved.timeline.serialize()));
+    ASSERT_EQ(restored.interp.channel_count(), 1u);
+    const std::uint32_t beta = restored.animated("Beta", 0.5f, {{2.0f, 0.9f}});
+    ASSERT_EQ(beta, 1u);
+    EXPECT_EQ(restored.timeline.channel_of(beta), 2u);
+    EXPECT_EQ(restored.interp.channel(1)->keyframes.size(), 2u) << "Alpha gained Beta's keyframe";
+    ASSERT_EQ(restored.interp.channel(2)->name, "Beta");
+    ASSERT_EQ(restored.interp.channel(2)->keyframes.size(), 1u);
+    EXPECT_EQ(restored.interp.channel(2)->keyframes[0].value, 0.9f);
+
+    // A plain track first: the animated track is track 2 on channel 1.
+    LinkedTimeline linked;
+    TimelineEditor& timeline = linked.timeline;
+    const std::uint32_t plain = timeline.add_track("Markers", {});
+    const std::uint32_t opacity = linked.animated("Opacity", 1.0f, {{0.0f, 1.0f}, {2.0f, 0.0f}});
+    ASSERT_EQ(opacity, 2u);
+    EXPECT_EQ(timeline.channel_of(opacity), 1u);
+    EXPECT_EQ(timeline.channel_of(plain), 0u);
+    EXPECT_EQ(linked.interp.channel(2), nullptr);
+    ASSERT_EQ(linked.interp.channel(1)->keyframes.size(), 2u);
+
+    // A track without a channel, or no track at all, reaches none.
+    timeline.add_animated_keyframe(plain, 1.0f, 7.0f, 1);
+    timeline.add_animated_keyframe(99, 1.5f, 7.0f, 1);
+    EXPECT_EQ(linked.interp.channel(1)->keyframes.size(), 2u);
+    EXPECT_EQ(timeline.get_track(plain)->keyframes.size(), 1u) << "the marker is still set";
+
+    float value = -1.0f;
+    linked.interp.bind(timeline.channel_of(opacity), "value", &value);
+    timeline.set_playhead(1.0f);
+    timeline.evaluate_at_playhead();
+    EXPECT_FLOAT_EQ(value, 0.5f);
+}
+
+// The channel a track owns survives restoring the timeline's own text and removing tracks;
+// only animated tracks write it, so a plain track's text is as it always was.
+TEST(TimelineEditor, TrackChannelsSurviveRestoreAndRemoval) {
+    LinkedTimeline linked;
+    TimelineEditor& timeline = linked.timeline;
+    const std::uint32_t plain = timeline.add_track("Markers", {});
+    const std::uint32_t width = linked.animated("Width", 2.0f, {{0.0f, 2.0f}});
+    const std::string text = timeline.serialize();
+    EXPECT_NE(text.find("\"locked\":false,\"keyframes\":[]}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"locked\":false,\"channel\":1,\"keyframes\":[{\"t\":0}]}"),
+              std::string::npos)
+        << text;
+
+    // Restored onto itself: the tracks stay, the channels come back under their ids.
+    ASSERT_TRUE(timeline.deserialize(text));
+    ASSERT_EQ(linked.interp.channel_count(), 1u);
+    timeline.add_animated_keyframe(width, 1.0f, 4.0f, 1);
+    ASSERT_EQ(linked.interp.channel(1)->keyframes.size(), 2u);
+    EXPECT_EQ(linked.interp.channel(1)->keyframes[1].value, 4.0f);
+    LinkedTimeline again;
+    again.timeline.add_track("Markers", {});
+    again.animated("Width", 2.0f, {{0.0f, 2.0f}, {1.0f, 4.0f}});
+    EXPECT_EQ(timeline.serialize(), again.timeline.serialize());
+
+    // A track removed and another added: the new one gets a channel of its own.
+    timeline.remove_track(width);
+    timeline.remove_track(plain);
+    const std::uint32_t size = linked.animated("Size", 3.0f, {{0.5f, 6.0f}});
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(timeline.channel_of(size), 2u);
+    EXPECT_EQ(timeline.channel_of(width), 0u);
+    EXPECT_EQ(linked.interp.channel(1)->keyframes.size(), 2u);
+    EXPECT_EQ(linked.interp.channel(2)->keyframes.size(), 1u);
+    EXPECT_EQ(linked.interp.channel(3), nullptr);
 }
 
 TEST(TimelineEditor, WritesTheDocumentedText) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -217,13 +219,23 @@ TEST_F(AppRuntimeTest, StepWithoutRunAndAfterShutdownIsDoneWithFrameZero) {
     app.shutdown_runtime();
 }
 
-TEST_F(AppRuntimeTest, SvgWrittenAtShutdownIsWellFormed) {
+// A headless run keeps its SVG request for the shutdown, which writes the figure as the run
+// left it (quorvel-app-demo relies on it).
+TEST_F(AppRuntimeTest, HeadlessSvgIsWrittenAtShutdownAndIsWellFormed) {
     App app(headless(), gpu_hooks());
     Figure& figure = plotted(app, 640, 400);
     figure.subplot(1, 1, 1).title("Speed");
     figure.save_svg(file("figure.svg").string());
-    app.run();
+    app.init_runtime();
+    app.step();
+    app.step();
+    EXPECT_FALSE(fs::exists(file("figure.svg")));
+    figure.subplot(1, 1, 1).title("Final speed");
+    app.shutdown_runtime();
     ASSERT_TRUE(fs::exists(file("figure.svg")));
+    std::ifstream in(file("figure.svg"));
+    const std::string svg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(svg.find(">Final speed</text>"), std::string::npos);
     const std::string command = "xmllint --noout '" + file("figure.svg").string() + "'";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;

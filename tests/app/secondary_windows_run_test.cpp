@@ -113,7 +113,7 @@ TEST_F(SecondaryWindows, EveryWindowCanQuitAndPlotsImportedColumnsIntoItsOwnFigu
     ImGuiIntegration& group_ui = *window_of(grouped_id)->ui_ctx->imgui;
     ASSERT_TRUE(group_ui.csv_plot_callback);
     const std::size_t main_series = main_figure.axes.front()->series().size();
-    group_ui.csv_plot_callback("speed", {0, 1, 2}, {5, 6, 7}, "t", "v", nullptr, nullptr);
+    group_ui.csv_plot_callback("/logs/run.csv", {0, 1, 2}, {5, 6, 7}, "t", "speed", nullptr, nullptr);
     steps(2);
     const auto& added = grouped.axes.front()->series();
     ASSERT_EQ(added.size(), 2u);

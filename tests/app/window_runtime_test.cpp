@@ -2,6 +2,7 @@
 // frame callback keeps its time in step with the window's timeline.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <string>
@@ -19,6 +20,7 @@
 #include "render/vulkan_backend.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 #include <imgui.h>
@@ -265,6 +267,52 @@ TEST_F(InterfaceFrame, LastSubplotScrollsFullyIntoTheCanvas) {
     ui_frame();
     EXPECT_FLOAT_EQ(fig->scroll_y, wheel_end);
     EXPECT_LE(last_bottom(), canvas.y + canvas.h);
+}
+
+// What a frame draws (the status bar's readout, the data tip) is read after the zoom or pan
+// that came before it, not at the end of the frame before: the last frame after a wheel turn
+// would show the old values until the pointer moved again.
+TEST_F(InterfaceFrame, ReadoutAndDataTipAreReadAfterAZoomOrPan) {
+    ctx.data_interaction = std::make_unique<DataInteraction>();
+    DataInteraction& data = *ctx.data_interaction;
+    ctx.imgui->set_data_interaction(&data);
+    ctx.input_handler.set_figure(fig);
+    ctx.imgui->set_input_handler(&ctx.input_handler);
+    Axes& axes = *fig->axes.front();
+    axes.xlim(0, 10);
+    axes.ylim(0, 10);
+    ui_frame();
+    const Rect vp = axes.viewport;
+    const double x = vp.x + vp.w / 4, y = vp.y + vp.h / 2;
+    ctx.input_handler.on_mouse_move(x, y);
+
+    struct Seen {
+        bool valid = false;
+        float data_x = 0.0f;
+        float tip_xmin = 0.0f, tip_xmax = 0.0f;
+    } seen;
+    ctx.imgui->set_extra_draw_callback([&] {
+        seen = {ctx.imgui->cursor_valid, ctx.imgui->cursor_data_x, data.hovered_xmin, data.hovered_xmax};
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"wheel zoom", [&] { ctx.input_handler.on_scroll(0, 2, x, y); }},
+        {"pan", [&] { axes.xlim(axes.x_limits().min + 3, axes.x_limits().max + 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_frame();
+        c.change();
+        ui_frame();
+        const AxisLimits now = axes.x_limits();
+        EXPECT_TRUE(seen.valid);
+        EXPECT_NEAR(seen.data_x, now.min + (now.max - now.min) / 4, 1e-3);
+        EXPECT_FLOAT_EQ(seen.tip_xmin, static_cast<float>(now.min));
+        EXPECT_FLOAT_EQ(seen.tip_xmax, static_cast<float>(now.max));
+    }
 }
 
 }  // namespace

@@ -343,6 +343,63 @@ bool eventually(auto&& done) {
     return done();
 }
 
+const std::string line_too_long = R"({"id":0,"ok":false,"error":"Request line too long"})";
+const std::string too_many = R"({"id":0,"ok":false,"error":"Too many connections"})";
+
+// The start of a request line `bytes` long, without its end.
+std::string huge_request(std::size_t bytes) {
+    return "{\"method\":\"echo\",\"params\":{\"s\":\"" + std::string(bytes, 'a');
+}
+
+// A client that writes a line of megabytes in one go and reads only once its write is done
+// still reads why it is refused, then an orderly close: the server drops the rest of the
+// line, however long, instead of closing with it unread. Meanwhile others are served.
+TEST_F(ServedSocket, ClientWritingAHugeLineInOneGoReadsItsRefusal) {
+    start_polling();
+    // Generous: only keeps a fault from hanging the test.
+    constexpr auto bound = 60s;
+    const struct {
+        std::size_t bytes;
+        bool line_end;
+    } cases[] = {{3u << 20, true}, {8u << 20, true}, {3u << 20, false}, {8u << 20, false}};
+    SocketClient other(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + (c.line_end ? " with its line end" : " without"));
+        SocketClient client(path);
+        ASSERT_TRUE(client.connected());
+        client.set_send_timeout(bound);
+        auto written = std::async(std::launch::async, [&] {
+            return client.send(huge_request(c.bytes) + (c.line_end ? "\"}}\n" : ""));
+        });
+        ASSERT_EQ(written.wait_for(bound), std::future_status::ready);
+        EXPECT_TRUE(written.get()) << "the write failed before the client could read why";
+        EXPECT_EQ(client.read_line(bound), line_too_long);
+        EXPECT_EQ(client.read_line(bound), "");
+        EXPECT_TRUE(client.closed());
+        EXPECT_FALSE(client.reset());
+        // Without its end the line may go on: the server still drains this connection, and
+        // serves the others all the same.
+        const std::string served = other.request(R"({"method":"echo","params":{"n":1}})");
+        EXPECT_NE(served.find(R"("result":{"n":1})"), std::string::npos) << served;
+    }
+    EXPECT_TRUE(eventually([&] { return server.client_count() == 1; }));
+}
+
+// A client that never stops sending after its refusal is closed once the drain time is
+// over: it cannot keep its slot.
+TEST_F(ServedSocket, RefusedClientThatNeverStopsSendingIsClosed) {
+    SocketClient client(path);
+    ASSERT_TRUE(client.connected());
+    client.set_send_timeout(60s);
+    ASSERT_TRUE(client.send(huge_request(AutomationServer::max_line_bytes + 1)));
+    const std::string more(64 * 1024, 'a');
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    bool sending = true;
+    while (sending && std::chrono::steady_clock::now() < give_up) sending = client.send(more);
+    EXPECT_FALSE(sending) << "still taking bytes after a minute";
+    EXPECT_TRUE(eventually([&] { return server.client_count() == 0; }));
+}
+
 TEST_F(ServedSocket, IdleConnectionsGiveTheirSlotsToNewcomers) {
     start_polling();
     std::vector<std::unique_ptr<SocketClient>> idle;
@@ -399,14 +456,28 @@ TEST(AutomationSlots, ConnectionsInTheMiddleOfARequestKeepTheirSlots) {
         waiting.back()->send("{\"method\":\"ping\"}\n");
     }
     ASSERT_TRUE(eventually([&] { return s.server.pending_count() == AutomationServer::max_clients; }));
+    // A newcomer is turned away, and reads why; its connection is drained until it closes.
     SocketClient extra(s.path);
-    EXPECT_EQ(extra.read_line(), R"({"id":0,"ok":false,"error":"Too many connections"})");
+    EXPECT_EQ(extra.read_line(), too_many);
     EXPECT_EQ(extra.read_line(), "");
     EXPECT_TRUE(extra.closed());
+    // Also one that writes a request larger than the socket holds before it reads.
+    SocketClient writing(s.path);
+    writing.set_send_timeout(60s);
+    EXPECT_TRUE(writing.send(huge_request(512 * 1024) + "\"}}\n"));
+    EXPECT_EQ(writing.read_line(), too_many);
+    EXPECT_EQ(writing.read_line(), "");
+    EXPECT_TRUE(writing.closed());
+    EXPECT_FALSE(writing.reset());
 
+    // The drains hold up neither the clients being served nor the listener: once those are
+    // idle, a newcomer takes a slot while the first one turned away is still connected.
     s.start_polling();
     for (auto& client : waiting)
         EXPECT_NE(client->read_line().find("\"pong\":true"), std::string::npos);
+    SocketClient newcomer(s.path);
+    EXPECT_NE(newcomer.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
+    EXPECT_EQ(s.server.client_count(), AutomationServer::max_clients);
 }
 
 TEST(AutomationSlowReader, ClientThatDoesNotReadIsDroppedAfterTheSendTimeOut) {

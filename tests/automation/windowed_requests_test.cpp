@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <optional>
 #include <string>
@@ -94,6 +96,7 @@ protected:
     }
     void TearDown() override {
         acquires_stalled = false;
+        if (!cwd_.empty()) fs::current_path(cwd_);
         if (app_) {
             app_->shutdown_runtime();
             app_.reset();
@@ -138,8 +141,17 @@ protected:
         return fs::exists(path);
     }
     FigureManager& figures() { return *main_->ui_ctx->fig_manager; }
+    // The export commands write into the working directory: the test's folder until the end.
+    fs::path work_in_dir() {
+        if (cwd_.empty()) cwd_ = fs::current_path();
+        fs::current_path(dir_.path());
+        return fs::current_path();
+    }
+    const std::string& status_note() const { return main_->ui_ctx->imgui->status_note; }
+    bool status_note_error() const { return main_->ui_ctx->imgui->status_note_error; }
 
     test::TempDir dir_;
+    fs::path cwd_;
     test::LogCapture log_;
     std::uint64_t validation_before_ = 0;
     std::optional<App> app_;
@@ -250,6 +262,104 @@ TEST_F(WindowedRequests, ScreenshotThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(result("capture_screenshot", {{"path", shot}}), Json({{"path", shot}}));
         EXPECT_TRUE(fs::exists(shot));
     }
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The <text> element of an axes title, as the SVG document writes it.
+bool titled(const std::string& svg, const std::string& title) {
+    return svg.find("font-weight=\"bold\" fill=\"#000\">" + title + "</text>") != std::string::npos;
+}
+
+// An SVG asked for during a windowed run is written after the frame that asked for it, each
+// request on its own, and its window says where it went; nothing waits for the end of the run.
+TEST_F(WindowedRequests, SvgExportsAreWrittenAfterTheFrameThatAskedForThem) {
+    Figure& altitude = plotted(*app_, 800, 500);
+    altitude.subplot(1, 1, 1).title("Altitude");
+    Figure& battery = app_->figure(altitude);  // a second tab of the main window
+    battery.subplot(1, 1, 1).title("Battery");
+    start();
+    const fs::path here = work_in_dir();
+
+    // Two figures asked for in one step: both files, each with its own figure.
+    idle();
+    altitude.save_svg((here / "altitude.svg").string());
+    battery.save_svg((here / "battery.svg").string());
+    EXPECT_FALSE(app_->step().done);
+    const std::string first = read_text(here / "altitude.svg");
+    const std::string second = read_text(here / "battery.svg");
+    EXPECT_TRUE(titled(first, "Altitude") && !titled(first, "Battery")) << first.substr(0, 300);
+    EXPECT_TRUE(titled(second, "Battery") && !titled(second, "Altitude")) << second.substr(0, 300);
+    EXPECT_NE(first.find("viewBox=\"0 0 800 500\""), std::string::npos) << "the figure's own size";
+    EXPECT_EQ(status_note(), "Saved SVG: " + (here / "battery.svg").string());
+    EXPECT_FALSE(status_note_error());
+
+    // Through the window's command, once per shown figure: answered once the file is there.
+    const std::string exported = (here / "quorvel_export.svg").string();
+    for (const FigureId shown : {FigureId{1}, FigureId{2}}) {
+        SCOPED_TRACE(shown);
+        idle();
+        result("switch_figure", {{"figure_id", shown}});
+        const Axes& axes = *app_->registry().get(shown)->axes[0];
+        const Rect pane = axes.viewport;  // as the window lays it out
+        EXPECT_EQ(result("execute_command", {{"command_id", "file.export_svg"}}),
+                  Json({{"executed", "file.export_svg"}}));
+        // The document is laid out at the figure's own size; the input of the next frame
+        // still finds the axes where the window shows them.
+        EXPECT_TRUE(axes.viewport == pane);
+        EXPECT_TRUE(titled(read_text(exported), shown == 1 ? "Altitude" : "Battery"));
+        EXPECT_EQ(status_note(), "Saved SVG: " + exported);
+        EXPECT_FALSE(status_note_error());
+    }
+    EXPECT_EQ(log_.count("export: Saved SVG: " + exported), 2u);
+    EXPECT_EQ(log_.count("export: Saved SVG: " + (here / "altitude.svg").string()), 1u);
+}
+
+// An SVG that cannot be written is a failure in the reply, the log and the status bar of the
+// window that asked, in the error colour and with the reason.
+TEST_F(WindowedRequests, SvgThatCannotBeWrittenSaysWhyInTheAskingWindow) {
+    Figure& figure = plotted(*app_, 1600, 1000);
+    start();
+    const fs::path here = work_in_dir();
+    const std::string blocked = (here / "quorvel_export.svg").string();
+    fs::create_directory(blocked);  // a folder where the file must go
+    const std::string not_a_file = " (the path names something other than a file)";
+
+    idle();
+    const Json reply = call("execute_command", {{"command_id", "file.export_svg"}});
+    EXPECT_EQ(reply.value("ok", true), false) << reply;
+    EXPECT_EQ(reply.value("error", ""),
+              "Command failed: file.export_svg: SVG not saved: " + blocked + not_a_file);
+    EXPECT_EQ(status_note(), "SVG not saved: " + blocked + not_a_file);
+    EXPECT_TRUE(status_note_error());
+    EXPECT_EQ(log_.count("export: Failed to write SVG: " + blocked + not_a_file), 1u);
+    EXPECT_TRUE(fs::is_directory(blocked));
+
+    // Asked of the figure itself: the window that shows it says why.
+    const std::string missing = (here / "missing" / "figure.svg").string();
+    idle();
+    figure.save_svg(missing);
+    app_->step();
+    EXPECT_EQ(status_note().rfind("SVG not saved: " + missing + " (", 0), 0u) << status_note();
+    EXPECT_NE(status_note().find("No such file or directory"), std::string::npos) << status_note();
+    EXPECT_TRUE(status_note_error());
+    EXPECT_TRUE(figure.svg_path.empty()) << "asked once, reported once";
+
+    // A figure closed between the request and the write.
+    const std::string gone = (here / "gone.svg").string();
+    main_->ui_ctx->svg_exports.push_back({FigureId{99}, gone});
+    app_->step();
+    EXPECT_EQ(status_note(), "SVG not saved: " + gone + " (its figure was closed)");
+    EXPECT_FALSE(fs::exists(gone));
+    // Shown in the status bar at the window's next frame.
+    EXPECT_TRUE(app_->session()->redraw_tracker.wants_frame());
+    const std::string window = dir_.path() + "/window.png";
+    result("capture_window", {{"path", window}});
+    fs::create_directories(cwd_ / "ui-png");
+    fs::copy_file(window, cwd_ / "ui-png/svg-export-failed.png", fs::copy_options::overwrite_existing);
 }
 
 // A reply waits for a frame of the window that shows what it reports: a step that drew

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "io/in_place_saves.hpp"
 #include "io/interrupted_writes.hpp"
 #include "io/io_test_support.hpp"
 #include "tests/child_process.hpp"
@@ -23,6 +24,7 @@
 namespace quorvel {
 namespace {
 
+using test::exit_code_as;
 using test::folder_entries;
 using test::read_bytes;
 using test::TempDir;
@@ -97,23 +99,6 @@ bool give_acl_and_attribute(const std::string& path, std::string& why) {
 constexpr unsigned owner_uid = 65532;
 constexpr unsigned saver_uid = 65533;
 constexpr unsigned team_gid = 4243;
-
-// Runs `body` in a child process, which root turns into user `uid` (primary group `uid`, and
-// the given other groups) first: the exit code `body` returns, or -1 when the child could not
-// become that user or did not end normally.
-template <typename Body>
-int exit_code_as(unsigned uid, std::vector<gid_t> groups, Body body) {
-    const std::optional<int> code = test::exit_code_in_child(
-        [&]() -> int {
-            if (::geteuid() == 0 &&
-                (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(uid, uid, uid) != 0 ||
-                 ::setresuid(uid, uid, uid) != 0))
-                return 100;
-            return body();
-        },
-        std::chrono::seconds(60));
-    return code.value_or(-1);
-}
 
 void make_searchable(const std::string& folder) { ::chmod(folder.c_str(), 0755); }
 
@@ -379,6 +364,11 @@ TEST(AtomicFile, ASaveKeepsTheOwnerAndGroupOfAnotherUsersFile) {
     ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
     const std::string acl = attribute(target, "system.posix_acl_access");
     const FileIdentity before = identity_of(target);
+    // The member saves in place, keeping a copy in a state folder of the member's own.
+    const std::string state = dir.file("state");
+    std::filesystem::create_directories(state);
+    ASSERT_EQ(::chown(state.c_str(), saver_uid, saver_uid), 0);
+    test::ScopedEnv state_home("XDG_STATE_HOME", state);
 
     const struct {
         const char* saver;
@@ -405,68 +395,36 @@ TEST(AtomicFile, ASaveKeepsTheOwnerAndGroupOfAnotherUsersFile) {
 }
 
 // A file the user may write in a folder the user may not: written in place, with a copy of
-// the previous content kept in the temporary folder until the new one is flushed.
+// the previous content kept in the user's state folder until the new one is flushed.
 TEST(AtomicFile, AWritableFileInAShutFolderIsWrittenInPlace) {
-    // Root writes any folder: the saver is another user then.
-    const bool root = ::geteuid() == 0;
-    const unsigned saver = root ? saver_uid : ::geteuid();
-    TempDir dir;
-    make_searchable(dir.path());
-    const std::string shut = dir.file("shut");
-    const std::string spare = dir.file("spare");
-    std::filesystem::create_directories(shut);
-    std::filesystem::create_directories(spare);
-    const std::string target = shut + "/figure.quorvel";
     const std::string previous = pattern(3000);
-    write_bytes(target, previous);
-    ::chmod(target.c_str(), 0644);
-    ::chmod(shut.c_str(), 0555);
-    struct Reopen {
-        std::string folder;
-        ~Reopen() { ::chmod(folder.c_str(), 0755); }  // so that the folder can be removed
-    } reopen{shut};
-    if (root) {
-        ASSERT_EQ(::chown(spare.c_str(), saver, saver), 0);
-        ASSERT_EQ(::chown(target.c_str(), saver, saver), 0);
-    }
-    const FileIdentity before = identity_of(target);
-    test::ScopedEnv temporary("TMPDIR", spare);
+    test::InPlaceTarget target("figure.quorvel", previous);
+    const FileIdentity before = identity_of(target.path());
 
     // A failure while writing puts the previous content back, and says why.
-    EXPECT_EQ(exit_code_as(saver, {}, [&] {
+    EXPECT_EQ(target.as_saver([&] {
                   failing_call = 2;
                   set_atomic_file_write_hook(&fail_on_call);
                   std::string error;
-                  if (write_file_atomically(target, pattern(3 << 20), &error)) return 1;
+                  if (write_file_atomically(target.path(), pattern(3 << 20), &error)) return 1;
                   return error.find("No space left") != std::string::npos ? 0 : 2;
               }),
               0);
-    EXPECT_EQ(read_bytes(target), previous);
-    EXPECT_TRUE(folder_entries(spare).empty());
+    EXPECT_EQ(read_bytes(target.path()), previous);
+    EXPECT_TRUE(folder_entries(target.copies()).empty());
 
-    // A writer killed in the middle leaves its copy; the next save removes it.
-    EXPECT_EQ(exit_code_as(saver, {}, [&] {
-                  return test::kill_while_writing(1 << 20, [&] {
-                      return write_file_atomically(target, pattern(3 << 20));
-                  }) ? 0 : 1;
-              }),
-              0);
-    const std::vector<std::string> left = folder_entries(spare);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(read_bytes(spare + "/" + left.front()), previous) << "the kept copy is complete";
-
-    EXPECT_EQ(exit_code_as(saver, {}, [&] {
+    EXPECT_EQ(target.as_saver([&] {
                   std::string error;
-                  return write_file_atomically(target, "new", &error) ? 0 : 1;
+                  return write_file_atomically(target.path(), "new", &error) ? 0 : 1;
               }),
               0);
-    EXPECT_EQ(read_bytes(target), "new");
-    const FileIdentity after = identity_of(target);
+    EXPECT_EQ(read_bytes(target.path()), "new");
+    const FileIdentity after = identity_of(target.path());
     EXPECT_EQ(after.inode, before.inode);
-    EXPECT_EQ(after.uid, saver);
+    EXPECT_EQ(after.uid, target.saver());
     EXPECT_EQ(after.mode, 0644u);
-    EXPECT_EQ(folder_entries(shut), std::vector<std::string>{"figure.quorvel"});
-    EXPECT_TRUE(folder_entries(spare).empty());
+    EXPECT_EQ(folder_entries(target.folder()), std::vector<std::string>{"figure.quorvel"});
+    EXPECT_TRUE(folder_entries(target.copies()).empty());
 }
 
 // The child's end of a pipe pair, for writers held or killed inside a commit.

@@ -16,6 +16,21 @@ namespace {
 
 using Names = std::vector<std::string>;
 using Column = std::vector<float>;
+using Counts = std::vector<std::size_t>;
+
+constexpr float gap = std::numeric_limits<float>::quiet_NaN();
+
+// Equal values, a NaN matching a NaN: a gap is where the other column has one.
+::testing::AssertionResult same_values(const Column& actual, const Column& expected) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " values, expected " << expected.size();
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        const bool both_gaps = std::isnan(actual[r]) && std::isnan(expected[r]);
+        if (!both_gaps && actual[r] != expected[r])
+            return ::testing::AssertionFailure() << "row " << r << ": " << actual[r] << ", expected " << expected[r];
+    }
+    return ::testing::AssertionSuccess();
+}
 
 class CsvReaderTest : public ::testing::Test {
 protected:
@@ -35,14 +50,14 @@ TEST_F(CsvReaderTest, HeadersDelimitersQuotesAndShortRows) {
     const float inf = std::numeric_limits<float>::infinity();
     const TableCase cases[] = {
         {"header only", "a,b\n", {"a", "b"}, {{}, {}}},
-        {"short row gives 0", "a,b\n1,2\n3\n", {"a", "b"}, {{1, 3}, {2, 0}}},
+        {"short row gives a gap", "a,b\n1,2\n3\n", {"a", "b"}, {{1, 3}, {2, gap}}},
         {"extra fields ignored", "a,b\n1,2,3\n", {"a", "b"}, {{1}, {2}}},
-        {"comma wins a tie with semicolon", "a;b,c\n1;2,3\n", {"a;b", "c"}, {{0}, {3}}},
+        {"comma wins a tie with semicolon", "a;b,c\n1;2,3\n", {"a;b", "c"}, {{gap}, {3}}},
         {"tab wins every tie", "a\tb,c\n1\t2\n", {"a", "b,c"}, {{1}, {2}}},
         {"no delimiter: one column", "1\n2\n", {"Column 1"}, {{1, 2}}},
         {"semicolons outnumber commas", "a;b;c,d\n1;2;3\n", {"a", "b", "c,d"}, {{1}, {2}, {3}}},
         {"a text field makes a header", "1,,x\n4,5,6\n", {"1", "", "x"}, {{4}, {5}, {6}}},
-        {"empty fields never do", "1,,2\n", {"Column 1", "Column 2", "Column 3"}, {{1}, {0}, {2}}},
+        {"empty fields never do", "1,,2\n", {"Column 1", "Column 2", "Column 3"}, {{1}, {gap}, {2}}},
         {"inf and nan are numbers", "inf,NaN,-Infinity\n1,2,3\n",
          {"Column 1", "Column 2", "Column 3"}, {{inf, 1}, {NAN, 2}, {-inf, 3}}},
         {"BOM stays in the first name", "\xEF\xBB\xBFname,b\n1,2\n", {"\xEF\xBB\xBFname", "b"},
@@ -52,16 +67,16 @@ TEST_F(CsvReaderTest, HeadersDelimitersQuotesAndShortRows) {
         {"quotes are dropped and protect delimiters", "\"x\",\" y \"\n\"1\",2\n", {"x", "y"},
          {{1}, {2}}},
         {"quoted delimiter stays in one field", "\"a,b\",c\n\"1,5\",2\n", {"a,b", "c"},
-         {{0}, {2}}},
+         {{gap}, {2}}},
         {"doubled quotes vanish", "\"say \"\"hi\"\"\",b\n1,2\n", {"say hi", "b"}, {{1}, {2}}},
-        {"a blank line is a row of zeros", "a,b\n   \n1,2\n", {"a", "b"}, {{0, 1}, {0, 2}}},
+        {"a blank line is a row of gaps", "a,b\n   \n1,2\n", {"a", "b"}, {{gap, 1}, {gap, 2}}},
         {"CR LF and empty lines", "a,b\r\n\r\n\n1,2\r\n3,4", {"a", "b"}, {{1, 3}, {2, 4}}},
         {"only one CR is removed", "a,b\r\r\n1,2\n", {"a", "b"}, {{1}, {2}}},
-        {"decimal commas are not numbers", "a;b\n1,5;2.5\n", {"a", "b"}, {{0}, {2.5f}}},
+        {"decimal commas are not numbers", "a;b\n1,5;2.5\n", {"a", "b"}, {{gap}, {2.5f}}},
         {"strtod forms and trailing junk", "a,b,c,d,e\n0x10,+2.5, 3 ,4x,1e400\n",
-         {"a", "b", "c", "d", "e"}, {{16}, {2.5f}, {3}, {0}, {inf}}},
+         {"a", "b", "c", "d", "e"}, {{16}, {2.5f}, {3}, {gap}, {inf}}},
         {"line feed inside quotes ends the line", "a,b\n\"1\n2\",3\n", {"a", "b"},
-         {{1, 0}, {0, 0}}},
+         {{1, gap}, {gap, gap}}},
     };
     for (const TableCase& c : cases) {
         const CsvData data = parse(c.bytes);
@@ -71,16 +86,7 @@ TEST_F(CsvReaderTest, HeadersDelimitersQuotesAndShortRows) {
         ASSERT_EQ(data.columns.size(), c.columns.size()) << c.what;
         for (std::size_t k = 0; k < c.columns.size(); ++k) {
             ASSERT_EQ(data.columns[k].size(), data.num_rows) << c.what;
-            ASSERT_EQ(data.columns[k].size(), c.columns[k].size()) << c.what << " column " << k;
-            for (std::size_t r = 0; r < c.columns[k].size(); ++r) {
-                const float expected = c.columns[k][r];
-                const float actual = data.columns[k][r];
-                if (std::isnan(expected)) {
-                    EXPECT_TRUE(std::isnan(actual)) << c.what;
-                } else {
-                    EXPECT_EQ(actual, expected) << c.what << " column " << k << " row " << r;
-                }
-            }
+            EXPECT_TRUE(same_values(data.columns[k], c.columns[k])) << c.what << " column " << k;
         }
     }
 }
@@ -111,7 +117,7 @@ TEST_F(CsvReaderTest, LinesAcrossBlocksAndLongerThanABlock) {
     }
     EXPECT_EQ(mismatches, 0u);
     EXPECT_EQ(data.columns[0][1001], -1);
-    EXPECT_EQ(data.columns[2][1001], 0);
+    EXPECT_TRUE(std::isnan(data.columns[2][1001]));
     EXPECT_EQ(data.columns[0].back(), 7);
     EXPECT_EQ(data.columns[1].back(), 8);
 }
@@ -160,7 +166,8 @@ TEST_F(CsvReaderTest, CellsBeyondTheFloatRangeAreCounted) {
          {{inf, inf}, {-inf, inf}}},
         {"largest float and written infinities", "a,b\n3.4e38,inf\n-Infinity,+INF\n", 0,
          {{3.4e38f, -inf}, {inf, inf}}},
-        {"underflow, timestamps, text", "a,b\n1e-50,2024-01-15T10:30:00Z\nx,1e400x\n", 0, {{0, 0}, {0, 0}}},
+        {"underflow, timestamps, text", "a,b\n1e-50,2024-01-15T10:30:00Z\nx,1e400x\n", 0,
+         {{0, gap}, {0, gap}}},
         {"quoted cells and a first data line", "\"1e99\";2\n3;\"-4e50\"\n", 2, {{inf, 3}, {2, -inf}}},
     };
     for (const auto& c : cases) {
@@ -168,8 +175,61 @@ TEST_F(CsvReaderTest, CellsBeyondTheFloatRangeAreCounted) {
         ASSERT_EQ(data.error, "") << c.what;
         EXPECT_EQ(data.out_of_range_cells, c.out_of_range) << c.what;
         ASSERT_EQ(data.columns.size(), c.columns.size()) << c.what;
-        for (std::size_t k = 0; k < c.columns.size(); ++k) EXPECT_EQ(data.columns[k], c.columns[k]) << c.what;
+        for (std::size_t k = 0; k < c.columns.size(); ++k)
+            EXPECT_TRUE(same_values(data.columns[k], c.columns[k])) << c.what;
     }
+}
+
+// A cell that is neither a number nor a date-time is a gap, never 0, and is counted for its
+// column; cells that are read, "nan" and overflowing numbers included, are not.
+TEST_F(CsvReaderTest, UnreadableCellsAreGapsCountedPerColumn) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* cell;
+        float value;
+        bool unreadable;
+    } cases[] = {
+        {"bad", gap, true},
+        {"", gap, true},
+        {"   ", gap, true},
+        {"1,5", gap, true},  // a decimal comma in a file that uses the point
+        {"4x", gap, true},
+        {"2024-02-30", gap, true},
+        {"--1", gap, true},
+        {"1.5", 1.5f, false},
+        {" -2e3 ", -2000.0f, false},
+        {"0x10", 16.0f, false},
+        {"2024-01-15T10:30:00Z", 0.0f, false},
+        {"nan", gap, false},
+        {"inf", inf, false},
+        {"1e400", inf, false},
+    };
+    for (const auto& c : cases) {
+        const CsvData data = parse(std::string("t;v\n0;") + c.cell + "\n");
+        ASSERT_EQ(data.error, "") << c.cell;
+        ASSERT_EQ(data.num_rows, 1u) << c.cell;
+        EXPECT_TRUE(same_values(data.columns[1], Column{c.value})) << '"' << c.cell << '"';
+        EXPECT_EQ(data.unreadable_cells, (Counts{0, c.unreadable ? 1u : 0u})) << '"' << c.cell << '"';
+    }
+
+    // Gaps in any column, X included, through plain and quoted lines and short rows; the
+    // count is per column and apart from the count of numbers out of range.
+    const CsvData data = parse(
+        "t,a,b\n"
+        "0,1,x\n"
+        ",2,\n"
+        "2,bad,1e99\n"
+        "3\n"
+        "\"4\",\"\",5\n");
+    ASSERT_EQ(data.error, "");
+    EXPECT_TRUE(same_values(data.columns[0], Column{0, gap, 2, 3, 4}));
+    EXPECT_TRUE(same_values(data.columns[1], Column{1, 2, gap, gap, gap}));
+    EXPECT_TRUE(same_values(data.columns[2], Column{gap, gap, inf, gap, 5}));
+    EXPECT_EQ(data.unreadable_cells, (Counts{1, 3, 3}));
+    EXPECT_EQ(data.out_of_range_cells, 1u);
+
+    // A header alone: a count for every column, all 0.
+    EXPECT_EQ(parse("a,b,c\n").unreadable_cells, (Counts{0, 0, 0}));
 }
 
 // Short rows are padded to the header's width; the cells that makes stay in proportion to
@@ -192,7 +252,8 @@ TEST_F(CsvReaderTest, PaddingShortRowsStaysInProportionToTheFile) {
     EXPECT_EQ(padded.num_rows, 100000u);
     ASSERT_EQ(padded.columns.size(), 8u);
     EXPECT_EQ(padded.columns[7].size(), 100000u);
-    EXPECT_EQ(padded.columns[7].back(), 0.0f);
+    EXPECT_TRUE(std::isnan(padded.columns[7].back()));
+    EXPECT_EQ(padded.unreadable_cells[7], 100000u);
 }
 
 TEST_F(CsvReaderTest, TimestampCellsCountFromTheirColumnsFirstTimestamp) {
@@ -204,12 +265,12 @@ TEST_F(CsvReaderTest, TimestampCellsCountFromTheirColumnsFirstTimestamp) {
         "2024-02-30,2024-02-30,7\n");
     ASSERT_EQ(data.error, "");
     ASSERT_EQ(data.num_rows, 4u);
-    EXPECT_EQ(data.columns[0], (Column{0, 1.5f, 10, 0}));
+    EXPECT_TRUE(same_values(data.columns[0], Column{0, 1.5f, 10, gap}));
     // 1234.5 is tried as a timestamp first and read as a number; 20240115 (eight characters
-    // without a separator) is a number; an impossible date stops the number at its "-".
-    EXPECT_EQ(data.columns[1], (Column{1, 1234.5f, 20240115.0f, 0}));
+    // without a separator) is a number; an impossible date is no number either: a gap.
+    EXPECT_TRUE(same_values(data.columns[1], Column{1, 1234.5f, 20240115.0f, gap}));
     // The other column has its own base: 09:30 UTC, then 09:31 UTC.
-    EXPECT_EQ(data.columns[2], (Column{0, 0, 60, 7}));
+    EXPECT_TRUE(same_values(data.columns[2], Column{gap, 0, 60, 7}));
 }
 
 // Numbers are read with "." even when the host program uses a decimal-comma locale.
@@ -220,7 +281,7 @@ TEST_F(CsvReaderTest, NumbersIgnoreTheProcessLocale) {
     const CsvData data = parse_csv(path);
     ASSERT_EQ(data.error, "");
     EXPECT_EQ(data.columns[0], (Column{1.5f, -0.125f}));
-    EXPECT_EQ(data.columns[1], (Column{22.5f, 0}));
+    EXPECT_TRUE(same_values(data.columns[1], Column{22.5f, gap}));
 }
 
 TEST_F(CsvReaderTest, ListCsvFilesKeepsDelimitedTextFilesSorted) {

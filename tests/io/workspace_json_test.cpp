@@ -8,6 +8,7 @@
 
 #include "io/workspace.hpp"
 #include "io_test_support.hpp"
+#include "ui/commands/log_capture.hpp"
 
 namespace quorvel {
 namespace {
@@ -97,6 +98,12 @@ Data filled_record() {
     d.plugin_state = hostile[1];
     d.data_palette_name = "okabe_ito";
     d.mode_transition_state = hostile[0];
+    // Two panes stacked, the second figure above the first, the lower pane active.
+    Data::PaneData top, bottom;
+    top.figures = {1};
+    top.shown = 1;
+    bottom.figures = {0};
+    d.split_layout = Data::SplitLayoutData{{{}, 0, true, 0.25f, {top, bottom}}, 1};
     return d;
 }
 
@@ -127,7 +134,11 @@ TEST(WorkspaceJson, TextIsValidJsonForPython) {
         "assert doc['figures'][0]['title'] == 'quote \" and back\\\\slash\\\\'\n"
         "assert doc['figures'][0]['custom_tab_title'] == '}]{[\",:'\n"
         "assert doc['figures'][1]['title'] == 'bad utf-8 \\ufffd \\ufffd\\ufffd end'\n"
-        "assert doc['transforms'][0]['steps'][1] == {'type': 14, 'param': -1, 'enabled': True}\n";
+        "assert doc['transforms'][0]['steps'][1] == {'type': 14, 'param': -1, 'enabled': True}\n"
+        "layout = doc['split_layout']\n"
+        "assert layout['active_pane'] == 1\n"
+        "assert layout['root']['direction'] == 'vertical' and layout['root']['ratio'] == 0.25\n"
+        "assert layout['root']['first'] == {'figures': [1], 'shown': 1}\n";
     const auto status = test::run_python(script, {dir.file("w.json")});
     if (!status) GTEST_SKIP() << "python3 is not available";
     EXPECT_EQ(*status, 0);
@@ -308,6 +319,97 @@ TEST(WorkspaceJson, TextThatIsNotAJsonObjectIsRefusedUntouched) {
         EXPECT_EQ(read.theme_name, "kept");
         EXPECT_EQ(read.version, 4u);
     }
+}
+
+// A workspace text of two figures with `layout` as its split layout.
+std::string text_with_split_layout(const std::string& layout) {
+    Data d;
+    d.figures.resize(2);
+    std::string text = Workspace::serialize_json(d);
+    text.replace(text.rfind("\n}"), 2, ",\n  \"split_layout\": " + layout + "\n}");
+    return text;
+}
+
+TEST(WorkspaceSplitLayout, AnUnsoundLayoutIsSkippedWithALogLineAndTheRestIsRead) {
+    const std::string leaf0 = R"({"figures": [0], "shown": 0})";
+    const std::string leaf1 = R"({"figures": [1], "shown": 1})";
+    const auto split = [](const std::string& members, const std::string& first,
+                          const std::string& second) {
+        return "{" + members + R"(, "first": )" + first + R"(, "second": )" + second + "}";
+    };
+    const std::string h = R"("direction": "horizontal", "ratio": 0.5)";
+    const auto layout = [](const std::string& root, const std::string& active = "0") {
+        return R"({"active_pane": )" + active + R"(, "root": )" + root + "}";
+    };
+    std::string deep = leaf0;
+    for (int i = 0; i < 20; ++i) deep = split(h, deep, R"({"figures": [], "shown": 0})");
+
+    const struct {
+        const char* name;
+        std::string layout;
+        std::string why;
+    } cases[] = {
+        {"not an object", "[1, 2]", "it has no panes"},
+        {"no root", R"({"active_pane": 0})", "it has no panes"},
+        {"ratio above 1", layout(split(R"("direction": "vertical", "ratio": 1.5)", leaf0, leaf1)),
+         "a divided pane has the ratio 1.5, not one between 0 and 1"},
+        {"ratio 0", layout(split(R"("direction": "vertical", "ratio": 0)", leaf0, leaf1)),
+         "a divided pane has the ratio 0, not one between 0 and 1"},
+        {"ratio null", layout(split(R"("direction": "vertical", "ratio": null)", leaf0, leaf1)),
+         "a divided pane has no ratio"},
+        {"ratio text", layout(split(R"("direction": "vertical", "ratio": "0.5")", leaf0, leaf1)),
+         "a divided pane has no ratio"},
+        {"direction", layout(split(R"("direction": "diagonal", "ratio": 0.5)", leaf0, leaf1)),
+         "a divided pane has no direction"},
+        {"one part", layout("{" + h + R"(, "first": )" + leaf0 + "}"),
+         "a divided pane lacks one of its parts"},
+        {"figure the file lacks", layout(split(h, leaf0, R"({"figures": [2], "shown": 2})")),
+         "a pane lists figure 3 and the file has 2"},
+        {"figure twice", layout(split(h, leaf0, R"({"figures": [1, 0], "shown": 1})")),
+         "figure 1 is in two places"},
+        {"negative figure", layout(R"({"figures": [-1], "shown": 0})"),
+         "a pane lists something other than a figure position"},
+        {"fractional figure", layout(R"({"figures": [0.5], "shown": 0})"),
+         "a pane lists something other than a figure position"},
+        {"figures not a list", layout(R"({"figures": 0, "shown": 0})"),
+         "a pane's figures are not a list"},
+        {"empty pane", layout(split(h, leaf0, R"({"figures": [], "shown": 1})")),
+         "a pane lists no figures"},
+        {"shown not listed", layout(R"({"figures": [0], "shown": 1})"),
+         "a pane shows a figure it does not list"},
+        {"shown missing", layout(R"({"figures": [0]})"),
+         "a pane does not say which figure it shows"},
+        {"leaf and split", layout(R"({"figures": [0], "shown": 0, "first": {}})"),
+         "a pane both lists figures and is divided"},
+        {"neither", layout(R"({"shown": 0})"), "a pane neither lists figures nor is divided"},
+        {"active past the panes", layout(split(h, leaf0, leaf1), "2"),
+         "its active pane is not one of its 2 panes"},
+        {"active missing", R"({"root": )" + leaf0 + "}", "it does not say which pane is active"},
+        {"deep", layout(deep), "panes nest deeper than 16 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        Data read;
+        ASSERT_TRUE(Workspace::deserialize_json(text_with_split_layout(c.layout), read));
+        EXPECT_EQ(read.figures.size(), 2u);
+        EXPECT_FALSE(read.split_layout.has_value());
+        EXPECT_EQ(log.lines(),
+                  std::vector<std::string>{"workspace: Split layout skipped: " + c.why});
+    }
+
+    // The same text with a sound tree reads, silently.
+    test::LogCapture log;
+    Data read;
+    const std::string stacked = R"("direction": "vertical", "ratio": 0.7)";
+    ASSERT_TRUE(Workspace::deserialize_json(
+        text_with_split_layout(layout(split(stacked, leaf1, leaf0), "1")), read));
+    ASSERT_TRUE(read.split_layout.has_value());
+    EXPECT_TRUE(read.split_layout->root.stacked);
+    EXPECT_FLOAT_EQ(read.split_layout->root.ratio, 0.7f);
+    EXPECT_EQ(read.split_layout->root.children[0].figures, std::vector<std::size_t>{1});
+    EXPECT_EQ(read.split_layout->active_pane, 1u);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(WorkspaceJson, SingleValueReadersFindTheFirstMemberAnywhere) {

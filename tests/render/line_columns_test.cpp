@@ -16,19 +16,37 @@ namespace {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float none = empty_column;
 
+// The strips of the whole line over a grid from x = 0 in a viewport 100 pixels high;
+// `fits` tells whether the strips hold the line.
 std::vector<LineColumn> columns_of(const std::vector<float>& x, const std::vector<float>& y,
-                                   std::size_t strips, ScreenMap map = {}) {
+                                   std::size_t strips, ScreenMap map = {},
+                                   bool* fits = nullptr) {
     std::vector<std::size_t> all(x.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
     std::vector<LineColumn> out;
-    build_line_columns(x.data(), y.data(), all.data(), all.size(), map,
-                       ColumnGrid{0.0, 0.5, strips}, 100.0, out);
+    const bool held = build_line_columns(x.data(), y.data(), all.data(), all.size(), map,
+                                         ColumnGrid{0.0, 0.5, strips}, 100.0, out);
+    if (fits != nullptr) *fits = held;
     return out;
 }
 
 std::string describe(const LineColumn& c) {
     return "{" + std::to_string(c.enter_y) + ", " + std::to_string(c.leave_y) + ", " +
            std::to_string(c.bar_low) + ", " + std::to_string(c.bar_high) + "}";
+}
+
+void expect_strips(const std::vector<LineColumn>& got, const std::vector<LineColumn>& wanted,
+                   const char* name) {
+    ASSERT_EQ(got.size(), wanted.size()) << name;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        const LineColumn& want = wanted[k];
+        const bool same = std::abs(got[k].enter_y - want.enter_y) < 1e-4f &&
+                          std::abs(got[k].leave_y - want.leave_y) < 1e-4f &&
+                          std::abs(got[k].bar_low - want.bar_low) < 1e-4f &&
+                          std::abs(got[k].bar_high - want.bar_high) < 1e-4f;
+        EXPECT_TRUE(same) << name << ", strip " << k << ": " << describe(got[k])
+                          << ", expected " << describe(want);
+    }
 }
 
 TEST(LineColumns, ChordWhereTheLineCrossesABarForWhatLiesBeyond) {
@@ -77,17 +95,76 @@ TEST(LineColumns, ChordWhereTheLineCrossesABarForWhatLiesBeyond) {
          ScreenMap{0.0, 1.0, 0.0, -1e302}},
     };
     for (const Case& c : cases) {
-        const std::vector<LineColumn> got = columns_of(c.x, c.y, c.strips.size(), c.map);
-        ASSERT_EQ(got.size(), c.strips.size()) << c.name;
-        for (std::size_t k = 0; k < got.size(); ++k) {
-            const LineColumn& want = c.strips[k];
-            const bool same = std::abs(got[k].enter_y - want.enter_y) < 1e-4f &&
-                              std::abs(got[k].leave_y - want.leave_y) < 1e-4f &&
-                              std::abs(got[k].bar_low - want.bar_low) < 1e-4f &&
-                              std::abs(got[k].bar_high - want.bar_high) < 1e-4f;
-            EXPECT_TRUE(same) << c.name << ", strip " << k << ": " << describe(got[k])
-                              << ", expected " << describe(want);
-        }
+        bool fits = false;
+        expect_strips(columns_of(c.x, c.y, c.strips.size(), c.map, &fits), c.strips, c.name);
+        EXPECT_TRUE(fits) << c.name;
+    }
+}
+
+// Where one piece of the line ends and the next begins inside a strip, nothing is drawn
+// across the break: the strip keeps the first piece, and a piece that lies apart from it and
+// goes on is drawn from the next strip.
+TEST(LineColumns, PiecesOnEitherSideOfABreakStayApart) {
+    struct Case {
+        const char* name;
+        std::vector<float> x, y;
+        std::vector<LineColumn> strips;
+    };
+    const Case cases[] = {
+        {"jump across a break", {0.1f, 0.6f, 0.7f, 0.8f, 1.4f}, {10, 10, nan, 90, 90},
+         {{none, none, 10, 10}, {none, none, 10, 10}, {none, none, 90, 90},
+          {none, none, none, none}}},
+        // Both pieces far beyond the viewport, on opposite sides: nothing is on screen.
+        {"far beyond both edges", {0.1f, 0.6f, 0.7f, 0.8f, 1.4f}, {-1e9f, -1e9f, nan, 1e9f, 1e9f},
+         {{none, none, none, none}, {none, none, none, none}, {none, none, none, none}}},
+        // One piece far beyond the viewport and one on it: only that one is drawn.
+        {"one side far beyond", {0.1f, 0.6f, 0.7f, 0.8f, 1.4f}, {-1e9f, -1e9f, nan, 40, 40},
+         {{none, none, none, none}, {none, none, 40, 40}, {none, none, 40, 40}}},
+        // Pieces within a pixel of each other, or overlapping, share the strip's bar.
+        {"near across a break", {0.1f, 0.6f, 0.7f, 0.8f, 1.4f}, {10, 10, nan, 10.5f, 10.5f},
+         {{none, none, 10, 10}, {none, none, 10, 10.5f}, {none, none, 10.5f, 10.5f}}},
+        {"noise across a break", {0.1f, 0.5f, 0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 1.4f},
+         {0, 20, -5, 30, nan, 25, -10, 15, 15},
+         {{none, none, 0, 20}, {none, none, -10, 30}, {none, none, 15, 15}}},
+        // The piece drawn from the next strip crosses it: its chord there, and a bar down
+        // to where it began.
+        {"rising after a break", {0.1f, 0.6f, 0.7f, 0.8f, 1.8f}, {10, 10, nan, 60, 90},
+         {{none, none, 10, 10}, {none, none, 10, 10}, {66, 81, 60, 73.5f},
+          {none, none, 81, 90}}},
+        // Breaks in two strips in a row: each piece keeps to its own.
+        {"breaks side by side", {0.1f, 0.6f, 0.7f, 0.8f, 1.1f, 1.2f, 1.3f, 1.9f},
+         {10, 10, nan, 50, 50, nan, 90, 90},
+         {{none, none, 10, 10}, {none, none, 10, 10}, {none, none, 50, 50},
+          {none, none, 90, 90}}},
+    };
+    for (const Case& c : cases) {
+        bool fits = false;
+        expect_strips(columns_of(c.x, c.y, c.strips.size(), {}, &fits), c.strips, c.name);
+        EXPECT_TRUE(fits) << c.name;
+    }
+}
+
+// A piece that begins and ends inside one strip, apart from the piece before it: one bar
+// cannot keep them apart, and the columns say so instead of joining them.
+TEST(LineColumns, PiecesOneBarCannotKeepApartAreRefused) {
+    const struct {
+        const char* name;
+        std::vector<float> x, y;
+        bool fits;
+    } cases[] = {
+        {"a piece ending inside the strip", {0.1f, 0.6f, 0.7f, 0.8f, 0.9f}, {10, 10, nan, 90, 90},
+         false},
+        {"a piece between two others", {0.1f, 0.55f, 0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 1.4f},
+         {10, 10, nan, 50, 50, nan, 90, 90}, false},
+        {"a piece between two others, near the first", {0.1f, 0.55f, 0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 1.4f},
+         {10, 10, nan, 10.5f, 10.5f, nan, 90, 90}, true},
+        {"a piece ending inside the strip, far beyond the viewport",
+         {0.1f, 0.6f, 0.7f, 0.8f, 0.9f}, {10, 10, nan, 1e9f, 1e9f}, true},
+    };
+    for (const auto& c : cases) {
+        bool fits = !c.fits;
+        columns_of(c.x, c.y, 3, {}, &fits);
+        EXPECT_EQ(fits, c.fits) << c.name;
     }
 }
 
@@ -97,8 +174,8 @@ TEST(LineColumns, AStripWidthThatIsNotPositiveGivesEmptyColumns) {
         const std::vector<float> x{0.1f, 0.6f, 1.2f}, y{10.0f, 40.0f, 20.0f};
         const std::size_t all[] = {0, 1, 2};
         std::vector<LineColumn> out;
-        build_line_columns(x.data(), y.data(), all, 3, ScreenMap{}, ColumnGrid{0.0, width, 3},
-                           100.0, out);
+        EXPECT_TRUE(build_line_columns(x.data(), y.data(), all, 3, ScreenMap{},
+                                       ColumnGrid{0.0, width, 3}, 100.0, out));
         ASSERT_EQ(out.size(), 3u) << width;
         for (const LineColumn& c : out) {
             EXPECT_TRUE(c.enter_y == none && c.leave_y == none && c.bar_low == none &&
@@ -126,8 +203,8 @@ TEST(LineColumns, DataAreMappedIntoTheViewportAndKeptNearIt) {
     const std::vector<float> x{0.1f, 0.2f, 0.3f}, y{1.0f, 50.0f, 3.0f};
     const std::size_t some[] = {0, 2};
     std::vector<LineColumn> out;
-    build_line_columns(x.data(), y.data(), some, 2, ScreenMap{}, ColumnGrid{0.0, 0.5, 1}, 100.0,
-                       out);
+    ASSERT_TRUE(build_line_columns(x.data(), y.data(), some, 2, ScreenMap{},
+                                   ColumnGrid{0.0, 0.5, 1}, 100.0, out));
     EXPECT_FLOAT_EQ(out[0].bar_low, 1.0f);
     EXPECT_FLOAT_EQ(out[0].bar_high, 3.0f);
 }

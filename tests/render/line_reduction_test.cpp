@@ -117,6 +117,10 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
         float alpha = 1.0f;
         float frequency = 0.01f;  // of the wave, per sample
         float ripple = 0.0f;      // of a wave 0.13 a sample over it
+        // Every this many samples, a piece of two samples between two breaks, raised by
+        // island_height: wholly inside one strip.
+        std::size_t island_every = 0;
+        float island_height = 0.0f;
     };
     // A steep wave filling the plot costs less drawn as its kept polyline, unless translucent
     // (a column spans the strips within reach, several times the polyline's rows); noise, or
@@ -131,6 +135,12 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
          0.0f, 0.5f},
         {"rippled wave, 14 samples a pixel", 10'000, LineStyle::Solid, 2.0f, true, true,
          Drawn::Columns, 0.0f, 1.0f, 0.007f, 0.1f},
+        // The strips cannot keep such a piece apart from the line around it: the kept
+        // polyline draws it, translucent or not. Near the line, it shares the strips.
+        {"translucent, pieces between breaks apart from the line", 100'000, LineStyle::Solid,
+         2.0f, true, true, Drawn::KeptPolyline, 0.1f, 0.5f, 0.01f, 0.0f, 1000, 50.0f},
+        {"translucent, pieces between breaks on the line", 100'000, LineStyle::Solid, 2.0f,
+         true, true, Drawn::Columns, 0.1f, 0.5f, 0.01f, 0.0f, 1000, 0.0f},
         {"dense dashed", 100'000, LineStyle::Dashed, 2.0f, true, true, Drawn::Whole},
         {"dense dotted", 100'000, LineStyle::Dotted, 2.0f, true, true, Drawn::Whole},
         {"dense unsorted", 100'000, LineStyle::Solid, 2.0f, false, true, Drawn::Whole},
@@ -146,6 +156,9 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
             y[i] = std::sin(static_cast<float>(i) * c.frequency) +
                    c.ripple * std::sin(static_cast<float>(i) * 0.13f) +
                    c.noise * static_cast<float>((i * 7919) % 13);
+            const std::size_t in_island = c.island_every == 0 ? 0 : i % c.island_every;
+            if (in_island == 500 || in_island == 503) y[i] = nan;
+            if (in_island == 501 || in_island == 502) y[i] += c.island_height;
         }
         if (!c.sorted) std::swap(x[10], x[11]);
         LineSeries& line = axes.line(x, y);
@@ -181,9 +194,13 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
             EXPECT_NE(lines[0].buffer, r.data_buffer.id) << c.name;
             EXPECT_EQ(lines[0].first, 0u) << c.name;
             EXPECT_EQ(lines[0].pc.line_width, c.width) << c.name;
-            // At most four samples in each half pixel, and the ends of the line kept.
+            // At most four samples in each half pixel and run between breaks (a piece between
+            // two breaks in a strip adds at most eight), and the ends of the line kept.
             const float width = axes.viewport.w;
-            EXPECT_LE(lines[0].count, 6 * 8 * static_cast<std::uint32_t>(width + 2.0f)) << c.name;
+            const std::uint32_t islands =
+                c.island_every == 0 ? 0u : static_cast<std::uint32_t>(c.points / c.island_every);
+            EXPECT_LE(lines[0].count, 6 * (8 * static_cast<std::uint32_t>(width + 2.0f) + 8 * islands))
+                << c.name;
             const std::vector<float> stored = backend.floats(r.data_buffer.id);
             const std::vector<float> kept = backend.floats(lines[0].buffer);
             ASSERT_GE(kept.size(), 2 * (lines[0].count / 6 + 1)) << c.name;
@@ -295,13 +312,14 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
     constexpr std::size_t n = 100'000;
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 1.0f);
-    std::vector<float> x(n), smooth(n), noisy(n), gappy(n), steps(n), spikes(n);
+    std::vector<float> x(n), smooth(n), noisy(n), gappy(n), steps(n), broken_steps(n), spikes(n);
     for (std::size_t i = 0; i < n; ++i) {
         x[i] = static_cast<float>(i) * 2e-3f;
         smooth[i] = std::sin(x[i] * 0.4f) * 3.0f;
         noisy[i] = smooth[i] + 0.3f * noise(random);
         gappy[i] = (i / 5000) % 7 == 3 ? nan : noisy[i];
         steps[i] = (i / 10'000) % 2 == 0 ? -2.0f : 2.5f;
+        broken_steps[i] = i % 10'000 == 0 ? nan : steps[i];
         spikes[i] = smooth[i] + (i % 10'000 == 5'000 ? 4.0f : 0.0f) -
                     (i % 10'000 == 5'001 ? 7.0f : 0.0f);
     }
@@ -351,6 +369,8 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
         {"gaps, 2 px", &x, &gappy, 2.0f, inset, 8.0},
         // A jump inside a strip is drawn as the chord across it.
         {"steps, 2 px", &x, &steps, 2.0f, inset, 12.5, 25},
+        // A break at each jump, inside a strip: the levels stay apart.
+        {"steps broken at each jump, 2 px", &x, &broken_steps, 2.0f, inset, 12.5, 25},
         {"spikes, 2 px", &x, &spikes, 2.0f, whole, 10.0},
         {"dense then sparse, 2 px", &mixed_x, &mixed_y, 2.0f, inset, 5.0},
         // The full drawing's square-ended segments leave notches at the corners of the thick

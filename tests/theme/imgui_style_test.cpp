@@ -4,7 +4,10 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "theme/builtin_themes.hpp"
 #include "theme/theme_manager.hpp"
@@ -38,6 +41,17 @@ protected:
     void TearDown() override { ImGui::DestroyContext(context_); }
 
     ImGuiStyle& style() { return ImGui::GetStyle(); }
+    // What ImGui needs before its first NewFrame: a display, a time step and a font atlas.
+    static void prepare_frames() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(640.0f, 480.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
     void fill_with_sentinel() {
         for (ImVec4& colour : style().Colors) colour = sentinel;
     }
@@ -192,14 +206,7 @@ TEST(ImGuiStyleWithoutContext, ApplyingIsHarmless) {
 // ImGui checks its style when a frame starts; a whole frame drawn with every theme shows
 // that the values are ones it accepts.
 TEST_F(ImGuiStyleTest, EveryThemeDrawsAFrame) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(640.0f, 480.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    prepare_frames();
     for (const char* name : {"dark", "night", "light", "high_contrast"}) {
         manager_->set_theme(name);
         for (int frame = 0; frame < 2; ++frame) {  // a new window shows from its second frame
@@ -212,6 +219,35 @@ TEST_F(ImGuiStyleTest, EveryThemeDrawsAFrame) {
         }
         ASSERT_NE(ImGui::GetDrawData(), nullptr);
         EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0) << name;
+    }
+}
+
+// A theme chosen inside a frame (a menu row, the palette's Enter) while colours are pushed
+// over the style: once they are popped, every slot holds the new theme's colour, as when the
+// theme is chosen between frames. Without care a pop puts the old theme's colour back, and a
+// panel keeps a dark background under the light theme's dark text.
+TEST_F(ImGuiStyleTest, ThemeChosenUnderPushedColoursHoldsAfterThePops) {
+    manager_->set_theme("light");
+    std::array<ImVec4, ImGuiCol_COUNT> light{};
+    std::copy(std::begin(style().Colors), std::end(style().Colors), light.begin());
+    manager_->set_theme("night");
+
+    prepare_frames();
+    const ImVec4 pushed_bg{0.5f, 0.0f, 0.0f, 1.0f};
+    const ImVec4 inner_bg{0.0f, 0.5f, 0.0f, 1.0f};
+    ImGui::NewFrame();
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, pushed_bg);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, inner_bg);  // the same slot twice
+    manager_->set_theme("light");
+    EXPECT_TRUE(same(style().Colors[ImGuiCol_WindowBg], inner_bg)) << "what is pushed still shows";
+    ImGui::PopStyleColor();
+    EXPECT_TRUE(same(style().Colors[ImGuiCol_WindowBg], pushed_bg));
+    ImGui::PopStyleColor(2);
+    ImGui::Render();
+    for (int slot = 0; slot < ImGuiCol_COUNT; ++slot) {
+        EXPECT_TRUE(same(style().Colors[slot], light[static_cast<std::size_t>(slot)]))
+            << ImGui::GetStyleColorName(slot);
     }
 }
 

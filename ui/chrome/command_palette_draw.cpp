@@ -328,6 +328,8 @@ bool CommandPalette::draw_results(const Geometry& g) {
         return lh;
     }();
 
+    const ImVec2 delta = ImGui::GetIO().MouseDelta;
+    const bool pointer_moved = delta.x != 0.0f || delta.y != 0.0f;
     bool ran = false;
     std::string previous;
     for (std::size_t i = 0; i < results_.size(); ++i) {
@@ -360,7 +362,9 @@ bool CommandPalette::draw_results(const Geometry& g) {
             ran = true;
             break;  // the list is gone (or rebuilt by the command): draw nothing more of it
         }
-        if (hovered) selected_ = static_cast<std::int32_t>(i);
+        // Only a pointer that moves picks a row: one resting where the palette opened, or
+        // under a list that changes as the query is typed, leaves the keyboard's row.
+        if (hovered && pointer_moved) selected_ = static_cast<std::int32_t>(i);
 
         if (row_font_ != nullptr) ImGui::PushFont(row_font_);
         const float ty = p.y + (row_height - line_height) / 2.0f;

@@ -1,5 +1,6 @@
 // CSV import: the file request, reading the chosen file and the column picker window.
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cstddef>
 #include <memory>
@@ -34,6 +35,20 @@ const char* column_name(const CsvData& data, int index) {
     if (!valid_column(data, index)) return nullptr;
     const std::size_t i = static_cast<std::size_t>(index);
     return i < data.column_names.size() ? data.column_names[i].c_str() : "";
+}
+
+// Cells of the chosen columns that hold no number (gaps in the plotted line); a column
+// chosen twice counts once.
+std::size_t unreadable_in_chosen(const CsvData& data, std::array<int, 3> chosen) {
+    std::sort(chosen.begin(), chosen.end());
+    const auto last = std::unique(chosen.begin(), chosen.end());
+    std::size_t count = 0;
+    for (auto it = chosen.begin(); it != last; ++it) {
+        const auto column = static_cast<std::size_t>(*it);
+        if (valid_column(data, *it) && column < data.unreadable_cells.size())
+            count += data.unreadable_cells[column];
+    }
+    return count;
 }
 
 // One column chooser; the optional one also offers "(none)", which is -1.
@@ -121,6 +136,13 @@ void ImGuiIntegration::draw_csv_dialog() {
             draw_csv_column_combo(data, "X Column", csv_x_column, false);
             draw_csv_column_combo(data, "Y Column", csv_y_column, false);
             draw_csv_column_combo(data, "Z Column (optional)", csv_z_column, true);
+            const std::size_t unreadable =
+                unreadable_in_chosen(data, {csv_x_column, csv_y_column, csv_z_column});
+            if (unreadable > 0) {
+                ImGui::TextColored(ui::to_vec4(c.warning),
+                                   "%zu unreadable %s in the chosen columns, plotted as gaps",
+                                   unreadable, unreadable == 1 ? "cell" : "cells");
+            }
             ImGui::Spacing();
 
             const bool with_z = valid_column(data, csv_z_column);

@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t visible_rows = 8;  // more rows scroll
 constexpr float corner_inset = 12.0f;
 constexpr float edge_inset = 4.0f;
-constexpr float hidden_row_opacity = 0.15f;
 
 bool is_black(const Color& c) { return c.r == 0.0f && c.g == 0.0f && c.b == 0.0f; }
 ImVec4 vec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }

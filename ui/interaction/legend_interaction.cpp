@@ -23,7 +23,7 @@ LegendSeriesState& LegendInteraction::get_state(const Series* series) {
     LegendSeriesState s;
     const bool visible = series == nullptr || series->visible;
     s.visible = visible;
-    s.opacity = s.target_opacity = visible ? 1.0f : 0.0f;
+    s.opacity = s.target_opacity = visible ? 1.0f : hidden_row_opacity;
     if (states.empty()) states.max_load_factor(1.0f);
     return states.emplace(series, s).first->second;
 }
@@ -54,7 +54,7 @@ void LegendInteraction::update(float dt, const Figure& figure) {
 float LegendInteraction::series_opacity(const Series* series) const {
     const auto it = states.find(series);
     if (it != states.end()) return it->second.opacity;
-    return series == nullptr || series->visible ? 1.0f : 0.0f;
+    return series == nullptr || series->visible ? 1.0f : hidden_row_opacity;
 }
 
 bool LegendInteraction::is_series_visible(const Series* series) const {

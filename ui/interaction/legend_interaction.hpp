@@ -47,12 +47,16 @@ struct LegendOffset {
 // one never inherits them.
 class LegendInteraction {
 public:
+    // A hidden series' row is faint, never blank, so that it can be found and shown again.
+    static constexpr float hidden_row_opacity = 0.15f;
+
     void set_fonts(ImFont* font, ImFont* heading) {
         font_ = font;
         heading_font_ = heading;
     }
     void set_transition_engine(TransitionEngine* engine) { transition_engine = engine; }
 
+    // A new state starts where the series is: a visible row at 1, a hidden one faint.
     LegendSeriesState& get_state(const Series* series);
     LegendOffset& get_offset(std::size_t figure_key, std::size_t axes_index);
     static std::uint64_t legend_key(std::size_t figure_key, std::size_t axes_index);

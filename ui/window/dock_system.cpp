@@ -1,6 +1,7 @@
 #include "ui/window/dock_system.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/logger.hpp"
 
@@ -231,6 +232,13 @@ bool DockSystem::deserialize(std::string_view text) {
     const bool ok = split_view.deserialize(text);
     if (ok) layout_changed();
     return ok;
+}
+
+bool DockSystem::adopt_layout(std::unique_ptr<SplitPane> root, FigureId active) {
+    if (!split_view.adopt_tree(std::move(root))) return false;
+    split_view.set_active_figure_index(active);
+    layout_changed();
+    return true;
 }
 
 void DockSystem::layout_changed() {

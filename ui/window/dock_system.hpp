@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,9 @@ public:
 
     std::string serialize() const;
     bool deserialize(std::string_view text);
+    // Replaces the pane tree and makes `active` the window's active figure; false, keeping
+    // the tree, for one the split view refuses.
+    bool adopt_layout(std::unique_ptr<SplitPane> root, FigureId active);
 
     SplitViewManager split_view;
     std::function<void()> on_layout_changed;

@@ -78,7 +78,8 @@ public:
     // button 0 left, 1 right, 2 middle; action 1 press, 0 release, 2 repeat (ignored).
     void on_mouse_button(int button, int action, int mods, double x, double y);
     void on_mouse_move(double x, double y);
-    // The pointer left the window: nothing is hovered any more (a drag keeps its state).
+    // The pointer left the plots (out of the window, or onto the interface over them):
+    // nothing is hovered any more (a drag keeps its state).
     void on_cursor_leave();
     // Wheel units as GLFW reports them; the horizontal offset is not used.
     void on_scroll(double x_offset, double y_offset, double cursor_x, double cursor_y);

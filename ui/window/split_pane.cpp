@@ -100,6 +100,21 @@ SplitPane* SplitPane::split(SplitDirection dir, FigureId new_figure, float split
     return second.get();
 }
 
+std::unique_ptr<SplitPane> SplitPane::join(SplitDirection dir, float split_ratio,
+                                           std::unique_ptr<SplitPane> first_part,
+                                           std::unique_ptr<SplitPane> second_part) {
+    if (!first_part || !second_part) return nullptr;
+    std::unique_ptr<SplitPane> node(new SplitPane(InnerNode{}));
+    node->id = next_id();
+    node->direction = dir;
+    node->ratio = clamp_split_ratio(split_ratio);
+    first_part->parent = node.get();
+    second_part->parent = node.get();
+    node->first = std::move(first_part);
+    node->second = std::move(second_part);
+    return node;
+}
+
 void SplitPane::compute_layout(const Rect& r) {
     bounds = r;
     if (is_leaf() || !first || !second) return;

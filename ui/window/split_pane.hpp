@@ -53,6 +53,11 @@ public:
     // Turns this leaf into an inner node: its contents move to a new first child and the
     // new figure goes to a new second child, which is returned. Null for an inner node.
     SplitPane* split(SplitDirection direction, FigureId new_figure, float ratio);
+    // A new inner node owning both parts, the first on the left or top; null when a part is
+    // missing. The ratio is clamped like `set_split_ratio`.
+    static std::unique_ptr<SplitPane> join(SplitDirection direction, float ratio,
+                                           std::unique_ptr<SplitPane> first_part,
+                                           std::unique_ptr<SplitPane> second_part);
     void compute_layout(const Rect& rect);
     // Collapses this inner node into the chosen child; false for a leaf.
     bool unsplit(bool keep_first);

@@ -73,15 +73,7 @@ std::unique_ptr<SplitPane> SplitPane::read_node(std::string_view text, int depth
     auto second_child = read_node(layout_json::member(text, "second"), depth + 1);
     if (!second_child) return nullptr;
 
-    std::unique_ptr<SplitPane> node(new SplitPane(InnerNode{}));
-    node->id = next_id();
-    node->direction = dir;
-    node->ratio = split_ratio;
-    first_child->parent = node.get();
-    second_child->parent = node.get();
-    node->first = std::move(first_child);
-    node->second = std::move(second_child);
-    return node;
+    return join(dir, split_ratio, std::move(first_child), std::move(second_child));
 }
 
 }  // namespace quorvel

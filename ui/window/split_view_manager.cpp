@@ -278,9 +278,18 @@ bool SplitViewManager::deserialize(std::string_view text) {
     if (start >= text.size() || text[start] != '{') return false;
     const std::size_t stop = layout_json::skip_balanced(text, start);
     if (stop == std::string_view::npos) return false;
-    auto tree = SplitPane::deserialize(text.substr(start, stop - start));
+    return adopt_locked(SplitPane::deserialize(text.substr(start, stop - start)));
+}
+
+bool SplitViewManager::adopt_tree(std::unique_ptr<SplitPane> tree) {
+    auto guard = lock("adopt_tree");
+    return guard && adopt_locked(std::move(tree));
+}
+
+bool SplitViewManager::adopt_locked(std::unique_ptr<SplitPane> tree) {
     // A layout of more panes than a window may hold did not come from this program.
     if (!tree || tree->count_leaves() > max_panes) return false;
+    tree->parent = nullptr;
     root_ = std::move(tree);
     dragged_splitter_ = 0;
     recompute_layout();

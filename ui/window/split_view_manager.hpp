@@ -80,6 +80,11 @@ public:
     // and keeps it.
     bool deserialize(std::string_view text);
 
+    // Replaces the pane tree (ending a splitter drag); false, keeping the old tree, for a
+    // null tree or one of more than `max_panes` leaves. The active figure is left to the
+    // caller; no callback runs.
+    bool adopt_tree(std::unique_ptr<SplitPane> tree);
+
     // For the drawing code, which walks the tree for splitters on the main thread.
     SplitPane* root() { return root_.get(); }
     const SplitPane* root() const { return root_.get(); }
@@ -93,6 +98,7 @@ private:
     // Locked, or empty (and logged) when called from inside one of this manager's callbacks.
     std::unique_lock<std::mutex> lock(const char* operation) const;
     void recompute_layout();
+    bool adopt_locked(std::unique_ptr<SplitPane> tree);
     SplitPane* find_splitter_recursive(SplitPane* node, float x, float y);
     SplitPane* split_locked(FigureId figure, SplitDirection direction, FigureId new_figure,
                             float ratio);

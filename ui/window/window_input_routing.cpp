@@ -123,6 +123,10 @@ void WindowManager::glfw_cursor_pos_callback(GLFWwindow* handle, double x, doubl
     if (handler_owns_mouse(t.ui->input_handler, true) || !t.ui->imgui || !imgui_has_mouse(*t.ui, x, y)) {
         target_pane_under_cursor(t, x, y);
         t.ui->input_handler.on_mouse_move(x, y);
+    } else {
+        // The pointer is on the interface (a menu, panel, dialog or the palette): the plot
+        // below sees none of this motion and is no longer hovered.
+        t.ui->input_handler.on_cursor_leave();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "anim/animation_curve_editor.hpp"
 #include "anim/keyframe_interpolator.hpp"
@@ -26,6 +27,7 @@
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/gesture_recognizer.hpp"
 #include "ui/window/input_handler.hpp"
+#include "ui/window/svg_export_request.hpp"
 #include "ui/window/tab_drag_controller.hpp"
 
 namespace quorvel {
@@ -96,6 +98,9 @@ struct WindowUIContext {
     // it had before; the control servers report the flag.
     bool is_3d_mode = false;
     Camera saved_3d_camera;
+    // SVG files this window's commands asked for since the runtime last wrote them, in the
+    // order asked.
+    std::vector<SvgExportRequest> svg_exports;
     // Held by callbacks that may outlive the window; declared late, so it expires before
     // anything else goes.
     std::shared_ptr<WindowUIContext*> alive_token = std::make_shared<WindowUIContext*>(this);

@@ -418,6 +418,66 @@ TEST_F(CanvasSyncTest, LiveFieldsKeepRefreshingAfterEveryClear) {
     EXPECT_EQ(figure.axes[0]->ylabel(), "ATTITUDE.roll");
 }
 
+// Grid and legend are set when the sync makes the axes; after that they are the user's (the
+// G and L keys), through polls, new data and new fields, until the column is built afresh.
+TEST_F(CanvasSyncTest, GridAndLegendTheUserTurnedOffStayOff) {
+    struct Mode {
+        const char* name;
+        std::function<std::string()> log;
+        std::function<void()> rebuild;
+    };
+    const std::vector<Mode> modes = {
+        {"auto-plot", [this] { return preset_log(); }, [this] { sync.auto_plot_ulog(); }},
+        {"manual", [this] { return no_preset_log(); },
+         [this] {
+             sync.close_all_plots();
+             sync.plot_field("estimator_status", "level", -1);
+         }},
+    };
+    const auto user_turns_off = [this] {
+        for (const auto& axes : figure.axes) axes->grid(false);
+        figure.legend_visible = false;
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        ASSERT_TRUE(sync.open_ulog(mode.log()));
+        if (!sync.auto_plot_mode) sync.plot_field("estimator_status", "level", -1);
+        ASSERT_TRUE(figure.legend_visible);
+        user_turns_off();
+        const std::size_t rows = figure.axes.size();
+
+        sync.poll();
+        manager.load_ulog(reader);  // new data: the revision moves
+        sync.poll();
+        sync.plot_field("estimator_status", "other", -1);
+        sync.poll();
+        EXPECT_FALSE(figure.legend_visible);
+        for (std::size_t i = 0; i < rows; ++i) EXPECT_FALSE(figure.axes[i]->grid_visible) << i;
+        // A row the sync adds (the fields under the presets) starts with its grid on.
+        for (std::size_t i = rows; i < figure.axes.size(); ++i) {
+            EXPECT_TRUE(figure.axes[i]->grid_visible) << i;
+        }
+
+        mode.rebuild();
+        EXPECT_TRUE(figure.legend_visible);
+        for (const auto& axes : figure.axes) EXPECT_TRUE(axes->grid_visible);
+    }
+}
+
+// The empty fields view has no legend; it comes with the first field and goes with the last.
+TEST_F(CanvasSyncTest, ManualLegendFollowsTheFirstAndLastField) {
+    ASSERT_TRUE(sync.open_ulog(no_preset_log()));
+    EXPECT_FALSE(figure.legend_visible);
+    sync.plot_field("estimator_status", "level", -1);
+    EXPECT_TRUE(figure.legend_visible);
+    ASSERT_TRUE(figure.axes[0]->remove_series(0));
+    sync.poll();
+    EXPECT_TRUE(manager.fields().empty());
+    EXPECT_FALSE(figure.legend_visible);
+    sync.plot_field("estimator_status", "other", -1);
+    EXPECT_TRUE(figure.legend_visible);
+}
+
 // While live data flow the revision rises every poll; in auto-plot mode the groups are
 // re-set, and left alone once nothing changes.
 TEST_F(CanvasSyncTest, AutoModeResetsGroupDataOnlyWhenTheRevisionMoved) {

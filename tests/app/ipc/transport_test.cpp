@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app/ipc/client.hpp"
@@ -20,6 +21,7 @@
 #include "app/ipc/server.hpp"
 #include "app/ipc/socket_path.hpp"
 #include "render/process_support.hpp"
+#include "tests/ui/commands/log_capture.hpp"
 
 namespace quorvel::ipc {
 namespace {
@@ -133,6 +135,28 @@ TEST(IpcTransport, ListenReplacesOnlyItsOwnUsersStaleSocket) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     EXPECT_FALSE(on_file.listen(folder));
     EXPECT_TRUE(exists(folder));
+}
+
+TEST(IpcTransport, ListenThatFailsLogsWhyAndThePath) {
+    test::TempDir dir;
+    const std::string file = dir.file("notes.txt");
+    test::write_file(file, "not a socket");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir.file("missing") + "/s.sock", "bind(): " + std::string(std::strerror(ENOENT))},
+        {file + "/s.sock", "lstat(): " + std::string(std::strerror(ENOTDIR))},
+        {file, "something other than a socket is there"},
+        {path_of_length(dir, 104), "longer than 103 bytes"},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture log;
+        Server server;
+        EXPECT_FALSE(server.listen(c.path));
+        EXPECT_EQ(log.count("ipc: Cannot listen on " + c.path + ": " + c.reason), 1u)
+            << c.path << "\n" << ::testing::PrintToString(log.lines());
+    }
 }
 
 // As root, another user's files and processes can be made for real.

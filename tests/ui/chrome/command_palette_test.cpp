@@ -234,6 +234,49 @@ TEST_F(Palette, KeypadEnterRunsToo) {
     EXPECT_EQ(commands.ran, (std::vector<std::string>{"view.reset"}));
 }
 
+// The pointer picks a row only when it moves: resting where the palette opens, over a list
+// that changes as the query is typed, it leaves Enter on the best match and the arrows'
+// choice in place.
+TEST_F(Palette, RestingPointerLeavesTheSelectionAlone) {
+    commands.add("view.split_right", "Split Right", "Panes");
+    commands.add("theme.light", "Light Theme", "Theme");
+    commands.add("theme.highlight", "Highlight Series", "Theme");
+    palette.open();
+    frames(2);
+    h.type_text("light");
+    frame();
+    ASSERT_EQ(palette.results().size(), 3u);
+    const std::string best = palette.results()[0].command->id;
+    ASSERT_TRUE(hover_row(1));  // where the second row lies for this query
+    const ImVec2 resting = h.io().MousePos;
+    palette.close();
+    frame();
+
+    // Opened again with the pointer resting there, and the same query typed.
+    palette.open();
+    frames(3);
+    h.type_text("light");
+    frames(3);
+    ASSERT_EQ(palette.results()[0].command->id, best);
+    EXPECT_EQ(palette.selected(), 0);
+    press(ImGuiKey_DownArrow);
+    press(ImGuiKey_DownArrow);
+    EXPECT_EQ(palette.selected(), 2);
+    press(ImGuiKey_UpArrow);
+    press(ImGuiKey_UpArrow);
+    EXPECT_TRUE(press(ImGuiKey_Enter));
+    EXPECT_EQ(commands.ran, std::vector<std::string>{best});
+
+    // A pointer that moves still picks the row it is over.
+    palette.open();
+    frames(2);
+    h.type_text("light");
+    frame();
+    h.mouse_move(resting.x, resting.y + 1.0f);
+    frame();
+    EXPECT_EQ(palette.selected(), 1);
+}
+
 TEST_F(Palette, DisabledRowsAreListedButNotRun) {
     commands.add("view.reset", "Reset View", "View");
     commands.registry.set_enabled("view.reset", false);

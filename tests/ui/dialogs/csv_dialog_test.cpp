@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -292,6 +294,52 @@ TEST_F(CsvDialogTest, BinaryFilesAndCellsOutOfRangeAreSaid) {
     open(fixture("imu_log.csv"));
     shown = text();
     EXPECT_EQ(shown.find("out of range"), std::string::npos) << shown;
+}
+
+// Cells the reader could not take are gaps: the picker counts those of the chosen columns
+// (apart from the cells out of range), the preview shows them as nan, not 0, and the plotted
+// line, named after its Y column, fits its limits to the cells that were read.
+TEST_F(CsvDialogTest, UnreadableCellsOfTheChosenColumnsAreCountedAndPlottedAsGaps) {
+    test::TempFolder folder;
+    open(folder.write("gaps.csv",
+                      "time_s;alt;temp\n"
+                      "0;10;20\n"
+                      "1;bad;1e99\n"
+                      ";12;\n"
+                      "3;1,5;23\n"
+                      "4;14\n"));
+    ASSERT_TRUE(ui.csv_ok) << ui.csv_error;
+    std::string shown = text();
+    EXPECT_NE(shown.find("Rows: 5\n1 cell out of range, read as infinity\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("3 unreadable cells in the chosen columns, plotted as gaps"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("  x=1.0000  y=nan\n  x=nan  y=12.0000\n"), std::string::npos) << shown;
+    std::filesystem::create_directories("ui-png");
+    ASSERT_TRUE(h.write_png("ui-png/csv-picker-unreadable-cells.png"));
+
+    choose("Z Column (optional)", column(2, "temp"));
+    EXPECT_NE(text().find("5 unreadable cells in the chosen columns"), std::string::npos);
+    // A column chosen twice counts once.
+    choose("Y Column", column(0, "time_s"));
+    choose("Z Column (optional)", [](ImGuiID popup) { return ImHashStr("(none)", 0, popup); });
+    EXPECT_NE(text().find("1 unreadable cell in the chosen columns"), std::string::npos);
+
+    choose("Y Column", column(1, "alt"));
+    ASSERT_TRUE(click_button("Plot"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(std::isnan(calls[0].y[1]));
+    EXPECT_TRUE(std::isnan(calls[0].x[2]));
+    const Axes& axes = *figure.axes.at(0);
+    EXPECT_EQ(axes.series().at(0)->label_text, "alt");
+    // No dip to 0: the limits cover 10 to 14 and 0 to 4 with their margins only.
+    EXPECT_GT(axes.y_limits().min, 9.0);
+    EXPECT_LT(axes.y_limits().max, 15.0);
+    EXPECT_GT(axes.x_limits().min, -1.0);
+    EXPECT_LT(axes.x_limits().max, 5.0);
+
+    // A file without such cells says nothing about them.
+    open(fixture("imu_log.csv"));
+    EXPECT_EQ(text().find("unreadable"), std::string::npos);
 }
 
 TEST_F(CsvDialogTest, AnswerAfterTheWindowWentIsIgnored) {

@@ -204,18 +204,22 @@ struct LegendScene {
                                  x, y);
         return {x + 8 + 2 + 20, y + 8 + s.row_height * 0.5f};
     }
+    // A click on that row: the pointer moved there first, press and release a frame each.
+    void click_first_row() {
+        const ImVec2 row = first_row();
+        h.mouse_move(row.x, row.y);
+        frame();
+        h.mouse_down(0);
+        frame();
+        h.mouse_up(0);
+        frame();
+    }
 };
 
 TEST(Legend, ClickTogglesVisibilityAndTheRowFades) {
     LegendScene s;
     s.frame();
-    const ImVec2 row = s.first_row();
-    s.h.mouse_move(row.x, row.y);
-    s.frame();
-    s.h.mouse_down(0);
-    s.frame();
-    s.h.mouse_up(0);
-    s.frame();
+    s.click_first_row();
     EXPECT_FALSE(s.roll.visible) << "hidden at once";
     LegendSeriesState& st = s.di.legend.get_state(&s.roll);
     EXPECT_EQ(st.target_opacity, 0.15f);
@@ -242,6 +246,28 @@ TEST(Legend, ClickTogglesVisibilityAndTheRowFades) {
     st.target_opacity = 0.15f;
     s.di.legend.update(0.001f, s.fig);
     EXPECT_NEAR(st.opacity, 1.0f - 0.85f * 0.1f, 1e-6);
+}
+
+// A series hidden before its legend is first drawn (a figure file, a workspace, the
+// inspector) has a faint row from the start, as one hidden with a click ends up: never a
+// blank row that cannot be found to show it again.
+TEST(Legend, SeriesHiddenBeforeTheFirstDrawHasAFaintRow) {
+    LegendScene s;
+    s.roll.visible = false;
+    EXPECT_FLOAT_EQ(s.di.legend.series_opacity(&s.roll), LegendInteraction::hidden_row_opacity);
+    s.frame();
+    const LegendSeriesState& st = s.di.legend.get_state(&s.roll);
+    EXPECT_FALSE(st.visible);
+    EXPECT_FLOAT_EQ(st.opacity, LegendInteraction::hidden_row_opacity);
+    EXPECT_FLOAT_EQ(st.target_opacity, LegendInteraction::hidden_row_opacity);
+    EXPECT_TRUE(s.h.drew_color(ui::pack(theme().text_secondary, LegendInteraction::hidden_row_opacity)))
+        << "the label is drawn, faint";
+    EXPECT_TRUE(s.h.drew_color(ui::pack(s.roll.color, s.roll.color.a * LegendInteraction::hidden_row_opacity)))
+        << "and its swatch";
+
+    // A click on the row shows the series again.
+    s.click_first_row();
+    EXPECT_TRUE(s.roll.visible);
 }
 
 TEST(Legend, DragMovesOnlyItsOwnLegendAndStaysInside) {

@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,24 @@ protected:
         during();
         ImGui::EndFrame();
         ImGui::SetCurrentContext(previous);
+    }
+    // Two interface frames of figure 1 that see the mouse at (x, y), then the data
+    // interaction's update, as the window's update does once a frame.
+    void frame_at(float x, float y) {
+        Figure& figure = *app->registry().get(1);
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        for (int i = 0; i < 2; ++i) {
+            ImGuiIntegration::HeadlessFrameInput input;
+            input.display_width = 640;
+            input.display_height = 400;
+            input.mouse_x = x;
+            input.mouse_y = y;
+            ui->imgui->new_frame_headless(input);
+            ui->imgui->build_ui(figure);
+            ImGui::Render();
+        }
+        ImGui::SetCurrentContext(previous);
+        ui->data_interaction->update(ui->input_handler.cursor(), figure);
     }
 
     test::LogCapture log;
@@ -347,26 +366,50 @@ TEST_F(WindowRoutingTest, ResizeFocusCharAndEnter) {
         << "with no context current before, the window's stays current";
 }
 
-TEST_F(WindowRoutingTest, LeavingTheWindowDropsTheHoverReadoutAndTooltip) {
+// The readout and the data tip show only while the pointer is over a plot: out of the window
+// (no motion event follows the pointer out), or onto the interface (a panel, menu, dialog or
+// the palette, whose motion the plots never see), they go.
+TEST_F(WindowRoutingTest, LeavingThePlotDropsTheHoverReadoutAndTooltip) {
     Figure& figure = *app->registry().get(1);
-    const Rect vp = axes_of(1).viewport;
-    // Right over the data point (1, 1) of the 0..10 view.
-    const double x = vp.x + 0.1 * vp.w, y = vp.y + 0.9 * vp.h;
-    WindowManager::glfw_cursor_pos_callback(handle, x, y);
-    ASSERT_TRUE(ui->input_handler.cursor().valid);
-    ui->data_interaction->update(ui->input_handler.cursor(), figure);
-    ASSERT_TRUE(ui->data_interaction->snapped()) << "the tooltip's point is under the cursor";
-
-    // No motion event follows the pointer out of the window; the leave alone must clear it.
-    WindowManager::glfw_cursor_enter_callback(handle, GLFW_FALSE);
-    EXPECT_FALSE(ui->input_handler.cursor().valid);
-    ui->data_interaction->update(ui->input_handler.cursor(), figure);
-    EXPECT_FALSE(ui->data_interaction->nearest.found);
-    EXPECT_EQ(redraws.back(), "cursor_enter") << "the frame that removes it is drawn";
-
     WindowManager::glfw_cursor_enter_callback(handle, GLFW_TRUE);
-    WindowManager::glfw_cursor_pos_callback(handle, x, y);
-    EXPECT_TRUE(ui->input_handler.cursor().valid);
+    frame_at(0, 0);
+    const Rect vp = axes_of(1).viewport;
+    const Rect rail = ui->imgui->layout_manager().nav_rail_rect();
+    ASSERT_GT(rail.w, 0.0f);
+    // Right over the data point (1, 1) of the 0..10 view.
+    const float x = vp.x + 0.1f * vp.w, y = vp.y + 0.9f * vp.h;
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        const char* redraw;  // the frame that removes the tip is drawn
+    };
+    const Case cases[] = {
+        {"out of the window", [&] { WindowManager::glfw_cursor_enter_callback(handle, GLFW_FALSE); },
+         "cursor_enter"},
+        {"onto the tool rail",
+         [&] {
+             frame_at(rail.x + rail.w / 2, rail.y + 80);
+             WindowManager::glfw_cursor_pos_callback(handle, rail.x + rail.w / 2, rail.y + 80);
+         },
+         "mouse_move"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowManager::glfw_cursor_enter_callback(handle, GLFW_TRUE);
+        frame_at(x, y);
+        WindowManager::glfw_cursor_pos_callback(handle, x, y);
+        ASSERT_TRUE(ui->input_handler.cursor().valid);
+        ui->data_interaction->update(ui->input_handler.cursor(), figure);
+        ASSERT_TRUE(ui->data_interaction->snapped()) << "the tooltip's point is under the cursor";
+
+        c.leave();
+        EXPECT_FALSE(ui->input_handler.cursor().valid);
+        ui->input_handler.refresh_cursor();  // as each frame does: it stays gone
+        EXPECT_FALSE(ui->input_handler.cursor().valid);
+        ui->data_interaction->update(ui->input_handler.cursor(), figure);
+        EXPECT_FALSE(ui->data_interaction->nearest.found);
+        EXPECT_EQ(redraws.back(), c.redraw);
+    }
 }
 
 TEST_F(WindowRoutingTest, TabAndPaneSelectionFollowEachOtherOnce) {
@@ -393,24 +436,7 @@ TEST_F(WindowRoutingTest, TabAndPaneSelectionFollowEachOtherOnce) {
 // click reaches the plot; moved onto another part of the plot, the click acts there, not on
 // the point under the earlier position. (xdotool moves and clicks before the next frame.)
 TEST_F(WindowRoutingTest, AClickActsWhereItLandsNotWhereTheLastFrameSawTheMouse) {
-    Figure& figure = *app->registry().get(1);
     WindowManager::glfw_cursor_enter_callback(handle, GLFW_TRUE);
-    auto frame_at = [&](float x, float y) {
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        for (int i = 0; i < 2; ++i) {
-            ImGuiIntegration::HeadlessFrameInput input;
-            input.display_width = 640;
-            input.display_height = 400;
-            input.mouse_x = x;
-            input.mouse_y = y;
-            ui->imgui->new_frame_headless(input);
-            ui->imgui->build_ui(figure);
-            ImGui::Render();
-        }
-        ImGui::SetCurrentContext(previous);
-        // As the window's update does once a frame.
-        ui->data_interaction->update(ui->input_handler.cursor(), figure);
-    };
     auto move = [&](double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); };
     auto click = [&] {
         WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);

@@ -20,6 +20,7 @@
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/figure_manager.hpp"
+#include "ui/window/saved_split_layout.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
 
@@ -72,12 +73,13 @@ void request_export(const CommandScope& scope, bool png) {
     Figure* figure = scope.current_figure();
     if (figure == nullptr) return;
     const char* name = png ? export_png_file_name : export_svg_file_name;
+    const std::string where = absolute_location(name);
     if (png) {
         figure->save_png(name);
     } else {
-        figure->save_svg(name);
+        // Each request is its own: a second one before the runtime gets to the first keeps both.
+        scope.ui().svg_exports.push_back({scope.bindings.registry->find_id(figure), where});
     }
-    const std::string where = absolute_location(name);
     QUORVEL_LOG_INFO("app", "Exporting {} to {}", png ? "PNG" : "SVG", where);
     note(scope.ui(), std::string("Exporting ") + (png ? "PNG" : "SVG") + " to " + where, false);
 }
@@ -85,6 +87,23 @@ void request_export(const CommandScope& scope, bool png) {
 std::string workspace_location() {
     const std::string path = Workspace::default_path();
     return path.empty() ? std::string("(no workspace folder)") : path;
+}
+
+// The file's figures from `first` on, by the titles their tabs had.
+std::string figures_left_out(const WorkspaceData& data, std::size_t first) {
+    std::string names;
+    for (std::size_t i = first; i < data.figures.size(); ++i) {
+        const WorkspaceData::FigureData& figure = data.figures[i];
+        if (!names.empty()) names += ", ";
+        if (!figure.custom_tab_title.empty()) {
+            names += figure.custom_tab_title;
+        } else if (!figure.title.empty()) {
+            names += figure.title;
+        } else {
+            names += "Figure " + std::to_string(i + 1);
+        }
+    }
+    return names;
 }
 
 // Looks the figure up by id when the dialog answers: it may have been closed meanwhile.
@@ -139,7 +158,7 @@ bool save_workspace(const CommandScope& scope) {
     }
     data.undo_count = ui.undo_mgr.undo_count();
     data.redo_count = ui.undo_mgr.redo_count();
-    data.dock_state = ui.dock_system.serialize();
+    data.split_layout = capture_split_layout(ui.dock_system.split_view, window.ids);
 
     const std::string path = Workspace::default_path();
     if (!path.empty() && Workspace::save(path, data)) return true;
@@ -184,7 +203,14 @@ bool load_workspace(const CommandScope& scope) {
         layout.set_inspector_visible(data.inspector_visible);
         layout.set_nav_rail_expanded(data.nav_rail_expanded);
     }
-    if (!data.dock_state.empty()) ui.dock_system.deserialize(data.dock_state);
+    if (data.split_layout) apply_split_layout(ui.dock_system, *data.split_layout, window.ids);
+    // Views of figures the window lacks have nowhere to go; the user hears which.
+    if (data.figures.size() > window.ids.size()) {
+        const std::string text =
+            "Workspace loaded; not in this window: " + figures_left_out(data, window.ids.size());
+        QUORVEL_LOG_INFO("app", "{}", text);
+        note(ui, text, false);
+    }
     return true;
 }
 
@@ -218,8 +244,8 @@ void load_figure(const CommandScope& scope) {
         report_failure(scope, "Figure load"), std::move(forget_old_axes));
 }
 
-// The export bodies only record the request; the runtime writes the file later and reports
-// a failure there.
+// The export bodies only record the request; the runtime writes the file after the frame
+// and says in this window's status bar what became of it.
 CommandBody file_export_png_command(const CommandScope& scope) {
     return [scope] {
         if (scope.current_figure() == nullptr) return no_current_figure();

@@ -6,7 +6,8 @@ namespace quorvel {
 
 // What the "File" command bodies run, for the tests and the other bodies.
 
-// Fixed names relative to the working directory; the runtime writes the files later.
+// Fixed names relative to the working directory; the runtime writes the files later. An SVG
+// is asked for under its absolute name, in the window's `svg_exports`.
 inline constexpr const char* export_png_file_name = "quorvel_export.png";
 inline constexpr const char* export_svg_file_name = "quorvel_export.svg";
 

@@ -38,12 +38,13 @@ public:
 
 std::string theme_name() { return ui::ThemeManager::instance().current_theme_name(); }
 
-// A window with two figures, a 2D one and a 3D one, an interface layer that is never
-// started and a data-interaction layer.
+// A window with two figures, a 2D one and a 3D one (and `more_plots` 2D ones after them),
+// an interface layer that is never started and a data-interaction layer.
 struct WorkspaceWindow : StandardWindow {
-    WorkspaceWindow() {
+    explicit WorkspaceWindow(int more_plots = 0) {
         plot = &add_figure().subplot(1, 1, 1);
         cube = &add_figure().subplot3d(1, 1, 1);
+        for (int i = 0; i < more_plots; ++i) add_figure().subplot(1, 1, 1);
         ui.imgui = make_imgui_integration();
         ui.data_interaction = std::make_unique<DataInteraction>();
         open();
@@ -148,6 +149,82 @@ TEST(WorkspaceCommands, LoadWithoutFileOrCurrentFigureChangesNothing) {
     EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
 }
 
+TEST(WorkspaceCommands, SplitPanesComeBackInAFreshWindow) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    {
+        WorkspaceWindow saved;
+        saved.show_in_single_pane();
+        ASSERT_TRUE(saved.run("view.split_right"));
+        saved.ui.fig_manager->switch_to(saved.ids[1]);
+        saved.ui.dock_system.split_view.set_active_figure_index(saved.ids[1]);
+        ASSERT_TRUE(saved.run("file.save_workspace"));
+    }
+
+    WorkspaceWindow fresh;
+    fresh.show_in_single_pane();
+    ASSERT_TRUE(fresh.run("file.load_workspace"));
+    const SplitViewManager& split = fresh.ui.dock_system.split_view;
+    ASSERT_TRUE(split.is_split());
+    const SplitPane& root = *split.root();
+    EXPECT_EQ(root.direction, SplitDirection::Horizontal);
+    EXPECT_FLOAT_EQ(root.ratio, 0.5f);
+    ASSERT_TRUE(root.first->is_leaf() && root.second->is_leaf());
+    EXPECT_EQ(root.first->figure_ids, std::vector<FigureId>{fresh.ids[0]});
+    EXPECT_EQ(root.second->figure_ids, std::vector<FigureId>{fresh.ids[1]});
+    EXPECT_EQ(split.active_figure_index(), fresh.ids[1]);
+    EXPECT_EQ(fresh.ui.fig_manager->pending_switch, fresh.ids[1]);
+    EXPECT_TRUE(fresh.ui.imgui->status_note.empty());
+}
+
+TEST(WorkspaceCommands, FiguresTheWindowLacksAreNamedAndTheirPanesNotLaidOut) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    {
+        WorkspaceWindow saved(2);
+        saved.set_view(1, 3, 120.0f);
+        saved.ui.fig_manager->set_title(saved.ids[3], "Battery");
+        saved.show_in_single_pane();
+        ASSERT_TRUE(saved.run("view.split_right"));  // [1 3 4] beside [2]
+        ASSERT_TRUE(saved.run("file.save_workspace"));
+    }
+
+    WorkspaceWindow fresh;
+    fresh.show_in_single_pane();
+    LogCapture log;
+    ASSERT_TRUE(fresh.run("file.load_workspace"));
+    // The figures the window has take their views; its panes stay as they were.
+    fresh.expect_plot(1, 3);
+    fresh.expect_cube(1, 3, 120.0f);
+    EXPECT_FALSE(fresh.ui.dock_system.split_view.is_split());
+    EXPECT_EQ(log.count("workspace: Split layout not applied: a pane lists figure 3 and this "
+                        "window has 2"),
+              1u);
+    const std::string said = "Workspace loaded; not in this window: Figure 3, Battery";
+    EXPECT_EQ(fresh.ui.imgui->status_note, said);
+    EXPECT_FALSE(fresh.ui.imgui->status_note_error);
+    EXPECT_EQ(log.count("app: " + said), 1u);
+}
+
+TEST(WorkspaceCommands, AFileWithoutPanesLeavesTheWindowsPanes) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceData older;
+    older.figures.resize(2);
+    ASSERT_TRUE(Workspace::save(Workspace::default_path(), older));
+
+    WorkspaceWindow w;
+    w.show_in_single_pane();
+    ASSERT_TRUE(w.run("view.split_right"));
+    const std::string panes = w.ui.dock_system.serialize();
+    LogCapture log;
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(w.ui.dock_system.serialize(), panes);
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("Split layout"), std::string::npos) << line;
+    EXPECT_TRUE(w.ui.imgui->status_note.empty());
+}
+
 TEST(WorkspaceCommands, AFailedSaveIsLoggedAndShown) {
     TempDir home;
     // The workspace folder cannot be made under a home that is a file; the file cannot be
@@ -225,7 +302,7 @@ TEST(FigureFileCommands, AFailedSaveIsReportedACancelIsNot) {
     EXPECT_TRUE(w.ui.imgui->status_note_error);
 }
 
-TEST(ExportCommands, RecordOneRequestAndSayWhereTheFileGoes) {
+TEST(ExportCommands, RecordTheRequestAndSayWhereTheFileGoes) {
     LogCapture log;
     WorkspaceWindow w;
     Figure& figure = *w.registry.get(w.ids[0]);
@@ -233,26 +310,36 @@ TEST(ExportCommands, RecordOneRequestAndSayWhereTheFileGoes) {
         const char* command;
         const char* kind;
         const char* name;
-        const std::string* recorded;
-    } cases[] = {{"file.export_png", "PNG", "quorvel_export.png", &figure.png_path},
-                 {"file.export_svg", "SVG", "quorvel_export.svg", &figure.svg_path}};
+    } cases[] = {{"file.export_png", "PNG", "quorvel_export.png"},
+                 {"file.export_svg", "SVG", "quorvel_export.svg"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         log.clear();
         ASSERT_TRUE(w.run(c.command));
         ASSERT_TRUE(w.run(c.command));
-        EXPECT_EQ(*c.recorded, c.name);
         const std::string where = (std::filesystem::current_path() / c.name).string();
         const std::string line = std::string("Exporting ") + c.kind + " to " + where;
         EXPECT_EQ(log.count("app: " + line), 2u);
         EXPECT_EQ(w.ui.imgui->status_note, line);
         EXPECT_FALSE(w.ui.imgui->status_note_error);
     }
+    EXPECT_EQ(figure.png_path, "quorvel_export.png");
+    // Every SVG request is kept with its figure, under the name the status bar gave, for the
+    // runtime to write after the frame; none goes into the figure's own slot.
+    const std::string svg = (std::filesystem::current_path() / "quorvel_export.svg").string();
+    ASSERT_EQ(w.ui.svg_exports.size(), 2u);
+    for (const SvgExportRequest& request : w.ui.svg_exports) {
+        EXPECT_EQ(request.figure, w.ids[0]);
+        EXPECT_EQ(request.path, svg);
+    }
+    EXPECT_TRUE(figure.svg_path.empty());
     // Without a current figure nothing is asked for.
     Figure& other = *w.registry.get(w.ids[1]);
     w.show(INVALID_FIGURE_ID);
     ASSERT_TRUE(w.run("file.export_png"));
+    ASSERT_TRUE(w.run("file.export_svg"));
     EXPECT_TRUE(other.png_path.empty());
+    EXPECT_EQ(w.ui.svg_exports.size(), 2u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,20 @@ struct StandardWindow {
     }
 
     bool run(const char* id) { return ui.cmd_registry.execute(id); }
+
+    // What the window's frame update does before any split: the one pane lists the window's
+    // figures and shows the active one.
+    void show_in_single_pane() {
+        const FigureManager& figures = *ui.fig_manager;
+        SplitViewManager& split = ui.dock_system.split_view;
+        SplitPane& root = *split.root();
+        for (const FigureId id : std::vector<FigureId>(root.figure_ids)) root.remove_figure(id);
+        for (const FigureId id : figures.ordered_ids) root.add_figure(id);
+        const auto& listed = root.figure_ids;
+        const auto at = std::find(listed.begin(), listed.end(), figures.active_id);
+        root.set_active_local_index(static_cast<std::size_t>(at - listed.begin()));
+        split.set_active_figure_index(figures.active_id);
+    }
 
     std::vector<FigureId> ids;
 };

@@ -273,19 +273,6 @@ TEST(ViewToggle3DCommand, FigureWithout3DAxesIsLeftAlone) {
     EXPECT_FALSE(window.ui.is_3d_mode);
 }
 
-// What the window's frame update does before any split: the one pane lists the window's
-// figures and shows the active one.
-void show_in_single_pane(StandardWindow& window) {
-    const FigureManager& figures = *window.ui.fig_manager;
-    SplitViewManager& split = window.ui.dock_system.split_view;
-    SplitPane& root = *split.root();
-    for (const FigureId id : std::vector<FigureId>(root.figure_ids)) root.remove_figure(id);
-    for (const FigureId id : figures.ordered_ids) root.add_figure(id);
-    const auto at = std::find(root.figure_ids.begin(), root.figure_ids.end(), figures.active_id);
-    root.set_active_local_index(static_cast<std::size_t>(at - root.figure_ids.begin()));
-    split.set_active_figure_index(figures.active_id);
-}
-
 TEST(ViewSplitCommands, FirstSplitMovesTheNextTabAndKeepsTheRestInTheFirstPane) {
     StandardWindow window;
     for (int i = 0; i < 3; ++i) window.add_figure();
@@ -294,7 +281,7 @@ TEST(ViewSplitCommands, FirstSplitMovesTheNextTabAndKeepsTheRestInTheFirstPane) 
     const FigureId a = window.ids[0], b = window.ids[1], c = window.ids[2];
     figures.switch_to(b);
     ASSERT_EQ(figures.active_id, b);
-    show_in_single_pane(window);
+    window.show_in_single_pane();
 
     ASSERT_TRUE(window.run("view.split_right"));
     SplitViewManager& split = window.ui.dock_system.split_view;
@@ -319,7 +306,7 @@ TEST(ViewSplitCommands, OneFigureIsNotSplit) {
     StandardWindow window;
     window.add_figure();
     window.open();
-    show_in_single_pane(window);
+    window.show_in_single_pane();
     ASSERT_TRUE(window.run("view.split_right"));
     EXPECT_FALSE(window.ui.dock_system.split_view.is_split());
 }

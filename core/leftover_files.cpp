@@ -1,0 +1,145 @@
+#include "core/leftover_files.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace quorvel::leftovers {
+namespace {
+
+// Large copies go in blocks of this size.
+constexpr std::size_t block_bytes = std::size_t{1} << 20;
+
+}  // namespace
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ends_with(const std::string& text, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+std::string hex16(std::uint64_t value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 0; i < 16; ++i)
+        text[static_cast<std::size_t>(i)] = digits[(value >> (4 * i)) & 0xF];
+    return text;
+}
+
+std::string prefix(const std::string& key) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (const char c : key) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return "." + hex16(hash) + ".";
+}
+
+std::string random_part() {
+    static std::atomic<std::uint64_t> counter{0};
+    const auto now = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    return hex16(now ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                 (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull));
+}
+
+bool lock_for_life(int fd, bool* unsupported) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (unsupported != nullptr) *unsupported = errno != EWOULDBLOCK;
+        return false;
+    }
+    return true;
+}
+
+// A cleaner may take the lock of a file created a moment ago, before its creator locked it,
+// and remove it: such a file is given up and another name tried.
+int create_locked(const std::string& folder, const std::string& prefix, const char* suffix,
+                  unsigned mode, std::string& created) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = folder + "/" + prefix + random_part() + suffix;
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              static_cast<mode_t>(mode));
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR) continue;
+            return -1;
+        }
+        bool unsupported = false;
+        struct stat opened {};
+        struct stat named {};
+        const bool locked = lock_for_life(fd, &unsupported) || unsupported;
+        if (locked && ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
+            ::lstat(candidate.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev) {
+            created = std::move(candidate);
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool copy_content(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
+                  std::uint64_t& copied, void (*after_block)()) {
+    std::vector<char> block(block_bytes);
+    copied = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, block.data(), block.size(),
+                                  static_cast<off_t>(from_offset + copied));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(
+                to, block.data() + done, static_cast<std::size_t>(n - done),
+                static_cast<off_t>(to_offset + copied + static_cast<std::uint64_t>(done)));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = ENOSPC;
+                return false;
+            }
+            done += w;
+        }
+        copied += static_cast<std::uint64_t>(n);
+        if (after_block != nullptr) after_block();
+    }
+    return ::ftruncate(to, static_cast<off_t>(to_offset + copied)) == 0;
+}
+
+void flush_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string absolute_key(const std::string& folder, const std::string& name) {
+    char resolved[PATH_MAX];
+    const std::string base = ::realpath(folder.c_str(), resolved) != nullptr ? resolved : folder;
+    return base + "/" + name;
+}
+
+}  // namespace quorvel::leftovers

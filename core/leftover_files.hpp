@@ -1,0 +1,43 @@
+#pragma once
+
+// Pieces shared by the atomic file writer and the restore of interrupted in-place writes:
+// fixed-length hashed names, files locked for as long as their writer lives, and copying
+// between open files.
+#include <cstdint>
+#include <string>
+
+namespace quorvel::leftovers {
+
+std::string folder_of(const std::string& path);
+std::string name_of(const std::string& path);
+bool ends_with(const std::string& text, const char* suffix);
+
+// 16 lowercase hex digits.
+std::string hex16(std::uint64_t value);
+// ".<hash of key>.": what every leftover of one target starts with.
+std::string prefix(const std::string& key);
+// 16 hex digits no one else is likely to pick; callers create names with it exclusively and
+// try again on a clash.
+std::string random_part();
+
+// Takes an exclusive flock for good. False while another process holds it. A file system
+// without locks takes none (`unsupported` then says so).
+bool lock_for_life(int fd, bool* unsupported = nullptr);
+
+// Creates `folder`/`prefix`<random>`suffix` exclusively, locked for as long as it is open;
+// the name goes to `created`. -1 with errno on failure.
+int create_locked(const std::string& folder, const std::string& prefix, const char* suffix,
+                  unsigned mode, std::string& created);
+
+// Copies `from` (from byte `from_offset` to its end) into `to` at `to_offset`, and cuts `to`
+// just after; `copied` counts the bytes. `after_block`, when set, is called after every block.
+bool copy_content(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
+                  std::uint64_t& copied, void (*after_block)() = nullptr);
+
+void flush_folder(const std::string& folder);
+
+// `folder`/`name` with the folder's links resolved: one name per file, whatever path led
+// to it.
+std::string absolute_key(const std::string& folder, const std::string& name);
+
+}  // namespace quorvel::leftovers

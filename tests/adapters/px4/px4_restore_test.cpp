@@ -1,0 +1,47 @@
+// quorvel-px4 starting after a save was cut short in the middle of an in-place write: the
+// file gets its previous content back, and the window says so.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "adapters/px4/px4_program.hpp"
+#include "app/display_available.hpp"
+#include "app/session_runtime.hpp"
+#include "io/in_place_saves.hpp"
+#include "io/io_test_support.hpp"
+#include "tests/adapters/px4/plot_test_support.hpp"
+#include "tests/scoped_env.hpp"
+#include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/window_manager.hpp"
+#include "ui/window/window_ui_context.hpp"
+
+namespace quorvel::adapters::px4::testing {
+namespace {
+
+TEST(Px4Start, AFileLeftPartWrittenIsPutBackAndNamedInTheStatusBar) {
+    if (!display_available()) GTEST_SKIP() << "no X server reachable; run under xvfb-run";
+    quorvel::test::TempDir dir;
+    quorvel::test::ScopedEnv state("XDG_STATE_HOME", dir.file("state"));
+    const std::string figure_file = dir.file("figure.quorvel");
+    const std::string previous(100000, 'p');
+    ASSERT_TRUE(quorvel::test::leave_interrupted_save(figure_file, previous, 4096));
+    ASSERT_EQ(quorvel::test::read_bytes(figure_file).size(), 4096u);
+
+    Px4Program program{Px4AppConfig{}};
+    ASSERT_TRUE(program.start());
+    EXPECT_TRUE(quorvel::test::read_bytes(figure_file) == previous) << "not put back at start";
+    program.app.session()->redraw_tracker.request_redraw("test");
+    ASSERT_FALSE(program.step().done);
+    WindowManager* windows = program.app.window_manager();
+    WindowContext* main = windows->find_window(windows->main_window_id());
+    ASSERT_NE(main, nullptr);
+    const ImGuiIntegration& imgui = *main->ui_ctx->imgui;
+    EXPECT_NE(imgui.status_note.find(figure_file), std::string::npos) << imgui.status_note;
+    EXPECT_NE(imgui.status_note.find("put back"), std::string::npos) << imgui.status_note;
+    EXPECT_FALSE(imgui.status_note_error);
+    program.stop();
+}
+
+}  // namespace
+}  // namespace quorvel::adapters::px4::testing
