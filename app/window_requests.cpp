@@ -32,7 +32,7 @@ FigureManager* figure_manager_of(WindowContext* window) {
 FigureState take_out(const WindowRequestQueries& windows, WindowContext& source, FigureId figure) {
     WindowUIContext& ui = *source.ui_ctx;
     FigureState state = ui.fig_manager->remove_figure(figure);
-    remove_figure_from_panes(ui.dock_system, figure);
+    activate_shown_figure(*ui.fig_manager, remove_figure_from_panes(ui.dock_system, figure));
     if (windows.figure_left) windows.figure_left(source, figure);
     remove_from_window_list(source, figure);
     if (source.assigned_figures.empty() && windows.close_emptied_window)

@@ -19,6 +19,7 @@
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
+#include "ui/window/figure_transfer.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
@@ -210,6 +211,8 @@ bool WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
     Figure* const shown_by_interface = figure;
     figure = sync_active_figure(ctx, state, scheduler);
     const bool panes_changed = sync_panes(ctx, split_active);
+    // A figure that left its pane hands the active figure on.
+    if (panes_changed) figure = sync_active_figure(ctx, state, scheduler);
     const float page_height = lay_out(ctx, figure);
     // The wheel scrolls the page within what the layout allows, not the whole canvas.
     if (figure != nullptr && imgui != nullptr) ctx.input_handler.set_canvas_height(page_height);
@@ -225,7 +228,9 @@ Figure* WindowRuntime::sync_active_figure(WindowUIContext& ctx, FrameState& stat
                                                    : state.active_figure_id;
     // The registry is the authority: a figure closed since the last tick is gone here.
     Figure* figure = id != INVALID_FIGURE_ID ? registry_.get(id) : nullptr;
-    if (id == state.active_figure_id && figure == state.active_figure) return figure;
+    // A handler whose figure left the window (moved on, detached) takes the active one again.
+    const bool handler_aimed = figure == nullptr || ctx.input_handler.figure() != nullptr;
+    if (id == state.active_figure_id && figure == state.active_figure && handler_aimed) return figure;
     state.active_figure_id = id;
     state.active_figure = figure;
     state.has_animation = figure != nullptr && static_cast<bool>(figure->on_frame);
@@ -340,28 +345,25 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
 }
 
 // A figure that left the window (closed, or moved on) leaves its pane; a pane left without
-// figures closes, so no pane shows a tab of a figure that is gone.
-bool WindowRuntime::drop_closed_figures(const FigureManager& fm, SplitViewManager& view) {
+// figures closes, so no pane shows a tab of a figure that is gone. When the active figure
+// left, the one shown in its place becomes active.
+bool WindowRuntime::drop_closed_figures(FigureManager& fm, DockSystem& dock) {
+    SplitViewManager& view = dock.split_view;
     const auto held = [&](FigureId id) { return fm.id_to_pos(id) != FigureManager::npos; };
     bool dropped = false;
     bool changed = true;
     while (changed && view.is_split()) {
         changed = false;
-        for (SplitPane* pane : view.all_panes()) {
+        for (const SplitPane* pane : view.all_panes()) {
             if (!pane->is_leaf()) continue;
-            std::vector<FigureId> gone;
-            for (const FigureId id : pane->figure_ids)
-                if (!held(id)) gone.push_back(id);
-            if (gone.empty()) continue;
-            if (gone.size() == pane->figure_ids.size()) {
-                // Pane pointers die with the tree change: look again from the top.
-                if (view.close_pane(gone.front())) {
-                    changed = dropped = true;
-                    break;
-                }
-            }
-            for (const FigureId id : gone) pane->remove_figure(id);
-            dropped = true;
+            const auto gone = std::find_if_not(pane->figure_ids.begin(), pane->figure_ids.end(), held);
+            if (gone == pane->figure_ids.end()) continue;
+            const FigureId id = *gone;
+            // Pane pointers die with a tree change: look again from the top.
+            activate_shown_figure(fm, remove_figure_from_panes(dock, id));
+            changed = view.pane_for_figure(id) == nullptr;
+            dropped = dropped || changed;
+            break;
         }
     }
     return dropped;
@@ -371,7 +373,7 @@ bool WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active
     if (ctx.fig_manager == nullptr) return false;
     FigureManager& fm = *ctx.fig_manager;
     SplitViewManager& view = ctx.dock_system.split_view;
-    const bool dropped = drop_closed_figures(fm, view);
+    const bool dropped = drop_closed_figures(fm, ctx.dock_system);
     if (view.is_split()) {
         const FigureId active = fm.active_id;
         if (active == INVALID_FIGURE_ID) return dropped;

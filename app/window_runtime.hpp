@@ -7,6 +7,7 @@
 namespace quorvel {
 
 class Backend;
+class DockSystem;
 class Figure;
 class FigureManager;
 class FigureRegistry;
@@ -58,7 +59,7 @@ private:
     void apply_interface_requests(WindowUIContext& ctx, Figure* figure);
     // Both return whether they changed a pane (its figures or the one it shows).
     bool sync_panes(WindowUIContext& ctx, FigureId noted_split_active);
-    static bool drop_closed_figures(const FigureManager& fm, SplitViewManager& view);
+    static bool drop_closed_figures(FigureManager& fm, DockSystem& dock);
     // Lays out the shown figures; returns the height the active figure's rows scroll in.
     float lay_out(WindowUIContext& ctx, Figure* figure);
     // Where the figure of a window without a split is laid out and drawn; needs an interface.

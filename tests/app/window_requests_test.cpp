@@ -242,6 +242,40 @@ TEST_F(WindowRequestsTest, MovingOneFigureOfASharedPaneKeepsTheOthersInTheLayout
     EXPECT_EQ(left, (std::vector<std::string>{"1:" + std::to_string(b), "1:" + std::to_string(c)}));
 }
 
+// The active figure leaving its pane hands over to the figure that pane now shows, or, when
+// its pane closed with it, to the active pane's; never to its neighbour in tab order, which
+// here lies behind another tab. A figure that leaves while another is active changes nothing.
+TEST_F(WindowRequestsTest, TheFigureShownInPlaceOfTheActiveOneBecomesActive) {
+    const FigureId a = add_figure(), b = add_figure(), c = add_figure(), n = add_figure(),
+                   d = add_figure();
+    WindowContext& source = add_window({a, b, c, n, d});
+    fm(source).move_tab(b, d);  // tab order a, c, n, d, b
+    ASSERT_NE(source.ui_ctx->dock_system.split_figure_right(a, c, 0.5f), nullptr);
+    SplitPane& left_pane = *view(source).root()->first;
+    SplitPane& right_pane = *view(source).root()->second;
+    left_pane.remove_figure(c);
+    left_pane.remove_figure(n);
+    left_pane.set_active_local_index(0);
+    right_pane.add_figure(n);  // left pane: a (b and d behind it); right pane: n (c behind it)
+    view(source).set_active_figure_index(n);
+    fm(source).switch_to(n);
+
+    detaches.push_back({d, 0, 0, "d", 0, 0});
+    run();
+    EXPECT_EQ(fm(source).active_id, n) << "d was not the active figure";
+    EXPECT_EQ(view(source).active_figure_index(), n);
+
+    detaches.push_back({n, 0, 0, "n", 0, 0});
+    run();
+    EXPECT_EQ(fm(source).active_id, c) << "what the right pane shows now, not b behind a";
+    EXPECT_EQ(view(source).active_figure_index(), c);
+
+    detaches.push_back({c, 0, 0, "c", 0, 0});
+    run();
+    EXPECT_FALSE(view(source).is_split()) << "the right pane closed with its last figure";
+    EXPECT_EQ(fm(source).active_id, a);
+}
+
 // The window a figure leaves forgets its links there, so that closing the figure later in
 // another window leaves no link pointing at it.
 TEST_F(WindowRequestsTest, FigureLeavingAWindowLeavesItsLinkGroups) {

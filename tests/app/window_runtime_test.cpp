@@ -135,6 +135,38 @@ TEST_F(TimelineSync, NoAdvanceNoCallbackAndAnIdleNonLoopingCallbackIsDropped) {
 }
 
 // A window with an interface layer on the CPU (the back end is never started).
+// Closing the active figure of a pane: the figure that pane now shows becomes the window's
+// active figure and the input handler's, not the closed one's neighbour in tab order, which
+// lies behind a tab of the other pane.
+TEST_F(TimelineSync, ClosingAPaneFigureActivatesTheOneItsPaneNowShows) {
+    FigureManager& fm = *ctx.fig_manager;
+    const auto add = [&] {
+        auto figure = std::make_unique<Figure>(FigureConfig{320, 200});
+        figure->subplot(1, 1, 1);
+        const FigureId added = registry.register_figure(std::move(figure));
+        fm.add_figure(added, FigureState{});
+        return added;
+    };
+    const FigureId c = add(), n = add(), b = add();  // tab order: id, c, n, b
+    SplitViewManager& view = ctx.dock_system.split_view;
+    view.root()->add_figure(id);
+    view.root()->add_figure(b);
+    view.root()->set_active_local_index(0);
+    ASSERT_NE(ctx.dock_system.split_figure_right(id, c, 0.5f), nullptr);
+    view.root()->second->add_figure(n);  // left pane: id (b behind it); right pane: n (c behind it)
+    view.set_active_figure_index(n);
+    fm.switch_to(n);
+    frame();
+    ASSERT_EQ(ctx.input_handler.figure(), registry.get(n));
+
+    fm.queue_close(n);
+    frame();
+    EXPECT_EQ(fm.active_id, c);
+    EXPECT_EQ(view.active_figure_index(), c);
+    EXPECT_EQ(state.active_figure_id, c);
+    EXPECT_EQ(ctx.input_handler.figure(), registry.get(c));
+}
+
 class InterfaceFrame : public TimelineSync {
 protected:
     void SetUp() override {

@@ -18,6 +18,7 @@
 #include "data/transform_registry.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_combo.hpp"
 #include "ui/widgets/widget_style.hpp"
 
 namespace quorvel::ui {
@@ -228,7 +229,7 @@ void CustomTransformDialog::draw_formula_input() {
     else
         std::snprintf(preview, sizeof preview, "Axes %d", axes_index_);
     ImGui::SetNextItemWidth(140.0f);
-    if (ImGui::BeginCombo("Axes##xform_axes", preview)) {
+    if (begin_combo("Axes##xform_axes", preview)) {
         if (ImGui::Selectable("All Axes", axes_index_ < 0)) {
             axes_index_ = -1;
             refresh_series_info();
@@ -248,8 +249,8 @@ void CustomTransformDialog::draw_formula_input() {
     const bool all_series =
         series_index_ < 0 || static_cast<std::size_t>(series_index_) >= series_info_.size();
     ImGui::SetNextItemWidth(180.0f);
-    if (ImGui::BeginCombo("Series##xform_series",
-                          all_series ? "All Visible" : series_info_[series_index_].label.c_str())) {
+    if (begin_combo("Series##xform_series",
+                    all_series ? "All Visible" : series_info_[series_index_].label.c_str())) {
         if (ImGui::Selectable("All Visible", all_series)) series_index_ = -1;
         for (std::size_t k = 0; k < series_info_.size(); ++k) {
             ImGui::PushID(static_cast<int>(k));

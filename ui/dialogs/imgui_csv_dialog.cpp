@@ -12,6 +12,7 @@
 #include "io/file_chooser.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_combo.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/widgets/widget_style.hpp"
 
@@ -54,7 +55,7 @@ std::size_t unreadable_in_chosen(const CsvData& data, std::array<int, 3> chosen)
 void draw_csv_column_combo(const CsvData& data, const char* label, int& index, bool optional) {
     const char* current = column_name(data, index);
     ImGui::SetNextItemWidth(220.0f);
-    if (!ImGui::BeginCombo(label, current != nullptr ? current : optional ? "(none)" : "---")) return;
+    if (!ui::begin_combo(label, current != nullptr ? current : optional ? "(none)" : "---")) return;
     if (optional && ImGui::Selectable("(none)", index == -1)) index = -1;
     for (std::size_t i = 0; i < data.columns.size(); ++i) {
         const bool selected = index == static_cast<int>(i);

@@ -10,6 +10,7 @@
 #include "data/knob_manager.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "ui/imgui/imgui_combo.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 
@@ -80,7 +81,7 @@ bool draw_knob_control(Knob& knob) {
         const bool in_list = before >= 0 && static_cast<std::size_t>(before) < knob.choices.size();
         const char* preview = in_list ? knob.choices[static_cast<std::size_t>(before)].c_str() : "";
         int chosen = before;
-        if (ImGui::BeginCombo("##v", preview)) {
+        if (ui::begin_combo("##v", preview)) {
             for (std::size_t j = 0; j < knob.choices.size(); ++j) {
                 const bool selected = static_cast<int>(j) == before;
                 if (ImGui::Selectable(knob.choices[j].c_str(), selected)) chosen = static_cast<int>(j);

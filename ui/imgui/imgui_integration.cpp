@@ -293,6 +293,11 @@ bool ImGuiIntegration::defer_key_release(int key) {
     return true;
 }
 
+void ImGuiIntegration::cancel_held_release(int key) {
+    held_key_releases_.erase(std::remove(held_key_releases_.begin(), held_key_releases_.end(), key),
+                             held_key_releases_.end());
+}
+
 // After NewFrame: the frame sees the press, and the key is up from here on. The modifier
 // flags stay as this frame's start read them (ImGui requires that they do not change within
 // a frame); the next frame's start reads them again from the keys.

@@ -174,6 +174,9 @@ public:
     // release of a key no frame has yet seen pressed is held back until the next frame has
     // started; true when it was held back.
     bool defer_key_release(int key);
+    // A key pressed again before its held-back release reached a frame is held: that release
+    // is dropped, or the next frame would let the key up under the finger.
+    void cancel_held_release(int key);
     // A mouse button change from the window at window point (x, y). Each is shown by a frame
     // of its own (see MouseButtonQueue), so quick clicks on slow frames are all seen.
     void on_mouse_button(int button, int action, float x, float y);

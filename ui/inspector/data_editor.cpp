@@ -14,6 +14,7 @@
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
 #include "core/surface_series.hpp"
+#include "ui/imgui/imgui_combo.hpp"
 #include "ui/inspector/data_editor_internal.hpp"
 #include "ui/widgets/widgets.hpp"
 
@@ -164,7 +165,7 @@ void DataEditor::draw_axes_selector(Figure& figure) {
     const bool fits = selected_axes_ >= 0 && static_cast<std::size_t>(selected_axes_) < list.size();
     const std::size_t current = fits ? static_cast<std::size_t>(selected_axes_) : 0;
     SelectorStyle style;
-    if (!ImGui::BeginCombo("##axes_select", axes_caption(*list[current], current).c_str())) return;
+    if (!begin_combo("##axes_select", axes_caption(*list[current], current).c_str())) return;
     for (std::size_t i = 0; i < list.size(); ++i) {
         char item[320];
         std::snprintf(item, sizeof item, "%s (%zu series)", axes_caption(*list[i], i).c_str(),
@@ -191,7 +192,7 @@ void DataEditor::draw_series_selector(AxesBase& axes) {
         std::snprintf(preview, sizeof preview, "All Series (%zu)", series.size());
     }
     SelectorStyle style;
-    if (!ImGui::BeginCombo("##series_select", preview)) return;
+    if (!begin_combo("##series_select", preview)) return;
     char item[256];
     std::snprintf(item, sizeof item, "All Series (%zu)", series.size());
     if (ImGui::Selectable(item, selected_series_ < 0)) selected_series_ = -1;

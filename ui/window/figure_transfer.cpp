@@ -8,17 +8,27 @@
 
 namespace quorvel {
 
-void remove_figure_from_panes(DockSystem& dock, FigureId figure) {
+FigureId remove_figure_from_panes(DockSystem& dock, FigureId figure) {
     SplitViewManager& view = dock.split_view;
-    if (!view.is_split()) return;
+    if (!view.is_split()) return INVALID_FIGURE_ID;
     SplitPane* pane = view.pane_for_figure(figure);
-    if (pane == nullptr) return;
+    if (pane == nullptr) return INVALID_FIGURE_ID;
+    const bool was_active = view.active_figure_index() == figure;
     // Closing the pane would take its other figures off the layout with it.
     if (pane->figure_ids.size() > 1) {
         pane->remove_figure(figure);
-        return;
+        if (!was_active) return INVALID_FIGURE_ID;
+        view.set_active_figure_index(pane->active_figure);
+        return pane->active_figure;
     }
-    dock.close_split(figure);
+    // A closed pane that was active hands the active figure to its neighbour.
+    if (!dock.close_split(figure) || !was_active) return INVALID_FIGURE_ID;
+    return view.active_figure_index();
+}
+
+void activate_shown_figure(FigureManager& figures, FigureId shown) {
+    if (shown != INVALID_FIGURE_ID && figures.id_to_pos(shown) != FigureManager::npos)
+        figures.switch_to(shown);
 }
 
 bool remove_from_window_list(WindowContext& window, FigureId figure) {

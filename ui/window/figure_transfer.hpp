@@ -17,8 +17,15 @@ struct WindowUIContext;
 // joins another's, taking its tab state along.
 
 // Takes the figure out of the window's panes: only from its leaf when that leaf lists other
-// figures too; a leaf left without figures is closed.
-void remove_figure_from_panes(DockSystem& dock, FigureId figure);
+// figures too; a leaf left without figures is closed. When it was the active figure, the
+// figure shown in its place becomes the split view's active one and is returned: the one its
+// pane now shows, or, when the pane closed, the active pane's. Otherwise none.
+FigureId remove_figure_from_panes(DockSystem& dock, FigureId figure);
+
+// After the active figure left the panes: the figure list makes `shown` (what
+// remove_figure_from_panes returned) active too, not the list's neighbour of the one that
+// left, which may lie in another pane or behind another tab. Nothing for none.
+void activate_shown_figure(FigureManager& figures, FigureId shown);
 
 // Removes the figure from the window's figure list; the first remaining figure becomes active
 // when it was, and the assigned figure follows the active one (none when the list is empty).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "anim/easing.hpp"
 #include "core/axes.hpp"
@@ -22,8 +23,34 @@ InputHandler::InputHandler() = default;
 InputHandler::~InputHandler() = default;
 
 void InputHandler::set_active_axes(Axes* axes) {
+    if (press_held()) {
+        deferred_aim_.axes_due = true;
+        deferred_aim_.axes = axes;
+        return;
+    }
     active_axes_ = axes;
     active_plot_ = axes;
+}
+
+void InputHandler::set_figure(Figure* figure) {
+    if (press_held()) {
+        deferred_aim_.figure_due = true;
+        deferred_aim_.figure = figure;
+        return;
+    }
+    figure_ = figure;
+}
+
+bool InputHandler::press_held() const {
+    return drag_state_ == 1 || middle_panning_ || right_zooming_ || measure_dragging_ ||
+           selecting_ || roi_dragging_ || orbiting_ || panning_3d_;
+}
+
+void InputHandler::take_deferred_aim() {
+    if (press_held()) return;
+    DeferredAim aim = std::exchange(deferred_aim_, DeferredAim{});
+    if (aim.figure_due) figure_ = aim.figure.get();
+    if (aim.axes_due) set_active_axes(aim.axes);
 }
 
 // --- Queries ---------------------------------------------------------------------------
@@ -81,6 +108,24 @@ void InputHandler::drop_stale_plot() {
         active_axes_ = nullptr;
         drag_axes_3d_ = nullptr;
     }
+    // A drag whose plot is gone ends here: no release could reach it any more.
+    if (active_plot_ == nullptr && press_held()) drop_drags();
+}
+
+void InputHandler::drop_drags() {
+    drag_state_ = 0;
+    orbiting_ = false;
+    panning_3d_ = false;
+    box_zoom_.active = false;
+    ctrl_box_zoom_ = false;
+    middle_panning_ = false;
+    right_zooming_ = false;
+    right_zoom_3d_ = false;
+    zoom_axis_ = 0;
+    measure_dragging_ = false;
+    selecting_ = false;
+    if (roi_dragging_) dismiss_region();
+    roi_dragging_ = false;
 }
 
 // --- Tools -----------------------------------------------------------------------------
@@ -107,8 +152,6 @@ void InputHandler::set_tool_mode(ToolMode mode) {
 
 // --- Figure lifetime and animations ------------------------------------------------------
 
-void InputHandler::set_figure(Figure* figure) { figure_ = figure; }
-
 void InputHandler::forget_axes(const AxesBase* axes) {
     if (axes == nullptr) return;
     const bool dragging_it = active_plot_.get() == axes || drag_axes_3d_.get() == axes;
@@ -116,10 +159,8 @@ void InputHandler::forget_axes(const AxesBase* axes) {
     if (active_plot_.get() == axes) active_plot_.reset();
     if (drag_axes_3d_.get() == axes) drag_axes_3d_.reset();
     if (measure_axes_.get() == axes) measure_axes_.reset();
-    if (dragging_it) {
-        drag_state_ = 0;
-        orbiting_ = false;
-    }
+    if (deferred_aim_.axes.get() == axes) deferred_aim_.axes.reset();
+    if (dragging_it) drop_drags();
 }
 
 void InputHandler::clear_figure_cache(const Figure* fig) {
@@ -136,6 +177,8 @@ void InputHandler::clear_figure_cache(const Figure* fig) {
         drop(active_plot_);
         drop(drag_axes_3d_);
         drop(measure_axes_);
+        drop(deferred_aim_.axes);
+        if (deferred_aim_.figure.is(fig)) deferred_aim_.figure.reset();
         return;
     }
     if (fig != nullptr) {
@@ -151,17 +194,9 @@ void InputHandler::clear_figure_cache(const Figure* fig) {
     active_axes_ = nullptr;
     active_plot_ = nullptr;
     figure_ = nullptr;
-    drag_state_ = 0;
-    orbiting_ = false;
-    panning_3d_ = false;
+    deferred_aim_ = {};
     // Drags of the figure's axes end with it, so no band or pan outlives its plot.
-    box_zoom_.active = false;
-    ctrl_box_zoom_ = false;
-    middle_panning_ = false;
-    right_zooming_ = false;
-    right_zoom_3d_ = false;
-    zoom_axis_ = 0;
-    measure_dragging_ = false;
+    drop_drags();
 }
 
 void InputHandler::update(float dt) {

@@ -53,6 +53,9 @@ public:
     InputHandler& operator=(const InputHandler&) = delete;
 
     // --- Set-up ------------------------------------------------------------------------
+    // While a press is held (press_held), the figure and the axes given here wait for its
+    // release: until then the press acts on the axes it landed on, whatever the window has
+    // made active meanwhile.
     void set_figure(Figure* figure);
     // Both the 2D target and the picked plot.
     void set_active_axes(Axes* axes);
@@ -114,6 +117,9 @@ public:
     // moved, and the readout must name where the pointer is now, not where it was.
     void refresh_cursor();
     int drag_state() const { return drag_state_; }
+    // A button pressed on a plot is still down: a pan, zoom, measure, selection or 3D drag
+    // runs until its release.
+    bool press_held() const;
     const BoxZoomRect& box_zoom() const { return box_zoom_; }
     bool ctrl_box_zoom() const { return ctrl_box_zoom_; }
     bool selecting() const { return selecting_; }
@@ -139,6 +145,7 @@ public:
 
 private:
     // Buttons.
+    void button_event(int button, int action, int mods, double x, double y);
     bool pick_axes(double x, double y);
     void button_3d(Axes3D& axes, int button, int action, double x, double y);
     void record_axis_directions(Axes3D& axes);
@@ -168,9 +175,13 @@ private:
     // Sets a range through the minimum-span rule; false (nothing set) when it is refused.
     static bool set_x_range(Axes& axes, double lo, double hi);
     static bool set_y_range(Axes& axes, double lo, double hi);
+    // The figure and axes given while a press was held, once none is.
+    void take_deferred_aim();
     bool in_figure(const AxesBase* axes) const;
     static bool figure_holds(const Figure& fig, const AxesBase* axes);
     void drop_stale_plot();
+    // Ends every drag at once, as when the plot it runs on goes.
+    void drop_drags();
     // Undo records: a token that stays alive while the figure is open in this window.
     std::weak_ptr<void> figure_token(const Figure* fig);
     // Undo restores the given limits (and, with_camera, the camera); redo restores the limits
@@ -199,6 +210,13 @@ private:
     Checked<Figure> figure_;
     Checked<Axes> active_axes_;
     Checked<AxesBase> active_plot_;
+    struct DeferredAim {
+        bool figure_due = false;
+        Checked<Figure> figure;
+        bool axes_due = false;
+        Checked<Axes> axes;
+    };
+    DeferredAim deferred_aim_;
     AnimationController* animation_controller_ = nullptr;
     GestureRecognizer* gesture_recognizer_ = nullptr;
     DataInteraction* data_interaction_ = nullptr;

@@ -58,13 +58,24 @@ Vec4 transform(const mat4& m, float x, float y, float z) {
 
 void InputHandler::on_mouse_button(int button, int action, int mods, double x, double y) {
     if (action != action_press && action != action_release) return;
+    take_deferred_aim();
+    button_event(button, action, mods, x, y);
+    // Released: what the window aimed the handler at meanwhile applies from now on.
+    take_deferred_aim();
+}
+
+void InputHandler::button_event(int button, int action, int mods, double x, double y) {
     last_mods_ = mods;
     drop_stale_plot();
     const bool dragging = orbiting_ || panning_3d_ || right_zooming_ || drag_state_ == 1 || middle_panning_;
-    if (!dragging && figure_ != nullptr) {
+    if (!dragging) {
         if (AxesBase* hit = hit_test_all_axes(x, y)) {
             active_plot_ = hit;
             active_axes_ = dynamic_cast<Axes*>(hit);
+        } else if (action == action_press) {
+            // A press acts on the axes it lands on and on nothing else: one beside every plot
+            // (a margin, the gap between plots) pans, zooms or restores no axes.
+            return;
         }
     }
     if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_.get())) {

@@ -22,6 +22,7 @@ constexpr int mod_ctrl = 2;
 }  // namespace
 
 void InputHandler::on_key(int key, int action, int mods) {
+    take_deferred_aim();
     last_mods_ = mods;
     if (shortcut_manager_ != nullptr && shortcut_manager_->on_key(key, action, mods)) return;
     if (action != action_press) return;

@@ -31,6 +31,7 @@ void scale_stream_window(Axes& axes, float factor) {
 
 void InputHandler::on_mouse_move(double x, double y) {
     QUORVEL_LOG_TRACE("input", "Mouse move event - pos: ({}, {})", x, y);
+    take_deferred_aim();
     if (orbiting_ || panning_3d_) {
         move_3d(x, y);
         return;
@@ -237,6 +238,7 @@ void InputHandler::move_drags(double x, double y) {
 // --- Wheel -------------------------------------------------------------------------------------
 
 void InputHandler::on_scroll(double /*x_offset*/, double y_offset, double cx, double cy) {
+    take_deferred_aim();
     drop_stale_plot();
     AxesBase* hit = figure_ != nullptr ? hit_test_all_axes(cx, cy) : nullptr;
     if (hit != nullptr) {

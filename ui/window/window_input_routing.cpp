@@ -61,12 +61,20 @@ private:
     bool active_ = false;
 };
 
+// The pane splitters belong to the interface: a press on one, or anything while one is
+// dragged, moves panes and never pans, zooms or restores a plot.
+bool on_splitter(WindowUIContext& ui, double x, double y) {
+    DockSystem& dock = ui.dock_system;
+    return dock.split_view.is_dragging_splitter() ||
+           dock.is_over_splitter(static_cast<float>(x), static_cast<float>(y));
+}
+
 // Judged at the event's position: the event may come before the frame that would see the
 // mouse there, and the last frame's hover state belongs to where the mouse was then.
-bool imgui_has_mouse(const WindowUIContext& ui, double x, double y) {
+bool imgui_has_mouse(WindowUIContext& ui, double x, double y) {
     const ImGuiIntegration* imgui = ui.imgui.get();
     if (imgui == nullptr) return false;
-    return imgui->pane_tab_drag.active ||
+    return imgui->pane_tab_drag.active || on_splitter(ui, x, y) ||
            imgui->wants_capture_mouse_at(static_cast<float>(x), static_cast<float>(y));
 }
 
@@ -170,6 +178,7 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     if (scope.imgui()) {
         const bool held = action == glfw_release && t.ui->imgui &&
                           t.ui->imgui->defer_key_release(key);
+        if (action == glfw_press && t.ui->imgui) t.ui->imgui->cancel_held_release(key);
         if (!held) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
     }
     t.manager->request_redraw("key");

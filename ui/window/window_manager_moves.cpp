@@ -95,7 +95,7 @@ bool WindowManager::move_figure(std::uint64_t figure, std::uint32_t from, std::u
     FigureState state;
     if (WindowUIContext* ui = source->ui_ctx.get(); ui != nullptr && ui->fig_manager != nullptr) {
         state = ui->fig_manager->remove_figure(figure);
-        remove_figure_from_panes(ui->dock_system, figure);
+        activate_shown_figure(*ui->fig_manager, remove_figure_from_panes(ui->dock_system, figure));
         // The source's links, markers, selection and animations must not keep the figure.
         forget_figure_in(*source, figure);
         Figure* now = registry_ != nullptr ? registry_->get(ui->fig_manager->active_id) : nullptr;

@@ -195,6 +195,27 @@ TEST_F(CsvDialogTest, ZIsPreviewedAndPassedOnlyWhileChosen) {
     EXPECT_EQ(calls[0].z_label, "accel_z");
 }
 
+// Escape closes an open column list and leaves the choice and the picker as they were.
+TEST_F(CsvDialogTest, EscapeClosesAnOpenColumnList) {
+    open(fixture("imu_log.csv"));
+    for (const char* combo : {"X Column", "Y Column", "Z Column (optional)"}) {
+        SCOPED_TRACE(combo);
+        test::activate(h, test::item_id(kPicker, combo), body());
+        ASSERT_TRUE(h.popup_open());
+        h.bare_frame(body());
+        ASSERT_TRUE(h.popup_open()) << "a frame without Escape leaves it open";
+        h.key_down(ImGuiKey_Escape);
+        h.bare_frame(body());
+        h.key_up(ImGuiKey_Escape);
+        h.bare_frame(body());
+        EXPECT_FALSE(h.popup_open());
+        EXPECT_TRUE(ui.show_csv_dialog);
+    }
+    EXPECT_EQ(ui.csv_x_column, 0);
+    EXPECT_EQ(ui.csv_y_column, 1);
+    EXPECT_EQ(ui.csv_z_column, -1);
+}
+
 TEST_F(CsvDialogTest, PlotNeedsDataRows) {
     test::TempFolder folder;
     // A header without rows: counts and choosers, no preview, and Plot does nothing.

@@ -147,9 +147,13 @@ TEST_F(BoxZoomBand, GuidesNeedTheSwitchAndAnActiveAxes) {
     frame();
     EXPECT_FALSE(h.drew_color(guide(1.0f)));
     overlay.show_crosshair = true;
-    handler.set_active_axes(nullptr);
     frame();
-    EXPECT_FALSE(h.drew_color(guide(1.0f)));
+    ASSERT_TRUE(h.drew_inside({199, 297}, {401, 303}));
+    // The plot under the band goes (a held press keeps its axes otherwise): the band fades
+    // out without guides.
+    handler.forget_axes(&ax);
+    frame();
+    EXPECT_FALSE(h.drew_inside({199, 297}, {401, 303}));
 }
 
 TEST_F(BoxZoomBand, CtrlDragInThePanToolShowsTheBandToo) {

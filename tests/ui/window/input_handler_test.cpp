@@ -389,14 +389,84 @@ TEST_F(Input, TransitionEngineIsPreferredWhenAttached) {
 
 // --- Middle button, measure, hover ---------------------------------------------------------------
 
-TEST_F(Input, MiddleDragPansInEveryToolAndClicksOutsideUseTheLastAxes) {
+TEST_F(Input, MiddleDragPansInEveryTool) {
     handler.set_tool_mode(ToolMode::Measure);
-    // Pressed outside every plot area: the axes active before is panned.
-    run({press(50, 50, MIDDLE), move(130, 90), release(130, 90, MIDDLE)});
+    run({press(150, 150, MIDDLE), move(230, 190), release(230, 190, MIDDLE)});
     expect_limits(ax.x_limits(), -10, 90);
     expect_limits(ax.y_limits(), 5, 55);
     EXPECT_FALSE(handler.middle_panning());
     EXPECT_EQ(undo.undo_count(), 0u);
+}
+
+// A press beside every plot (a margin, the gap between panes, a splitter) acts on no axes,
+// not even the one active before: every button in every tool leaves the view as it was.
+TEST_F(Input, APressBesideEveryPlotActsOnNoAxes) {
+    struct Case {
+        ToolMode tool;
+        int button;
+        int mods;
+    };
+    const Case cases[] = {
+        {ToolMode::Pan, LEFT, 0},     {ToolMode::Pan, LEFT, CTRL}, {ToolMode::BoxZoom, LEFT, 0},
+        {ToolMode::Measure, LEFT, 0}, {ToolMode::Select, LEFT, 0}, {ToolMode::Pan, MIDDLE, 0},
+        {ToolMode::Pan, RIGHT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "tool " << static_cast<int>(c.tool) << " button " << c.button
+                                          << " mods " << c.mods);
+        handler.set_tool_mode(c.tool);
+        advance(1);
+        run({press(50, 50, c.button, c.mods)});
+        EXPECT_FALSE(handler.press_held());
+        run({move(400, 300), move(600, 450), release(600, 450, c.button)});
+        expect_limits(ax.x_limits(), 0, 100);
+        expect_limits(ax.y_limits(), 0, 50);
+        EXPECT_FALSE(handler.box_zoom().active);
+        EXPECT_EQ(handler.measure_state(), 0);
+        EXPECT_FALSE(animations.has_active_animations());
+    }
+}
+
+// While a press is held the window may make another figure or axes active (a click that
+// changes the active pane re-aims the handler at that figure's first axes): the press keeps
+// acting on the axes it landed on, and the new aim applies once it is released.
+TEST_F(Input, AHeldPressKeepsItsAxesWhenTheWindowReAimsTheHandler) {
+    Axes& right = fig.subplot(1, 2, 2);
+    ax.viewport = {100, 100, 350, 400};
+    right.viewport = {550, 100, 350, 400};
+    right.xlim(1000, 2000);
+    right.ylim(-1, 1);
+    Figure other{FigureConfig{1000, 600}};
+    Axes& elsewhere = other.subplot(1, 1, 1);
+    elsewhere.viewport = plot_area;
+    const AxisLimits elsewhere_x = elsewhere.x_limits();
+
+    // A click on the right plot, re-aimed between its press and release: the view the
+    // click restores is the right plot's own, on the right plot.
+    run({press(700, 300)});
+    handler.set_figure(&fig);
+    handler.set_active_axes(&ax);
+    run({move(702, 301), release(702, 301)});
+    expect_limits(ax.x_limits(), 0, 100);
+    expect_limits(ax.y_limits(), 0, 50);
+    expect_limits(right.x_limits(), 1000, 2000);
+    expect_limits(right.y_limits(), -1, 1);
+    EXPECT_EQ(handler.active_axes(), &ax) << "the aim given meanwhile applies after the release";
+
+    // A pan dragged over another pane's figure (the routing aims the handler at the figure
+    // under the cursor) pans its own plot and ends with its release there.
+    advance(1);
+    run({press(700, 300)});
+    handler.set_figure(&other);
+    handler.set_active_axes(&elsewhere);
+    run({move(735, 300)});
+    expect_limits(right.x_limits(), 900, 1900);
+    expect_limits(elsewhere.x_limits(), elsewhere_x.min, elsewhere_x.max);
+    run({release(735, 300)});
+    EXPECT_EQ(handler.drag_state(), 0);
+    EXPECT_EQ(handler.figure(), &other);
+    EXPECT_EQ(handler.active_axes(), &elsewhere);
+    expect_limits(ax.x_limits(), 0, 100);
 }
 
 TEST_F(Input, MeasureClicksAndDrags) {

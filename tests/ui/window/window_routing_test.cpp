@@ -86,6 +86,18 @@ protected:
         ImGui::SetCurrentContext(previous);
     }
     Axes& axes_of(FigureId id) { return app->registry().get(id)->subplot(1, 1, 1); }
+    // One interface frame of the window, with `during` run inside it.
+    template <typename During>
+    void headless_frame(During&& during) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGuiIntegration::HeadlessFrameInput input;
+        input.display_width = 640;
+        input.display_height = 400;
+        ui->imgui->new_frame_headless(input);
+        during();
+        ImGui::EndFrame();
+        ImGui::SetCurrentContext(previous);
+    }
     // Two interface frames of figure 1 that see the mouse at (x, y), then the data
     // interaction's update, as the window's update does once a frame.
     void frame_at(float x, float y) {
@@ -179,16 +191,7 @@ TEST_F(WindowRoutingTest, UnboundQClosesTheActiveFigureShiftQGoesToTheHandler) {
 // A key tapped between two frames, pressed and released before the next one starts, is
 // seen pressed by that frame and is up after it; a key held across frames goes up at once.
 TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    auto frame = [&](auto&& during) {
-        ImGuiIntegration::HeadlessFrameInput input;
-        input.display_width = 640;
-        input.display_height = 400;
-        ui->imgui->new_frame_headless(input);
-        during();
-        ImGui::EndFrame();
-        ImGui::SetCurrentContext(previous);
-    };
+    auto frame = [&](auto&& during) { headless_frame(during); };
     frame([] {});
     key(GLFW_KEY_ESCAPE);
     bool pressed = false, down = true;
@@ -233,6 +236,29 @@ TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
     EXPECT_TRUE(mods_agree);
 }
 
+// Backspace tapped and then held before the next frame (a quick tap, then a long press): the
+// new press cancels the tap's held-back release, so the key stays down and repeats until its
+// own release.
+TEST_F(WindowRoutingTest, AKeyPressedAgainBeforeAFrameStaysDown) {
+    headless_frame([] {});
+    key(GLFW_KEY_BACKSPACE);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_BACKSPACE, 0, press, 0);
+    bool pressed = false, down = false;
+    headless_frame([&] { pressed = ImGui::IsKeyPressed(GLFW_KEY_BACKSPACE, false); });
+    EXPECT_TRUE(pressed);
+    int repeats = 0;
+    for (int i = 0; i < 30; ++i)  // half a second of frames
+        headless_frame([&] {
+            down = ImGui::IsKeyDown(GLFW_KEY_BACKSPACE);
+            if (ImGui::IsKeyPressed(GLFW_KEY_BACKSPACE, true)) ++repeats;
+        });
+    EXPECT_TRUE(down) << "held, not let up by the tap's release";
+    EXPECT_GT(repeats, 1);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_BACKSPACE, 0, release, 0);
+    headless_frame([&] { down = ImGui::IsKeyDown(GLFW_KEY_BACKSPACE); });
+    EXPECT_FALSE(down);
+}
+
 TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     DockSystem& dock = ui->dock_system;
     dock.split_view.root()->add_figure(1);
@@ -259,6 +285,50 @@ TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     WindowManager::glfw_cursor_pos_callback(handle, 100, 10);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "motion stays with ImGui";
     EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "mouse_button"), 2);
+}
+
+// Two panes side by side, figure 1's plot in the left one and figure 2's in the right one.
+// A press on the splitter between them, and the drag that follows, belong to the splitter:
+// no plot moves, not even the one the pointer was over last. A pan begun on the left plot
+// and released over the right pane pans the left plot only, and ends there.
+TEST_F(WindowRoutingTest, APressActsOnlyOnThePlotItLandsOn) {
+    DockSystem& dock = ui->dock_system;
+    dock.split_view.root()->add_figure(1);
+    ASSERT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
+    dock.update_layout(Rect{0, 0, 640, 400});
+    Axes& left = axes_of(1);
+    Axes& right = axes_of(2);
+    left.viewport = {20, 60, 260, 300};
+    right.viewport = {360, 60, 260, 300};
+    const Rect splitter = dock.split_view.root()->splitter_rect();
+    const double sx = splitter.x + splitter.w / 2;
+    ASSERT_TRUE(dock.is_over_splitter(static_cast<float>(sx), 200));
+    auto move = [&](double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); };
+    auto button = [&](int action) {
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
+    };
+
+    move(150, 200);  // the left plot is the last one under the pointer
+    move(sx, 200);
+    button(press);
+    EXPECT_FALSE(ui->input_handler.press_held());
+    move(sx - 166, 200);
+    button(release);
+    for (Axes* axes : {&left, &right}) {
+        EXPECT_DOUBLE_EQ(axes->x_limits().min, 0.0);
+        EXPECT_DOUBLE_EQ(axes->x_limits().max, 10.0);
+        EXPECT_DOUBLE_EQ(axes->y_limits().min, 0.0);
+    }
+
+    move(150, 200);
+    button(press);
+    ASSERT_TRUE(ui->input_handler.press_held());
+    move(500, 200);
+    button(release);
+    EXPECT_FALSE(ui->input_handler.press_held()) << "the pan ended with its release";
+    EXPECT_NEAR(left.x_limits().min, -350.0 * 10 / 260, 1e-6);
+    EXPECT_DOUBLE_EQ(right.x_limits().min, 0.0);
+    EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "then aimed where it was let go";
 }
 
 TEST_F(WindowRoutingTest, ScrollWithPaletteOpenDoesNotZoom) {

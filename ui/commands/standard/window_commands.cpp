@@ -98,7 +98,7 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
         // The figure leaves this window's tabs, panes and list, and whatever the window kept
         // of it (selection, hover, the input handler's aim).
         FigureState state = figures.remove_figure(id);
-        remove_figure_from_panes(scope.ui().dock_system, id);
+        activate_shown_figure(figures, remove_figure_from_panes(scope.ui().dock_system, id));
         remove_from_window_list(*source, id);
         windows->clear_figure_caches(scope.bindings.registry->get(id));
         WindowContext* target = windows->create_window_with_ui(width, height, title, id, 0, 0);
