@@ -15,4 +15,9 @@ inline Rect intersection(const Rect& r, const Rect& clip) {
     return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
 }
 
+// Whether (x, y) lies in `r`, its right and bottom edges excluded.
+inline bool contains(const Rect& r, float x, float y) {
+    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+}
+
 }  // namespace quorvel

@@ -1,5 +1,5 @@
 // ImGuiIntegration::draw_canvas: the frame around the plot area, the welcome card of a
-// figure without axes and the page scroll bar of a figure taller than the canvas.
+// figure without axes in its pane and the page scroll bar of each pane's figure taller than it.
 #include <algorithm>
 #include <cstdio>
 
@@ -11,6 +11,7 @@
 #include "theme/theme_manager.hpp"
 #include "ui/commands/command_registry.hpp"
 #include "ui/imgui/canvas_layers.hpp"
+#include "ui/imgui/draw_list_clip.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_hosts.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -58,46 +59,60 @@ void ImGuiIntegration::draw_canvas_frame(ImDrawList* list, const Rect& zone) {
                   ui::pack(colors.border_strong, 56), 1.0f);
 }
 
+void ImGuiIntegration::draw_welcome_card(Figure& figure, const Rect& pane) {
+    const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
+    // Centred in the pane and cut at its edges, so a narrow pane shows what it has room for
+    // and the window's edge draws nothing past it.
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(colors.bg_canvas));
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+    ui::begin_host_window("##canvas_welcome", pane);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float cx = pane.x + pane.w / 2, cy = pane.y + pane.h / 2;
+    centered_text(font_title, "Welcome to Quorvel", cx, cy - 60,
+                  ui::to_vec4(colors.text_primary, 0.9f));
+    centered_text(font_label, "Drop a CSV file or use the command palette to get started", cx,
+                  cy - 28, ui::to_vec4(colors.text_tertiary, 0.7f));
+
+    if (font_label != nullptr) ImGui::PushFont(font_label);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
+    ImGui::PushStyleColor(ImGuiCol_Button, ui::to_vec4(colors.accent, 0.15f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_vec4(colors.accent, 0.3f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_vec4(colors.accent, 0.45f));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(colors.accent));
+    const ImVec2 button(140, 32);
+    ImGui::SetCursorScreenPos(ImVec2(cx - 222, cy + 10));
+    if (ImGui::Button("Open CSV", button)) open_csv_requested = true;
+    ImGui::SetCursorScreenPos(ImVec2(cx - 70, cy + 10));
+    if (ImGui::Button("New Plot", button)) figure.subplot(1, 1, 1);
+    ImGui::SetCursorScreenPos(ImVec2(cx + 82, cy + 10));
+    if (ImGui::Button("Commands", button) && command_registry != nullptr)
+        command_registry->execute("app.command_palette");
+    ImGui::PopStyleColor(4);
+    ImGui::PopStyleVar();
+    if (font_label != nullptr) ImGui::PopFont();
+
+    centered_text(font_body,
+                  "Ctrl+K  Command Palette  |  Ctrl+T  New Tab  |  Ctrl+S  Export PNG", cx,
+                  cy + 66, ui::to_vec4(colors.text_tertiary, 0.5f));
+    ImGui::End();
+    ui::clip_draw_list(*list, pane);
+    ImGui::PopStyleColor(2);
+}
+
 void ImGuiIntegration::draw_canvas(Figure& figure) {
     if (!layout_) return;
     const Rect zone = layout_->canvas_rect();
     const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
-    const float x = zone.x, y = zone.y, w = zone.w, h = zone.h;
 
+    // A figure without axes shows its welcome card in its pane (none when no pane shows it);
+    // the canvas goes on for the figures of the other panes.
+    const std::vector<ShownFigure> panes = shown_figures(figure);
     if (!has_any_axes(figure)) {
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(colors.bg_canvas));
-        ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-        ui::begin_host_window("##canvas_welcome", zone);
-        const float cx = x + w / 2, cy = y + h / 2;
-        centered_text(font_title, "Welcome to Quorvel", cx, cy - 60,
-                      ui::to_vec4(colors.text_primary, 0.9f));
-        centered_text(font_label, "Drop a CSV file or use the command palette to get started", cx,
-                      cy - 28, ui::to_vec4(colors.text_tertiary, 0.7f));
-
-        if (font_label != nullptr) ImGui::PushFont(font_label);
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
-        ImGui::PushStyleColor(ImGuiCol_Button, ui::to_vec4(colors.accent, 0.15f));
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_vec4(colors.accent, 0.3f));
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::to_vec4(colors.accent, 0.45f));
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(colors.accent));
-        const ImVec2 button(140, 32);
-        ImGui::SetCursorScreenPos(ImVec2(cx - 222, cy + 10));
-        if (ImGui::Button("Open CSV", button)) open_csv_requested = true;
-        ImGui::SetCursorScreenPos(ImVec2(cx - 70, cy + 10));
-        if (ImGui::Button("New Plot", button)) figure.subplot(1, 1, 1);
-        ImGui::SetCursorScreenPos(ImVec2(cx + 82, cy + 10));
-        if (ImGui::Button("Commands", button) && command_registry != nullptr)
-            command_registry->execute("app.command_palette");
-        ImGui::PopStyleColor(4);
-        ImGui::PopStyleVar();
-        if (font_label != nullptr) ImGui::PopFont();
-
-        centered_text(font_body,
-                      "Ctrl+K  Command Palette  |  Ctrl+T  New Tab  |  Ctrl+S  Export PNG", cx,
-                      cy + 66, ui::to_vec4(colors.text_tertiary, 0.5f));
-        ImGui::End();
-        ImGui::PopStyleColor(2);
-        return;
+        const Rect pane = shown_area(figure);
+        if (pane.w > 0.0f && pane.h > 0.0f) draw_welcome_card(figure, pane);
+        if (std::none_of(panes.begin(), panes.end(),
+                         [](const ShownFigure& s) { return has_any_axes(*s.figure); }))
+            return;
     }
 
     // Reserves the zone for ImGui's hover tests without taking the mouse from the plot.
@@ -127,7 +142,7 @@ void ImGuiIntegration::draw_canvas(Figure& figure) {
     // height the runtime laid them out in (the pane below its tab header), which the wheel
     // uses too.
     char name[40];
-    for (const ShownFigure& shown : shown_figures(figure)) {
+    for (const ShownFigure& shown : panes) {
         float page = shown.area.h;
         if (dock_system == nullptr && input_handler != nullptr && input_handler->canvas_height() > 0.0f)
             page = std::min(input_handler->canvas_height(), page);

@@ -57,6 +57,12 @@ std::vector<ImGuiIntegration::ShownFigure> ImGuiIntegration::shown_figures(Figur
     return shown;
 }
 
+Rect ImGuiIntegration::shown_area(Figure& figure) const {
+    for (const ShownFigure& shown : shown_figures(figure))
+        if (shown.figure == &figure) return shown.area;
+    return {};
+}
+
 void ImGuiIntegration::build_ui(Figure& figure) {
     if (!initialized_) {
         QUORVEL_LOG_WARN("ui", "build_ui called but ImGui is not initialized");
@@ -95,14 +101,10 @@ void ImGuiIntegration::build_ui(Figure& figure) {
     // Frame-wide overlays, on the foreground draw list above every window.
     draw_pending_tooltip();
     if (data_interaction != nullptr) {
-        // Each pane shows the legends of the figure it shows, inside it; a figure no pane
-        // shows has none.
-        const std::vector<ShownFigure> shown = shown_figures(figure);
-        const auto own = std::find_if(shown.begin(), shown.end(),
-                                      [&](const ShownFigure& s) { return s.figure == &figure; });
-        data_interaction->draw_overlays(width, height, &figure,
-                                        own != shown.end() ? own->area : Rect{});
-        for (const ShownFigure& s : shown)
+        // The active figure's overlays and every pane's legends stay inside the pane that
+        // shows the figure; a figure no pane shows draws none.
+        data_interaction->draw_overlays(width, height, &figure, shown_area(figure));
+        for (const ShownFigure& s : shown_figures(figure))
             if (s.figure != &figure) data_interaction->draw_legend_for_figure(*s.figure, s.area);
     }
     if (box_zoom_overlay != nullptr) {

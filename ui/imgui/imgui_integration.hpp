@@ -230,6 +230,8 @@ public:
     // In a split view the figure of every leaf pane (looked up through the figure lookup
     // hook), else `figure` in the canvas below the tab strip (imgui_frame.cpp).
     std::vector<ShownFigure> shown_figures(Figure& figure) const;
+    // The rectangle `figure` is shown in; empty when no pane shows it.
+    Rect shown_area(Figure& figure) const;
 
     // --- Hosts of the fixed layout zones, one file each ---
     void draw_canvas(Figure& figure);       // imgui_canvas.cpp
@@ -544,6 +546,8 @@ private:
     bool canvas_frame_due_ = false;
     // The same for the canvas vignette, which lies under every dialog.
     bool canvas_vignette_due_ = false;
+    // The welcome card of a figure without axes, filling `pane` (imgui_canvas.cpp).
+    void draw_welcome_card(Figure& figure, const Rect& pane);
     // The page scroll bar of a figure taller than `area`, at the area's right edge.
     void draw_page_scroll_bar(Figure& figure, const Rect& area, float page, const char* name);
     bool vulkan_backend_ = false;

@@ -65,8 +65,9 @@ public:
     // stepping the legends): a click that comes before the next frame is judged where it is.
     void point_at(const CursorReadout& readout, Figure& figure);
     NearestPointResult find_nearest(const CursorReadout& readout, Figure& figure) const;
-    // Need a current ImGui frame. The figure's legends stay inside `pane`, the rectangle the
-    // figure is shown in (the whole display when not given); an empty one shows none.
+    // Need a current ImGui frame. The figure's legends, data markers, region, crosshair and
+    // tooltip stay inside `pane`, the rectangle the figure is shown in (the whole display
+    // when not given); with an empty one nothing is drawn.
     void draw_overlays(float display_width, float display_height, Figure* figure);
     void draw_overlays(float display_width, float display_height, Figure* figure, const Rect& pane);
     void draw_legend_for_figure(Figure& figure, const Rect& pane);

@@ -1,3 +1,5 @@
+#include <imgui.h>
+
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -26,6 +28,10 @@ void DataInteraction::draw_overlays(float display_width, float display_height, F
 void DataInteraction::draw_overlays(float display_width, float display_height, Figure* fig,
                                     const Rect& pane) {
     if (fig != nullptr) figure = fig;
+    // Nothing of a figure no pane shows is drawn, and all of one shown stays in its pane.
+    if (!(pane.w > 0.0f && pane.h > 0.0f)) return;
+    ImDrawList* front = ImGui::GetForegroundDrawList();
+    front->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
     if (figure != nullptr) {
         draw_legend_for_figure(*figure, pane);
         for (const auto& axes : figure->axes) {
@@ -50,7 +56,8 @@ void DataInteraction::draw_overlays(float display_width, float display_height, F
     else if (hovered_axes != nullptr)
         crosshair.draw(cursor, hovered_viewport, hovered_xmin, hovered_xmax, hovered_ymin,
                        hovered_ymax);
-    tooltip.draw(nearest, display_width, display_height);
+    tooltip.draw(nearest, pane);
+    front->PopClipRect();
 }
 
 }  // namespace quorvel

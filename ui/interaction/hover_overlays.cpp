@@ -174,8 +174,7 @@ void Crosshair::draw_all_axes(const CursorReadout& cursor, Figure& figure, AxisL
     }
 }
 
-Tooltip::Layout Tooltip::layout(const NearestPointResult& r, float display_width,
-                                float display_height) const {
+Tooltip::Layout Tooltip::layout(const NearestPointResult& r, const Rect& area) const {
     ImFont* f = font != nullptr ? font : ImGui::GetFont();
     const float fs = f->FontSize;
     auto width = [&](const char* t) { return f->CalcTextSizeA(fs, FLT_MAX, 0.0f, t).x; };
@@ -197,12 +196,14 @@ Tooltip::Layout Tooltip::layout(const NearestPointResult& r, float display_width
     l.w = l.inner + 20.0f;
     l.rows = r.has_slope ? 3 : 2;
     l.h = l.line_height * static_cast<float>(l.rows + 1) + 26.0f;
+    const float left = area.x + 4.0f, top = area.y + 4.0f;
+    const float right = area.x + area.w - 4.0f, bottom = area.y + area.h - 4.0f;
     l.x = r.screen_x + 14.0f;
-    if (l.x + l.w > display_width - 4.0f) l.x = r.screen_x - l.w - 14.0f;
+    if (l.x + l.w > right) l.x = r.screen_x - l.w - 14.0f;
     l.y = r.screen_y - 8.0f - l.h;
-    if (l.y < 4.0f) l.y = r.screen_y + 16.0f;
-    if (l.x < 4.0f) l.x = 4.0f;
-    if (l.y + l.h > display_height - 4.0f) l.y = display_height - l.h - 4.0f;
+    if (l.y < top) l.y = r.screen_y + 16.0f;
+    if (l.x < left) l.x = left;
+    if (l.y + l.h > bottom) l.y = bottom - l.h;
     return l;
 }
 
@@ -212,8 +213,7 @@ void Tooltip::forget_series(const Series* series) {
     opacity = target_opacity = 0.0f;
 }
 
-void Tooltip::draw(const NearestPointResult& nearest, float display_width,
-                   float display_height) {
+void Tooltip::draw(const NearestPointResult& nearest, const Rect& area) {
     if (!enabled) return;
     const float dt = ImGui::GetIO().DeltaTime;
     const bool snapped = nearest.found && nearest.distance <= snap_radius;
@@ -232,7 +232,7 @@ void Tooltip::draw(const NearestPointResult& nearest, float display_width,
 
     // While fading out, the last point that was within reach stays on show.
     const NearestPointResult& r = snapped ? nearest : shown_;
-    const Layout l = layout(r, display_width, display_height);
+    const Layout l = layout(r, area);
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     ImFont* f = font != nullptr ? font : ImGui::GetFont();

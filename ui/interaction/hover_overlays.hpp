@@ -21,8 +21,9 @@ public:
         font = f;
         heading_font = heading;
     }
-    // Needs a current ImGui frame.
-    void draw(const NearestPointResult& nearest, float display_width, float display_height);
+    // Needs a current ImGui frame. The box is placed inside `area`, the pane the figure is
+    // shown in.
+    void draw(const NearestPointResult& nearest, const Rect& area);
 
     struct Layout {
         float x = 0, y = 0, w = 0, h = 0;
@@ -30,8 +31,7 @@ public:
         int rows = 2;
     };
     // Size and place of the box for this result; needs an ImGui context for the font.
-    Layout layout(const NearestPointResult& nearest, float display_width,
-                  float display_height) const;
+    Layout layout(const NearestPointResult& nearest, const Rect& area) const;
 
     ImFont* font = nullptr;
     ImFont* heading_font = nullptr;  // kept, not drawn with

@@ -8,7 +8,9 @@
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/rect_intersection.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/imgui/draw_list_clip.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -35,18 +37,20 @@ const char* link_axis_text(LinkAxis axis) {
 void ImGuiIntegration::draw_plot_overlays(Figure& figure) {
     if (!layout_) return;
     const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
-    const Rect canvas = layout_->canvas_rect();
+    // Everything here stays in the pane that shows the figure.
+    const Rect pane = shown_area(figure);
+    if (!(pane.w > 0.0f && pane.h > 0.0f)) return;
 
     if (figure.grid_rows >= 2 || figure.grid_cols >= 2) {
         ImDrawList* back = ImGui::GetBackgroundDrawList();
         const ImU32 line = ui::pack(colors.border_subtle, 50);
         for (int i = 1; i < figure.grid_cols; ++i) {
-            const float x = canvas.x + static_cast<float>(i) * canvas.w / static_cast<float>(figure.grid_cols);
-            back->AddLine(ImVec2(x, canvas.y + 12), ImVec2(x, canvas.y + canvas.h - 12), line, 1.0f);
+            const float x = pane.x + static_cast<float>(i) * pane.w / static_cast<float>(figure.grid_cols);
+            back->AddLine(ImVec2(x, pane.y + 12), ImVec2(x, pane.y + pane.h - 12), line, 1.0f);
         }
         for (int j = 1; j < figure.grid_rows; ++j) {
-            const float y = canvas.y + static_cast<float>(j) * canvas.h / static_cast<float>(figure.grid_rows);
-            back->AddLine(ImVec2(canvas.x + 12, y), ImVec2(canvas.x + canvas.w - 12, y), line, 1.0f);
+            const float y = pane.y + static_cast<float>(j) * pane.h / static_cast<float>(figure.grid_rows);
+            back->AddLine(ImVec2(pane.x + 12, y), ImVec2(pane.x + pane.w - 12, y), line, 1.0f);
         }
     }
 
@@ -59,11 +63,18 @@ void ImGuiIntegration::draw_plot_overlays(Figure& figure) {
     if (live == nullptr) return;
 
     Rect r = live->viewport;
-    if (!(r.w > 0.0f && r.h > 0.0f)) r = canvas;
+    if (!(r.w > 0.0f && r.h > 0.0f)) r = pane;
+    // The pill sits above the plot's top right corner, never above the pane. Scrolled out
+    // of the pane it is not there; cut by its edge it shows and takes the mouse only inside.
+    const Rect pill{r.x + r.w - 48.0f, std::max(r.y - 32.0f, pane.y + 4.0f), 36.0f, 24.0f};
+    const Rect shown = intersection(pill, pane);
+    if (shown.w <= 0.0f || shown.h <= 0.0f) return;
+    const ImVec2 pointer = ImGui::GetIO().MousePos;
+    const bool pointer_inside = contains(shown, pointer.x, pointer.y);
     char name[48];
     std::snprintf(name, sizeof name, "##live_overlay_%p", static_cast<void*>(&figure));
-    ImGui::SetNextWindowPos(ImVec2(r.x + r.w - 48.0f, std::max(r.y - 32.0f, 4.0f)), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(36, 24), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(pill.x, pill.y), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(pill.w, pill.h), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -74,8 +85,10 @@ void ImGuiIntegration::draw_plot_overlays(Figure& figure) {
             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-            ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus);
+            ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus |
+            (pointer_inside ? ImGuiWindowFlags_None : ImGuiWindowFlags_NoMouseInputs));
     ImGui::PopStyleVar(3);
+    ImDrawList* pill_list = ImGui::GetWindowDrawList();
     if (open) {
         const bool following = live->follow;
         ImGui::SetCursorPos(ImVec2(0, 0));
@@ -120,11 +133,15 @@ void ImGuiIntegration::draw_plot_overlays(Figure& figure) {
         if (hovered) ImGui::SetTooltip(following ? "Pause live-follow" : "Resume live-follow");
     }
     ImGui::End();
+    ui::clip_draw_list(*pill_list, pane);
 }
 
 void ImGuiIntegration::draw_axis_link_indicators(Figure& figure) {
     if (axis_link_manager == nullptr || axis_link_manager->group_count() == 0) return;
+    const Rect pane = shown_area(figure);
+    if (!(pane.w > 0.0f && pane.h > 0.0f)) return;
     ImDrawList* front = ImGui::GetForegroundDrawList();
+    front->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
     for (const auto& owned : figure.axes) {
         const Axes* axes = owned.get();
         if (axes == nullptr || !axis_link_manager->is_linked(axes)) continue;
@@ -144,6 +161,7 @@ void ImGuiIntegration::draw_axis_link_indicators(Figure& figure) {
             ++i;
         }
     }
+    front->PopClipRect();
 }
 
 }  // namespace quorvel

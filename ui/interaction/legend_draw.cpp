@@ -85,8 +85,7 @@ bool LegendInteraction::draw(Axes& axes, const Rect& viewport, std::size_t axes_
     const Rect shown = intersection(Rect{x, y, size.w, size.h}, clip);
     if (shown.w <= 0.0f || shown.h <= 0.0f) return false;
     const ImVec2 pointer = ImGui::GetIO().MousePos;
-    const bool pointer_inside = pointer.x >= shown.x && pointer.x < shown.x + shown.w &&
-                                pointer.y >= shown.y && pointer.y < shown.y + shown.h;
+    const bool pointer_inside = contains(shown, pointer.x, pointer.y);
 
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     const float p = config.padding;

@@ -1,11 +1,13 @@
 // What each pane of a window draws for the figure it shows, one whole interface frame on the
 // CPU: the legends of that figure only, clipped to the pane, one page scroll bar per pane at
-// its own edge for its own figure, and the canvas vignette and scroll bars under a dialog.
+// its own edge for its own figure, the canvas vignette and scroll bars under a dialog, the
+// active figure's data and plot overlays inside its pane and its welcome card in its pane.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,11 +16,14 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "draw_list_area.hpp"
 #include "headless_integration.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/imgui/draw_list_clip.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
+#include "ui/window/axis_link_manager.hpp"
 #include "ui/window/dock_system.hpp"
 
 namespace quorvel {
@@ -51,6 +56,17 @@ bool vignette_shade(ImU32 col) {
     const ImU32 alpha = col >> IM_COL32_A_SHIFT;
     return (col & IM_COL32(255, 255, 255, 0)) == 0 && alpha > 0 && alpha <= 28 && alpha != 15 &&
            alpha != 22;
+}
+
+// The area `list` draws outside `area`: all it draws less what it draws inside.
+double drawn_outside(ImDrawList& list, const Rect& area) {
+    if (list.CmdBuffer.empty()) return 0.0;
+    const double all = test::drawn_area(list);
+    const ImVector<ImDrawCmd> kept = list.CmdBuffer;
+    ui::clip_draw_list(list, area);
+    const double inside = test::drawn_area(list);
+    list.CmdBuffer = kept;
+    return all - inside;
 }
 
 int list_index(const ImDrawList* list) {
@@ -89,6 +105,7 @@ protected:
     }
     // The figure's axes inside `area`, as the runtime lays it out.
     void place(FigureId id, const Rect& area) {
+        if (figure(id).axes.empty()) return;
         figure(id).axes[0]->viewport = {area.x + 60, area.y + 30, area.w - 90, area.h - 80};
     }
     // Two panes side by side, each listing its figures with the first shown.
@@ -107,6 +124,11 @@ protected:
             for (const FigureId id : pane->figure_ids) place(id, pane->content_bounds());
     }
     Rect pane_of(FigureId id) { return dock.split_view.pane_for_figure(id)->content_bounds(); }
+    // A figure without axes, as "+" makes it.
+    Figure& empty_figure(FigureId id) {
+        figures[id] = std::make_unique<Figure>(FigureConfig{1280, 720});
+        return *figures[id];
+    }
     void draw(FigureId active, float x = 0, float y = 0, bool down = false) {
         frame(x, y, down, [&] { ui.build_ui(figure(active)); });
     }
@@ -235,6 +257,144 @@ TEST_F(PaneDrawing, DialogLiesOverTheVignetteAndTheScrollBar) {
     bool vignette_in_frames = false;
     for (const ImDrawVert& v : frames->DrawList->VtxBuffer) vignette_in_frames |= vignette_shade(v.col);
     EXPECT_TRUE(vignette_in_frames);
+}
+
+// The active figure's markers, crosshair and tooltip, on axes whose rows are scrolled so that
+// the plot's top lies under the pane's tab strip: each is cut at the pane's edge.
+TEST_F(PaneDrawing, DataOverlaysStayInsideThePaneOfTheirFigure) {
+    split({1}, {2});
+    const Rect pane = pane_of(1);
+    Axes& axes = *figure(1).axes[0];
+    axes.viewport.y = pane.y - 100;
+    const Rect v = axes.viewport;
+    // The data y that lands 6 px below the pane's top, in the plot's 0..4.
+    const float near_top = 4.0f * (1.0f - (pane.y + 6 - v.y) / v.h);
+    const float x = v.x + v.w / 2;
+    struct Case {
+        const char* what;
+        std::function<void(DataInteraction&)> arm;
+    };
+    const Case cases[] = {
+        {"a marker just below the pane's top, its callout above it",
+         [&](DataInteraction& di) {
+             di.markers.add(1.0f, near_top, axes.series()[0].get(), 1, &axes, 0.0f, false);
+         }},
+        {"the crosshair, its vertical line the plot's whole height",
+         [&](DataInteraction& di) {
+             di.crosshair.enabled = true;
+             di.cursor = CursorReadout{true, 1.0f, 2.0f, x, pane.y + 200};
+             di.hovered_axes = &axes;
+             di.hovered_viewport = v;
+         }},
+        {"the tooltip of a point just below the pane's top",
+         [&](DataInteraction& di) {
+             di.nearest.found = true;
+             di.nearest.series = axes.series()[0].get();
+             di.nearest.screen_x = x;
+             di.nearest.screen_y = pane.y + 6;
+             di.nearest.distance = 0.0f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataInteraction di;
+        ui.set_data_interaction(&di);
+        c.arm(di);
+        for (int i = 0; i < 3; ++i) draw(1, x, pane.y + 200);
+        ImDrawList& front = *ImGui::GetForegroundDrawList();
+        EXPECT_GT(test::drawn_area(front), 100.0);
+        EXPECT_LT(drawn_outside(front, pane), 0.5);
+    }
+    ui.set_data_interaction(&interaction);
+}
+
+// A figure that no pane shows (the active figure behind another tab) draws no overlay.
+TEST_F(PaneDrawing, AFigureNoPaneShowsDrawsNoDataOverlays) {
+    split({2, 1}, {3});
+    draw(1);
+    const double bare = test::drawn_area(*ImGui::GetForegroundDrawList());
+
+    Axes& axes = *figure(1).axes[0];
+    interaction.markers.add(1.0f, 1.0f, axes.series()[0].get(), 1, &axes, 0.0f, false);
+    interaction.crosshair.enabled = true;
+    const Rect v = axes.viewport;
+    interaction.cursor = CursorReadout{true, 1.0f, 1.0f, v.x + v.w / 2, v.y + v.h / 2};
+    interaction.hovered_axes = &axes;
+    interaction.hovered_viewport = v;
+    interaction.nearest.found = true;
+    interaction.nearest.screen_x = v.x + v.w / 2;
+    interaction.nearest.screen_y = v.y + v.h / 2;
+    interaction.nearest.distance = 0.0f;
+    for (int i = 0; i < 3; ++i) draw(1, v.x + v.w / 2, v.y + v.h / 2);
+    EXPECT_DOUBLE_EQ(test::drawn_area(*ImGui::GetForegroundDrawList()), bare);
+}
+
+// The subplot separators, the live pill and the link badges of the active figure lie in its
+// pane: the separators divide the pane, not the canvas, and the pill and badges of a plot
+// scrolled up to the tab strip stay below it.
+TEST_F(PaneDrawing, PlotOverlaysStayInsideThePaneOfTheirFigure) {
+    split({1}, {2});
+    const Rect pane = pane_of(2);
+    Figure& shown = figure(2);
+    Axes& axes = *shown.axes[0];
+    axes.viewport.y = pane.y - 5;  // the badges, 8 px down, straddle the pane's top
+
+    shown.grid_cols = 2;
+    axes.presented_buffer_width = 10.0f;
+    AxisLinkManager links;
+    links.link(&axes, figure(1).axes[0].get(), LinkAxis::X);
+    ui.set_axis_link_manager(&links);
+    for (int i = 0; i < 3; ++i) draw(2);
+    ui.set_axis_link_manager(nullptr);
+
+    const ImU32 separator = ui::pack(ui::ThemeManager::instance().colors().border_subtle, 50);
+    int separator_vertices = 0;
+    for (const ImDrawVert& vert : ImGui::GetBackgroundDrawList()->VtxBuffer) {
+        if (vert.col != separator) continue;
+        ++separator_vertices;
+        EXPECT_NEAR(vert.pos.x, pane.x + pane.w / 2, 2.5f);  // half a pixel and the fringe
+        EXPECT_GE(vert.pos.y, pane.y);
+        EXPECT_LE(vert.pos.y, pane.y + pane.h);
+    }
+    EXPECT_GT(separator_vertices, 0);
+
+    char name[48];
+    std::snprintf(name, sizeof name, "##live_overlay_%p", static_cast<void*>(&shown));
+    const ImGuiWindow* pill = window_drawn(name);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_GE(pill->Pos.y, pane.y);
+    EXPECT_LE(pill->Pos.x + pill->Size.x, pane.x + pane.w);
+
+    ImDrawList& front = *ImGui::GetForegroundDrawList();
+    EXPECT_GT(test::drawn_area(front), 50.0) << "the link badge";
+    EXPECT_LT(drawn_outside(front, pane), 0.5);
+}
+
+// A figure without axes, "+" in a split, shows its welcome card in its own pane; the figure
+// beside it keeps its scroll bar. One that no pane shows has no card.
+TEST_F(PaneDrawing, WelcomeCardFillsThePaneOfItsFigure) {
+    empty_figure(5);
+    split({1}, {5});
+    const Rect left = pane_of(1), right = pane_of(5);
+    figure(1).content_height = 2 * left.h;
+    draw(5);
+    draw(5);
+    const ImGuiWindow* card = window_drawn("##canvas_welcome");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FLOAT_EQ(card->Pos.x, right.x);
+    EXPECT_FLOAT_EQ(card->Pos.y, right.y);
+    EXPECT_FLOAT_EQ(card->Size.x, right.w);
+    EXPECT_FLOAT_EQ(card->Size.y, right.h);
+    EXPECT_LT(drawn_outside(*card->DrawList, right), 0.5);
+    EXPECT_TRUE(window_drawn("##page_scrollbar_" + std::to_string(dock.split_view.pane_for_figure(1)->id)));
+
+    // Behind another tab of its pane it has none.
+    SplitPane* pane = dock.split_view.pane_for_figure(5);
+    pane->add_figure(2);
+    place(2, right);
+    draw(5);
+    draw(5);
+    EXPECT_FALSE(window_drawn("##canvas_welcome"));
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST(Crosshair, SpansStackedSubplotsAtFullStrengthOnlyInTheHoveredOne) {
     EXPECT_FALSE(h.drew_inside({1000, 690 + 20}, {1100, 690 + 240}));
 }
 
+const Rect screen{0, 0, 1600, 1000};
+
 NearestPointResult point_at(float x, float y, float distance, const Series* s = nullptr) {
     NearestPointResult r;
     r.found = true;
@@ -83,18 +85,18 @@ NearestPointResult point_at(float x, float y, float distance, const Series* s = 
 TEST(Tooltip, ShowsWithinTheSnapRadiusAndHidesAfterADelay) {
     test::ImGuiHarness h(1600, 1000, 0.05f);
     Tooltip t;
-    h.bare_frame([&] { t.draw(point_at(500, 500, 8.0f), 1600, 1000); });
+    h.bare_frame([&] { t.draw(point_at(500, 500, 8.0f), screen); });
     EXPECT_EQ(t.target_opacity, 1.0f);
     EXPECT_NEAR(t.opacity, 1.0f, 1e-6) << "fade-in rate 20/s over 0.05 s";
-    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), 1600, 1000); });
+    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), screen); });
     EXPECT_EQ(t.target_opacity, 1.0f) << "the 0.1 s hide delay has begun";
     EXPECT_GT(h.vertex_count(), 0u);
-    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), 1600, 1000); });
-    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), 1600, 1000); });
+    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), screen); });
+    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), screen); });
     EXPECT_EQ(t.target_opacity, 0.0f);
     EXPECT_NEAR(t.opacity, 0.5f, 1e-6) << "fade-out rate 10/s";
     t.enabled = false;
-    h.bare_frame([&] { t.draw(point_at(500, 500, 1.0f), 1600, 1000); });
+    h.bare_frame([&] { t.draw(point_at(500, 500, 1.0f), screen); });
     EXPECT_NEAR(t.opacity, 0.5f, 1e-6) << "disabled: nothing drawn, the fade stands still";
     EXPECT_EQ(h.vertex_count(), 0u);
 }
@@ -104,21 +106,32 @@ TEST(Tooltip, PlacementFlipsAtTheEdgesAndKeepsItsMinimumWidth) {
     h.bare_frame([] {});
     const Tooltip t;
     LineSeries unnamed{std::vector<float>{1}, std::vector<float>{1}};
-    Tooltip::Layout l = t.layout(point_at(500, 500, 0, &unnamed), 1600, 1000);
+    Tooltip::Layout l = t.layout(point_at(500, 500, 0, &unnamed), screen);
     EXPECT_FLOAT_EQ(l.inner, 140.0f) << "short texts: the minimum inner width";
     EXPECT_FLOAT_EQ(l.w, 160.0f);
     EXPECT_FLOAT_EQ(l.x, 514.0f);
     EXPECT_FLOAT_EQ(l.y, 500.0f - 8.0f - l.h);
     EXPECT_FLOAT_EQ(l.h, l.line_height * 3 + 26.0f);
     // Near the right edge it goes left of the point; near the top, below it.
-    l = t.layout(point_at(1550, 20, 0), 1600, 1000);
+    l = t.layout(point_at(1550, 20, 0), screen);
     EXPECT_FLOAT_EQ(l.x, 1550.0f - l.w - 14.0f);
     EXPECT_FLOAT_EQ(l.y, 36.0f);
     // A slope adds a row.
     NearestPointResult sloped = point_at(500, 500, 0);
     sloped.has_slope = true;
     sloped.slope = 0.125f;
-    EXPECT_EQ(t.layout(sloped, 1600, 1000).rows, 3);
+    EXPECT_EQ(t.layout(sloped, screen).rows, 3);
+
+    // In the left pane of a split the pane's edges count, not the display's: a point near
+    // its right edge puts the box left of it, one near its bottom holds the box above it.
+    const Rect left_pane{40, 80, 760, 800};
+    l = t.layout(point_at(790, 500, 0), left_pane);
+    EXPECT_FLOAT_EQ(l.x, 790.0f - l.w - 14.0f);
+    l = t.layout(point_at(500, 120, 0), left_pane);
+    EXPECT_FLOAT_EQ(l.y, 136.0f) << "below the point, under the pane's top";
+    l = t.layout(point_at(60, 860, 0), left_pane);
+    EXPECT_GE(l.x, 44.0f);
+    EXPECT_LE(l.y + l.h, 876.0f);
 }
 
 LegendConfig legend_config() {
