@@ -171,6 +171,7 @@ WorkspaceData Workspace::capture(const std::vector<Figure*>& figures,
         f.height = figure->height;
         f.grid_rows = figure->grid_rows;
         f.grid_cols = figure->grid_cols;
+        f.legend_visible = figure->legend_visible;
         const std::vector<RecordedAxes> list = recorded_axes(*figure);
         for (const RecordedAxes& entry : list) capture_axes(*entry.axes, entry.index, f);
         for (const RecordedAxes& entry : list) {
@@ -188,6 +189,7 @@ bool Workspace::apply(const WorkspaceData& data, std::vector<Figure*> figures) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!figures[i]) continue;
         const Data::FigureData& record = data.figures[i];
+        figures[i]->legend_visible = record.legend_visible;
         // Each record names the list and position it was captured from.
         for (const Data::AxisData& axes : record.axes) {
             if (AxesBase* target = named_axes(*figures[i], axes)) apply_axes(axes, record, *target);

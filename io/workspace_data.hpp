@@ -76,6 +76,7 @@ struct WorkspaceData {
         std::int32_t grid_cols = 1;
         bool is_modified = false;
         std::string custom_tab_title;
+        bool legend_visible = true;  // the user's L stands across a save and load
         std::vector<AxisData> axes;
         std::vector<SeriesData> series;
         std::vector<Axes3DData> axes_3d;

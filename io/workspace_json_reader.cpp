@@ -178,6 +178,8 @@ Data::FigureData read_figure(const Json& f, std::uint32_t version) {
         d.is_modified = flag(f, "is_modified", false);
         d.custom_tab_title = text(f, "custom_tab_title");
     }
+    // Files written before the figure's legend was kept show it, as a new figure does.
+    d.legend_visible = flag(f, "legend_visible", true);
     std::size_t position = 0;
     for (const Json* a : objects(f, "axes")) d.axes.push_back(read_axis(*a, version, position++));
     for (const Json* s : objects(f, "series")) d.series.push_back(read_series(*s, version));

@@ -186,7 +186,8 @@ void write_figure(Writer& w, const Data::FigureData& f) {
                   {"grid_rows", integer(f.grid_rows)},
                   {"grid_cols", integer(f.grid_cols)},
                   {"is_modified", boolean(f.is_modified)},
-                  {"custom_tab_title", quoted(f.custom_tab_title)}},
+                  {"custom_tab_title", quoted(f.custom_tab_title)},
+                  {"legend_visible", boolean(f.legend_visible)}},
               true);
     w.object_array(6, "axes", f.axes, true, [&](const Data::AxisData& a) {
         w.members(10, {{"x_min", number(a.x_min)},

@@ -94,6 +94,7 @@ TEST(WorkspaceApply, RecordsReturnToTheAxesTheyWereCapturedFrom) {
     a.xlim(10, 20);
     a.ylim(-1, 1);
     a.grid(false);
+    flat.legend_visible = false;
     Figure solid(FigureConfig{640, 480});
     Axes3D& c = solid.subplot3d(1, 1, 1);
     c.zlim(5, 6);
@@ -111,6 +112,7 @@ TEST(WorkspaceApply, RecordsReturnToTheAxesTheyWereCapturedFrom) {
     a.xlim(0, 1);
     a.ylim(0, 1);
     a.grid(true);
+    flat.legend_visible = true;
     a.autoscale_mode(AutoscaleMode::Padded);
     c.zlim(0, 1);
     c.camera->azimuth = 200;
@@ -121,6 +123,8 @@ TEST(WorkspaceApply, RecordsReturnToTheAxesTheyWereCapturedFrom) {
     EXPECT_EQ(a.x_limits(), (AxisLimits{10, 20}));  // stored limits win over fitting
     EXPECT_EQ(a.y_limits(), (AxisLimits{-1, 1}));
     EXPECT_FALSE(a.grid_visible);
+    EXPECT_FALSE(flat.legend_visible);
+    EXPECT_TRUE(solid.legend_visible);
     EXPECT_EQ(c.z_limits(), (AxisLimits{5, 6}));
     EXPECT_FLOAT_EQ(c.camera->azimuth, 10.0f);
     EXPECT_FALSE(c.lighting_enabled);

@@ -46,6 +46,7 @@ Data filled_record() {
         fig.grid_cols = 3;
         fig.is_modified = true;
         fig.custom_tab_title = hostile[2 + f];
+        fig.legend_visible = f == 1;
         Data::AxisData a;
         a.x_min = -1.5f;
         a.x_max = 1e6f;
@@ -113,6 +114,17 @@ TEST(WorkspaceJson, FilledRecordWithHostileLabelsRoundTrips) {
     Data read;
     ASSERT_TRUE(Workspace::deserialize_json(text, read));
     EXPECT_EQ(read, original);
+}
+
+TEST(WorkspaceJson, AFileWithoutTheLegendFlagShowsTheLegend) {
+    std::string text = Workspace::serialize_json(filled_record());
+    const std::string member = "\"legend_visible\": false,";
+    const std::size_t at = text.find(member);
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, member.size());
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json(text, read));
+    EXPECT_TRUE(read.figures[0].legend_visible);
 }
 
 TEST(WorkspaceJson, TextIsValidJsonForPython) {
