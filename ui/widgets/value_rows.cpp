@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/imgui/imgui_combo.hpp"
 #include "ui/widgets/widget_style.hpp"
 #include "ui/widgets/widgets.hpp"
 
@@ -137,7 +138,21 @@ bool int_drag_field(const char* label, int& value, int speed, int min, int max, 
 
 bool combo_field(const char* label, int& index, const char* const* items, int count) {
     return value_row(label, "##combo", 8.0f, combo_style, [&](const char* inner) {
-        return ImGui::Combo(inner, &index, items, count, -1);
+        const char* preview = index >= 0 && index < count ? items[index] : "";
+        if (!begin_combo(inner, preview)) return false;
+        bool changed = false;
+        for (int i = 0; i < count; ++i) {
+            ImGui::PushID(i);
+            const bool selected = i == index;
+            if (ImGui::Selectable(items[i], selected) && !selected) {
+                index = i;
+                changed = true;
+            }
+            if (selected) ImGui::SetItemDefaultFocus();
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+        return changed;
     });
 }
 

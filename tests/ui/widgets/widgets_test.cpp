@@ -325,6 +325,52 @@ TEST_F(Widgets, WidgetsLeaveTheStacksBalanced) {
     });
 }
 
+// A value row's combo: a picked row changes the index and says so; Escape closes the open
+// list (there is no keyboard navigation to do it) and leaves the choice as it was.
+TEST_F(Widgets, ComboFieldPicksARowAndEscapeClosesItsList) {
+    const char* items[] = {"Solid", "Dashed", "Dotted"};
+    int index = 0;
+    bool changed = false;
+    auto body = [&] { changed |= combo_field("Style", index, items, 3); };
+    h.frame(body);
+    h.make_current();
+    const ImVec2 control(200, ImGui::GetFrameHeight() * 0.5f);
+    auto open_list = [&] {
+        h.mouse_move(control.x, control.y);
+        h.frame(body);
+        h.mouse_down();
+        h.frame(body);
+        h.mouse_up();
+        h.frame(body);
+        h.frame(body);  // the list takes its full height once its rows were measured
+        ASSERT_TRUE(h.popup_open());
+    };
+
+    open_list();
+    // The rows are told apart by their positions, as labels may repeat.
+    const auto row = [](int i, const char* label) {
+        return [=](ImGuiID popup) { return ImHashStr(label, 0, ImHashData(&i, sizeof i, popup)); };
+    };
+    ASSERT_TRUE(h.hover_popup_item(row(1, "Dashed"), body, -1.0f));
+    h.mouse_down();
+    h.frame(body);
+    h.mouse_up();
+    h.frame(body);
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(h.popup_open());
+
+    changed = false;
+    open_list();
+    h.key_down(ImGuiKey_Escape);
+    h.frame(body);
+    h.key_up(ImGuiKey_Escape);
+    h.frame(body);
+    EXPECT_FALSE(h.popup_open());
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(changed);
+}
+
 // A label wider than the 80-pixel label column moves its control right rather than under it;
 // a short label leaves the control at the column.
 TEST_F(Widgets, LongLabelPushesItsControlRight) {
