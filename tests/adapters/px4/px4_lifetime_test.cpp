@@ -33,6 +33,11 @@ public:
 class Px4Lifetime : public RealLogProgram {
 protected:
     void SetUp() override {
+        // The hover these tests place must stay where they put it. The display's pointer rests
+        // at its middle (960, 540 under the suite's Xvfb) and every test running beside this
+        // one shares it: a window mapped or closed there sends a window under it crossing and
+        // motion events that move or drop the hover. A window clear of that point gets none.
+        window_size = FigureConfig{900, 500};
         RealLogProgram::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_GE(figure().axes.size(), 2u) << "the log auto-plots several groups";

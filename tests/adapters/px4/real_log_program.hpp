@@ -23,6 +23,7 @@ protected:
         if (!display_available()) GTEST_SKIP() << "no display (run under Xvfb)";
         Px4AppConfig config;
         config.ulog_path = log;
+        config.figure = window_size;
         program.emplace(config);
         if (!program->start()) GTEST_SKIP() << "no window could be opened";
         steps(3);
@@ -38,6 +39,8 @@ protected:
         for (int i = 0; i < n; ++i) program->step();
     }
 
+    // The window's size; it opens at the display's corner.
+    FigureConfig window_size{1400, 800};
     std::optional<Px4Program> program;
     WindowUIContext* ctx = nullptr;
 };
