@@ -140,6 +140,11 @@ void Px4Bridge::close_socket() {
     socket_fd_ = -1;
 }
 
+std::optional<std::uint64_t> Px4Bridge::first_message_time() const {
+    std::lock_guard lock(rate_mutex_);
+    return first_message_time_;
+}
+
 std::vector<std::string> Px4Bridge::channel_names() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> names;
@@ -183,6 +188,7 @@ void Px4Bridge::receive_thread_func() {
     state_.compare_exchange_strong(expected, BridgeState::Receiving, std::memory_order_acq_rel);
 
     std::array<std::uint8_t, kReceiveBufferSize> buffer;
+    bool origin_taken = false;  // one thread per connection: its first message is the origin
     while (!stop_.load(std::memory_order_acquire)) {
         const ssize_t received = ::recv(socket_fd_, buffer.data(), buffer.size(), 0);
         if (received <= 0) {
@@ -200,6 +206,13 @@ void Px4Bridge::receive_thread_func() {
         scan_mavlink_datagram(
             buffer.data(), static_cast<std::size_t>(received),
             [&](TelemetryMessage&& message) {
+                if (!origin_taken) {
+                    // Before the push, so that no copy of a channel holds the message
+                    // without its origin.
+                    std::lock_guard lock(rate_mutex_);
+                    first_message_time_ = message.timestamp;
+                    origin_taken = true;
+                }
                 get_channel(message.name)->push(std::move(message));
                 ++decoded;
             },

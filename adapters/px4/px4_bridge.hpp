@@ -80,6 +80,10 @@ public:
     // While receiving: seconds since the last message arrived, or since the connection
     // began when none has. Nothing in the other states.
     std::optional<double> silence_seconds() const;
+    // When the current connection's first message arrived (microseconds of the steady
+    // clock, as messages are stamped); until it has one, the previous connection's; nothing
+    // before any connection received a message. Live plots count their seconds from it.
+    std::optional<std::uint64_t> first_message_time() const;
     // Frames dropped as damaged (see check_mavlink_frame), since construction.
     std::uint64_t bad_frames() const { return bad_frames_.load(std::memory_order_acquire); }
     // Frames of ids outside the common message set, since construction.
@@ -109,9 +113,10 @@ private:
     std::atomic<std::uint64_t> bad_frames_{0};
     std::atomic<std::uint64_t> unknown_frames_{0};
     Clock clock_;
-    mutable std::mutex rate_mutex_;  // guards the two below
+    mutable std::mutex rate_mutex_;  // guards the three below
     RateWindow rate_;
     std::chrono::steady_clock::time_point last_arrival_{};
+    std::optional<std::uint64_t> first_message_time_;
     std::string last_error_;
 };
 

@@ -1,6 +1,7 @@
 #include "adapters/px4/px4_plot_manager.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "adapters/px4/px4_bridge.hpp"
@@ -50,6 +51,13 @@ std::string nothing_to_plot(const ULogReader& reader, const PlotField& field) {
                std::to_string(field.array_index) + "]";
     }
     return what + field.topic + " has no field " + field.field;
+}
+
+// The live time origin: the connection's first message, else (messages filed without a
+// connection) the oldest of `messages`, which must not be empty.
+std::uint64_t live_origin(std::optional<std::uint64_t> first_message_time,
+                          std::span<const TelemetryMessage> messages) {
+    return first_message_time.value_or(messages.front().timestamp);
 }
 
 }  // namespace
@@ -138,6 +146,8 @@ void Px4PlotManager::poll() {
     // One copy per channel, shared by all of its fields: a copy costs a lock and up to a
     // thousand messages, and fields of one channel then agree on their times.
     std::vector<std::pair<const std::string*, std::vector<TelemetryMessage>>> copies;
+    // Read once, so that every field of this poll counts from the same origin.
+    const std::optional<std::uint64_t> first_message_time = bridge->first_message_time();
     bool any_messages = false;
     for (PlotField& field : fields_) {
         auto copy = std::find_if(copies.begin(), copies.end(),
@@ -147,7 +157,7 @@ void Px4PlotManager::poll() {
             copy = copies.end() - 1;
         }
         if (!copy->second.empty()) {
-            fill_live_field(field, copy->second);
+            fill_live_field(field, copy->second, live_origin(first_message_time, copy->second));
             any_messages = true;
         }
     }
@@ -179,33 +189,34 @@ bool Px4PlotManager::refresh_live_field(PlotField& field) const {
     if (messages.empty()) {
         return false;
     }
-    fill_live_field(field, messages);
+    fill_live_field(field, messages, live_origin(bridge->first_message_time(), messages));
     return true;
 }
 
-void Px4PlotManager::fill_live_field(PlotField& field,
-                                     std::span<const TelemetryMessage> messages) const {
+void Px4PlotManager::fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
+                                     std::uint64_t origin) const {
     field.times.clear();
     field.values.clear();
     field.times.reserve(messages.size());
     field.values.reserve(messages.size());
-    const std::uint64_t t0 = messages.front().timestamp;
-    // Signed differences: a message stamped before the oldest one lies before 0, it does
-    // not wrap to the far future.
-    const auto seconds_since_oldest = [t0](std::uint64_t timestamp) {
-        return static_cast<float>(static_cast<std::int64_t>(timestamp - t0)) * 1e-6f;
+    // A fixed origin, not the oldest message held: the ring drops its oldest message with
+    // every new one, and times counted from it would stand still while the data scroll.
+    // Signed differences: a message stamped before the origin (kept from an earlier
+    // connection) lies before 0, it does not wrap to the far future. Doubles until the end,
+    // so that hours into a connection the window still cuts at the right message.
+    const auto seconds_since_origin = [origin](std::uint64_t timestamp) {
+        return static_cast<double>(static_cast<std::int64_t>(timestamp - origin)) * 1e-6;
     };
-    const float cutoff =
-        seconds_since_oldest(messages.back().timestamp) - static_cast<float>(live_window_s);
+    const double cutoff = seconds_since_origin(messages.back().timestamp) - live_window_s;
     for (const TelemetryMessage& message : messages) {
-        const float t = seconds_since_oldest(message.timestamp);
+        const double t = seconds_since_origin(message.timestamp);
         if (t < cutoff) {
             continue;
         }
         const auto entry = std::find_if(message.fields.begin(), message.fields.end(),
                                         [&](const TelemetryField& f) { return f.name == field.field; });
         if (entry != message.fields.end()) {
-            field.times.push_back(t);
+            field.times.push_back(static_cast<float>(t));
             field.values.push_back(static_cast<float>(entry->value));
         }
     }

@@ -28,9 +28,10 @@ struct PlotField {
 // live MAVLink channels. It counts every change of its fields in `revision()`, which the
 // application compares with what it last drew. It draws nothing and knows no figure.
 //
-// ULog times are seconds since the log's start. Live times are seconds since the oldest
-// message still held in the channel, and only the last `live_window_s` seconds before its
-// newest message are kept.
+// ULog times are seconds since the log's start. Live times are seconds since the
+// connection's first message (`Px4Bridge::first_message_time`), a fixed origin, so the
+// time axis moves on with the stream; only the last `live_window_s` seconds before the
+// channel's newest message are kept, of the at most 1000 messages a channel holds.
 //
 // Both sources are borrowed and must outlive their use here. Main thread only; the live
 // data are copied out of the bridge under its locks.
@@ -86,8 +87,10 @@ public:
 private:
     bool ulog_open() const;
     bool bridge_receiving() const;
-    // Refills a live field from a copy of its channel (oldest message first).
-    void fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages) const;
+    // Refills a live field from a copy of its channel (oldest message first), in seconds
+    // since `origin` (a message timestamp).
+    void fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
+                         std::uint64_t origin) const;
 
     const ULogReader* reader_ = nullptr;
     std::vector<PlotField> fields_;

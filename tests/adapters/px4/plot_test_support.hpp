@@ -106,12 +106,14 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // A message of `channel` received `seconds` after an arbitrary origin.
+    // A message of `channel` received `seconds` after the connection's first message (after
+    // an arbitrary origin before it has one).
     void push(const std::string& channel, double seconds,
               std::vector<std::pair<std::string, double>> fields) {
         TelemetryMessage message;
         message.name = channel;
-        message.timestamp = 1'000'000'000 + static_cast<std::uint64_t>(seconds * 1e6 + 0.5);
+        message.timestamp = bridge.first_message_time().value_or(1'000'000'000) +
+                            static_cast<std::uint64_t>(seconds * 1e6 + 0.5);
         for (auto& [name, value] : fields) message.fields.push_back({std::move(name), value});
         bridge.get_channel(channel)->push(std::move(message));
     }

@@ -319,6 +319,33 @@ TEST_F(Px4BridgeTest, ShutdownIsPromptAndRestartKeepsChannels) {
     EXPECT_EQ(bridge.channel_snapshot("HEARTBEAT").size(), 2u);
 }
 
+// Live plots count seconds from the connection's first message: it stays while the
+// connection runs and through a shutdown, and the next connection's first message replaces it.
+TEST_F(Px4BridgeTest, FirstMessageTimeIsThatOfEachConnection) {
+    EXPECT_FALSE(bridge.first_message_time().has_value());
+    start_bridge();
+    EXPECT_FALSE(bridge.first_message_time().has_value());  // connected, nothing arrived
+    send(v1("HEARTBEAT"));
+    ASSERT_TRUE(wait_for_total(1));
+    const std::uint64_t first = bridge.channel_snapshot("HEARTBEAT").front().timestamp;
+    EXPECT_EQ(bridge.first_message_time(), first);
+
+    send(v1("ATTITUDE"));
+    ASSERT_TRUE(wait_for_total(2));
+    EXPECT_EQ(bridge.first_message_time(), first);
+    bridge.shutdown();
+    EXPECT_EQ(bridge.first_message_time(), first);
+
+    ASSERT_TRUE(bridge.start()) << bridge.last_error();
+    ASSERT_TRUE(loopback::wait_until([&] { return bridge.state() == BridgeState::Receiving; }));
+    EXPECT_EQ(bridge.first_message_time(), first);  // until the new connection has a message
+    send(v1("ATTITUDE"));
+    ASSERT_TRUE(wait_for_total(3));
+    const std::uint64_t second = bridge.channel_snapshot("ATTITUDE").back().timestamp;
+    EXPECT_GT(second, first);
+    EXPECT_EQ(bridge.first_message_time(), second);
+}
+
 TEST_F(Px4BridgeTest, DestructorStopsReceiving) {
     auto owned = std::make_unique<Px4Bridge>();
     ASSERT_TRUE(owned->init("127.0.0.1", loopback::free_port()));

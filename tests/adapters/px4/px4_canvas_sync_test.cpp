@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -416,6 +417,40 @@ TEST_F(CanvasSyncTest, LiveFieldsKeepRefreshingAfterEveryClear) {
     EXPECT_EQ(figure.axes[0]->title(), "PX4 Live Telemetry");
     EXPECT_EQ(line_at(*figure.axes[0], 0).x, (Floats{0.0f, 1.0f}));
     EXPECT_EQ(figure.axes[0]->ylabel(), "ATTITUDE.roll");
+}
+
+// At 50 Hz the ring holds 20 s; long past that the time axis of a live plot still moves on
+// with the stream, its labels with it, and y still fits the values in view.
+TEST_F(CanvasSyncTest, LiveTimeAxisMovesOnPastTheRing) {
+    LiveBridge live;
+    ASSERT_TRUE(live.start_receiving());
+    Px4CanvasSync live_sync(reader, live.bridge, manager);
+    live_sync.canvas_figure = &figure;
+    manager.bridge = &live.bridge;
+    manager.add_live_field("ATTITUDE", "roll");
+    int sent = 0;
+    double last_tick = -1e9;
+    for (const double newest : {15.0, 40.0, 65.0, 90.0}) {
+        SCOPED_TRACE(::testing::Message() << "after " << newest << " s");
+        for (; sent / 50.0 <= newest + 1e-9; ++sent) {
+            live.push("ATTITUDE", sent / 50.0, {{"roll", sent / 50.0 < newest - 5.0 ? 0.0 : 1.0}});
+        }
+        live_sync.poll();
+        ASSERT_EQ(figure.axes.size(), 1u);
+        const Axes& axes = *figure.axes[0];
+        const AxisLimits x = axes.x_limits();
+        const double oldest = std::max(0.0, newest - 999 / 50.0);
+        const double pad = 0.05 * (newest - oldest) + 1e-3;
+        EXPECT_NEAR(x.max, newest, pad);
+        EXPECT_NEAR(x.min, oldest, pad);
+        const TickResult ticks = axes.compute_x_ticks();
+        ASSERT_FALSE(ticks.positions.empty());
+        EXPECT_GT(ticks.positions.back(), last_tick);  // the labels move too
+        last_tick = ticks.positions.back();
+        const AxisLimits y = axes.y_limits();
+        EXPECT_LT(y.min, 0.0);
+        EXPECT_GT(y.max, 1.0);
+    }
 }
 
 // Grid and legend are set when the sync makes the axes; after that they are the user's (the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -242,6 +243,50 @@ TEST_F(PlotManagerLiveTest, KeepsTheLastWindowBeforeTheNewestMessage) {
     manager.poll();
     EXPECT_EQ(manager.fields()[0].times.size(), 6u);
     EXPECT_FLOAT_EQ(manager.fields()[0].times.front(), 40.0f);
+}
+
+// A stream long past the ring's 1000 messages: every point keeps the time it was sent at
+// (seconds since the connection's first message), so the window moves on with the stream
+// instead of standing at 0..ring length. Shown is the last `live_window_s` seconds, or less
+// when the ring holds less.
+TEST_F(PlotManagerLiveTest, TimesCountFromTheConnectionsFirstMessageAsTheRingTurns) {
+    struct Case {
+        double rate_hz;
+        double window_s;
+        double shown_s;  // what the last 1000 messages span, at most the window
+    };
+    const Case cases[] = {
+        {50.0, 30.0, 999 / 50.0},  // the ring holds 19.98 s
+        {20.0, 30.0, 30.0},        // the ring holds 49.95 s, the window cuts
+        {50.0, 5.0, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate_hz << " Hz, window " << c.window_s << " s");
+        const std::string channel = "ATTITUDE_" + std::to_string(static_cast<int>(c.rate_hz)) + "_" +
+                                    std::to_string(static_cast<int>(c.window_s));
+        Px4PlotManager viewer;
+        viewer.bridge = &live.bridge;
+        viewer.live_window_s = c.window_s;
+        viewer.add_live_field(channel, "roll");
+        int sent = 0;
+        // Polled every 10 s of stream, as a viewer redraws while data flow.
+        for (int step = 1; step <= 12; ++step) {
+            const double newest = 10.0 * step;
+            for (; sent / c.rate_hz <= newest + 1e-9; ++sent) {
+                const double second = sent / c.rate_hz;
+                live.push(channel, second, {{"roll", second}});
+            }
+            viewer.poll();
+            const PlotField& field = viewer.fields()[0];
+            ASSERT_FALSE(field.times.empty());
+            EXPECT_NEAR(field.times.back(), newest, 1e-3) << "after " << newest << " s";
+            const double oldest = std::max(0.0, newest - c.shown_s);
+            EXPECT_NEAR(field.times.front(), oldest, 1e-3) << "after " << newest << " s";
+            for (std::size_t i = 0; i < field.times.size(); ++i) {
+                ASSERT_NEAR(field.times[i], field.values[i], 1e-3) << "point " << i;
+            }
+        }
+    }
 }
 
 TEST_F(PlotManagerLiveTest, ChannelWithMessagesCountsEvenWithoutTheField) {
