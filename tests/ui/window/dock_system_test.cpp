@@ -183,11 +183,16 @@ TEST_F(Dock, DropBeyondEightPanesIsRefused) {
         ASSERT_NE(f % 2 ? dock.split_right(f) : dock.split_down(f), nullptr);
     ASSERT_EQ(dock.split_view.pane_count(), 8u);
     EXPECT_EQ(dock.split_right(9), nullptr);
-    const SplitPane* pane = dock.split_view.pane_for_figure(1);
-    ASSERT_EQ(dock.compute_drop_target(pane->bounds.x + 1, pane->bounds.y + pane->bounds.h / 2).zone,
-              DropZone::Left);
+    // The tallest pane, low in it, clear of the tab strips' bands.
+    const SplitPane* pane = nullptr;
+    for (const SplitPane* p : dock.split_view.all_panes())
+        if (p->is_leaf() && (pane == nullptr || p->bounds.h > pane->bounds.h)) pane = p;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GT(pane->bounds.h, 60.0f);
+    const float y = pane->bounds.y + pane->bounds.h - 12;
+    ASSERT_EQ(dock.compute_drop_target(pane->bounds.x + 1, y).zone, DropZone::Left);
     dock.begin_drag(100, 0, 0);
-    EXPECT_FALSE(dock.end_drag(pane->bounds.x + 1, pane->bounds.y + pane->bounds.h / 2));
+    EXPECT_FALSE(dock.end_drag(pane->bounds.x + 1, y));
     EXPECT_EQ(dock.split_view.pane_count(), 8u);
 }
 
