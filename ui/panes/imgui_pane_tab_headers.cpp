@@ -19,6 +19,7 @@
 #include "ui/window/dock_system.hpp"
 #include "ui/window/tab_drag_controller.hpp"
 #include "ui/window/tab_strip_band.hpp"
+#include "ui/window/window_manager.hpp"
 
 namespace quorvel {
 namespace {
@@ -144,6 +145,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
     }
 
     // Layout.
+    bool sliding = insert_gap > 0.0f;  // the opening, or a tab, still on its way
     std::vector<PaneTabHeader> headers;
     headers.reserve(panes.size());
     for (SplitPane* pane : panes) {
@@ -164,6 +166,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             anim.x_target = left;
             if (anim.x == 0.0f && anim.x_target != 0.0f) anim.x = anim.x_target;
             anim.x += (anim.x_target - anim.x) * s;
+            sliding = sliding || std::fabs(anim.x_target - anim.x) >= 0.5f;
             PaneTabItem item;
             item.figure = id;
             item.x = anim.x;
@@ -184,6 +187,9 @@ void ImGuiIntegration::draw_pane_tab_headers() {
     }
 
     pane_tab_interacted = false;
+    // No input may come to draw the frames that close the opening and slide the tabs home
+    // after a drop: without them the strip would stay half way.
+    if (sliding && window_manager != nullptr) window_manager->request_redraw("tab_slide");
 
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |

@@ -530,6 +530,47 @@ TEST_F(ControlledDrag, RightClickCancelsTheDrag) {
     EXPECT_TRUE(detached.empty());
 }
 
+// After a drop no input may come: the strip asks the window layer for the frames that close
+// the opening and slide the tabs home, and stops asking once they are there.
+TEST_F(ControlledDrag, AfterADropTheStripAsksForFramesUntilItHasSettled) {
+    titles = {{1, "A"}, {2, "B"}, {3, "C"}};
+    show({1, 2, 3});
+    WindowManager windows;  // hears the requests; the stand-in queries answer for the drag
+    ui.set_window_manager(&windows);
+    struct Unset {
+        ImGuiIntegration& ui;
+        ~Unset() { ui.set_window_manager(nullptr); }
+    } unset{ui};
+    int asked = 0;
+    windows.set_on_redraw_request([&](const char*) { ++asked; });
+    at(0, 0, 60);
+    asked = 0;
+    frame();
+    EXPECT_EQ(asked, 0) << "a settled strip asks for nothing";
+
+    press(cx0 + 20, cy0 + 13);  // "A"
+    at(cx0 + 60, cy0 + 14, 1);
+    at(cx0 + 200, cy0 + 14, 3);  // after "C"
+    ASSERT_GT(ui.insert_gap, 0.1f);
+    release();
+    ASSERT_EQ(root().figure_ids, (std::vector<FigureId>{2, 3, 1}));
+
+    int settled_after = -1;
+    for (int i = 0; i < 240 && settled_after < 0; ++i) {
+        asked = 0;
+        frame();
+        if (asked == 0) settled_after = i;
+    }
+    EXPECT_GT(settled_after, 0) << "the frame after the drop asks for the next";
+    ASSERT_GE(settled_after, 0) << "the strip never settled";
+    EXPECT_FLOAT_EQ(ui.insert_gap, 0.0f);
+    for (const auto& [key, anim] : ui.tab_anims)
+        EXPECT_NEAR(anim.x, anim.x_target, 0.5f) << "figure " << key.second;
+    asked = 0;
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(asked, 0);
+}
+
 // The window manager answers for the button, as in the program: it hears every window's
 // button events, and its record decides whether the pressed tab is still held.
 struct WindowLayerDrag : PaneHeaders {
