@@ -105,9 +105,14 @@ void assign_cells(Figure& figure, const std::vector<Rect>& cells) {
 // The readout, the crosshair and the data tip of this frame: read before the interface
 // draws them, after the frame's zoom, pan and view animations, so they name what is under
 // the pointer now and not what was there when the last frame was built.
+// A window over the plot where the pointer rests (a dialog opened from the keyboard or the
+// socket) hides the plot's hover: no motion comes to say the plot is no longer under it.
 void read_pointer(WindowUIContext& ctx, ImGuiIntegration& imgui, Figure* figure) {
     ctx.input_handler.refresh_cursor();
-    const CursorReadout& cursor = ctx.input_handler.cursor();
+    CursorReadout cursor = ctx.input_handler.cursor();
+    if (cursor.valid && imgui.wants_capture_mouse_at(static_cast<float>(cursor.screen_x),
+                                                     static_cast<float>(cursor.screen_y)))
+        cursor.valid = false;
     imgui.cursor_valid = cursor.valid;
     imgui.cursor_data_x = cursor.data_x;
     imgui.cursor_data_y = cursor.data_y;

@@ -15,15 +15,18 @@
 #include "core/figure.hpp"
 #include "core/figure_registry.hpp"
 #include "core/line_series.hpp"
+#include "io/file_chooser.hpp"
 #include "manual_clock.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/dialogs/imgui_file_chooser.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace quorvel {
 namespace {
@@ -313,6 +316,66 @@ TEST_F(InterfaceFrame, ReadoutAndDataTipAreReadAfterAZoomOrPan) {
         EXPECT_FLOAT_EQ(seen.tip_xmin, static_cast<float>(now.min));
         EXPECT_FLOAT_EQ(seen.tip_xmax, static_cast<float>(now.max));
     }
+}
+
+// A dialog opened under a pointer resting on a plot (Save Figure from the keyboard or the
+// socket: no motion comes) hides the plot's hover: readout, crosshair and data tip. Once
+// it is gone they are back where the pointer still rests.
+TEST_F(InterfaceFrame, ADialogOpenedUnderARestingPointerHidesTheHover) {
+    ctx.data_interaction = std::make_unique<DataInteraction>();
+    DataInteraction& data = *ctx.data_interaction;
+    ctx.imgui->set_data_interaction(&data);
+    ctx.input_handler.set_figure(fig);
+    ctx.imgui->set_input_handler(&ctx.input_handler);
+    ui::ImGuiFileChooser chooser;
+    ui::set_file_chooser(&chooser);
+    Axes& axes = *fig->axes.front();
+    std::vector<float> diagonal;
+    for (int i = 0; i <= 100; ++i) diagonal.push_back(static_cast<float>(i) / 100.0f);
+    axes.line(diagonal, diagonal);
+    axes.xlim(0, 1);
+    axes.ylim(0, 1);
+    ui_frame();
+    const Rect vp = axes.viewport;
+    const double x = vp.x + vp.w / 2, y = vp.y + vp.h / 2;  // on a point of the diagonal
+    ctx.input_handler.on_mouse_move(x, y);
+    const auto settle = [&] {
+        for (int i = 0; i < 60; ++i) ui_frame();  // a second: every fade has ended
+    };
+    const auto expect_hover = [&](bool shown) {
+        EXPECT_EQ(ctx.imgui->cursor_valid, shown);
+        EXPECT_EQ(data.nearest.found, shown);
+        EXPECT_EQ(data.hovered_axes != nullptr, shown);  // the crosshair's axes
+        EXPECT_EQ(data.tooltip.opacity, shown ? 1.0f : 0.0f);
+    };
+    settle();
+    {
+        SCOPED_TRACE("before the dialog");
+        expect_hover(true);
+    }
+
+    std::vector<std::string> answers;
+    chooser.request({ui::FileDialogRequest::Kind::Save, "Save Figure", "", {"*.quorvel"}, ""},
+                    [&](const std::string& path) { answers.push_back(path); });
+    settle();
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("###quorvel_file_chooser");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->Active);
+    ASSERT_TRUE(dialog->OuterRectClipped.Contains(ImVec2(static_cast<float>(x), static_cast<float>(y))))
+        << "the dialog lies over the resting pointer";
+    {
+        SCOPED_TRACE("dialog over the pointer");
+        expect_hover(false);
+    }
+
+    chooser.cancel();
+    settle();
+    {
+        SCOPED_TRACE("dialog closed");
+        expect_hover(true);
+    }
+    EXPECT_EQ(answers, std::vector<std::string>{""});
+    ui::set_file_chooser(nullptr);
 }
 
 }  // namespace

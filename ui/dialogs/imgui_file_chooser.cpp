@@ -305,7 +305,12 @@ void ImGuiFileChooser::draw() {
     ImGui::End();
 
     switch (action) {
-    case Action::Confirm: confirm(); break;
+    case Action::Confirm:
+        confirm();
+        // Enter leaves the field; when the dialog stays (a question, a folder entered, a
+        // problem shown) the keyboard goes back to it, so the next Enter answers.
+        if (open_) focus_path_ = true;
+        break;
     case Action::Cancel: cancel(); break;
     case Action::Select: select_entry(action_index); break;
     case Action::Activate: activate_entry(action_index); break;

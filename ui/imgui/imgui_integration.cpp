@@ -372,12 +372,13 @@ bool ImGuiIntegration::wants_capture_mouse_at(float x, float y) const {
     if (ImGui::IsAnyItemActive()) return true;
     if (over_pane_tab_header(x, y)) return true;
     // The windows as the last frame left them, front to back, tested as ImGui will test
-    // them at the next frame.
+    // them at the next frame. Once a frame has begun, ImGui keeps that in WasActive.
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImVec2 point(x, y);
     for (int i = g.Windows.Size - 1; i >= 0; --i) {
         const ImGuiWindow* window = g.Windows[i];
-        if (!window->Active || window->Hidden) continue;
+        const bool shown = g.WithinFrameScope ? window->WasActive : window->Active;
+        if (!shown || window->Hidden) continue;
         if ((window->Flags & ImGuiWindowFlags_NoMouseInputs) != 0) continue;
         ImRect bounds = window->OuterRectClipped;
         bounds.Expand(g.Style.TouchExtraPadding);

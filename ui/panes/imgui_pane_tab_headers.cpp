@@ -18,6 +18,8 @@
 #include "ui/imgui/imgui_keys.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/tab_drag_controller.hpp"
+#include "ui/window/tab_strip_band.hpp"
+#include "ui/window/window_manager.hpp"
 
 namespace quorvel {
 namespace {
@@ -49,12 +51,6 @@ struct PaneTabHeader {
 
 float tab_width_for(const std::string& title) {
     return std::clamp(ImGui::CalcTextSize(title.c_str()).x + 28.0f, 60.0f, 150.0f);
-}
-
-// The band a dragged tab counts as over a header: the strip widened 10 px up and down.
-bool in_band(const SplitPane& pane, float mx, float my) {
-    const Rect& b = pane.bounds;
-    return mx >= b.x && mx < b.x + b.w && my >= b.y - 10.0f && my < b.y + 36.0f;
 }
 
 bool in_strip(const PaneTabHeader& h, float mx, float my) {
@@ -125,7 +121,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
     insert_gap_target = 0.0f;
     if (dragging_tab) {
         for (SplitPane* pane : panes) {
-            if (!in_band(*pane, mx, my)) continue;
+            if (!in_tab_strip_band(*pane, mx, my)) continue;
             if (pane->id == pane_tab_drag.source_pane && pane->figure_ids.size() < 2) break;
             insert_pane = pane->id;
             insert_index = -1;
@@ -149,6 +145,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
     }
 
     // Layout.
+    bool sliding = insert_gap > 0.0f;  // the opening, or a tab, still on its way
     std::vector<PaneTabHeader> headers;
     headers.reserve(panes.size());
     for (SplitPane* pane : panes) {
@@ -169,6 +166,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             anim.x_target = left;
             if (anim.x == 0.0f && anim.x_target != 0.0f) anim.x = anim.x_target;
             anim.x += (anim.x_target - anim.x) * s;
+            sliding = sliding || std::fabs(anim.x_target - anim.x) >= 0.5f;
             PaneTabItem item;
             item.figure = id;
             item.x = anim.x;
@@ -189,6 +187,9 @@ void ImGuiIntegration::draw_pane_tab_headers() {
     }
 
     pane_tab_interacted = false;
+    // No input may come to draw the frames that close the opening and slide the tabs home
+    // after a drop: without them the strip would stay half way.
+    if (sliding && window_manager != nullptr) window_manager->request_redraw("tab_slide");
 
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -408,7 +409,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
                 pane_tab_drag.active = true;
         } else if (!pane_tab_drag.dock_dragging) {
             const bool over_any = std::any_of(panes.begin(), panes.end(), [&](const SplitPane* p) {
-                return in_band(*p, mx, my);
+                return in_tab_strip_band(*p, mx, my);
             });
             if (std::fabs(my - pane_tab_drag.press_y) > 30.0f && !over_any) {
                 pane_tab_drag.dock_dragging = true;
@@ -429,6 +430,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
                 tab_detach_callback(figure, mx + origin.x, my + origin.y);
             } else {
                 dock_system->end_drag(mx, my);
+                drop_pane_tab_inside(figure, mx, my);
             }
         } else if (pane_tab_drag.active) {
             drop_pane_tab_inside(figure, mx, my);
@@ -468,7 +470,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
         }
         for (const PaneTabHeader& h : headers) {
             if (h.pane->id == pane_tab_drag.source_pane && h.pane->figure_ids.size() < 2) continue;
-            if (!in_band(*h.pane, mx, my)) continue;
+            if (!in_tab_strip_band(*h.pane, mx, my)) continue;
             front->AddRectFilled(ImVec2(h.x, h.y), ImVec2(h.x + h.width, h.y + header_height),
                                  ui::pack(colors.accent, 20));
             float ix = h.x + 4.0f;
@@ -496,12 +498,12 @@ void ImGuiIntegration::draw_pane_tab_headers() {
 
 void ImGuiIntegration::drop_pane_tab_inside(std::uint64_t figure, float mx, float my) {
     if (dock_system == nullptr || figure == no_figure_id) return;
-    // A dock drag already ended (or was refused) through the dock system.
-    if (pane_tab_drag.dock_dragging) return;
+    // Off the tab strips a dock drag has ended through the dock system; over one, the dock
+    // system took no zone and the tab joins the strip, whichever way the drag went.
     for (SplitPane* pane : dock_system->split_view.all_panes()) {
-        if (pane == nullptr || !pane->is_leaf() || !in_band(*pane, mx, my)) continue;
+        if (pane == nullptr || !pane->is_leaf() || !in_tab_strip_band(*pane, mx, my)) continue;
         if (pane->id != pane_tab_drag.source_pane) {
-            if (pane_tab_drag.left_header) dock_system->move_figure_to_pane(figure, pane->id);
+            dock_system->move_figure_to_pane(figure, pane->id);
             return;
         }
         // Its own header: the figure takes the place the opening showed.

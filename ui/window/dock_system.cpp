@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/logger.hpp"
+#include "ui/window/tab_strip_band.hpp"
 
 namespace quorvel {
 namespace {
@@ -71,6 +72,9 @@ DropTarget DockSystem::update_drag(float x, float y) {
 }
 
 DropTarget DockSystem::compute_drop_target(float x, float y) {
+    // Over a tab strip the dragged tab joins that strip: no zone there, in any pane.
+    for (const SplitPane* pane : split_view.all_panes())
+        if (pane != nullptr && in_tab_strip_band(*pane, x, y)) return {};
     SplitPane* leaf = split_view.pane_at_point(x, y);
     if (!leaf || leaf->bounds.w < 1.0f || leaf->bounds.h < 1.0f) return {};
     const Rect& b = leaf->bounds;

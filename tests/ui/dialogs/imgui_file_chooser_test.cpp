@@ -396,6 +396,34 @@ TEST_F(DrawnFileChooser, OpenWithAFolderSelectedEntersIt) {
     EXPECT_EQ(chooser.path_field(), folder + "b_logs/figure.quorvel");
 }
 
+// After the replace question the path field has the keyboard again, whether the question
+// came from Enter or from the Save button: Enter then replaces, as a second click would.
+TEST_F(DrawnFileChooser, EnterAfterTheReplaceQuestionReplaces) {
+    for (const bool by_button : {false, true}) {
+        SCOPED_TRACE(by_button ? "asked by the Save button" : "asked by Enter");
+        answer.reset();
+        open(FileDialogRequest::Kind::Save, folder + "x.ulg");
+        if (by_button) {
+            press_button("Save");
+        } else {
+            press(ImGuiKey_Enter);
+        }
+        ASSERT_TRUE(chooser.is_open());
+        ASSERT_TRUE(chooser.confirming_replace());
+        EXPECT_EQ(chooser.message(), "x.ulg already exists. Save again to replace it.");
+        EXPECT_FALSE(answer);
+        frame();
+        h.make_current();
+        EXPECT_EQ(GImGui->ActiveId, test::item_id("###quorvel_file_chooser", "##path"))
+            << "the path field has the keyboard";
+
+        press(ImGuiKey_Enter);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, folder + "x.ulg");
+        EXPECT_FALSE(chooser.is_open());
+    }
+}
+
 TEST_F(DrawnFileChooser, ANewListingStartsAtTheTop) {
     for (int i = 0; i < 80; ++i) touch(root / "a_logs" / ("log" + std::to_string(100 + i) + ".ulg"));
     for (int i = 0; i < 80; ++i) touch(root / ("top" + std::to_string(100 + i) + ".ulg"));

@@ -2,6 +2,7 @@
 // the drag state machine with and without the tab drag controller, the context menu and
 // rename popup, splitter drags and the dock drop preview.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,80 @@ TEST_F(ControlledDrag, DropOnAnotherPanesHeaderMovesTheFigureThere) {
     EXPECT_FALSE(dock.split_view.root()->find_by_figure(1)->has_figure(2));
 }
 
+// A tab dragged out of its strip, through the other pane's plot (a dock drag, its zones
+// shown) and released on that pane's tab strip, or within the 10 px beside it, joins that
+// strip: no "Split Up", and not nothing. With the controller and without it.
+TEST_F(ControlledDrag, ATabDraggedThroughAnotherPanesPlotJoinsItsStrip) {
+    titles = {{1, "A"}, {2, "B"}, {3, "C"}};
+    struct Case { const char* where; float dx, dy; };
+    const Case cases[] = {
+        {"on the strip beside its tabs", 200, 13},
+        {"on the strip at its right end", 560, 20},
+        {"just below the strip", 200, 33},
+        {"just above the strip", 200, -6},
+    };
+    for (const bool with_controller : {true, false}) {
+        ui.set_tab_drag_controller(with_controller ? &controller : nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.where) + (with_controller ? ", controller" : ", no controller"));
+            ASSERT_TRUE(dock.adopt_layout(std::make_unique<SplitPane>(1), 1));
+            show({1, 2});
+            SplitPane* right = split_right(3);
+            ASSERT_NE(right, nullptr);
+            const PaneId right_id = right->id;
+            const float rx = right->bounds.x, ry = right->bounds.y;
+            const float rcx = rx + right->bounds.w / 2, rcy = ry + right->bounds.h / 2;
+            at(0, 0, 30);  // the tabs settle
+
+            press(cx0 + 2 + 61 + 20, cy0 + 13);  // "B"
+            at(cx0 + 200, cy0 + 200, 1);
+            at(rcx, rcy, 2);  // the other pane's plot: a dock drop would go there
+            ASSERT_TRUE(dock.is_dragging());
+            EXPECT_EQ(dock.drop_target().zone, DropZone::Center);
+            at(rx + c.dx, ry + c.dy, 3);
+            EXPECT_EQ(dock.drop_target().zone, DropZone::None) << "no split is offered";
+            EXPECT_EQ(ui.insert_pane, right_id) << "the strip opens for the tab";
+            release();
+
+            EXPECT_FALSE(dock.is_dragging());
+            EXPECT_EQ(controller.state(), TabDragController::State::Idle);
+            EXPECT_EQ(ui.pane_tab_drag.figure, ImGuiIntegration::no_figure_id);
+            EXPECT_EQ(dock.split_view.pane_count(), 2u);
+            const SplitPane* target = dock.split_view.root()->find_by_id(right_id);
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(target->figure_ids, (std::vector<FigureId>{3, 2}));
+            EXPECT_EQ(target->active_figure, 2u);
+            EXPECT_EQ(dock.split_view.root()->find_by_figure(1)->figure_ids,
+                      std::vector<FigureId>{1});
+            EXPECT_TRUE(detached.empty());
+        }
+    }
+}
+
+// Dragged into its own pane's plot and back to its own strip, a tab takes the place the
+// opening shows; the dock zone of the plot it passed is not used.
+TEST_F(ControlledDrag, ATabBroughtBackToItsOwnStripTakesThePlaceShown) {
+    titles = {{1, "A"}, {2, "B"}, {3, "C"}};
+    for (const bool with_controller : {true, false}) {
+        SCOPED_TRACE(with_controller ? "controller" : "no controller");
+        ui.set_tab_drag_controller(with_controller ? &controller : nullptr);
+        ASSERT_TRUE(dock.adopt_layout(std::make_unique<SplitPane>(1), 1));
+        show({1, 2, 3});
+        at(0, 0, 30);
+        press(cx0 + 2 + 61 + 61 + 20, cy0 + 13);  // "C"
+        at(cx0 + 300, cy0 + 150, 1);
+        at(cx0 + 600, cy0 + 90, 2);
+        ASSERT_TRUE(dock.is_dragging());
+        EXPECT_EQ(dock.drop_target().zone, DropZone::Top);
+        at(cx0 + 10, cy0 + 14, 3);  // before "A"
+        EXPECT_EQ(dock.drop_target().zone, DropZone::None);
+        release();
+        EXPECT_FALSE(dock.split_view.is_split());
+        EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{3, 1, 2}));
+        EXPECT_EQ(root().active_figure, 3u);
+    }
+}
+
 TEST_F(ControlledDrag, DropOutsideTheWindowAsksForADetachAtScreenCoordinates) {
     titles = {{1, "A"}, {2, "B"}};
     show({1, 2});
@@ -453,6 +528,47 @@ TEST_F(ControlledDrag, RightClickCancelsTheDrag) {
     release();
     EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{1, 2}));
     EXPECT_TRUE(detached.empty());
+}
+
+// After a drop no input may come: the strip asks the window layer for the frames that close
+// the opening and slide the tabs home, and stops asking once they are there.
+TEST_F(ControlledDrag, AfterADropTheStripAsksForFramesUntilItHasSettled) {
+    titles = {{1, "A"}, {2, "B"}, {3, "C"}};
+    show({1, 2, 3});
+    WindowManager windows;  // hears the requests; the stand-in queries answer for the drag
+    ui.set_window_manager(&windows);
+    struct Unset {
+        ImGuiIntegration& ui;
+        ~Unset() { ui.set_window_manager(nullptr); }
+    } unset{ui};
+    int asked = 0;
+    windows.set_on_redraw_request([&](const char*) { ++asked; });
+    at(0, 0, 60);
+    asked = 0;
+    frame();
+    EXPECT_EQ(asked, 0) << "a settled strip asks for nothing";
+
+    press(cx0 + 20, cy0 + 13);  // "A"
+    at(cx0 + 60, cy0 + 14, 1);
+    at(cx0 + 200, cy0 + 14, 3);  // after "C"
+    ASSERT_GT(ui.insert_gap, 0.1f);
+    release();
+    ASSERT_EQ(root().figure_ids, (std::vector<FigureId>{2, 3, 1}));
+
+    int settled_after = -1;
+    for (int i = 0; i < 240 && settled_after < 0; ++i) {
+        asked = 0;
+        frame();
+        if (asked == 0) settled_after = i;
+    }
+    EXPECT_GT(settled_after, 0) << "the frame after the drop asks for the next";
+    ASSERT_GE(settled_after, 0) << "the strip never settled";
+    EXPECT_FLOAT_EQ(ui.insert_gap, 0.0f);
+    for (const auto& [key, anim] : ui.tab_anims)
+        EXPECT_NEAR(anim.x, anim.x_target, 0.5f) << "figure " << key.second;
+    asked = 0;
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(asked, 0);
 }
 
 // The window manager answers for the button, as in the program: it hears every window's

@@ -30,7 +30,7 @@ TEST_F(Dock, DropZonesOfOnePane) {
         {500, 100, DropZone::Top, {0, 0, 1000, 300}},
         {500, 550, DropZone::Bottom, {0, 300, 1000, 300}},
         {500, 300, DropZone::Center, {0, 0, 1000, 600}},
-        {10, 10, DropZone::Left, {0, 0, 500, 600}},     // corners belong to the side bands
+        {10, 50, DropZone::Left, {0, 0, 500, 600}},     // corners belong to the side bands
         {995, 595, DropZone::Right, {500, 0, 500, 600}},
         {249.9f, 300, DropZone::Left, {0, 0, 500, 600}},  // edge width 250
         {250, 300, DropZone::Center, {0, 0, 1000, 600}},
@@ -43,6 +43,45 @@ TEST_F(Dock, DropZonesOfOnePane) {
         EXPECT_EQ(target.highlight, c.highlight) << c.x << "," << c.y;
         EXPECT_EQ(target.pane, c.zone == DropZone::None ? nullptr : dock.split_view.root());
     }
+}
+
+// A tab released over a tab strip joins it: no zone claims any pane's strip, nor the
+// 10 px beside it, even where the band reaches into the pane above. Just off the band the
+// zones are as before.
+TEST_F(Dock, TabStripsTakeNoDropZone) {
+    show({1, 2});
+    ASSERT_NE(dock.split_figure_down(2, 3), nullptr);
+    dock.update_layout({0, 0, 1000, 600});
+    const Rect top = dock.split_view.pane_for_figure(2)->bounds;
+    const Rect low = dock.split_view.pane_for_figure(3)->bounds;
+    ASSERT_GT(low.y, top.y + top.h);
+    struct Case { const char* where; float x, y; DropZone zone; };
+    const Case cases[] = {
+        {"upper strip, beside its tabs", 500, top.y + 13, DropZone::None},
+        {"upper strip, left end", 5, top.y + 13, DropZone::None},
+        {"upper strip, right end", 995, top.y + 2, DropZone::None},
+        {"below the upper strip", 500, top.y + 35, DropZone::None},
+        {"lower strip, beside its tabs", 500, low.y + 13, DropZone::None},
+        {"above the lower strip, in the upper pane", 500, low.y - 9, DropZone::None},
+        {"below the lower strip", 500, low.y + 35.5f, DropZone::None},
+        {"just below the lower band", 500, low.y + 36, DropZone::Top},
+        {"upper pane, above the lower band", 500, low.y - 11, DropZone::Bottom},
+        {"lower pane, left band below the strip", 5, low.y + 40, DropZone::Left},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dock.compute_drop_target(c.x, c.y).zone, c.zone) << c.where;
+
+    // Released there, the dock drag changes nothing (the pane headers move the tab).
+    const std::string before = dock.serialize();
+    const int changes = layout_changes;
+    for (const Case& c : cases) {
+        if (c.zone != DropZone::None) continue;
+        dock.begin_drag(1, 0, 0);
+        EXPECT_EQ(dock.update_drag(c.x, c.y).zone, DropZone::None) << c.where;
+        EXPECT_FALSE(dock.end_drag(c.x, c.y)) << c.where;
+    }
+    EXPECT_EQ(dock.serialize(), before);
+    EXPECT_EQ(layout_changes, changes);
 }
 
 TEST_F(Dock, EdgeBandsHaveFloorAndCeiling) {
@@ -144,11 +183,16 @@ TEST_F(Dock, DropBeyondEightPanesIsRefused) {
         ASSERT_NE(f % 2 ? dock.split_right(f) : dock.split_down(f), nullptr);
     ASSERT_EQ(dock.split_view.pane_count(), 8u);
     EXPECT_EQ(dock.split_right(9), nullptr);
-    const SplitPane* pane = dock.split_view.pane_for_figure(1);
-    ASSERT_EQ(dock.compute_drop_target(pane->bounds.x + 1, pane->bounds.y + pane->bounds.h / 2).zone,
-              DropZone::Left);
+    // The tallest pane, low in it, clear of the tab strips' bands.
+    const SplitPane* pane = nullptr;
+    for (const SplitPane* p : dock.split_view.all_panes())
+        if (p->is_leaf() && (pane == nullptr || p->bounds.h > pane->bounds.h)) pane = p;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GT(pane->bounds.h, 60.0f);
+    const float y = pane->bounds.y + pane->bounds.h - 12;
+    ASSERT_EQ(dock.compute_drop_target(pane->bounds.x + 1, y).zone, DropZone::Left);
     dock.begin_drag(100, 0, 0);
-    EXPECT_FALSE(dock.end_drag(pane->bounds.x + 1, pane->bounds.y + pane->bounds.h / 2));
+    EXPECT_FALSE(dock.end_drag(pane->bounds.x + 1, y));
     EXPECT_EQ(dock.split_view.pane_count(), 8u);
 }
 
