@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -59,6 +60,13 @@ void set_send_timeout(int fd, std::chrono::milliseconds timeout) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+// The client has sent bytes that nobody has read from the connection yet. A descriptor that
+// cannot be asked counts as having input: it is never taken for idle on a guess.
+bool has_unread_input(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, FIONREAD, &queued) != 0 || queued > 0;
+}
+
 // The peer of a connection runs as this user.
 bool same_user_peer(int fd) {
     ucred cred{};
@@ -70,8 +78,11 @@ bool same_user_peer(int fd) {
 }  // namespace
 
 AutomationServer::AutomationServer(std::chrono::milliseconds reply_timeout,
-                                   std::chrono::milliseconds send_timeout)
-    : reply_timeout_(reply_timeout), send_timeout_(std::max(send_timeout, std::chrono::milliseconds(1))) {}
+                                   std::chrono::milliseconds send_timeout,
+                                   std::chrono::milliseconds idle_grace)
+    : reply_timeout_(reply_timeout),
+      send_timeout_(std::max(send_timeout, std::chrono::milliseconds(1))),
+      idle_grace_(idle_grace) {}
 
 AutomationServer::~AutomationServer() { stop(); }
 
@@ -219,7 +230,7 @@ void AutomationServer::accept_one() {
     }
     if (served >= max_clients) {
         // Idle connections must not hold every script out: the one idle longest makes room.
-        Client* idle = longest_idle_client();
+        Client* idle = longest_idle_client(std::chrono::steady_clock::now());
         if (idle == nullptr && refused < max_clients) {
             // Answered on a thread of its own, which then drains the connection: the
             // listener goes on accepting meanwhile.
@@ -252,11 +263,17 @@ void AutomationServer::accept_one() {
     QUORVEL_LOG_INFO("automation", "Client connected fd={}", fd);
 }
 
-AutomationServer::Client* AutomationServer::longest_idle_client() {
+AutomationServer::Client* AutomationServer::longest_idle_client(
+    std::chrono::steady_clock::time_point now) {
     Client* idle = nullptr;
     for (Client& client : clients_) {
         if (client.finished || client.evicted || client.refused || client.busy || client.fd < 0)
             continue;
+        // Idle is judged by what the client did, not by how far its thread has got: one that
+        // has just connected (or been answered) may be about to write, and one whose request
+        // waits in the socket is not idle however long its thread takes to read it. Its
+        // thread takes bytes only once marked busy under this mutex, so nothing slips between.
+        if (now - client.last_active < idle_grace_ || has_unread_input(client.fd)) continue;
         if (idle == nullptr || client.last_active < idle->last_active) idle = &client;
     }
     return idle;
@@ -282,11 +299,14 @@ void AutomationServer::handle_client(int fd, Client* self) {
     bool open = true;
     bool too_long = false;
     bool refused = false;
-    bool line_ended = false;  // the refused line's end has been read
     while (open && running_.load()) {
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        // Waits for input without taking it: bytes stay in the socket, where the listener
+        // sees them, until this connection is marked busy. Shutting the connection down (an
+        // eviction, stop) ends the wait.
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
         {
             // Busy until these bytes are answered: a connection in the middle of a request
             // never gives its slot away.
@@ -294,6 +314,13 @@ void AutomationServer::handle_client(int fd, Client* self) {
             if (self->evicted) break;
             self->busy = true;
         }
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            std::lock_guard lock(client_mutex_);
+            self->busy = false;
+            continue;
+        }
+        if (n <= 0) break;
         // What the buffer held before holds no line end: only the new bytes are searched, so
         // that a long line costs one pass instead of one per chunk.
         const std::size_t searched = buffer.size();
@@ -303,7 +330,6 @@ void AutomationServer::handle_client(int fd, Client* self) {
              end = buffer.find('\n', start)) {
             if (end - start > max_line_bytes) {
                 too_long = true;
-                line_ended = true;
                 break;
             }
             const std::string line = buffer.substr(start, end - start);
@@ -325,13 +351,13 @@ void AutomationServer::handle_client(int fd, Client* self) {
         self->last_active = std::chrono::steady_clock::now();
     }
     // Not busy while draining: a newcomer may still take the slot.
-    if (refused) close_after_refusal(fd, line_ended);
+    if (refused) close_after_refusal(fd);
     end_client(fd, self);
 }
 
 void AutomationServer::refuse_client(int fd, Client* self) {
     send_response(fd, json_error(0, "Too many connections"));
-    close_after_refusal(fd, false);
+    close_after_refusal(fd);
     end_client(fd, self);
 }
 
@@ -342,20 +368,21 @@ void AutomationServer::end_client(int fd, Client* self) {
     self->finished = true;
 }
 
-void AutomationServer::close_after_refusal(int fd, bool line_ended) const {
-    // Closing with bytes unread would reset the connection: a client still writing its
-    // request (a line of many megabytes, written in one go) would fail before it reads why.
-    // Its side is closed for writing, so that it reads the refusal and then the end, and what
-    // it still sends is dropped until the refused line ends or the client closes. Bounded by
-    // time, not bytes: a client that never stops sending is closed all the same.
+void AutomationServer::close_after_refusal(int fd) const {
+    // Closing with bytes unread would reset the connection: a client still writing (a line of
+    // many megabytes, or its next requests after the refused line, written in one go) would
+    // fail before it reads why. Its side is closed for writing, so that it reads the refusal
+    // and then the end, and what it still sends is dropped until it closes: the end of the
+    // refused line is no sign that it has stopped. Bounded by time, not bytes: a client that
+    // never stops sending, or never closes, is closed all the same.
     ::shutdown(fd, SHUT_WR);
     const auto deadline = std::chrono::steady_clock::now() + refusal_drain_time;
     std::vector<char> chunk(drain_chunk);
-    while (!line_ended && running_.load()) {
+    while (running_.load()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            QUORVEL_LOG_INFO("automation", "Refused client fd={} still sending after {} ms; closed", fd,
+            QUORVEL_LOG_INFO("automation", "Refused client fd={} had not closed after {} ms; closed", fd,
                              refusal_drain_time.count());
             break;
         }
@@ -368,7 +395,6 @@ void AutomationServer::close_after_refusal(int fd, bool line_ended) const {
         const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n <= 0) break;
-        line_ended = std::memchr(chunk.data(), '\n', static_cast<std::size_t>(n)) != nullptr;
     }
 }
 

@@ -34,22 +34,27 @@ struct WindowUIContext;
 // served, its file is never reachable by others, and every resource a client can make the
 // server spend is bounded (line length, connection threads, waiting time). No client can
 // hold the others out: when every slot is taken, a newcomer takes the slot of the
-// connection that has been idle longest (one in the middle of a request is never closed),
-// and a client that does not read its replies is dropped after the send time-out.
+// connection that has been idle longest, and a client that does not read its replies is
+// dropped after the send time-out. A connection is idle only once it has had time to send
+// (idle_grace since it connected or was last answered) and nothing it sent waits unread;
+// one in the middle of a request is never closed.
 class AutomationServer {
 public:
     static constexpr std::size_t max_line_bytes = std::size_t{1} << 20;  // longer closes
     static constexpr std::size_t max_clients = 16;  // connections served at once
     static constexpr std::chrono::milliseconds default_reply_timeout{30000};
     static constexpr std::chrono::milliseconds default_send_timeout{5000};
+    static constexpr std::chrono::milliseconds default_idle_grace{1000};
     // How long a refused connection is read and dropped before it is closed: the client
     // finishes writing, then reads why (an overlong line, too many connections).
     static constexpr std::chrono::milliseconds refusal_drain_time{5000};
 
     // `send_timeout`: how long a reply may wait for a client to read before the connection
-    // is dropped.
+    // is dropped. `idle_grace`: how long a connection that sends nothing keeps its slot from
+    // newcomers after it connected or was last answered.
     explicit AutomationServer(std::chrono::milliseconds reply_timeout = default_reply_timeout,
-                              std::chrono::milliseconds send_timeout = default_send_timeout);
+                              std::chrono::milliseconds send_timeout = default_send_timeout,
+                              std::chrono::milliseconds idle_grace = default_idle_grace);
     // Stops the server. Callers of invoke on other threads must have returned by then.
     ~AutomationServer();
     AutomationServer(const AutomationServer&) = delete;
@@ -125,10 +130,10 @@ private:
         int fd = -1;  // -1 once its thread has closed it
         std::thread thread;
         bool finished = false;
-        bool busy = false;     // between receiving bytes and having answered them
+        bool busy = false;     // between taking bytes from the socket and answering them
         bool evicted = false;  // its slot was given to a newcomer; the thread is ending
         bool refused = false;  // turned away when every slot was taken; holds no slot
-        std::chrono::steady_clock::time_point last_active;
+        std::chrono::steady_clock::time_point last_active;  // accepted or last answered
     };
 
     void listener_thread_fn();
@@ -140,10 +145,10 @@ private:
     // Closes the connection's descriptor and marks its thread as finished.
     void end_client(int fd, Client* self);
     // After a refusal that ends the connection: lets the client finish its write and read
-    // the refusal, then see an orderly close instead of a reset. What it still sends is
-    // dropped up to the end of the refused line (`line_ended`: already read), or until it
-    // closes, for at most refusal_drain_time.
-    void close_after_refusal(int fd, bool line_ended) const;
+    // the refusal, then see an orderly close instead of a reset. Whatever it still sends,
+    // requests after the refused line included, is dropped until it closes, for at most
+    // refusal_drain_time.
+    void close_after_refusal(int fd) const;
     // Serves one complete line; false when the connection must end.
     bool serve_line(int fd, const std::string& line);
     // Assigns the next id, then reads method and params; returns why the line is refused
@@ -157,9 +162,10 @@ private:
     // False when the client did not take the whole text within the send time-out (or has
     // gone): the connection is then ended.
     static bool send_response(int fd, const std::string& text);
-    // Under the client mutex: the connection that has been idle longest, or null when every
-    // one is in the middle of a request.
-    Client* longest_idle_client();
+    // Under the client mutex: the connection that has been idle longest, or null when none
+    // is idle (each is in the middle of a request, has input waiting or is within its
+    // grace).
+    Client* longest_idle_client(std::chrono::steady_clock::time_point now);
     // Joins the threads of connections that have ended.
     void reap_finished_clients();
     // Makes the reply after a drawn frame; nothing while it is not due yet. With `last`
@@ -185,6 +191,7 @@ private:
     std::thread listener_;
     std::chrono::milliseconds reply_timeout_;
     std::chrono::milliseconds send_timeout_;
+    std::chrono::milliseconds idle_grace_;
     std::function<void()> wake_;
 
     mutable std::mutex request_mutex_;

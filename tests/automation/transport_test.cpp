@@ -385,6 +385,36 @@ TEST_F(ServedSocket, ClientWritingAHugeLineInOneGoReadsItsRefusal) {
     EXPECT_TRUE(eventually([&] { return server.client_count() == 1; }));
 }
 
+// A client that writes its next requests right behind an overlong line, in the same write,
+// finishes that write and reads why, then an orderly close: the end of the refused line is
+// no sign that the client has stopped, so the server drops what follows until it closes.
+TEST_F(ServedSocket, InputAfterAnOverlongLineIsDrainedUntilTheClientCloses) {
+    start_polling();
+    constexpr auto bound = 60s;  // only keeps a fault from hanging the test
+    const std::string too_long = huge_request(AutomationServer::max_line_bytes) + "\"}}\n";
+    for (const std::size_t following : {16u << 10, 256u << 10}) {
+        std::string next_requests;
+        while (next_requests.size() < following) next_requests += "{\"method\":\"ping\"}\n";
+        // The close's timing decides what a client sees: a few tries each.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(std::to_string(following) + " bytes after the line, attempt " +
+                         std::to_string(attempt));
+            SocketClient client(path);
+            ASSERT_TRUE(client.connected());
+            client.set_send_timeout(bound);
+            auto written = std::async(std::launch::async, [&] { return client.send(too_long + next_requests); });
+            ASSERT_EQ(written.wait_for(bound), std::future_status::ready);
+            EXPECT_TRUE(written.get()) << "the write failed before the client could read why";
+            EXPECT_EQ(client.read_line(bound), line_too_long);
+            EXPECT_EQ(client.read_line(bound), "");
+            EXPECT_TRUE(client.closed());
+            EXPECT_FALSE(client.reset());
+        }
+    }
+    // Each connection ends once its client has closed.
+    EXPECT_TRUE(eventually([&] { return server.client_count() == 0; }));
+}
+
 // A client that never stops sending after its refusal is closed once the drain time is
 // over: it cannot keep its slot.
 TEST_F(ServedSocket, RefusedClientThatNeverStopsSendingIsClosed) {
@@ -403,13 +433,17 @@ TEST_F(ServedSocket, RefusedClientThatNeverStopsSendingIsClosed) {
 TEST_F(ServedSocket, IdleConnectionsGiveTheirSlotsToNewcomers) {
     start_polling();
     std::vector<std::unique_ptr<SocketClient>> idle;
+    std::chrono::steady_clock::time_point first_answered;
     for (std::size_t i = 0; i < AutomationServer::max_clients; ++i) {
         idle.push_back(std::make_unique<SocketClient>(path));
         EXPECT_NE(idle.back()->request("{\"method\":\"ping\"}").find("\"pong\":true"),
                   std::string::npos);
+        if (i == 0) first_answered = std::chrono::steady_clock::now();
     }
-    // Every slot is held by a client that sends nothing more; a script still gets in, and
-    // the connection idle longest (the first) is told and closed.
+    // Every slot is held by a client that sends nothing more, the first for longer than the
+    // time a client has to send: a script still gets in, and the connection idle longest
+    // (the first) is told and closed.
+    std::this_thread::sleep_until(first_answered + AutomationServer::default_idle_grace);
     SocketClient script(path);
     EXPECT_NE(script.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
     EXPECT_EQ(idle.front()->read_line(),
@@ -424,7 +458,10 @@ TEST_F(ServedSocket, IdleConnectionsGiveTheirSlotsToNewcomers) {
 
 // A server whose replies may wait long, with a stand-in main loop started on demand.
 struct PatientServer {
-    PatientServer() { started = server.start(path); }
+    explicit PatientServer(std::chrono::milliseconds idle_grace = AutomationServer::default_idle_grace)
+        : server{60000ms, AutomationServer::default_send_timeout, idle_grace} {
+        started = server.start(path);
+    }
     ~PatientServer() {
         polling = false;
         if (main_loop.joinable()) main_loop.join();
@@ -440,14 +477,14 @@ struct PatientServer {
     }
     TempDir dir;
     std::string path = dir.path() + "/auto.sock";
-    AutomationServer server{60000ms};
+    AutomationServer server;
     bool started = false;
     std::atomic<bool> polling{true};
     std::thread main_loop;
 };
 
 TEST(AutomationSlots, ConnectionsInTheMiddleOfARequestKeepTheirSlots) {
-    PatientServer s;
+    PatientServer s{0ms};  // idle as soon as answered: only the requests hold the slots
     ASSERT_TRUE(s.started);
     // Nothing polls yet: every client waits for its reply, and none of them may be closed.
     std::vector<std::unique_ptr<SocketClient>> waiting;
@@ -477,6 +514,53 @@ TEST(AutomationSlots, ConnectionsInTheMiddleOfARequestKeepTheirSlots) {
         EXPECT_NE(client->read_line().find("\"pong\":true"), std::string::npos);
     SocketClient newcomer(s.path);
     EXPECT_NE(newcomer.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
+    EXPECT_EQ(s.server.client_count(), AutomationServer::max_clients);
+}
+
+// A client that connects and sends its request at once is not idle, however far its
+// connection's thread has got: the request waits in the socket. Without any grace, only
+// that tells these clients from idle ones; the newcomer arrives before most of them can
+// have been read.
+TEST(AutomationSlots, ClientsThatHaveSentTheirRequestAreNeverTakenForIdle) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PatientServer s{0ms};
+        ASSERT_TRUE(s.started);
+        std::vector<std::unique_ptr<SocketClient>> sent;
+        for (std::size_t i = 0; i < AutomationServer::max_clients; ++i) {
+            sent.push_back(std::make_unique<SocketClient>(s.path));
+            ASSERT_TRUE(sent.back()->send("{\"method\":\"ping\"}\n"));
+        }
+        SocketClient newcomer(s.path);
+        EXPECT_EQ(newcomer.read_line(), too_many);
+        // Every one of them is answered.
+        s.start_polling();
+        for (auto& client : sent) EXPECT_NE(client->read_line().find("\"pong\":true"), std::string::npos);
+    }
+}
+
+// A client that has just connected, or just been answered, may be about to write: until it
+// has had the grace to do so, it is not idle, and a newcomer is turned away instead.
+TEST(AutomationSlots, ConnectionsHaveTimeToSendBeforeTheyCountAsIdle) {
+    PatientServer s{60s};  // far longer than the test takes
+    ASSERT_TRUE(s.started);
+    s.start_polling();
+    std::vector<std::unique_ptr<SocketClient>> quiet;
+    for (std::size_t i = 0; i < AutomationServer::max_clients; ++i)
+        quiet.push_back(std::make_unique<SocketClient>(s.path));
+    {
+        SocketClient newcomer(s.path);
+        EXPECT_EQ(newcomer.read_line(), too_many);
+        EXPECT_EQ(newcomer.read_line(), "");
+        EXPECT_TRUE(newcomer.closed());
+    }
+    for (auto& client : quiet)
+        EXPECT_NE(client->request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
+    // Just answered, each has the grace again.
+    SocketClient late(s.path);
+    EXPECT_EQ(late.read_line(), too_many);
+    for (auto& client : quiet)
+        EXPECT_NE(client->request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
     EXPECT_EQ(s.server.client_count(), AutomationServer::max_clients);
 }
 
