@@ -263,8 +263,10 @@ public:
     // The tool and panel buttons down the left side (imgui_nav_rail.cpp).
     void draw_nav_rail();
     void draw_icon_bar() { draw_nav_rail(); }
-    // Makes `mode` the tool of this window and of its input handler.
+    // The window's tool is its input handler's, the one piece of state that keys, the palette,
+    // automation and the rail all change; without a handler it stays Pan.
     void set_tool(ToolMode mode);
+    ToolMode tool_mode() const;
     void draw_timeline_panel();      // imgui_timeline_panel.cpp
     void draw_curve_editor_panel();  // imgui_curve_editor_panel.cpp
     void draw_csv_dialog();          // imgui_csv_dialog.cpp
@@ -413,7 +415,6 @@ public:
     // The curve editor window fits its view once, in its first frame open with a channel.
     bool curve_editor_fit_requested = true;
     bool show_theme_settings = false;
-    ToolMode tool_mode = ToolMode::Pan;
 
     // Written by the window runtime every frame, read by the status bar.
     bool cursor_valid = false;
