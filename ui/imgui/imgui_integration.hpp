@@ -232,6 +232,8 @@ public:
     std::vector<ShownFigure> shown_figures(Figure& figure) const;
     // The rectangle `figure` is shown in; empty when no pane shows it.
     Rect shown_area(Figure& figure) const;
+    // The rectangle of the pane that shows the figure holding `axes`; empty when none does.
+    Rect shown_area_of(const Axes* axes, Figure& figure) const;
 
     // --- Hosts of the fixed layout zones, one file each ---
     void draw_canvas(Figure& figure);       // imgui_canvas.cpp
@@ -510,8 +512,10 @@ public:
 private:
     // Frame-wide overlays of build_ui (imgui_frame_overlays.cpp), each on its own.
     void draw_pending_tooltip();
-    void draw_select_rect();
-    void draw_measurement();
+    // The input handler's drags, each inside the pane of the plot it runs on.
+    void draw_box_zoom(Figure& figure, float dt);
+    void draw_select_rect(Figure& figure);
+    void draw_measurement(Figure& figure);
     // Where a figure dragged from another window would land in this one, with its label
     // (imgui_cross_window_drop_hint.cpp).
     void draw_cross_window_drop_hint();
