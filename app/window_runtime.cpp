@@ -317,8 +317,6 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
         }
     }
 
-    ctx.input_handler.set_tool_mode(imgui.tool_mode);
-
     Axes* axes = first_axes(figure);
     if (axes == nullptr) return;
     // The x extent of the data, rescanned only when the series changed.

@@ -54,8 +54,8 @@ private:
     void apply_settled_resize(WindowUIContext& ctx, Figure* figure);
     // After a present or begin_frame reported the swapchain out of date.
     bool recreate_out_of_date(WindowUIContext& ctx, FrameState& state, const char* what);
-    // Interface requests of the frame: view reset, sliding windows, tool, cursor, zoom level,
-    // queued series removals.
+    // Interface requests of the frame: view reset, sliding windows, cursor, zoom level, queued
+    // series removals.
     void apply_interface_requests(WindowUIContext& ctx, Figure* figure);
     // Both return whether they changed a pane (its figures or the one it shows).
     bool sync_panes(WindowUIContext& ctx, FigureId noted_split_active);

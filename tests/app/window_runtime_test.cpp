@@ -220,6 +220,26 @@ TEST_F(InterfaceFrame, WindowWithoutAFigureBuildsTheEmptyInterface) {
     EXPECT_EQ(ctx.imgui->current_figure, fig);
 }
 
+// A tool chosen outside the rail (a key, the palette, automation: each sets the input
+// handler's tool) is still the tool after the frames that follow, and the interface shows it.
+TEST_F(InterfaceFrame, AToolChosenByKeyOutlivesTheFrames) {
+    ctx.input_handler.set_figure(fig);
+    ctx.imgui->set_input_handler(&ctx.input_handler);
+    ui_frame();
+    for (const ToolMode tool : {ToolMode::Measure, ToolMode::Select, ToolMode::BoxZoom, ToolMode::Pan}) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        ctx.input_handler.set_tool_mode(tool);
+        ui_frame();
+        ui_frame();
+        EXPECT_EQ(ctx.input_handler.tool_mode(), tool);
+        EXPECT_EQ(ctx.imgui->tool_mode(), tool);
+    }
+    // The rail's choice is the same one piece of state.
+    ctx.imgui->set_tool(ToolMode::ROI);
+    ui_frame();
+    EXPECT_EQ(ctx.input_handler.tool_mode(), ToolMode::ROI);
+}
+
 // A column of subplots taller than the canvas, in a host that keeps bars above and below
 // the interface (as the flight-log viewer does): scrolled to its end with the wheel or the
 // page scroll bar, the last plot and its x label lie inside the canvas, above the status bar.

@@ -118,10 +118,11 @@ void nav_rail_separator(float width) {
 }  // namespace
 
 void ImGuiIntegration::set_tool(ToolMode mode) {
-    tool_mode = mode;
-    // The window runtime hands the tool over every frame too; this makes it take effect for
-    // the very next mouse event.
     if (input_handler != nullptr) input_handler->set_tool_mode(mode);
+}
+
+ToolMode ImGuiIntegration::tool_mode() const {
+    return input_handler != nullptr ? input_handler->tool_mode() : ToolMode::Pan;
 }
 
 void ImGuiIntegration::draw_nav_rail() {
@@ -162,7 +163,7 @@ void ImGuiIntegration::draw_nav_rail() {
             return nav_rail_button(icons.get_icon_string(icon), caption, active, font_icon, font_label, w, enabled);
         };
         auto tool = [&](ui::Icon icon, const char* caption, ToolMode mode) {
-            if (button(icon, caption, tool_mode == mode)) set_tool(mode);
+            if (button(icon, caption, tool_mode() == mode)) set_tool(mode);
         };
         tool(ui::Icon::ArrowPointer, "Select", ToolMode::Select);
         tool(ui::Icon::Hand, "Pan", ToolMode::Pan);

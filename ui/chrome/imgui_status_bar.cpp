@@ -72,7 +72,7 @@ void ImGuiIntegration::draw_status_bar() {
     ImGui::PopStyleColor();
     ImGui::SameLine(0, 24);
 
-    const ui::ToolBadge tool = ui::tool_badge(tool_mode, colors);
+    const ui::ToolBadge tool = ui::tool_badge(tool_mode(), colors);
     badge_text(tool.label, ui::pack(tool.color, 0.12f), ui::pack(tool.color), 4, 1);
     ImGui::SameLine(0, 12);
 

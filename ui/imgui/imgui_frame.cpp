@@ -63,6 +63,14 @@ Rect ImGuiIntegration::shown_area(Figure& figure) const {
     return {};
 }
 
+Rect ImGuiIntegration::shown_area_of(const Axes* axes, Figure& figure) const {
+    if (axes == nullptr) return {};
+    for (const ShownFigure& shown : shown_figures(figure))
+        for (const auto& owned : shown.figure->axes)
+            if (owned.get() == axes) return shown.area;
+    return {};
+}
+
 void ImGuiIntegration::build_ui(Figure& figure) {
     if (!initialized_) {
         QUORVEL_LOG_WARN("ui", "build_ui called but ImGui is not initialized");
@@ -107,14 +115,9 @@ void ImGuiIntegration::build_ui(Figure& figure) {
         for (const ShownFigure& s : shown_figures(figure))
             if (s.figure != &figure) data_interaction->draw_legend_for_figure(*s.figure, s.area);
     }
-    if (box_zoom_overlay != nullptr) {
-        box_zoom_overlay->update(dt);
-        box_zoom_overlay->draw(width, height);
-    }
-    if (input_handler != nullptr) {
-        draw_select_rect();
-        draw_measurement();
-    }
+    draw_box_zoom(figure, dt);
+    draw_select_rect(figure);
+    draw_measurement(figure);
 
     if (open_csv_requested) {
         open_csv_requested = false;

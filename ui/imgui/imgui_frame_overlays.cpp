@@ -1,5 +1,5 @@
 // The frame-wide overlays of ImGuiIntegration::build_ui that belong to no panel: the pending
-// tooltip, the select rectangle, the measurement and the file dialog.
+// tooltip, the box zoom, the select rectangle, the measurement and the file dialog.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "ui/dialogs/imgui_file_chooser.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/box_zoom_overlay.hpp"
 #include "ui/interaction/tooltip_placement.hpp"
 #include "ui/window/input_handler.hpp"
 #include "ui/window/window_manager.hpp"
@@ -40,8 +41,42 @@ void ImGuiIntegration::draw_pending_tooltip() {
     ImGui::PopStyleVar(2);
 }
 
-void ImGuiIntegration::draw_select_rect() {
+namespace {
+
+// Pushes `pane` as the clip rectangle of the foreground list for its lifetime; an empty pane
+// (no pane shows the plot) leaves `shown` false and nothing is drawn.
+class ForegroundClip {
+public:
+    explicit ForegroundClip(const Rect& pane) : shown(pane.w > 0.0f && pane.h > 0.0f) {
+        if (shown)
+            ImGui::GetForegroundDrawList()->PushClipRect(ImVec2(pane.x, pane.y),
+                                                         ImVec2(pane.x + pane.w, pane.y + pane.h), true);
+    }
+    ~ForegroundClip() {
+        if (shown) ImGui::GetForegroundDrawList()->PopClipRect();
+    }
+    ForegroundClip(const ForegroundClip&) = delete;
+    ForegroundClip& operator=(const ForegroundClip&) = delete;
+
+    const bool shown;
+};
+
+}  // namespace
+
+void ImGuiIntegration::draw_box_zoom(Figure& figure, float dt) {
+    if (box_zoom_overlay == nullptr) return;
+    box_zoom_overlay->update(dt);
+    const Axes* axes = input_handler != nullptr ? input_handler->active_axes() : nullptr;
+    const ForegroundClip clip(shown_area_of(axes, figure));
+    if (!clip.shown) return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    box_zoom_overlay->draw(display.x, display.y);
+}
+
+void ImGuiIntegration::draw_select_rect(Figure& figure) {
     if (input_handler == nullptr || !input_handler->selecting()) return;
+    const ForegroundClip clip(shown_area_of(input_handler->active_axes(), figure));
+    if (!clip.shown) return;
     const BoxZoomRect& r = input_handler->select_rect();
     const ImVec2 lo(static_cast<float>(std::min(r.x0, r.x1)), static_cast<float>(std::min(r.y0, r.y1)));
     const ImVec2 hi(static_cast<float>(std::max(r.x0, r.x1)), static_cast<float>(std::max(r.y0, r.y1)));
@@ -51,12 +86,15 @@ void ImGuiIntegration::draw_select_rect() {
     draw->AddRect(lo, hi, ui::pack(c.selection_border, 200), 0.0f, 0, 1.0f);
 }
 
-void ImGuiIntegration::draw_measurement() {
+void ImGuiIntegration::draw_measurement(Figure& figure) {
     if (input_handler == nullptr || input_handler->tool_mode() != ToolMode::Measure) return;
     if (!input_handler->measure_dragging() && input_handler->measure_state() <= 0) return;
     const Axes* axes = input_handler->measure_axes();
     if (axes == nullptr) axes = input_handler->active_axes();
     if (axes == nullptr) return;
+    // The line and its label stay in the pane of the measured plot.
+    const ForegroundClip clip(shown_area_of(axes, figure));
+    if (!clip.shown) return;
 
     const AxisLimits xl = axes->x_limits();
     const AxisLimits yl = axes->y_limits();

@@ -232,6 +232,8 @@ public:
     std::vector<ShownFigure> shown_figures(Figure& figure) const;
     // The rectangle `figure` is shown in; empty when no pane shows it.
     Rect shown_area(Figure& figure) const;
+    // The rectangle of the pane that shows the figure holding `axes`; empty when none does.
+    Rect shown_area_of(const Axes* axes, Figure& figure) const;
 
     // --- Hosts of the fixed layout zones, one file each ---
     void draw_canvas(Figure& figure);       // imgui_canvas.cpp
@@ -263,8 +265,10 @@ public:
     // The tool and panel buttons down the left side (imgui_nav_rail.cpp).
     void draw_nav_rail();
     void draw_icon_bar() { draw_nav_rail(); }
-    // Makes `mode` the tool of this window and of its input handler.
+    // The window's tool is its input handler's, the one piece of state that keys, the palette,
+    // automation and the rail all change; without a handler it stays Pan.
     void set_tool(ToolMode mode);
+    ToolMode tool_mode() const;
     void draw_timeline_panel();      // imgui_timeline_panel.cpp
     void draw_curve_editor_panel();  // imgui_curve_editor_panel.cpp
     void draw_csv_dialog();          // imgui_csv_dialog.cpp
@@ -413,7 +417,6 @@ public:
     // The curve editor window fits its view once, in its first frame open with a channel.
     bool curve_editor_fit_requested = true;
     bool show_theme_settings = false;
-    ToolMode tool_mode = ToolMode::Pan;
 
     // Written by the window runtime every frame, read by the status bar.
     bool cursor_valid = false;
@@ -509,8 +512,10 @@ public:
 private:
     // Frame-wide overlays of build_ui (imgui_frame_overlays.cpp), each on its own.
     void draw_pending_tooltip();
-    void draw_select_rect();
-    void draw_measurement();
+    // The input handler's drags, each inside the pane of the plot it runs on.
+    void draw_box_zoom(Figure& figure, float dt);
+    void draw_select_rect(Figure& figure);
+    void draw_measurement(Figure& figure);
     // Where a figure dragged from another window would land in this one, with its label
     // (imgui_cross_window_drop_hint.cpp).
     void draw_cross_window_drop_hint();

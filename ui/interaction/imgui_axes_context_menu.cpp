@@ -101,7 +101,7 @@ void ImGuiIntegration::draw_axes_context_menu(Figure& figure) {
 }
 
 void ImGuiIntegration::select_series_under_menu(Figure& figure) {
-    if (data_interaction == nullptr || tool_mode != ToolMode::Select) return;
+    if (data_interaction == nullptr || tool_mode() != ToolMode::Select) return;
     const NearestPointResult& near = data_interaction->nearest;
     if (!near.found || near.series == nullptr || near.distance > 40.0f) return;
     auto pick = [&](auto& list, bool two_d) {

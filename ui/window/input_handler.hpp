@@ -254,6 +254,7 @@ private:
     // Rectangle and region selection.
     bool selecting_ = false;
     BoxZoomRect select_rect_;
+    Rect select_bounds_;  // the viewport of the plot the rectangle began in
     double select_press_x_ = 0.0;
     double select_press_y_ = 0.0;
     bool roi_dragging_ = false;

@@ -232,6 +232,8 @@ void InputHandler::button_right_2d(int action, double x, double y) {
 
 void InputHandler::map_into_measure_axes(double x, double y, std::array<float, 2>& out) {
     if (measure_axes_ == nullptr) return;
+    // A measure never reaches past its plot, into another plot or pane.
+    detail::clamp_into(measure_axes_->viewport, x, y);
     detail::map_to_data(*measure_axes_, measure_axes_->viewport, x, y, out[0], out[1]);
 }
 
@@ -275,6 +277,7 @@ void InputHandler::press_left_2d(double x, double y) {
             select_press_y_ = y;
             selecting_ = true;
             select_rect_ = BoxZoomRect{true, x, y, x, y};
+            select_bounds_ = active_axes_->viewport;
             QUORVEL_LOG_DEBUG("input", "Starting select rectangle");
             break;
         case ToolMode::ROI:

@@ -208,6 +208,8 @@ void InputHandler::move_drags(double x, double y) {
         if (measure_state_ == 1) map_into_measure_axes(x, y, measure_end_);
     }
     if (selecting_ && tool_mode_ == ToolMode::Select) {
+        // The rectangle stays in the plot where it began.
+        detail::clamp_into(select_bounds_, x, y);
         select_rect_.x1 = x;
         select_rect_.y1 = y;
         return;
@@ -218,6 +220,7 @@ void InputHandler::move_drags(double x, double y) {
     }
     if (drag_state_ != 1) return;
     if (ctrl_box_zoom_ || tool_mode_ == ToolMode::BoxZoom) {
+        detail::clamp_into(axes.viewport, x, y);
         box_zoom_.x1 = x;
         box_zoom_.y1 = y;
         return;

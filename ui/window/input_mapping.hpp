@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "core/axes.hpp"
 #include "core/types.hpp"
 
@@ -11,6 +13,12 @@ inline bool contains(const Rect& r, double x, double y) {
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
     return fx >= r.x && fx <= r.x + r.w && fy >= r.y && fy <= r.y + r.h;
+}
+
+// The point of `r` nearest to (x, y): a drag that leaves its plot stops at the plot's edge.
+inline void clamp_into(const Rect& r, double& x, double& y) {
+    x = std::clamp(x, static_cast<double>(r.x), static_cast<double>(r.x) + r.w);
+    y = std::clamp(y, static_cast<double>(r.y), static_cast<double>(r.y) + r.h);
 }
 
 // A window point in the data of `axes` shown in `viewport` (y grows downwards on screen and

@@ -84,13 +84,34 @@ TEST_F(NavRailTest, ToolButtonsChooseTheToolOfTheWindowAndItsInputHandler) {
                  {kAnnotate, ToolMode::Annotate}, {kRoi, ToolMode::ROI}, {kPan, ToolMode::Pan}};
     for (const auto& c : cases) {
         click(c.button);
-        EXPECT_EQ(ui.tool_mode, c.mode) << c.button.caption;
+        EXPECT_EQ(ui.tool_mode(), c.mode) << c.button.caption;
         EXPECT_EQ(handler.tool_mode(), c.mode) << c.button.caption;
     }
 }
 
+// A tool chosen by key, palette or automation goes to the input handler: the rail shows it
+// from the next frame and keeps it, and a rail click after it takes over again.
+TEST_F(NavRailTest, ToolChosenOutsideTheRailLightsItsButton) {
+    frame();
+    const struct {
+        RailButton button;
+        ToolMode mode;
+    } cases[] = {{kMeasure, ToolMode::Measure}, {kSelect, ToolMode::Select}, {kZoom, ToolMode::BoxZoom}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button.caption);
+        handler.set_tool_mode(c.mode);
+        for (int i = 0; i < 120; ++i) frame();
+        EXPECT_EQ(ui.tool_mode(), c.mode);
+        EXPECT_EQ(handler.tool_mode(), c.mode);
+        EXPECT_NEAR(active_anim(c.button), 1.0f, 1e-3f);
+        EXPECT_NEAR(active_anim(kPan), 0.0f, 1e-3f);
+    }
+    click(kPan);
+    EXPECT_EQ(handler.tool_mode(), ToolMode::Pan);
+}
+
 TEST_F(NavRailTest, HighlightSlidesFromTheOldToolToTheNew) {
-    ui.tool_mode = ToolMode::Select;
+    ui.set_tool(ToolMode::Select);
     frame();
     // Drawn for the first time: the final look at once.
     EXPECT_FLOAT_EQ(active_anim(kSelect), 1.0f);
@@ -101,7 +122,7 @@ TEST_F(NavRailTest, HighlightSlidesFromTheOldToolToTheNew) {
     frame();
     h.mouse_down();
     frame();  // Pan takes the tool in this frame, after Select was drawn
-    EXPECT_EQ(ui.tool_mode, ToolMode::Pan);
+    EXPECT_EQ(ui.tool_mode(), ToolMode::Pan);
     h.mouse_up();
     frame();
     // One frame of each look's rate: 12 per second for the active look.
@@ -188,9 +209,9 @@ TEST_F(NavRailTest, HiddenRailDrawsNothingAndKeepsItsZone) {
     EXPECT_FALSE(rail->Active);
     EXPECT_GT(ui.layout_manager().nav_rail_rect().w, 0.0f);
     const ImVec2 select = centre(kSelect);
-    ui.tool_mode = ToolMode::Pan;
+    ui.set_tool(ToolMode::Pan);
     test::click_at(h, select.x, select.y, body());
-    EXPECT_EQ(ui.tool_mode, ToolMode::Pan);
+    EXPECT_EQ(ui.tool_mode(), ToolMode::Pan);
 }
 
 }  // namespace

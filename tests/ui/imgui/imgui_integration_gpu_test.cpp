@@ -29,6 +29,7 @@
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "ui/window/input_handler.hpp"
 #include "tests/ui/imgui/canvas_figure_layout.hpp"
 
 namespace quorvel {
@@ -74,7 +75,8 @@ void draw_hosts(ImGuiIntegration& ui, Figure& figure) {
 }
 
 // The window's interface state as the runtime would leave it before drawing.
-void prepare(ImGuiIntegration& ui) {
+void prepare(ImGuiIntegration& ui, InputHandler& input) {
+    ui.set_input_handler(&input);
     ui.layout_manager().set_inspector_visible(true);
     ui.inspector_open = true;
     ui.inspector_fade = 1.0f;
@@ -84,7 +86,7 @@ void prepare(ImGuiIntegration& ui) {
     ui.cursor_data_y = -0.4321f;
     ui.zoom_level = 2.5f;
     ui.gpu_time_ms = 1.7f;
-    ui.tool_mode = ToolMode::BoxZoom;
+    ui.set_tool(ToolMode::BoxZoom);
 }
 
 void expect_interface_colours(const std::vector<Rgba>& px, ImGuiIntegration& ui) {
@@ -129,6 +131,7 @@ TEST_F(InterfaceOnGpu, HeadlessFrameDrawsTheHostsIntoTheOffscreenTarget) {
     ASSERT_TRUE(backend.init(true));
     ASSERT_TRUE(backend.create_offscreen_framebuffer(W, H));
     {
+        InputHandler handler;
         ImGuiIntegration ui;
         ASSERT_TRUE(ui.init_headless(backend, W, H));
         EXPECT_NE(ui.render_pass(), VK_NULL_HANDLE);
@@ -136,7 +139,7 @@ TEST_F(InterfaceOnGpu, HeadlessFrameDrawsTheHostsIntoTheOffscreenTarget) {
         // Uploaded: only the atlas's alpha pixels stay in memory.
         EXPECT_EQ(ui.font_atlas()->TexPixelsRGBA32, nullptr);
         EXPECT_NE(ui.font_atlas()->TexPixelsAlpha8, nullptr);
-        prepare(ui);
+        prepare(ui, handler);
 
         // The render pass did not change: only the image count is set, nothing restarts.
         log.clear();
@@ -202,9 +205,10 @@ TEST_F(InterfaceOnGpu, StatusNoteStopsShortOfTheFrameRate) {
     ASSERT_TRUE(backend.init(true));
     ASSERT_TRUE(backend.create_offscreen_framebuffer(W, H));
     {
+        InputHandler handler;
         ImGuiIntegration ui;
         ASSERT_TRUE(ui.init_headless(backend, W, H));
-        prepare(ui);
+        prepare(ui, handler);
         std::string path = "/home/pilot/.config/quorvel/";
         for (int i = 0; i < 12; ++i) path += "a-rather-long-folder-name/";
         ui.show_status_note("Workspace save failed: " + path + "workspace.quorvel", true);
@@ -267,12 +271,13 @@ TEST_F(InterfaceOnGpu, WindowUnderXShowsTheHostsOverThePlot) {
         ASSERT_EQ(fw, static_cast<int>(W));
         ASSERT_TRUE(backend.create_swapchain(W, H));
         {
+            InputHandler handler;
             ImGuiIntegration ui;
             ASSERT_TRUE(ui.init(backend, window, true));
             EXPECT_TRUE(ui.init(backend, window, true));  // the second creates nothing
             EXPECT_EQ(ImGui::GetCurrentContext(), ui.imgui_context());
             EXPECT_EQ(ui.render_pass(), backend.render_pass());
-            prepare(ui);
+            prepare(ui, handler);
 
             Renderer renderer(backend);
             ASSERT_TRUE(renderer.init());

@@ -1,7 +1,8 @@
 // What each pane of a window draws for the figure it shows, one whole interface frame on the
 // CPU: the legends of that figure only, clipped to the pane, one page scroll bar per pane at
 // its own edge for its own figure, the canvas vignette and scroll bars under a dialog, the
-// active figure's data and plot overlays inside its pane and its welcome card in its pane.
+// active figure's data and plot overlays inside its pane, the measure line, select rectangle
+// and box zoom of its plot inside the pane too, and its welcome card in its pane.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -22,9 +23,11 @@
 #include "ui/imgui/draw_list_clip.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "ui/interaction/box_zoom_overlay.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/axis_link_manager.hpp"
 #include "ui/window/dock_system.hpp"
+#include "ui/window/input_handler.hpp"
 
 namespace quorvel {
 namespace {
@@ -306,6 +309,48 @@ TEST_F(PaneDrawing, DataOverlaysStayInsideThePaneOfTheirFigure) {
         EXPECT_LT(drawn_outside(front, pane), 0.5);
     }
     ui.set_data_interaction(&interaction);
+}
+
+// A measure, select rectangle or box zoom dragged from the left figure's plot into the right
+// pane, on a plot whose rows are scrolled under the pane's tab strip: the drag stops at the
+// plot's edge and what it draws (line, label, rectangle, guides) is cut to the left pane.
+TEST_F(PaneDrawing, DragsOfAPlotStayInsideItsPane) {
+    split({1}, {2});
+    const Rect left = pane_of(1), right = pane_of(2);
+    Axes& axes = *figure(1).axes[0];
+    axes.viewport.y = left.y - 100;
+    const Rect v = axes.viewport;
+    InputHandler handler;
+    BoxZoomOverlay box_zoom;
+    box_zoom.set_input_handler(&handler);
+    ui.set_input_handler(&handler);
+    ui.set_box_zoom_overlay(&box_zoom);
+    handler.set_figure(&figure(1));
+
+    // From the plot's middle to the right pane, level with the left pane's tab strip.
+    const double x0 = v.x + v.w / 2, y0 = left.y + 50;
+    const double x1 = right.x + right.w / 2, y1 = left.y - 60;
+    for (const ToolMode tool : {ToolMode::Measure, ToolMode::Select, ToolMode::BoxZoom}) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        handler.set_tool_mode(tool);
+        draw(1);
+        const double bare = test::drawn_area(*ImGui::GetForegroundDrawList());
+        handler.on_mouse_move(x0, y0);
+        handler.on_mouse_button(0, 1, 0, x0, y0);
+        handler.on_mouse_move((x0 + x1) / 2, (y0 + y1) / 2);
+        handler.on_mouse_move(x1, y1);
+        for (int i = 0; i < 5; ++i) draw(1, static_cast<float>(x1), static_cast<float>(y1));
+        ImDrawList& front = *ImGui::GetForegroundDrawList();
+        EXPECT_GT(test::drawn_area(front), bare + 100.0);
+        EXPECT_LT(drawn_outside(front, left), 0.5);
+        handler.on_mouse_button(0, 0, 0, x1, y1);
+        handler.set_tool_mode(ToolMode::Pan);
+        axes.xlim(0, 2);
+        axes.ylim(0, 4);
+        for (int i = 0; i < 30; ++i) draw(1);  // the box zoom's band fades out
+    }
+    ui.set_box_zoom_overlay(nullptr);
+    ui.set_input_handler(nullptr);
 }
 
 // A figure that no pane shows (the active figure behind another tab) draws no overlay.

@@ -284,7 +284,7 @@ TEST_F(Overlays, PasteListsTheClipboardCountAndPastesIntoTheMenuAxes) {
 
 TEST_F(Overlays, RightClickWithTheSelectToolSelectsTheSeriesUnderIt) {
     subplots(2);
-    ui.tool_mode = ToolMode::Select;
+    ui.set_tool(ToolMode::Select);
     di.nearest.found = true;
     di.nearest.series = series(1, 2);
     di.nearest.distance = 12.0f;

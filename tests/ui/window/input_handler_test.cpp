@@ -491,6 +491,87 @@ TEST_F(Input, MeasureClicksAndDrags) {
     expect_limits(ax.x_limits(), 0, 100);
 }
 
+// A measure, select rectangle or box zoom dragged out of its plot, over the plot beside it
+// and on into another pane's figure (the window re-aims the handler there), stops at its
+// own plot's edge: the left plot spans x 100..450 (data 0..100) and y 100..500 (data 50..0).
+TEST_F(Input, DragsThatLeaveTheirPlotStopAtItsEdge) {
+    Axes& right = fig.subplot(1, 2, 2);
+    ax.viewport = {100, 100, 350, 400};
+    right.viewport = {550, 100, 350, 400};
+    right.xlim(1000, 2000);
+    Figure other{FigureConfig{1000, 600}};
+    Axes& elsewhere = other.subplot(1, 1, 1);
+    elsewhere.viewport = {1000, 0, 400, 600};
+
+    struct Case {
+        const char* name;
+        ToolMode tool;
+        int mods;
+        bool two_clicks;  // a measure placed by two clicks rather than by a drag
+    };
+    const Case cases[] = {
+        {"measure drag", ToolMode::Measure, 0, false},
+        {"two-click measure", ToolMode::Measure, 0, true},
+        {"select rectangle", ToolMode::Select, 0, false},
+        {"box zoom tool", ToolMode::BoxZoom, 0, false},
+        {"ctrl drag in the pan tool", ToolMode::Pan, CTRL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ax.xlim(0, 100);
+        ax.ylim(0, 50);
+        handler.set_figure(&fig);
+        handler.set_active_axes(&ax);
+        handler.set_tool_mode(c.tool);
+        advance(1);
+        run({press(275, 200, LEFT, c.mods)});  // data (50, 37.5)
+        if (c.two_clicks) run({release(276, 200)});
+        run({move(700, 300)});  // over the right plot
+        if (c.tool == ToolMode::Measure) {
+            EXPECT_FLOAT_EQ(handler.measure_end()[0], 100.0f);
+            EXPECT_FLOAT_EQ(handler.measure_end()[1], 25.0f);
+        }
+        handler.set_figure(&other);
+        handler.set_active_axes(&elsewhere);
+        run({move(1200, 700)});  // into the other pane, below the window's plots
+        switch (c.tool) {
+            case ToolMode::Measure:
+                EXPECT_FLOAT_EQ(handler.measure_end()[0], 100.0f);
+                EXPECT_FLOAT_EQ(handler.measure_end()[1], 0.0f);
+                break;
+            case ToolMode::Select:
+                EXPECT_DOUBLE_EQ(handler.select_rect().x1, 450);
+                EXPECT_DOUBLE_EQ(handler.select_rect().y1, 500);
+                break;
+            default:
+                EXPECT_DOUBLE_EQ(handler.box_zoom().x1, 450);
+                EXPECT_DOUBLE_EQ(handler.box_zoom().y1, 500);
+                break;
+        }
+        if (c.two_clicks) {
+            // The second click lands on the other figure's plot, where the window sent it.
+            run({press(1200, 300)});
+            EXPECT_EQ(handler.measure_state(), 2);
+            EXPECT_FLOAT_EQ(handler.measure_end()[0], 100.0f);
+            EXPECT_FLOAT_EQ(handler.measure_end()[1], 25.0f);
+            run({release(1200, 300)});
+        } else {
+            run({release(1200, 700)});
+        }
+        settle();
+        if (c.tool == ToolMode::BoxZoom || c.tool == ToolMode::Pan) {
+            expect_limits(ax.x_limits(), 50, 100, 1e-4);
+            expect_limits(ax.y_limits(), 0, 37.5, 1e-4);
+        } else {
+            expect_limits(ax.x_limits(), 0, 100);
+            expect_limits(ax.y_limits(), 0, 50);
+        }
+        expect_limits(right.x_limits(), 1000, 2000);
+        EXPECT_FALSE(handler.press_held());
+        handler.set_tool_mode(ToolMode::Pan);
+    }
+}
+
 TEST_F(Input, HoverMovesTheActiveAxesExceptDuringADrag) {
     Axes& right = fig.subplot(1, 2, 2);
     right.xlim(0, 1);
