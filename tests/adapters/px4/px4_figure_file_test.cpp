@@ -16,6 +16,8 @@
 #include "tests/adapters/px4/ulog_test_files.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/figure_manager.hpp"
+#include "ui/window/split_pane.hpp"
+#include "ui/window/split_view_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::adapters::px4::testing {
@@ -130,6 +132,36 @@ TEST_F(Px4FigureFile, LoadedOverTheLogsFigureOpensAsANewFigureTheShellLeavesAlon
     run_with("file.load_figure", path);
     EXPECT_EQ(figures().count(), 2u);
     EXPECT_EQ(series_count(*loaded), plotted);
+}
+
+// With the canvas split in two, the new figure joins the pane of the log's figure, as a tab
+// of that pane, and is what the pane shows; the other pane keeps its figure.
+TEST_F(Px4FigureFile, OpensInThePaneOfTheLogsFigure) {
+    const std::string path = folder.file("log plots.quorvel");
+    run_with("file.save_figure", path);
+    const FigureId canvas_id = figures().active_id;
+    const FigureId other_id = figures().create_figure(FigureConfig{800, 600});
+    figures().switch_to(canvas_id);
+    SplitViewManager& split = ctx->dock_system.split_view;
+    ASSERT_NE(split.split_pane(canvas_id, SplitDirection::Horizontal, other_id, 0.5f), nullptr);
+    steps(2);
+    split.set_active_figure_index(canvas_id);
+    steps(2);
+    ASSERT_EQ(figures().active_id, canvas_id);
+
+    run_with("file.load_figure", path);
+    const FigureId loaded_id = figures().active_id;
+    ASSERT_NE(loaded_id, canvas_id);
+    ASSERT_NE(loaded_id, other_id);
+    const SplitPane* pane = split.pane_for_figure(loaded_id);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->has_figure(canvas_id));
+    EXPECT_EQ(pane->active_figure, loaded_id);
+    const SplitPane* other_pane = split.pane_for_figure(other_id);
+    ASSERT_NE(other_pane, nullptr);
+    EXPECT_NE(other_pane, pane);
+    EXPECT_EQ(other_pane->active_figure, other_id);
+    EXPECT_EQ(split.pane_count(), 2u);
 }
 
 // Without a log the viewer's figure holds its empty plot; the log's file loaded there keeps
