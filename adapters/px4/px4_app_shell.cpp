@@ -92,6 +92,11 @@ void Px4AppShell::disconnect() {
     plot_manager.bridge = nullptr;
 }
 
+std::string Px4AppShell::canvas_figure_name() const {
+    if (bridge.state() == BridgeState::Receiving) return "the live view's figure";
+    return reader.is_open() ? "the log's figure" : "the viewer's figure";
+}
+
 void Px4AppShell::queue(std::function<void()> action) { pending_.push_back(std::move(action)); }
 
 void Px4AppShell::poll() {

@@ -106,6 +106,10 @@ public:
     // Whether the left column is drawn this frame (a panel is shown and docked).
     bool column_visible() const;
 
+    // How the status bar names the canvas figure: "the live view's figure" while live data
+    // arrives, else "the log's figure" with a log open, else "the viewer's figure".
+    std::string canvas_figure_name() const;
+
     // Stops and joins the bridge and closes the log.
     void shutdown();
 

@@ -59,8 +59,17 @@ bool Px4Program::start() {
     // an identical canvas back, so it is refused (the status bar says why).
     if (WindowManager* windows = app.window_manager()) {
         WindowContext* main = windows->find_window(windows->main_window_id());
-        if (main != nullptr && main->ui_ctx && main->ui_ctx->fig_manager != nullptr)
-            main->ui_ctx->fig_manager->keep_last_figure = true;
+        if (main != nullptr && main->ui_ctx && main->ui_ctx->fig_manager != nullptr) {
+            FigureManager& figures = *main->ui_ctx->fig_manager;
+            figures.keep_last_figure = true;
+            // The shell fills the canvas and would redraw its plots over a figure file
+            // loaded into it: such a file opens as a figure of its own.
+            figures.view_figure_name = [this](FigureId id) {
+                const Figure* canvas = shell.canvas.canvas_figure;
+                if (canvas == nullptr || app.registry().get(id) != canvas) return std::string();
+                return shell.canvas_figure_name();
+            };
+        }
     }
     if (WindowUIContext* ctx = app.ui_context(); ctx != nullptr && ctx->imgui) {
         ImGuiIntegration& ui = *ctx->imgui;
@@ -90,6 +99,11 @@ void Px4Program::stop() {
         if (WindowUIContext* ctx = app.ui_context(); ctx != nullptr && ctx->imgui) {
             ctx->imgui->set_extra_draw_callback({});
             ctx->imgui->layout_manager().set_host_insets({});
+        }
+        if (WindowManager* windows = app.window_manager()) {
+            WindowContext* main = windows->find_window(windows->main_window_id());
+            if (main != nullptr && main->ui_ctx && main->ui_ctx->fig_manager != nullptr)
+                main->ui_ctx->fig_manager->view_figure_name = nullptr;
         }
         shell.set_layout(nullptr);
         shell.set_window_manager(nullptr);

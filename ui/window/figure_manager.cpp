@@ -54,6 +54,11 @@ FigureId FigureManager::adopt_new_figure(FigureId id) {
 FigureId FigureManager::create_figure(const FigureConfig& config) {
     auto figure = std::make_unique<Figure>(config);
     figure->subplot(1, 1, 1);
+    return adopt_figure(std::move(figure));
+}
+
+FigureId FigureManager::adopt_figure(std::unique_ptr<Figure> figure) {
+    if (!figure) return INVALID_FIGURE_ID;
     return adopt_new_figure(registry_.register_figure(std::move(figure)));
 }
 

@@ -38,6 +38,9 @@ public:
     void sync_tab_bar();
 
     FigureId create_figure(const FigureConfig& config);
+    // Takes a figure made elsewhere (read from a file) as a new figure of this window, named
+    // and shown like one made here. Null: nothing happens.
+    FigureId adopt_figure(std::unique_ptr<Figure> figure);
     FigureId duplicate_figure(FigureId id);
     bool close_figure(FigureId id);
     bool close_all_except(FigureId id);
@@ -110,6 +113,10 @@ public:
     // that figure is refused, and on_close_refused is told why.
     bool keep_last_figure = false;
     std::function<void(FigureId, const std::string& reason)> on_close_refused;
+    // Names a figure that a view fills (a viewer's log or live plots), such as "the log's
+    // figure"; empty for a figure of the user's. Such a figure stays the view's: a figure
+    // file loaded while it is active opens as a new figure. Unset: every figure is the user's.
+    std::function<std::string(FigureId)> view_figure_name;
 
 private:
     FigureId adopt_new_figure(FigureId id);

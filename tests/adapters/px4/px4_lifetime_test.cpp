@@ -64,7 +64,8 @@ protected:
     // Everything the interface can hold of a plot: the active axes, a running view
     // animation, a link and the shared cursor, home limits, a Shift selection of two series,
     // the inspector, a data marker, a region, the axes context menu and the hover.
-    void hold_everything(Axes& a, Axes& b) {
+    void hold_everything(Axes& a, Axes& b) { hold_everything(figure(), a, b); }
+    void hold_everything(Figure& of, Axes& a, Axes& b) {
         hover(a);
         ctx->input_handler.set_active_axes(&a);
         ctx->anim_controller.animate_axis_limits(a, {0, 1}, {0, 1}, 30.0f, &ease::ease_out);
@@ -72,7 +73,7 @@ protected:
         ctx->home_limits[&a] = {a.x_limits(), a.y_limits()};
         ui::SelectionContext& selection = ctx->imgui->selection;
         selection.kind = ui::SelectionKind::Series;
-        selection.figure = &figure();
+        selection.figure = &of;
         for (Axes* axes : {&a, &b}) {
             ASSERT_FALSE(axes->series().empty());
             Series* s = axes->series().front().get();
@@ -171,7 +172,8 @@ TEST_F(Px4Lifetime, HoverTooltipWhileTheManualViewTakesOutItsLine) {
 }
 
 // Auto Plot again rebuilds every axes while the interface holds the old ones; a figure file
-// loaded through the command replaces them all as well.
+// loaded into a figure of the user's replaces them all as well. (Loaded over the log's
+// figure, a file opens as a figure of its own, and nothing of the log's figure goes.)
 TEST_F(Px4Lifetime, RebuildAndFigureLoadTellEveryHolder) {
     hold_everything(*figure().axes[0], *figure().axes[1]);
     program->shell.queue([this] {
@@ -184,22 +186,36 @@ TEST_F(Px4Lifetime, RebuildAndFigureLoadTellEveryHolder) {
     EXPECT_TRUE(ctx->cmd_registry.execute("view.autofit"));
 
     ASSERT_GE(figure().axes.size(), 2u);
-    hold_everything(*figure().axes[0], *figure().axes[1]);
-    const Checked<Axes> held = figure().axes[0].get();
+    const Checked<Axes> log_axes = figure().axes[0].get();
     TempFolder folder;
     const std::string path = folder.file("saved.quorvel");
     Figure saved(FigureConfig{800, 600});
-    saved.subplot(1, 1, 1).line(std::vector<float>{0, 1}, std::vector<float>{0, 1});
+    saved.subplot(2, 1, 1).line(std::vector<float>{0, 1}, std::vector<float>{0, 1});
+    saved.subplot(2, 1, 2).line(std::vector<float>{0, 1}, std::vector<float>{1, 0});
     ASSERT_TRUE(FigureSerializer::save(path, saved));
     AnswerChooser chooser;
     chooser.answer = path;
     ui::set_file_chooser(&chooser);
-    const bool ran = ctx->cmd_registry.execute("file.load_figure");
+    const bool ran_over_log = ctx->cmd_registry.execute("file.load_figure");
     steps(2);
+    Figure* own = program->app.registry().get(ctx->fig_manager->active_id);
+    bool ran_over_own = false;
+    Checked<Axes> held;
+    if (own != nullptr && own != &figure() && own->axes.size() == 2u) {
+        hold_everything(*own, *own->axes[0], *own->axes[1]);
+        held = own->axes[0].get();
+        ran_over_own = ctx->cmd_registry.execute("file.load_figure");
+        steps(2);
+    }
     ui::set_file_chooser(&program->shell.file_chooser);
-    ASSERT_TRUE(ran);
-    EXPECT_FALSE(held) << "the file's axes replaced the plot's";
+    ASSERT_TRUE(ran_over_log);
+    EXPECT_TRUE(log_axes) << "the log's figure keeps its plots";
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, &figure()) << "the file opened as a figure of its own";
+    ASSERT_TRUE(ran_over_own);
+    EXPECT_FALSE(held) << "the file's axes replaced the figure's";
     EXPECT_TRUE(ctx->imgui->selection.selected_series.empty());
+    EXPECT_EQ(ctx->data_interaction->markers.size(), 0u);
     EXPECT_EQ(ctx->imgui->context_axes.get(), nullptr);
     EXPECT_TRUE(ctx->cmd_registry.execute("view.autofit"));
     steps(2);

@@ -112,6 +112,37 @@ FigureLookup lookup_current(const CommandScope& scope) {
     return [ref] { return ref.get(); };
 }
 
+// A figure that a view fills is the view's: the file is read into a figure of its own, which
+// joins the window (in the active pane, made active) once it has been read completely.
+// Nothing of the view's figure changes, and a file that cannot be read adds nothing.
+void load_figure_as_new(const CommandScope& scope, std::string view_figure) {
+    const Figure* current = scope.current_figure();
+    auto staged = std::make_shared<std::unique_ptr<Figure>>(
+        std::make_unique<Figure>(FigureConfig{current->width, current->height}));
+    WindowUIContext* ui = &scope.ui();
+    const std::weak_ptr<WindowUIContext*> alive = ui->alive_token;
+    FigureManager* figures = scope.figures;
+    // The window's figures change between frames, never while one is drawn.
+    FigureFileDone adopt = [staged, ui, alive, figures, view_figure](bool ok) {
+        if (!ok || alive.expired() || !*staged) return;
+        auto join = [staged, ui, figures, view_figure] {
+            const FigureId id = figures->adopt_figure(std::move(*staged));
+            if (id == INVALID_FIGURE_ID) return;
+            const std::string text = "Figure file loaded as " + figures->get_title(id) + ": " +
+                                     view_figure + " stays with its view";
+            QUORVEL_LOG_INFO("figure_file", "{}", text);
+            note(*ui, text, false);
+        };
+        if (ui->imgui) {
+            ui->imgui->defer_between_frames(std::move(join));
+        } else {
+            join();
+        }
+    };
+    FigureSerializer::load_with_dialog([staged] { return staged->get(); }, std::move(adopt),
+                                       report_failure(scope, "Figure load"));
+}
+
 }  // namespace
 
 bool save_workspace(const CommandScope& scope) {
@@ -221,7 +252,16 @@ void save_figure(const CommandScope& scope) {
 }
 
 void load_figure(const CommandScope& scope) {
-    if (scope.current_figure() == nullptr) return;
+    const Figure* current = scope.current_figure();
+    if (current == nullptr) return;
+    if (scope.figures != nullptr && scope.figures->view_figure_name) {
+        const FigureId id = scope.bindings.registry->find_id(current);
+        std::string view_figure = scope.figures->view_figure_name(id);
+        if (!view_figure.empty()) {
+            load_figure_as_new(scope, std::move(view_figure));
+            return;
+        }
+    }
     const FigureRef ref = scope.current_figure_ref();
     WindowManager* windows = scope.bindings.window_manager;
     // Only a file that was read and accepted replaces the figure's axes; every window then

@@ -19,7 +19,9 @@ bool save_workspace(const CommandScope& scope);
 // nothing, when the file cannot be read or there is no current figure.
 bool load_workspace(const CommandScope& scope);
 // The current figure through the file chooser; a failed save or load is reported in the
-// log and the status bar; a load marks the 3D series for upload whatever its outcome.
+// log and the status bar; a load marks the 3D series for upload whatever its outcome. A load
+// while the current figure is a view's (FigureManager::view_figure_name) leaves that figure
+// alone: the file becomes a new figure of the window, made active, and the status bar says so.
 void save_figure(const CommandScope& scope);
 void load_figure(const CommandScope& scope);
 

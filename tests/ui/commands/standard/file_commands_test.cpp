@@ -8,6 +8,7 @@
 #include "core/axes_3d.hpp"
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
+#include "io/figure_serializer.hpp"
 #include "io/file_chooser.hpp"
 #include "io/io_test_support.hpp"
 #include "io/workspace.hpp"
@@ -300,6 +301,107 @@ TEST(FigureFileCommands, AFailedSaveIsReportedACancelIsNot) {
     EXPECT_EQ(log.count("figure_file: Figure save failed: " + chooser.answer), 1u);
     EXPECT_EQ(w.ui.imgui->status_note, "Figure save failed: " + chooser.answer);
     EXPECT_TRUE(w.ui.imgui->status_note_error);
+}
+
+// A window whose first figure a view fills (as a flight log's plots fill the viewer's).
+struct ViewWindow : WorkspaceWindow {
+    ViewWindow() {
+        const FigureId view_id = ids[0];
+        ui.fig_manager->view_figure_name = [view_id](FigureId id) {
+            return id == view_id ? std::string("the log's figure") : std::string();
+        };
+        plot->line(std::vector<float>{0, 1, 2}, std::vector<float>{1, 2, 3}).label("view line");
+    }
+    FigureManager& figures() { return *ui.fig_manager; }
+    Figure& view() { return *registry.get(ids[0]); }
+    // What the commands left for between frames, run as the frame loop runs it.
+    void end_frame() {
+        auto actions = std::move(ui.imgui->between_frames);
+        ui.imgui->between_frames.clear();
+        for (auto& action : actions) action();
+    }
+    void expect_view_untouched() {
+        ASSERT_EQ(view().axes.size(), 1u);
+        EXPECT_EQ(view().axes[0].get(), plot);
+        ASSERT_EQ(plot->series().size(), 1u);
+        EXPECT_EQ(plot->series()[0]->label_text, "view line");
+    }
+};
+
+// The view's figure stays the view's: a figure file loaded while it is current becomes a new
+// figure of the window, made active between frames, and the status bar names it. A figure
+// of the user's, the new one included, takes a file in place as before.
+TEST(FigureFileCommands, AFileLoadedOverAViewsFigureOpensAsANewFigure) {
+    TempDir dir;
+    AnsweringChooser chooser;
+    LogCapture log;
+    ViewWindow w;
+    const std::vector<float> x{0, 1, 2}, y{1, 2, 3};
+    Figure source(FigureConfig{640, 480});
+    source.subplot(2, 1, 1).line(x, y).label("a");
+    source.subplot(2, 1, 1).line(x, y).label("b");
+    source.subplot(2, 1, 2).line(x, y).label("c");
+    chooser.answer = dir.file("two plots.quorvel");
+    ASSERT_TRUE(FigureSerializer::save(chooser.answer, source));
+
+    ASSERT_TRUE(w.run("file.load_figure"));
+    EXPECT_EQ(w.figures().count(), 2u) << "the window's figures change between frames";
+    w.end_frame();
+    ASSERT_EQ(w.figures().count(), 3u);
+    const FigureId loaded_id = w.figures().ordered_ids.back();
+    EXPECT_EQ(w.figures().active_id, loaded_id);
+    EXPECT_EQ(w.figures().get_title(loaded_id), "Figure 3");
+    Figure* loaded = w.registry.get(loaded_id);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->axes.size(), 2u);
+    EXPECT_EQ(loaded->axes[0]->series().size(), 2u);
+    EXPECT_EQ(loaded->axes[1]->series().size(), 1u);
+    EXPECT_EQ(loaded->width, 640u);
+    w.expect_view_untouched();
+    const std::string note = "Figure file loaded as Figure 3: the log's figure stays with its view";
+    EXPECT_EQ(w.ui.imgui->status_note, note);
+    EXPECT_FALSE(w.ui.imgui->status_note_error);
+    EXPECT_EQ(log.count("figure_file: " + note), 1u);
+
+    // The new figure is the user's: the next file replaces its axes in place.
+    w.show(loaded_id);
+    Figure single(FigureConfig{640, 480});
+    single.subplot(1, 1, 1).line(x, y).label("single");
+    chooser.answer = dir.file("single.quorvel");
+    ASSERT_TRUE(FigureSerializer::save(chooser.answer, single));
+    ASSERT_TRUE(w.run("file.load_figure"));
+    EXPECT_TRUE(w.ui.imgui->between_frames.empty());
+    EXPECT_EQ(w.figures().count(), 3u);
+    ASSERT_EQ(loaded->axes.size(), 1u);
+    ASSERT_EQ(loaded->axes[0]->series().size(), 1u);
+    EXPECT_EQ(loaded->axes[0]->series()[0]->label_text, "single");
+    w.expect_view_untouched();
+}
+
+// Over the view's figure, a file that cannot be read and a cancelled dialog add no figure
+// and leave the view's figure alone; only the failure is reported.
+TEST(FigureFileCommands, AFileThatIsNotLoadedOverAViewsFigureAddsNothing) {
+    TempDir dir;
+    AnsweringChooser chooser;
+    LogCapture log;
+    test::write_bytes(dir.file("junk.quorvel"), "not a figure");
+    const struct {
+        std::string answer;
+        std::string note;
+    } cases[] = {{"", ""},
+                 {dir.file("junk.quorvel"), "Figure load failed: " + dir.file("junk.quorvel")},
+                 {dir.file("missing.quorvel"), "Figure load failed: " + dir.file("missing.quorvel")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ViewWindow w;
+        chooser.answer = c.answer;
+        ASSERT_TRUE(w.run("file.load_figure"));
+        w.end_frame();
+        EXPECT_EQ(w.figures().count(), 2u);
+        EXPECT_EQ(w.figures().active_id, w.ids[0]);
+        w.expect_view_untouched();
+        EXPECT_EQ(w.ui.imgui->status_note, c.note);
+    }
 }
 
 TEST(ExportCommands, RecordTheRequestAndSayWhereTheFileGoes) {
