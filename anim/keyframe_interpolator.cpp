@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "anim/json_text.hpp"
@@ -80,9 +81,10 @@ void append_float(std::string& out, float value) { json_text::append_number(out,
 
 }  // namespace
 
-std::uint32_t KeyframeInterpolator::add_channel(const std::string& name, float default_value) {
+std::uint32_t KeyframeInterpolator::add_channel(const std::string& name, float default_value,
+                                                const std::vector<std::uint32_t>& also_in_use) {
     std::lock_guard lock(mutex_);
-    const std::uint32_t id = take_channel_id_unlocked();
+    const std::uint32_t id = take_channel_id_unlocked(also_in_use);
     if (id == 0) {
         QUORVEL_LOG_WARN("anim", "Channel \"{}\" not added: {}", name, no_channel_id_left);
         return 0;
@@ -91,16 +93,22 @@ std::uint32_t KeyframeInterpolator::add_channel(const std::string& name, float d
     return id;
 }
 
-std::uint32_t KeyframeInterpolator::take_channel_id_unlocked() {
+std::uint32_t KeyframeInterpolator::take_channel_id_unlocked(
+    const std::vector<std::uint32_t>& also_in_use) {
     constexpr std::uint32_t largest = std::numeric_limits<std::uint32_t>::max();
-    if (next_channel_id_ != 0) {
+    const auto in_use = [&](std::uint32_t id) {
+        return find_channel_unlocked(id) != nullptr ||
+               std::find(also_in_use.begin(), also_in_use.end(), id) != also_in_use.end();
+    };
+    // Counting on skips only ids in use, so this ends within as many steps as there are.
+    while (next_channel_id_ != 0) {
         const std::uint32_t id = next_channel_id_;
         next_channel_id_ = id == largest ? 0 : id + 1;
-        return id;
+        if (!in_use(id)) return id;
     }
-    // The count has passed the largest id: the lowest id no channel has.
-    std::vector<std::uint32_t> used;
-    used.reserve(channels_.size());
+    // The count has passed the largest id: the lowest id in use by nothing.
+    std::vector<std::uint32_t> used = also_in_use;
+    used.reserve(used.size() + channels_.size());
     for (const Entry& e : channels_) used.push_back(e.id);
     std::sort(used.begin(), used.end());
     std::uint32_t candidate = 1;
@@ -345,7 +353,8 @@ std::string KeyframeInterpolator::serialize() const {
     return out;
 }
 
-bool KeyframeInterpolator::deserialize(const std::string& json) {
+bool KeyframeInterpolator::deserialize(const std::string& json,
+                                       const std::vector<std::uint32_t>& also_in_use) {
     const std::string_view text(json);
     if (json_text::find_key(text, "channels") == json_text::npos) return false;
     std::lock_guard lock(mutex_);
@@ -370,6 +379,17 @@ bool KeyframeInterpolator::deserialize(const std::string& json) {
             next_channel_id_ = id == std::numeric_limits<std::uint32_t>::max() ? 0 : id + 1;
         channels_.push_back(Entry{id, std::move(channel)});
     });
+    // A later channel under an id an earlier one has could never be reached by its id (every
+    // lookup finds the first): it gets an id of its own once all the text's ids are known.
+    std::unordered_set<std::uint32_t> seen;
+    for (Entry& entry : channels_) {
+        if (seen.insert(entry.id).second) continue;
+        // Every other channel has an id of its own, so one is left as long as ids are.
+        const std::uint32_t fresh = take_channel_id_unlocked(also_in_use);
+        QUORVEL_LOG_WARN("anim", "Channel \"{}\" read under id {}, which an earlier channel has: kept under id {}",
+                         entry.channel.name, entry.id, fresh);
+        entry.id = fresh;
+    }
     return true;
 }
 

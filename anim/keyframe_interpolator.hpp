@@ -54,10 +54,13 @@ public:
         AnimationChannel channel;
     };
 
-    // A new id is never 0 (unbound) nor one in use: ids count up from 1 and, once the count
-    // has passed the largest (ids read from a file may take it there), the lowest unused one
-    // is given. 0 when every id is in use; the warning logged then says why.
-    std::uint32_t add_channel(const std::string& name, float default_value);
+    // A new id is never 0 (unbound) nor one in use: ids count up from 1, past ids in use, and
+    // once the count has passed the largest (ids read from a file may take it there), the
+    // lowest unused one is given. `also_in_use` names ids that no channel here holds but
+    // something still drives (a timeline's tracks after a restore). 0 when every id is in
+    // use; the warning logged then says why.
+    std::uint32_t add_channel(const std::string& name, float default_value,
+                              const std::vector<std::uint32_t>& also_in_use = {});
     // Why add_channel returned 0.
     static constexpr const char* no_channel_id_left = "every channel id is in use";
     // Also removes the channel's value bindings (camera bindings stay and find nothing).
@@ -108,13 +111,14 @@ public:
     std::size_t total_keyframe_count() const;
 
     // Names are escaped on writing and unescaped on reading, so they round-trip. Reading
-    // never throws: unreadable numbers give 0. False, with nothing changed, when the text
-    // has no "channels" key.
+    // never throws: unreadable numbers give 0. A channel read under an id an earlier one of
+    // the text has is kept under a new id (never one of `also_in_use`), with a warning.
+    // False, with nothing changed, when the text has no "channels" key.
     std::string serialize() const;
-    bool deserialize(const std::string& json);
+    bool deserialize(const std::string& json, const std::vector<std::uint32_t>& also_in_use = {});
 
 private:
-    std::uint32_t take_channel_id_unlocked();
+    std::uint32_t take_channel_id_unlocked(const std::vector<std::uint32_t>& also_in_use);
 
     mutable std::mutex mutex_;
     std::vector<Entry> channels_;

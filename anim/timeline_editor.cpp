@@ -307,6 +307,15 @@ float TimelineEditor::snap_time(float t) const {
 
 // ---- tracks ----
 
+// The tracks keep their channel ids whatever the interpolator holds (a restore replaces its
+// channels, another interpolator may be linked): a new channel must not take one of them.
+std::vector<std::uint32_t> TimelineEditor::track_channels_locked() const {
+    std::vector<std::uint32_t> ids;
+    for (const TimelineTrack& track : tracks_)
+        if (track.channel_id != 0) ids.push_back(track.channel_id);
+    return ids;
+}
+
 TimelineTrack* TimelineEditor::track_locked(std::uint32_t id) {
     for (TimelineTrack& track : tracks_) {
         if (track.id == id) return &track;
@@ -604,7 +613,7 @@ std::uint32_t TimelineEditor::add_animated_track(const std::string& name, float 
     // either.
     std::uint32_t channel = 0;
     if (interpolator_) {
-        channel = interpolator_->add_channel(name, default_value);
+        channel = interpolator_->add_channel(name, default_value, track_channels_locked());
         if (channel == 0) return 0;
     }
     const std::uint32_t id = next_track_id_++;
@@ -711,7 +720,8 @@ bool TimelineEditor::deserialize(const std::string& json) {
         if (at != json_text::npos && text[at] == '{') {
             const std::size_t close = json_text::matching_close(text, at);
             if (close != json_text::npos)
-                interpolator_->deserialize(std::string(text.substr(at, close - at + 1)));
+                interpolator_->deserialize(std::string(text.substr(at, close - at + 1)),
+                                           track_channels_locked());
         }
     }
     return true;

@@ -173,6 +173,7 @@ private:
     void restart_locked();
     void evaluate_locked(float t);
     TimelineTrack* track_locked(std::uint32_t id);
+    std::vector<std::uint32_t> track_channels_locked() const;
     std::vector<KeyframeMarker*> selected_locked();
 
     mutable std::mutex mutex_;

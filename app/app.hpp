@@ -148,7 +148,8 @@ private:
     // Writes the window capture once its frame has been drawn; gives it up when none comes.
     void finish_capture();
     // Logs what became of the window capture and keeps it for png_write_after.
-    void record_png_write(std::string error, const char* why);
+    // `error` is empty when the file was written; otherwise `why` says why not.
+    void record_png_write(std::string error, std::string why);
     void show_restore_notes();
     // Writes the SVG files asked for during this step: every window's requests, reported in
     // that window, then the figures' save_svg paths, reported in the window that shows them.

@@ -389,11 +389,11 @@ void App::finish_capture() {
         record_png_write("No frame was drawn", "no frame was drawn");
     } else if (!backend_->capture_filled()) {
         record_png_write("Framebuffer readback failed", "the frame could not be read");
-    } else if (ImageExporter::write_png(rt.capture_path, rt.capture_pixels.data(),
-                                        rt.capture_width, rt.capture_height)) {
-        record_png_write({}, nullptr);
+    } else if (std::string why; ImageExporter::write_png(rt.capture_path, rt.capture_pixels.data(),
+                                                         rt.capture_width, rt.capture_height, &why)) {
+        record_png_write({}, {});
     } else {
-        record_png_write("PNG write failed", nullptr);
+        record_png_write("PNG write failed", why.empty() ? "the file could not be written" : why);
     }
     rt.capture_pending = false;
     rt.capture_pixels.clear();
@@ -412,23 +412,25 @@ void App::show_restore_notes() {
     }
 }
 
-void App::record_png_write(std::string error, const char* why) {
+void App::record_png_write(std::string error, std::string why) {
     AppRuntime& rt = *runtime_;
     if (error.empty()) {
         QUORVEL_LOG_INFO("export", "Saved PNG: {}", rt.capture_path);
-    } else if (why != nullptr) {
-        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {} ({})", rt.capture_path, why);
     } else {
-        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {}", rt.capture_path);
+        QUORVEL_LOG_ERROR("export", "Failed to write PNG: {} ({})", rt.capture_path, why);
     }
-    // The window that showed "Exporting …" says that nothing was saved.
-    if (!error.empty() && rt.capture_note != nullptr && !rt.capture_note_alive.expired())
-        rt.capture_note->show_status_note("PNG not saved: " + rt.capture_path + " (" +
-                                              (why != nullptr ? why : "the file could not be written") + ")",
-                                          true);
+    // The window that showed "Exporting …" says where the file went, or why it did not.
+    if (rt.capture_note != nullptr && !rt.capture_note_alive.expired()) {
+        rt.capture_note->show_status_note(error.empty() ? "Saved PNG: " + rt.capture_path
+                                                        : "PNG not saved: " + rt.capture_path +
+                                                              " (" + why + ")",
+                                          !error.empty());
+        // An idle window has no frame coming to show the note.
+        rt.session.redraw_tracker.request_redraw("export");
+    }
     rt.capture_note = nullptr;
     rt.capture_note_alive.reset();
-    rt.png_writes.record(rt.capture_path, std::move(error));
+    rt.png_writes.record(rt.capture_path, std::move(error), std::move(why));
 }
 
 std::uint64_t App::png_writes_finished() const {

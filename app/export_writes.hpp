@@ -12,14 +12,16 @@ namespace quorvel {
 struct ExportWrite {
     std::uint64_t serial = 0;  // 1 for the run's first of its kind
     std::string path;
-    std::string error;  // why it was not written; empty when it was
+    std::string error;   // what failed, as a capture's reply says it; empty when written
+    std::string reason;  // why, in the words the status bar and a command's reply give
 };
 
 // The latest finished writes of one kind of export, for those who wait for one: a waiter
 // notes `finished()` before it asks, then looks for its path among the later writes.
 class ExportWrites {
 public:
-    void record(std::string path, std::string error);
+    // `reason` is `error` when not given.
+    void record(std::string path, std::string error, std::string reason = {});
     std::uint64_t finished() const { return finished_; }
     // The first write of `path` after the `serial`-th; nothing while none has come.
     std::optional<ExportWrite> after(std::uint64_t serial, const std::string& path) const;

@@ -64,6 +64,12 @@ std::string read_pointer(const Params& params, PointerEvent& event, const char* 
     return error;
 }
 
+// A file a command asked for, which its reply waits for.
+struct AskedFile {
+    bool png = false;  // else SVG
+    std::string path;
+};
+
 }  // namespace
 
 Outcome execute_command(const Call& call) {
@@ -72,6 +78,8 @@ Outcome execute_command(const Call& call) {
     if (call.ui == nullptr) return failure(no_ui);
     const std::size_t svg_asked_before = call.ui->svg_exports.size();
     const std::uint64_t svg_since = call.app.svg_writes_finished();
+    const std::uint64_t png_asked_before = call.ui->png_exports_asked;
+    const std::uint64_t png_since = call.app.png_writes_finished();
     std::optional<CommandResult> ran;
     try {
         ran = call.ui->cmd_registry.run(id);
@@ -84,23 +92,30 @@ Outcome execute_command(const Call& call) {
     if (!ran->ok()) return failure("Command failed: " + id + ": " + ran->error);
     OrderedJson result;
     result["executed"] = id;
-    std::vector<std::string> svg_files;
+    std::vector<AskedFile> files;
     for (std::size_t i = svg_asked_before; i < call.ui->svg_exports.size(); ++i)
-        svg_files.push_back(call.ui->svg_exports[i].path);
-    if (svg_files.empty()) return success(dump(result));
-    // The SVG files it asked for are written after the frame: answered once they are.
+        files.push_back({false, call.ui->svg_exports[i].path});
+    // A headless run writes its PNG files at shutdown: nothing to wait for before then.
+    if (call.ui->png_exports_asked != png_asked_before && call.app.window_manager() != nullptr)
+        files.push_back({true, call.ui->last_png_export});
+    if (files.empty()) return success(dump(result));
+    // The files it asked for are written after the frame: answered once they are.
     Outcome outcome;
-    outcome.after_frame = [&app = call.app, svg_since, svg_files, id,
+    outcome.after_frame = [&app = call.app, svg_since, png_since, files, id,
                            done = dump(result)](bool last) -> std::optional<Outcome> {
-        for (const std::string& path : svg_files) {
-            const std::optional<ExportWrite> write = app.svg_write_after(svg_since, path);
+        for (const AskedFile& file : files) {
+            const char* kind = file.png ? "PNG" : "SVG";
+            const std::optional<ExportWrite> write =
+                file.png ? app.png_write_after(png_since, file.path)
+                         : app.svg_write_after(svg_since, file.path);
             if (!write) {
-                if (last) return failure("Command failed: " + id + ": SVG not written: " + path);
+                if (last)
+                    return failure("Command failed: " + id + ": " + kind + " not written: " + file.path);
                 return std::nullopt;
             }
             if (!write->error.empty())
-                return failure("Command failed: " + id + ": SVG not saved: " + path + " (" +
-                               write->error + ")");
+                return failure("Command failed: " + id + ": " + kind + " not saved: " + file.path +
+                               " (" + write->reason + ")");
         }
         return success(done);
     };

@@ -2,10 +2,10 @@
 // spaces per level, one member a line, steps and overrides on one line each) and the text
 // is valid JSON whatever the record holds.
 #include <algorithm>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,14 +82,21 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-std::string number(double value) {
+// The shortest text that reads back as the same float, whatever the locale: six digits
+// turned a ratio of 0.9999999 into 1, which a load then refuses. The reader parses a double
+// and narrows it (refusing one beyond the float range): a shortest text near the middle of
+// two floats may narrow to the other one, and the largest float's lies beyond the range.
+// Those are written as the exact double instead.
+std::string number(float value) {
     if (!std::isfinite(value)) return "null";
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, value);
+    double read = 0.0;
+    std::from_chars(text, written.ptr, read);
+    if (!(std::fabs(read) <= FLT_MAX) || static_cast<float>(read) != value)
+        written = std::to_chars(text, text + sizeof text, static_cast<double>(value));
+    return std::string(text, written.ptr);
 }
-std::string number(float value) { return number(static_cast<double>(value)); }
 template <typename Int>
 std::string integer(Int value) {
     return std::to_string(value);

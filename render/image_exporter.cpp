@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <zlib.h>
 
@@ -71,13 +72,20 @@ void append_bytes(void* context, void* data, int size) {
 // Encoded in memory and written here: stb's own file writer does not check its writes, so
 // a full disk would pass for success. The file is replaced as a whole.
 bool ImageExporter::write_png(const std::string& path, const unsigned char* rgba,
-                              unsigned int width, unsigned int height) {
+                              unsigned int width, unsigned int height, std::string* error) {
     const std::vector<std::uint8_t> png = write_png_to_memory(rgba, width, height);
-    if (png.empty()) return false;
+    if (png.empty()) {
+        if (error != nullptr) *error = "there was no image to encode";
+        return false;
+    }
     std::string why;
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
     if (write_file_atomically(path, bytes, &why)) return true;
-    QUORVEL_LOG_WARN("export", "cannot write {}: {}", path, why);
+    if (error != nullptr) {
+        *error = std::move(why);
+    } else {
+        QUORVEL_LOG_WARN("export", "cannot write {}: {}", path, why);
+    }
     return false;
 }
 

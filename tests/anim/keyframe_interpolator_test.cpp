@@ -13,6 +13,7 @@
 #include "core/camera.hpp"
 #include "core/line_series.hpp"
 #include "core/types.hpp"
+#include "ui/commands/log_capture.hpp"
 
 namespace quorvel {
 namespace {
@@ -348,6 +349,43 @@ TEST(KeyframeInterpolator, NewIdsAfterTheLargestRestoredOneAreFreeAndNotZero) {
     const std::uint32_t first = interp.add_channel("a", 0.0f);
     interp.remove_channel(first);
     EXPECT_NE(interp.add_channel("b", 0.0f), first);
+}
+
+// Two channels of a text under one id: the first keeps it, the later one is kept under an
+// id of its own with its keyframes (a warning names both ids), so no channel is lost and
+// none is out of reach behind another. Ids the caller names as in use are not given.
+TEST(KeyframeInterpolator, AChannelReadUnderAnIdAlreadyReadGetsAFreeOne) {
+    const std::string text =
+        "{\"channels\":[{\"id\":2,\"name\":\"Alpha\",\"keyframes\":[{\"t\":0,\"v\":1}]},"
+        "{\"id\":3,\"name\":\"Beta\"},"
+        "{\"id\":2,\"name\":\"Gamma\",\"keyframes\":[{\"t\":0,\"v\":5},{\"t\":1,\"v\":6}]},"
+        "{\"id\":2,\"name\":\"Delta\"}]}";
+    test::LogCapture log;
+    KeyframeInterpolator interp;
+    ASSERT_TRUE(interp.deserialize(text, {1, 4}));
+    std::vector<std::uint32_t> ids;
+    std::vector<std::string> names;
+    for (const auto& entry : interp.channels()) {
+        ids.push_back(entry.id);
+        names.push_back(entry.channel.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta"}));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 3, 5, 6}));
+    EXPECT_EQ(interp.channel(2)->name, "Alpha");
+    ASSERT_NE(interp.channel(5), nullptr);
+    ASSERT_EQ(interp.channel(5)->keyframes.size(), 2u);
+    EXPECT_EQ(interp.channel(5)->keyframes[1].value, 6.0f);
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "anim: Channel \"Gamma\" read under id 2, which an earlier channel has: kept under id 5",
+                  "anim: Channel \"Delta\" read under id 2, which an earlier channel has: kept under id 6"}));
+    // Written back, every channel is read under its own id again, silently.
+    log.clear();
+    KeyframeInterpolator copy;
+    ASSERT_TRUE(copy.deserialize(interp.serialize()));
+    EXPECT_EQ(copy.serialize(), interp.serialize());
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(interp.add_channel("next", 0.0f), 7u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -364,6 +365,61 @@ TEST(TimelineEditor, TrackChannelsSurviveRestoreAndRemoval) {
     EXPECT_EQ(linked.interp.channel(1)->keyframes.size(), 2u);
     EXPECT_EQ(linked.interp.channel(2)->keyframes.size(), 1u);
     EXPECT_EQ(linked.interp.channel(3), nullptr);
+}
+
+// A restore may leave live tracks naming channels the restored text lacks, and may take
+// the counter to the top of the range. A new animated track still gets a channel no live
+// track drives and no channel already holds, so its keyframes land in its own channel only.
+TEST(TimelineEditor, NewTracksNeverTakeAChannelALiveTrackDrives) {
+    const std::string top = "4294967295";
+    const struct {
+        const char* name;
+        std::string restored;  // the interpolator's channels after the restore
+    } cases[] = {
+        {"only the largest id", "[{\"id\":" + top + "}]"},
+        {"the largest id and one track's channel",
+         "[{\"id\":" + top + ",\"name\":\"Top\"},{\"id\":2,\"name\":\"Beta\"}]"},
+        {"the largest id first, then a low one", "[{\"id\":" + top + "},{\"id\":3}]"},
+        {"no channels at all", "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkedTimeline linked;
+        TimelineEditor& timeline = linked.timeline;
+        const std::uint32_t alpha = linked.animated("Alpha", 0.0f, {{0.0f, 0.2f}});
+        const std::uint32_t beta = linked.animated("Beta", 0.0f, {{0.0f, 0.4f}});
+        ASSERT_TRUE(timeline.deserialize("{\"interpolator\":{\"channels\":" + c.restored + "}}"));
+        std::vector<std::uint32_t> in_use{timeline.channel_of(alpha), timeline.channel_of(beta)};
+        for (const auto& entry : linked.interp.channels()) in_use.push_back(entry.id);
+
+        for (const char* name : {"Gamma", "Delta", "Epsilon"}) {
+            SCOPED_TRACE(name);
+            const std::uint32_t track = linked.animated(name, 0.5f, {{1.0f, 0.9f}});
+            ASSERT_NE(track, 0u);
+            const std::uint32_t channel = timeline.channel_of(track);
+            EXPECT_NE(channel, 0u);
+            EXPECT_EQ(std::count(in_use.begin(), in_use.end(), channel), 0) << channel;
+            ASSERT_NE(linked.interp.channel(channel), nullptr);
+            EXPECT_EQ(linked.interp.channel(channel)->name, name);
+            EXPECT_EQ(linked.interp.channel(channel)->keyframes.size(), 1u);
+            in_use.push_back(channel);
+        }
+        // The live tracks' channels hold only what the restore gave them.
+        for (const std::uint32_t track : {alpha, beta}) {
+            if (const AnimationChannel* own = linked.interp.channel(timeline.channel_of(track))) {
+                EXPECT_TRUE(own->keyframes.empty()) << own->name;
+            }
+        }
+    }
+
+    // A timeline moved to an interpolator of its own: its tracks' channel ids are still theirs.
+    LinkedTimeline linked;
+    const std::uint32_t alpha = linked.animated("Alpha", 0.0f, {{0.0f, 0.2f}});
+    KeyframeInterpolator other;
+    linked.timeline.set_interpolator(&other);
+    const std::uint32_t gamma = linked.animated("Gamma", 0.0f, {{0.0f, 0.7f}});
+    EXPECT_NE(linked.timeline.channel_of(gamma), linked.timeline.channel_of(alpha));
+    linked.timeline.set_interpolator(nullptr);
 }
 
 TEST(TimelineEditor, WritesTheDocumentedText) {

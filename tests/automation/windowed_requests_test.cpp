@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -130,15 +131,26 @@ protected:
         EXPECT_FALSE(parsed.is_discarded());
         return parsed;
     }
+    // The same, also telling whether `file` existed the moment the reply came: the thread
+    // that reads the reply looks, while this one goes on stepping (and may write it then).
+    Json call_watching(const std::string& method, const Json& params, const fs::path& file,
+                       bool& existed) {
+        AutomationServer* server = app_->automation_server();
+        auto reply = std::async(std::launch::async, [server, method, text = params.dump(), file] {
+            std::string answer = server->invoke(method, text, 30000ms);
+            return std::make_pair(std::move(answer), fs::exists(file));
+        });
+        while (reply.wait_for(0ms) != std::future_status::ready) app_->step();
+        auto [answer, there] = reply.get();
+        existed = there;
+        const Json parsed = Json::parse(answer, nullptr, false);
+        EXPECT_FALSE(parsed.is_discarded());
+        return parsed;
+    }
     Json result(const std::string& method, const Json& params = Json::object()) {
         Json reply = call(method, params);
         EXPECT_EQ(reply.value("ok", false), true) << method << " " << params << ": " << reply;
         return reply.value("result", Json{});
-    }
-    // Steps until the file exists; the runtime writes recorded PNGs after the next frame.
-    bool written(const fs::path& path) {
-        for (int i = 0; i < 30 && !fs::exists(path); ++i) app_->step();
-        return fs::exists(path);
     }
     FigureManager& figures() { return *main_->ui_ctx->fig_manager; }
     // The export commands write into the working directory: the test's folder until the end.
@@ -161,8 +173,7 @@ protected:
 TEST_F(WindowedRequests, CapturesOfAnIdleWindowDrawAFrameFirst) {
     plotted(*app_, 1600, 1000);
     start();
-    const fs::path cwd = fs::current_path();
-    fs::current_path(dir_.path());  // "file.export_png" writes into the working directory
+    const fs::path here = work_in_dir();  // where "file.export_png" writes
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
 
     const struct {
@@ -174,19 +185,18 @@ TEST_F(WindowedRequests, CapturesOfAnIdleWindowDrawAFrameFirst) {
         {"capture_screenshot", "capture_screenshot", {{"path", dir_.path() + "/shot.png"}},
          dir_.path() + "/shot.png"},
         {"file.export_png", "execute_command", {{"command_id", "file.export_png"}},
-         dir_.path() + "/quorvel_export.png"},
+         here / "quorvel_export.png"},
         {"capture_window", "capture_window", {{"path", dir_.path() + "/window.png"}},
          dir_.path() + "/window.png"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.how);
         idle();
-        result(k.method, k.params);
-        // The captures answer once their file is written; the command once it has run.
-        if (k.method != "execute_command") {
-            EXPECT_TRUE(fs::exists(k.file)) << "written before the answer";
-        }
-        ASSERT_TRUE(written(k.file));
+        bool existed = false;
+        const Json reply = call_watching(k.method, k.params, k.file, existed);
+        EXPECT_EQ(reply.value("ok", false), true) << reply;
+        // Each answers once its file is written, the command too.
+        ASSERT_TRUE(existed) << "written before the answer";
         const auto image = decode(k.file);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width, 1600);
@@ -195,9 +205,11 @@ TEST_F(WindowedRequests, CapturesOfAnIdleWindowDrawAFrameFirst) {
         EXPECT_GT(image->red(), 5000u);
         EXPECT_GT(image->near(c.bg_primary) + image->near(c.bg_secondary), 20000u);
     }
-    fs::current_path(cwd);
+    fs::current_path(cwd_);
     EXPECT_EQ(log_.count("export: Saved PNG: " + dir_.path() + "/shot.png"), 1u);
-    EXPECT_EQ(log_.count("export: Saved PNG: quorvel_export.png"), 1u);
+    // Written where the status bar said it would go, and said once there.
+    const std::string exported = cases[1].file.string();
+    EXPECT_EQ(log_.count("export: Saved PNG: " + exported), 1u);
     fs::create_directories("ui-png");
     fs::copy_file(cases[0].file, "ui-png/automation-idle-capture.png",
                   fs::copy_options::overwrite_existing);
@@ -243,15 +255,22 @@ TEST_F(WindowedRequests, ScreenshotThatCannotBeWrittenIsAFailure) {
     start();
     // 256 bytes: one more than the file system takes.
     const std::string too_long_name = dir_.path() + "/" + std::string(252, 'n') + ".png";
-    for (const std::string& path : {dir_.path() + "/missing/shot.png", too_long_name}) {
+    const struct {
+        std::string path;
+        const char* reason;  // as the system says it
+    } cases[] = {{dir_.path() + "/missing/shot.png", "No such file or directory"},
+                 {too_long_name, "File name too long"}};
+    for (const auto& c : cases) {
+        const std::string& path = c.path;
         SCOPED_TRACE(path);
         idle();
         const Json reply = call("capture_screenshot", {{"path", path}});
         EXPECT_EQ(reply.value("ok", true), false) << reply;
         EXPECT_EQ(reply.value("error", ""), "PNG write failed");
-        // The window says so too, where "Exporting …" would have been read as done.
-        EXPECT_EQ(main_->ui_ctx->imgui->status_note,
-                  "PNG not saved: " + path + " (the file could not be written)");
+        // The window says so too, and why, where "Exporting …" would have been read as done.
+        EXPECT_EQ(status_note().rfind("PNG not saved: " + path + " (", 0), 0u) << status_note();
+        EXPECT_NE(status_note().find(c.reason), std::string::npos) << status_note();
+        EXPECT_EQ(status_note().back(), ')') << status_note();
         EXPECT_TRUE(main_->ui_ctx->imgui->status_note_error);
         std::error_code too_long;  // the overlong name cannot even be looked at
         EXPECT_FALSE(fs::exists(path, too_long));
@@ -261,7 +280,62 @@ TEST_F(WindowedRequests, ScreenshotThatCannotBeWrittenIsAFailure) {
          {dir_.path() + "/shot.png", dir_.path() + "/" + std::string(251, 'n') + ".png"}) {
         EXPECT_EQ(result("capture_screenshot", {{"path", shot}}), Json({{"path", shot}}));
         EXPECT_TRUE(fs::exists(shot));
+        EXPECT_EQ(status_note(), "Saved PNG: " + shot);
+        EXPECT_FALSE(status_note_error());
     }
+}
+
+// "file.export_png" answers once the file is on disk, or with the reason it is not: in the
+// reply, the log and the asking window's status bar (in the error colour), as an SVG does.
+TEST_F(WindowedRequests, PngExportAnswersWhenWrittenOrSaysWhyNot) {
+    plotted(*app_, 800, 500);
+    start();
+    const fs::path here = work_in_dir();
+    const std::string exported = (here / "quorvel_export.png").string();
+
+    idle();
+    bool existed = false;
+    const Json done = call_watching("execute_command", {{"command_id", "file.export_png"}}, exported, existed);
+    EXPECT_EQ(done.value("result", Json{}), Json({{"executed", "file.export_png"}})) << done;
+    EXPECT_TRUE(existed) << "written before the answer";
+    EXPECT_TRUE(fs::is_regular_file(exported));
+    EXPECT_EQ(status_note(), "Saved PNG: " + exported);
+    EXPECT_FALSE(status_note_error());
+
+    // A folder where the file must go.
+    fs::remove(exported);
+    fs::create_directory(exported);
+    const std::string not_a_file = "the path names something other than a file";
+    idle();
+    Json reply = call("execute_command", {{"command_id", "file.export_png"}});
+    EXPECT_EQ(reply.value("ok", true), false) << reply;
+    EXPECT_EQ(reply.value("error", ""),
+              "Command failed: file.export_png: PNG not saved: " + exported + " (" + not_a_file + ")");
+    EXPECT_EQ(status_note(), "PNG not saved: " + exported + " (" + not_a_file + ")");
+    EXPECT_TRUE(status_note_error());
+    EXPECT_EQ(log_.count("export: Failed to write PNG: " + exported + " (" + not_a_file + ")"), 1u);
+    EXPECT_TRUE(fs::is_directory(exported));
+
+    // The working folder gone: there is nowhere to write, and no absolute name to give.
+    fs::create_directory(here / "gone");
+    fs::current_path(here / "gone");
+    fs::remove(here / "gone");
+    idle();
+    reply = call("execute_command", {{"command_id", "file.export_png"}});
+    EXPECT_EQ(reply.value("ok", true), false) << reply;
+    const std::string said = "PNG not saved: quorvel_export.png (cannot create a temporary file in .: ";
+    EXPECT_EQ(status_note().rfind(said, 0), 0u) << status_note();
+    EXPECT_EQ(status_note().back(), ')') << status_note();
+    EXPECT_TRUE(status_note_error());
+    EXPECT_EQ(reply.value("error", ""), "Command failed: file.export_png: " + status_note());
+
+    // The window goes on exporting once there is a place for the file.
+    fs::current_path(here);
+    fs::remove(exported);  // the folder that was in the way
+    idle();
+    EXPECT_EQ(result("execute_command", {{"command_id", "file.export_png"}}),
+              Json({{"executed", "file.export_png"}}));
+    EXPECT_TRUE(fs::is_regular_file(exported));
 }
 
 std::string read_text(const fs::path& path) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "data/comma_locale.hpp"
 #include "io/workspace.hpp"
 #include "io_test_support.hpp"
 #include "ui/commands/log_capture.hpp"
@@ -422,6 +424,53 @@ TEST(WorkspaceSplitLayout, AnUnsoundLayoutIsSkippedWithALogLineAndTheRestIsRead)
     EXPECT_EQ(read.split_layout->root.children[0].figures, std::vector<std::size_t>{1});
     EXPECT_EQ(read.split_layout->active_pane, 1u);
     EXPECT_TRUE(log.lines().empty());
+}
+
+// Every number of the text reads back as the value written, bit for bit: a split ratio just
+// below 1 stays below it (the layout is kept, not skipped as unsound), and limits, marker
+// positions and times keep all their digits. The same in a decimal-comma locale.
+TEST(WorkspaceJson, NumbersReadBackAsWritten) {
+    const float values[] = {0.9999999f, 0.99999994f, 1e-7f, 0.1f, 1.0f / 3.0f, 0.25f,
+                            1234.5678f, 100000.01f, 16777215.0f, -2.5e-5f, 1.17549435e-38f,
+                            1e-45f, 3.4028235e38f, -3.4028235e38f};
+    const auto check_all = [&values] {
+        for (const float v : values) {
+            SCOPED_TRACE(testing::Message() << std::hexfloat << v);
+            Data d = filled_record();
+            if (v > 0.0f && v < 1.0f) d.split_layout->root.ratio = v;
+            Data::AxisData& limits = d.figures[0].axes[0];
+            limits.x_min = v;
+            limits.x_max = -v;
+            limits.y_max = v * 0.5f;
+            d.markers[0].data_x = v;
+            d.inspector_width = v;
+            d.timeline.playhead = v;
+            d.figures[1].series[0].dash_pattern = {v, 0.5f * v};
+            test::LogCapture log;
+            Data read;
+            ASSERT_TRUE(Workspace::deserialize_json(Workspace::serialize_json(d), read));
+            EXPECT_EQ(read, d);
+            ASSERT_TRUE(read.split_layout.has_value());
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(read.split_layout->root.ratio),
+                      std::bit_cast<std::uint32_t>(d.split_layout->root.ratio));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(read.figures[0].axes[0].x_min),
+                      std::bit_cast<std::uint32_t>(v));
+            EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+        }
+    };
+    check_all();
+    // Short values stay short.
+    Data d;
+    d.inspector_width = 280.5f;
+    d.timeline.fps = 29.97f;
+    const std::string text = Workspace::serialize_json(d);
+    EXPECT_NE(text.find("\"inspector_width\": 280.5,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"fps\": 29.97,\n"), std::string::npos) << text;
+
+    test::CommaLocale comma;
+    if (!comma.ready()) GTEST_SKIP() << "cannot build a decimal-comma locale here";
+    check_all();
+    EXPECT_EQ(Workspace::serialize_json(d), text);
 }
 
 TEST(WorkspaceJson, SingleValueReadersFindTheFirstMemberAnywhere) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -101,6 +102,11 @@ struct WindowUIContext {
     // SVG files this window's commands asked for since the runtime last wrote them, in the
     // order asked.
     std::vector<SvgExportRequest> svg_exports;
+    // PNG files this window's commands asked for: how many so far, and the latest one's
+    // absolute path. The figure holds the request itself (its PNG is the next frame of its
+    // window); one who waits for the file compares the count.
+    std::uint64_t png_exports_asked = 0;
+    std::string last_png_export;
     // Held by callbacks that may outlive the window; declared late, so it expires before
     // anything else goes.
     std::shared_ptr<WindowUIContext*> alive_token = std::make_shared<WindowUIContext*>(this);

@@ -75,7 +75,10 @@ void request_export(const CommandScope& scope, bool png) {
     const char* name = png ? export_png_file_name : export_svg_file_name;
     const std::string where = absolute_location(name);
     if (png) {
-        figure->save_png(name);
+        // Written where the status bar says, even if the working folder changes meanwhile.
+        figure->save_png(where);
+        ++scope.ui().png_exports_asked;
+        scope.ui().last_png_export = where;
     } else {
         // Each request is its own: a second one before the runtime gets to the first keeps both.
         scope.ui().svg_exports.push_back({scope.bindings.registry->find_id(figure), where});

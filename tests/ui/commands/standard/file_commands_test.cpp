@@ -425,7 +425,12 @@ TEST(ExportCommands, RecordTheRequestAndSayWhereTheFileGoes) {
         EXPECT_EQ(w.ui.imgui->status_note, line);
         EXPECT_FALSE(w.ui.imgui->status_note_error);
     }
-    EXPECT_EQ(figure.png_path, "quorvel_export.png");
+    // The PNG goes to the figure under the name the status bar gave; the window counts the
+    // requests for whoever waits for the file.
+    const std::string png = (std::filesystem::current_path() / "quorvel_export.png").string();
+    EXPECT_EQ(figure.png_path, png);
+    EXPECT_EQ(w.ui.png_exports_asked, 2u);
+    EXPECT_EQ(w.ui.last_png_export, png);
     // Every SVG request is kept with its figure, under the name the status bar gave, for the
     // runtime to write after the frame; none goes into the figure's own slot.
     const std::string svg = (std::filesystem::current_path() / "quorvel_export.svg").string();
@@ -441,6 +446,7 @@ TEST(ExportCommands, RecordTheRequestAndSayWhereTheFileGoes) {
     ASSERT_TRUE(w.run("file.export_png"));
     ASSERT_TRUE(w.run("file.export_svg"));
     EXPECT_TRUE(other.png_path.empty());
+    EXPECT_EQ(w.ui.png_exports_asked, 2u);
     EXPECT_EQ(w.ui.svg_exports.size(), 2u);
 }
 
