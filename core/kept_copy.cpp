@@ -267,8 +267,7 @@ std::string recovered_stem(const std::string& target) {
         while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
         stem.resize(cut);
     }
-    if (stem.empty() || stem[0] == '.') stem.insert(0, "_");  // never hidden
-    return stem;
+    return stem.empty() ? std::string("file") : stem;
 }
 
 std::string time_text() {
@@ -330,12 +329,14 @@ std::string write_out(int copy_fd, const CopyHeader& header, std::string& why) {
 // Why the file at the copy's path is not what the cut save left; empty when it is.
 std::string why_changed(int target, const CopyHeader& header) {
     struct stat st {};
-    if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode)) return "was replaced";
+    if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode))
+        return "was replaced after a save of it was cut short";
     if (static_cast<std::uint64_t>(st.st_dev) != header.device)
-        return "is now on another device";
+        return "is on another device than when a save of it was cut short";
     if (static_cast<std::uint64_t>(st.st_ino) != header.inode || !header.stamp ||
         !header.stamp->fits(target))
-        return header.stamp ? "changed" : "may have changed";
+        return header.stamp ? "changed after a save of it was cut short"
+                            : "may have changed after a save of it was cut short";
     return {};
 }
 
@@ -347,14 +348,15 @@ RestoredWrite leave_changed_file(int folder_fd, const std::string& name, int fd,
     std::string why;
     const std::string out = write_out(fd, header, why);
     RestoredWrite left{header.target, false, {}};
+    // Where the previous content is comes first: the status bar shows the start of a note.
     if (out.empty()) {
-        left.note = header.target + " " + how + " after a save of it was cut short and is left "
-                    "as it is; its previous content is kept in " + copy_path + " (" + why + ")";
+        left.note = header.target + " " + how + " and is left as it is; its previous content is "
+                    "kept in " + copy_path + " (" + why + ")";
     } else {
         ::unlinkat(folder_fd, name.c_str(), 0);
         ::fsync(folder_fd);
-        left.note = header.target + " " + how + " after a save of it was cut short and is left "
-                    "as it is; its previous content is in " + out;
+        left.note = "Previous content of " + header.target + " is in " + out + ": the file " + how +
+                    " and is left as it is";
     }
     report(left);
     return left;
@@ -395,7 +397,7 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
         return std::nullopt;
     }
     if (target < 0 && (open_error == ELOOP || open_error == EISDIR))
-        return leave_changed_file(folder_fd, name, fd, header, "was replaced", copy_path);
+        return leave_changed_file(folder_fd, name, fd, header, "was replaced after a save of it was cut short", copy_path);
     // A file that cannot be written may still be looked at, to tell whether it changed.
     if (target < 0) target = ::open(header.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (target < 0) return not_put_back(header.target, open_error, copy_path);
@@ -430,7 +432,7 @@ void say_not_private(const std::string& folder, const std::string& why) {
         said = folder;
     }
     report({folder, false,
-            "files left part-written by a save that was cut short are not put back: " + why +
+            "Files left part-written by a save that was cut short are not put back: " + why +
                 " (make it mode 0700)"});
 }
 
