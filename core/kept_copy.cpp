@@ -159,12 +159,9 @@ bool stamp_step(int copy_fd, int target, WriteStamp& stamp, const LastWrite& pri
     const std::optional<FileState> now = file_state(target);
     if (!now) return false;
     stamp.before = *now;
-    if (prior.length > 0 &&
-        (stamp.step != WriteStamp::Step::truncate || prior.offset + prior.length <= stamp.length)) {
-        stamp.prior_offset = prior.offset;
-        stamp.prior_length = prior.length;
-        stamp.prior_hash = prior.hash;
-    }
+    stamp.prior_offset = prior.offset;
+    stamp.prior_length = prior.length;
+    stamp.prior_hash = prior.hash;
     if (!record(copy_fd, stamp)) return false;
     step_reached(KeptCopyStep::stamped);
     return true;

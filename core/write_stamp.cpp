@@ -197,7 +197,10 @@ bool WriteStamp::fits(int fd) const {
             ++whole.piece_count;
         return matching_pieces(whole, fd, now->size) == whole.piece_count;
     }
-    if (*now == before) return true;  // the step had not begun
+    // The bytes of the last write done are still there: what tells our file from another
+    // of the same size and change time (one clock tick can hold both).
+    const bool prior_kept = now->size == 0 || prior_length == 0 || prior_intact(*this, fd, now->size);
+    if (*now == before) return prior_kept;  // the step had not begun
     if (older(*now, before)) return false;
     switch (step) {
         case Step::kept:
@@ -211,7 +214,7 @@ bool WriteStamp::fits(int fd) const {
                     return true;
             }
             // Cut before its first byte, with the times already moved on.
-            return now->size == before.size && (now->size == 0 || prior_intact(*this, fd, now->size));
+            return now->size == before.size && (now->size == 0 || (prior_length > 0 && prior_kept));
         }
     }
     return false;

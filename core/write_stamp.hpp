@@ -39,9 +39,13 @@ struct LastWrite {
 //   step, or its change time is not older and its size and bytes are what a part of the
 //   step leaves. A write cut short stops at a page boundary of the file, so the bytes the
 //   step writes are kept as hashes of the pieces between page boundaries, and a part of it
-//   is some leading pieces. A write that moved the times but put no byte is taken only when
-//   the bytes of the write done before it are still there.
-// Anything else, a chmod included, is a change made since: the file is left as it is.
+//   is some leading pieces. The bytes of the write done before the step must still be there
+//   too when the file looks untouched by it, since one clock tick (the change time's real
+//   resolution on many systems) can hold the step and a change made after it.
+// Anything else is a change made since (a chmod after a finished step included): the file is
+// left as it is. What this cannot see: after a kill inside a step, a later change that leaves
+// the size and the bytes of that step and of the write before it exactly as they were (a
+// chmod, or a same-size edit elsewhere in the file).
 struct WriteStamp {
     enum class Step : std::uint32_t { kept = 0, truncate = 1, write = 2 };
 
@@ -64,8 +68,8 @@ struct WriteStamp {
     std::uint64_t written = 0;
     std::uint32_t piece_count = 0;
     std::uint64_t pieces[max_pieces] = {};
-    // The last write done before this step and still inside the file: its range and the
-    // hash of its bytes (`stamp_hash`).
+    // The last write done before this step: its range and the hash of its bytes
+    // (`stamp_hash`).
     std::uint64_t prior_offset = 0;
     std::uint64_t prior_length = 0;
     std::uint64_t prior_hash = 0;

@@ -532,6 +532,44 @@ TEST(KeptCopy, ACopyOfAFileReplacedSinceIsWrittenOut) {
     EXPECT_EQ(folder_entries(target.copies()), std::vector<std::string>{"recovered"});
 }
 
+// A copy whose stamp cannot be read (torn by a power cut, or a copy made before copies were
+// stamped) cannot tell whether the file changed: it is written out, never put back.
+TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
+    // The copy's header: 8 bytes of magic, device, inode, length, the path's length (4), then
+    // the stamp.
+    constexpr std::size_t stamp_at = 8 + 3 * 8 + 4;
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    } cases[] = {
+        {"a torn stamp", [](std::string& bytes) { bytes[stamp_at + 100] ^= 0x5A; }},
+        {"a copy of an earlier version",
+         [](std::string& bytes) {
+             bytes[6] = '1';
+             bytes.erase(stamp_at, WriteStamp::encoded_bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string previous = pattern(3 << 20);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
+        const std::string cut = read_bytes(target.path());
+        const std::string copy = only_copy(target);
+        ASSERT_FALSE(copy.empty());
+        std::string bytes = read_bytes(copy);
+        c.spoil(bytes);
+        test::write_bytes(copy, bytes);
+
+        EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "may have changed"}), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == cut);
+        const auto recovered = recovered_files(target);
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_TRUE(recovered.front().second == previous);
+        EXPECT_EQ(folder_entries(target.copies()), std::vector<std::string>{"recovered"});
+    }
+}
+
 // A copies' folder others may open: nothing is put back, and that is said (once); the part-
 // written file and its copy stay as they are.
 TEST(KeptCopy, ACopiesFolderThatIsNotPrivateIsSaid) {
