@@ -324,9 +324,9 @@ bool AtomicFile::write_fd(const void* data, std::size_t size, std::uint64_t offs
             return fail_errno("cannot write");
         }
         // In place, every write is first stamped in the kept copy.
-        const ssize_t n =
-            in_place_ ? kept_->write(fd_, bytes, std::min(size, chunk_bytes), offset)
-                      : ::pwrite(fd_, bytes, std::min(size, chunk_bytes), static_cast<off_t>(offset));
+        const std::size_t chunk = std::min(size, chunk_bytes);
+        const ssize_t n = in_place_ ? kept_->write(fd_, bytes, chunk, offset)
+                                    : ::pwrite(fd_, bytes, chunk, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail_errno("cannot write");
         if (n == 0) {

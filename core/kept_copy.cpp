@@ -271,7 +271,8 @@ std::string time_text() {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     char text[32] = "unknown-time";
-    if (::localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    if (::localtime_r(&now, &local) != nullptr)
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
 }
 
@@ -394,9 +395,11 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
         return std::nullopt;
     }
     if (target < 0 && (open_error == ELOOP || open_error == EISDIR))
-        return leave_changed_file(folder_fd, name, fd, header, "was replaced after a save of it was cut short", copy_path);
+        return leave_changed_file(folder_fd, name, fd, header,
+                                  "was replaced after a save of it was cut short", copy_path);
     // A file that cannot be written may still be looked at, to tell whether it changed.
-    if (target < 0) target = ::open(header.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (target < 0)
+        target = ::open(header.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (target < 0) return not_put_back(header.target, open_error, copy_path);
     if (const std::string how = why_changed(target, header); !how.empty()) {
         ::close(target);

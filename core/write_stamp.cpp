@@ -59,8 +59,8 @@ bool older(const FileState& a, const FileState& b) {
 // Where piece `index` of a write at `offset` ends: at the next page boundary of the file, or
 // at the end of the write.
 std::uint64_t piece_end(std::uint64_t offset, std::uint64_t length, std::uint32_t index) {
-    const std::uint64_t first = (offset / WriteStamp::piece_bytes + 1 + index) * WriteStamp::piece_bytes;
-    return std::min(offset + length, first);
+    constexpr std::uint64_t page = WriteStamp::piece_bytes;
+    return std::min(offset + length, (offset / page + 1 + index) * page);
 }
 
 bool read_range(int fd, std::uint64_t offset, std::uint64_t length, std::vector<char>& out) {
@@ -199,7 +199,8 @@ bool WriteStamp::fits(int fd) const {
     }
     // The bytes of the last write done are still there: what tells our file from another
     // of the same size and change time (one clock tick can hold both).
-    const bool prior_kept = now->size == 0 || prior_length == 0 || prior_intact(*this, fd, now->size);
+    const bool prior_kept =
+        now->size == 0 || prior_length == 0 || prior_intact(*this, fd, now->size);
     if (*now == before) return prior_kept;  // the step had not begun
     if (older(*now, before)) return false;
     switch (step) {

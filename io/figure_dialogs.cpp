@@ -60,7 +60,8 @@ void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done
     ui::file_chooser().request(
         std::move(request),
         when_chosen(std::move(figure), std::move(done), std::move(failed),
-                    [accepted = std::move(accepted)](const std::string& path, Figure& f, std::string&) {
+                    [accepted = std::move(accepted)](const std::string& path, Figure& f,
+                                                     std::string&) {
                         return load(path, f, accepted);
                     }));
 }

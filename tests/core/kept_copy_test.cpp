@@ -279,7 +279,8 @@ TEST(KeptCopy, ACopyWhoseWriterIsStillAtWorkIsLeftAlone) {
 }
 
 // What is in the recovered folder: its names, and the content of each.
-std::vector<std::pair<std::string, std::string>> recovered_files(const test::InPlaceTarget& target) {
+std::vector<std::pair<std::string, std::string>> recovered_files(
+    const test::InPlaceTarget& target) {
     std::vector<std::pair<std::string, std::string>> files;
     const std::string folder = target.copies() + "/recovered";
     if (!std::filesystem::exists(folder)) return files;
@@ -450,8 +451,8 @@ TEST(KeptCopy, AFileOnAnotherDeviceIsLeftAndItsPreviousContentWrittenOut) {
         const std::uint64_t elsewhere = 0x7001;
         file.write(reinterpret_cast<const char*>(&elsewhere), sizeof elsewhere);
     }
-    EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "another device", "/recovered/"}),
-              0);
+    EXPECT_EQ(
+        check_use(target, Use::start, false, {target.path(), "another device", "/recovered/"}), 0);
     EXPECT_TRUE(read_bytes(target.path()) == cut);
     const auto recovered = recovered_files(target);
     ASSERT_EQ(recovered.size(), 1u);
@@ -490,7 +491,8 @@ TEST(KeptCopy, ACopyThatCannotBePutBackStaysAndSaysWhere) {
                   ::signal(SIGXFSZ, SIG_IGN);
                   const rlimit cap{2u << 20, 2u << 20};
                   ::setrlimit(RLIMIT_FSIZE, &cap);
-                  const std::optional<RestoredWrite> done = restore_interrupted_write(target.path());
+                  const std::optional<RestoredWrite> done =
+                      restore_interrupted_write(target.path());
                   if (!done || done->restored) return 1;
                   return done->note.find("File too large") != std::string::npos &&
                                  done->note.find(copy) != std::string::npos

@@ -37,7 +37,8 @@ struct Writer {
     ~Writer() { ::close(fd); }
 
     WriteStamp stamp() const {
-        WriteStamp s = WriteStamp::for_write(*file_state(fd), written.size(), next.data(), next.size());
+        WriteStamp s =
+            WriteStamp::for_write(*file_state(fd), written.size(), next.data(), next.size());
         s.prior_offset = page * 3;
         s.prior_length = page;
         s.prior_hash = stamp_hash(written.data() + page * 3, page);
@@ -69,7 +70,9 @@ TEST(WriteStamp, TellsWhatAWriteLeftFromALaterChange) {
          [](const Writer& w, WriteStamp&) { w.put(w.next.substr(0, page * 2), w.written.size()); },
          true},
         {"cut inside a page (not what a kill leaves)", {},
-         [](const Writer& w, WriteStamp&) { w.put(w.next.substr(0, page + 100), w.written.size()); },
+         [](const Writer& w, WriteStamp&) {
+             w.put(w.next.substr(0, page + 100), w.written.size());
+         },
          false},
         {"other bytes where the write goes", {},
          [](const Writer& w, WriteStamp&) {
