@@ -52,20 +52,7 @@ void remove_stale(const std::string& folder, const std::string& prefix, const ch
         if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
             !ends_with(name, suffix))
             continue;
-        int fd =
-            ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            fd = ::openat(::dirfd(dir), name.c_str(),
-                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat locked {};
-        struct stat named {};
-        if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && lock_for_life(fd) &&
-            ::fstatat(::dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
-            ::unlinkat(::dirfd(dir), name.c_str(), 0);
-        }
-        ::close(fd);
+        leftovers::remove_unowned(::dirfd(dir), name);
     }
     ::closedir(dir);
 }
@@ -291,7 +278,7 @@ bool AtomicFile::begin_in_place() {
     }
     // From here on a failure puts the copy back.
     in_place_ = true;
-    if (::ftruncate(fd_, 0) != 0) return fail_errno("cannot write " + target_ + " in place");
+    if (!kept_->truncate(fd_, 0)) return fail_errno("cannot write " + target_ + " in place");
     return true;
 }
 
@@ -336,8 +323,10 @@ bool AtomicFile::write_fd(const void* data, std::size_t size, std::uint64_t offs
             errno = ENOSPC;
             return fail_errno("cannot write");
         }
-        const ssize_t n =
-            ::pwrite(fd_, bytes, std::min(size, chunk_bytes), static_cast<off_t>(offset));
+        // In place, every write is first stamped in the kept copy.
+        const std::size_t chunk = std::min(size, chunk_bytes);
+        const ssize_t n = in_place_ ? kept_->write(fd_, bytes, chunk, offset)
+                                    : ::pwrite(fd_, bytes, chunk, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail_errno("cannot write");
         if (n == 0) {

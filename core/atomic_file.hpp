@@ -33,7 +33,8 @@ class KeptCopy;
 // is first kept in the user's own folder (see KeptCopy), the file is truncated and written,
 // flushed, and the copy removed; any failure puts the previous content back. While that
 // write runs, readers see it part-written; a writer killed in it leaves the copy, which is
-// put back before the file is next read or saved (`restore_interrupted_write`) and at start.
+// put back before the file is next read or saved (`restore_interrupted_write`) and at start,
+// as long as the file is still what that writer left (see WriteStamp).
 //
 // A symbolic link at the path is saved through: the file it leads to is replaced in its own
 // folder and the link stays a link; a link that points nowhere or a loop of links fails. A

@@ -128,6 +128,28 @@ bool copy_content(int from, std::uint64_t from_offset, int to, std::uint64_t to_
     return ::ftruncate(to, static_cast<off_t>(to_offset + copied)) == 0;
 }
 
+int claim_unowned(int folder_fd, const std::string& name, int access) {
+    const int fd = ::openat(folder_fd, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && lock_for_life(fd) &&
+        ::fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+void remove_unowned(int folder_fd, const std::string& name) {
+    int fd = claim_unowned(folder_fd, name, O_RDONLY);
+    // A temporary made with a mode that shuts out its reader.
+    if (fd < 0 && errno == EACCES) fd = claim_unowned(folder_fd, name, O_WRONLY);
+    if (fd < 0) return;
+    ::unlinkat(folder_fd, name.c_str(), 0);
+    ::close(fd);
+}
+
 void flush_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {

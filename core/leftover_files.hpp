@@ -34,6 +34,15 @@ int create_locked(const std::string& folder, const std::string& prefix, const ch
 bool copy_content(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
                   std::uint64_t& copied, void (*after_block)() = nullptr);
 
+// Opens the leftover `name` of the folder open as `folder_fd` with `access` (O_RDONLY,
+// O_WRONLY or O_RDWR) and takes its lock for good: -1 when it is gone, not a file, or its
+// writer is still at work. Once locked it is still under its name, so no other cleaner
+// removed or replaced it meanwhile.
+int claim_unowned(int folder_fd, const std::string& name, int access);
+// Removes the leftover `name` when it can be claimed (opened for reading or, failing that,
+// for writing).
+void remove_unowned(int folder_fd, const std::string& name);
+
 void flush_folder(const std::string& folder);
 
 // `folder`/`name` with the folder's links resolved: one name per file, whatever path led

@@ -18,7 +18,7 @@ ui::FileDialogRequest figure_dialog(ui::FileDialogRequest::Kind kind) {
 }
 
 // Runs `operation` on the figure found when the path arrives; false when the dialog was
-// cancelled or the figure has gone meanwhile.
+// cancelled or the figure has gone meanwhile. `operation` sets why it failed when it knows.
 template <typename Operation>
 ui::FileDialogDone when_chosen(FigureLookup lookup, FigureFileDone done, FigureFileFailed failed,
                                Operation operation) {
@@ -27,8 +27,9 @@ ui::FileDialogDone when_chosen(FigureLookup lookup, FigureFileDone done, FigureF
         bool ok = false;
         if (!path.empty() && lookup) {
             if (Figure* figure = lookup()) {
-                ok = operation(path, *figure);
-                if (!ok && failed) failed(path);
+                std::string why;
+                ok = operation(path, *figure, why);
+                if (!ok && failed) failed(path, why);
             }
         }
         if (done) done(ok);
@@ -46,7 +47,9 @@ void FigureSerializer::save_with_dialog(FigureLookup figure, FigureFileDone done
     ui::file_chooser().request(
         std::move(request),
         when_chosen(std::move(figure), std::move(done), std::move(failed),
-                    [](const std::string& path, Figure& f) { return save(path, f); }));
+                    [](const std::string& path, Figure& f, std::string& why) {
+                        return save(path, f, &why);
+                    }));
 }
 
 void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done,
@@ -57,7 +60,8 @@ void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done
     ui::file_chooser().request(
         std::move(request),
         when_chosen(std::move(figure), std::move(done), std::move(failed),
-                    [accepted = std::move(accepted)](const std::string& path, Figure& f) {
+                    [accepted = std::move(accepted)](const std::string& path, Figure& f,
+                                                     std::string&) {
                         return load(path, f, accepted);
                     }));
 }

@@ -420,7 +420,7 @@ void write_figure(FileWriter& w, DerivedWork& work, const Figure& figure) {
 
 }  // namespace
 
-bool FigureSerializer::save(const std::string& path, const Figure& figure) {
+bool FigureSerializer::save(const std::string& path, const Figure& figure, std::string* why) {
     AtomicFile out(path);
     FileWriter w(out);
     DerivedWork work;
@@ -437,6 +437,7 @@ bool FigureSerializer::save(const std::string& path, const Figure& figure) {
     if (w.good() && !out.commit()) w.refuse(out.error());
     if (w.good()) return true;
     QUORVEL_LOG_WARN("figure_file", "cannot save figure file {}: {}", path, w.problem());
+    if (why != nullptr) *why = w.problem();
     return false;
 }
 

@@ -12,8 +12,8 @@ using FigureLookup = std::function<Figure*()>;
 // Receives the outcome of a dialog operation: false on cancel or failure.
 using FigureFileDone = std::function<void(bool ok)>;
 // Receives the chosen path when saving or loading it failed (never on cancel, nor when the
-// figure has gone meanwhile).
-using FigureFileFailed = std::function<void(const std::string& path)>;
+// figure has gone meanwhile), and why when that is known (a save says it).
+using FigureFileFailed = std::function<void(const std::string& path, const std::string& why)>;
 // Runs once a file has been read and accepted, just before its contents replace the
 // figure's: the figure still holds its old axes and series then.
 using FigureAccepted = std::function<void(Figure& figure)>;
@@ -27,8 +27,8 @@ public:
     // in place; false, with a log line saying why, when it could not be written or the
     // figure holds something the format cannot store (a series of another kind, an axes
     // outside its grid). The previous file then stays as it was. Annotation shapes are not
-    // part of the format and are left out.
-    static bool save(const std::string& path, const Figure& figure);
+    // part of the format and are left out. `why` (may be null) receives the reason.
+    static bool save(const std::string& path, const Figure& figure, std::string* why = nullptr);
 
     // Reads and checks the whole file before touching `figure`: only a complete, valid file
     // replaces its axes, series, grid, size, layout and legend. A bad file returns false,

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/atomic_file.hpp"
@@ -16,6 +20,7 @@
 #include "io/interrupted_writes.hpp"
 #include "io/io_test_support.hpp"
 #include "tests/scoped_env.hpp"
+#include "ui/commands/log_capture.hpp"
 
 namespace quorvel {
 namespace {
@@ -85,7 +90,14 @@ TEST(KeptCopy, ASaveWithNowhereToKeepItsCopyIsRefused) {
 }
 
 // Where a saver in the middle of an in-place write is stopped.
-enum class Stop { while_copying, copy_complete, while_rewriting };
+enum class Stop {
+    while_copying,
+    copy_complete,
+    cut_stamped,         // the cut to nothing is stamped, not yet made
+    while_rewriting,     // between two writes
+    inside_a_write,      // a write put some pages in and was killed there
+    write_not_stamped,   // a write went in whole, its stamp not yet done
+};
 // What next touches the file.
 enum class Next { read, failed_save, start };
 
@@ -100,13 +112,51 @@ bool kill_self_after_a_megabyte(std::uint64_t bytes_in_file) {
     return true;
 }
 bool disk_full(std::uint64_t) { return false; }
+void kill_self_once_stamped(KeptCopyStep step) {
+    if (step == KeptCopyStep::stamped) ::raise(SIGKILL);
+}
+// The second write (at 1 MiB) puts five pages in and is killed there, as a kill inside the
+// kernel's copy leaves it.
+bool cutting = false;
+std::size_t five_pages_at_a_megabyte(std::uint64_t offset, std::size_t size) {
+    if (offset < (1u << 20)) return size;
+    cutting = true;
+    return 5 * 4096;
+}
+void kill_self_once_cut(KeptCopyStep step) {
+    if (step == KeptCopyStep::written && cutting) ::raise(SIGKILL);
+}
+// Killed once the write at 1 MiB went in whole, before its stamp says so.
+bool at_second_write = false;
+bool note_second_write(std::uint64_t bytes_in_file) {
+    at_second_write = bytes_in_file >= (1u << 20);
+    return true;
+}
+void kill_self_after_second_write(KeptCopyStep step) {
+    if (step == KeptCopyStep::written && at_second_write) ::raise(SIGKILL);
+}
+
+void stop_at(Stop stop) {
+    switch (stop) {
+        case Stop::while_copying: set_kept_copy_hook(&kill_self_while_copying); break;
+        case Stop::copy_complete: set_kept_copy_hook(&kill_self_once_complete); break;
+        case Stop::cut_stamped: set_kept_copy_hook(&kill_self_once_stamped); break;
+        case Stop::while_rewriting: set_atomic_file_write_hook(&kill_self_after_a_megabyte); break;
+        case Stop::inside_a_write:
+            set_kept_copy_write_cut(&five_pages_at_a_megabyte);
+            set_kept_copy_hook(&kill_self_once_cut);
+            break;
+        case Stop::write_not_stamped:
+            set_atomic_file_write_hook(&note_second_write);
+            set_kept_copy_hook(&kill_self_after_second_write);
+            break;
+    }
+}
 
 // Saves `content` over the target as its saver, who is killed at `stop`.
 void save_killed_at(const test::InPlaceTarget& target, Stop stop, const std::string& content) {
     const int code = target.as_saver([&] {
-        if (stop == Stop::while_copying) set_kept_copy_hook(&kill_self_while_copying);
-        if (stop == Stop::copy_complete) set_kept_copy_hook(&kill_self_once_complete);
-        if (stop == Stop::while_rewriting) set_atomic_file_write_hook(&kill_self_after_a_megabyte);
+        stop_at(stop);
         write_file_atomically(target.path(), content);
         return 0;
     });
@@ -122,7 +172,10 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
         Stop stop;
     } stops[] = {{"killed while copying", Stop::while_copying},
                  {"killed once the copy is complete", Stop::copy_complete},
-                 {"killed while rewriting", Stop::while_rewriting}};
+                 {"killed once the cut is stamped", Stop::cut_stamped},
+                 {"killed while rewriting", Stop::while_rewriting},
+                 {"killed inside a write", Stop::inside_a_write},
+                 {"killed before a whole write was stamped", Stop::write_not_stamped}};
     const struct {
         const char* name;
         Next next;
@@ -139,12 +192,16 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
             ASSERT_EQ(left.size(), 1u);
             const bool complete = s.stop != Stop::while_copying;
             EXPECT_EQ(ends_with(left.front(), ".kept"), complete) << left.front();
-            if (s.stop == Stop::while_rewriting) {
-                EXPECT_LT(read_bytes(target.path()).size(), previous.size()) << "not cut";
-            }
+            // Where the file was cut: the previous content until the cut is made.
+            std::size_t cut_to = previous.size();
+            if (s.stop == Stop::while_rewriting) cut_to = 1u << 20;
+            if (s.stop == Stop::inside_a_write) cut_to = (1u << 20) + 5 * 4096;
+            if (s.stop == Stop::write_not_stamped) cut_to = 2u << 20;
+            EXPECT_EQ(read_bytes(target.path()).size(), cut_to);
 
             // Only a complete copy is put back, and that is said.
             const int code = target.as_saver([&] {
+                take_restore_notes();  // what the test process itself noted
                 std::vector<RestoredWrite> done;
                 if (n.next == Next::read) {
                     if (auto one = restore_interrupted_write(target.path())) done.push_back(*one);
@@ -221,44 +278,241 @@ TEST(KeptCopy, ACopyWhoseWriterIsStillAtWorkIsLeftAlone) {
     EXPECT_TRUE(folder_entries(target.copies()).empty());
 }
 
-// A file its user can no longer write keeps its copy, and the note says why and where the
-// copy is; once the file can be written again, the copy goes back.
-TEST(KeptCopy, ACopyThatCannotBePutBackStaysAndSaysWhere) {
+// What is in the recovered folder: its names, and the content of each.
+std::vector<std::pair<std::string, std::string>> recovered_files(
+    const test::InPlaceTarget& target) {
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::string folder = target.copies() + "/recovered";
+    if (!std::filesystem::exists(folder)) return files;
+    for (const std::string& name : folder_entries(folder))
+        files.emplace_back(name, read_bytes(folder + "/" + name));
+    return files;
+}
+
+// The only copy of the target, for tests that change it by hand.
+std::string only_copy(const test::InPlaceTarget& target) {
+    const std::vector<std::string> left = folder_entries(target.copies());
+    return left.size() == 1 ? target.copies() + "/" + left.front() : std::string();
+}
+
+// What next uses the file after a cut save.
+enum class Use { read, start, failed_save };
+
+// Runs `use` as the saver and checks that what it noted (and nothing else) matches
+// `restored` and names every text in `said`.
+int check_use(const test::InPlaceTarget& target, Use use, bool restored,
+              const std::vector<std::string>& said) {
+    return target.as_saver([&] {
+        take_restore_notes();
+        std::vector<RestoredWrite> done;
+        if (use == Use::read) {
+            if (auto one = restore_interrupted_write(target.path())) done.push_back(*one);
+        } else if (use == Use::start) {
+            done = restore_interrupted_writes();
+        } else {
+            set_atomic_file_write_hook(&disk_full);
+            if (write_file_atomically(target.path(), "new")) return 2;
+            done = take_restore_notes();
+        }
+        if (done.size() != 1u) return 3;
+        if (done.front().restored != restored || done.front().target != target.path()) return 4;
+        for (const std::string& text : said)
+            if (done.front().note.find(text) == std::string::npos) return 5;
+        return 0;
+    });
+}
+
+// The ways a user changes a file after a save of it was cut short (seen with every one of
+// them): whatever its inode number then, the newer content stays byte for byte, and the
+// previous one is written out as a plain file beside the copies, which the note names.
+TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
+    const std::string previous = pattern(3 << 20);
+    const std::string newer = pattern((1 << 20) + 77, 'K');
+    const std::string same_size = pattern(1 << 20, 'S');
+    using Change = std::function<void(const test::InPlaceTarget&)>;
+    const auto as_root_in_folder = [](const test::InPlaceTarget& target, const auto& body) {
+        ::chmod(target.folder().c_str(), 0755);
+        body();
+        ::chmod(target.folder().c_str(), 0555);
+    };
+    const struct {
+        const char* name;
+        Change change;
+        std::string expected;  // the file afterwards; empty: as the change left it
+    } changes[] = {
+        {"rewritten in place", [&](const auto& t) { test::write_bytes(t.path(), newer); }, newer},
+        {"rewritten in place to the same size",
+         [&](const auto& t) { test::write_bytes(t.path(), same_size); }, same_size},
+        {"deleted and created again",
+         [&](const auto& t) {
+             as_root_in_folder(t, [&] {
+                 ::unlink(t.path().c_str());
+                 test::write_bytes(t.path(), newer);
+                 ::chown(t.path().c_str(), t.saver(), t.saver());
+             });
+         },
+         newer},
+        {"saved twice by rename",
+         [&](const auto& t) {
+             as_root_in_folder(t, [&] {
+                 for (const std::string& content : {same_size, newer}) {
+                     test::write_bytes(t.path() + ".new", content);
+                     ::rename((t.path() + ".new").c_str(), t.path().c_str());
+                 }
+             });
+         },
+         newer},
+        {"saved whole through a second link",
+         [&](const auto& t) {
+             const std::string other = t.folder() + "/other-name.quorvel";
+             as_root_in_folder(t, [&] { ::link(t.path().c_str(), other.c_str()); });
+             EXPECT_EQ(t.as_saver([&] { return write_file_atomically(other, newer) ? 0 : 1; }), 0);
+         },
+         newer},
+        // Inside a write, a change of mode alone cannot be told from the write's own: it
+        // leaves what the write left, and that is put back, which loses nothing.
+        {"given another mode", [&](const auto& t) { ::chmod(t.path().c_str(), 0640); },
+         std::string()},
+    };
+    const struct {
+        const char* name;
+        Stop stop;
+    } stops[] = {{"killed between writes", Stop::while_rewriting},
+                 {"killed inside a write", Stop::inside_a_write}};
+    const struct {
+        const char* name;
+        Use use;
+    } uses[] = {{"then read", Use::read},
+                {"then the program starts", Use::start},
+                {"then saved, which fails", Use::failed_save}};
+    for (const auto& c : changes) {
+        for (const auto& s : stops) {
+            for (const auto& u : uses) {
+                SCOPED_TRACE(std::string(c.name) + ", " + s.name + ", " + u.name);
+                if (c.expected.empty() && s.stop == Stop::inside_a_write) continue;
+                test::InPlaceTarget target("figure.quorvel", previous);
+                save_killed_at(target, s.stop, pattern(3 << 20, 'A'));
+                c.change(target);
+                const std::string expected =
+                    c.expected.empty() ? read_bytes(target.path()) : c.expected;
+
+                EXPECT_EQ(check_use(target, u.use, false, {target.path(), "/recovered/"}), 0);
+                EXPECT_TRUE(read_bytes(target.path()) == expected) << "the newer content is lost";
+                const auto recovered = recovered_files(target);
+                ASSERT_EQ(recovered.size(), 1u);
+                EXPECT_EQ(recovered.front().first.rfind("figure.quorvel.", 0), 0u)
+                    << recovered.front().first;
+                EXPECT_TRUE(recovered.front().second == previous) << "not the previous content";
+                EXPECT_EQ(folder_entries(target.copies()), std::vector<std::string>{"recovered"});
+            }
+        }
+    }
+}
+
+// A file that is not there keeps its copy (its drive may not be mounted yet); once it is
+// back, unchanged, the copy is put back.
+TEST(KeptCopy, AFileThatIsNotThereKeepsItsCopyForALaterStart) {
+    const std::string previous = pattern(3 << 20);
+    test::InPlaceTarget target("figure.quorvel", previous);
+    save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
+    const std::vector<std::string> left = folder_entries(target.copies());
+    ASSERT_EQ(left.size(), 1u);
+
+    const std::string away = target.folder() + "-away";
+    ASSERT_EQ(::rename(target.folder().c_str(), away.c_str()), 0);
+    EXPECT_EQ(target.as_saver([&] {
+                  take_restore_notes();
+                  if (!restore_interrupted_writes().empty()) return 1;
+                  if (restore_interrupted_write(target.path())) return 2;
+                  return take_restore_notes().empty() ? 0 : 3;
+              }),
+              0);
+    EXPECT_EQ(folder_entries(target.copies()), left);
+    ASSERT_EQ(::rename(away.c_str(), target.folder().c_str()), 0);
+
+    EXPECT_EQ(check_use(target, Use::start, true, {target.path(), "put back"}), 0);
+    EXPECT_TRUE(read_bytes(target.path()) == previous);
+    EXPECT_TRUE(folder_entries(target.copies()).empty());
+}
+
+// The same disk mounted again from another device (or a file that now reports another device
+// number): never dropped, never put back; the previous content is written out.
+TEST(KeptCopy, AFileOnAnotherDeviceIsLeftAndItsPreviousContentWrittenOut) {
     const std::string previous = pattern(3 << 20);
     test::InPlaceTarget target("figure.quorvel", previous);
     save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
     const std::string cut = read_bytes(target.path());
+    const std::string copy = only_copy(target);
+    ASSERT_FALSE(copy.empty());
+    {
+        // The device number the copy recorded follows its eight leading bytes.
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(8);
+        const std::uint64_t elsewhere = 0x7001;
+        file.write(reinterpret_cast<const char*>(&elsewhere), sizeof elsewhere);
+    }
+    EXPECT_EQ(
+        check_use(target, Use::start, false, {target.path(), "another device", "/recovered/"}), 0);
+    EXPECT_TRUE(read_bytes(target.path()) == cut);
+    const auto recovered = recovered_files(target);
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_TRUE(recovered.front().second == previous);
+}
+
+// A kill in the middle of putting a copy back is finished by the next start.
+TEST(KeptCopy, ARestoreKilledInAWriteIsFinishedLater) {
+    const std::string previous = pattern(3 << 20);
+    test::InPlaceTarget target("figure.quorvel", previous);
+    save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
+    EXPECT_EQ(target.as_saver([&] {
+                  stop_at(Stop::inside_a_write);
+                  restore_interrupted_writes();
+                  return 0;
+              }),
+              -1);
+    ASSERT_EQ(folder_entries(target.copies()).size(), 1u);
+    EXPECT_EQ(check_use(target, Use::read, true, {target.path()}), 0);
+    EXPECT_TRUE(read_bytes(target.path()) == previous);
+    EXPECT_TRUE(folder_entries(target.copies()).empty());
+    EXPECT_TRUE(recovered_files(target).empty());
+}
+
+// A copy that cannot be written back (here the file may not grow that far) stays and the
+// note says why and where; the next start, without the limit, puts it back.
+TEST(KeptCopy, ACopyThatCannotBePutBackStaysAndSaysWhere) {
+    const std::string previous = pattern(3 << 20);
+    test::InPlaceTarget target("figure.quorvel", previous);
+    save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
     const std::vector<std::string> left = folder_entries(target.copies());
     ASSERT_EQ(left.size(), 1u);
-
-    ::chmod(target.path().c_str(), 0444);
     const std::string copy = target.copies() + "/" + left.front();
+
     EXPECT_EQ(target.as_saver([&] {
-                  const std::optional<RestoredWrite> done = restore_interrupted_write(target.path());
+                  ::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit cap{2u << 20, 2u << 20};
+                  ::setrlimit(RLIMIT_FSIZE, &cap);
+                  const std::optional<RestoredWrite> done =
+                      restore_interrupted_write(target.path());
                   if (!done || done->restored) return 1;
-                  return done->note.find("Permission denied") != std::string::npos &&
+                  return done->note.find("File too large") != std::string::npos &&
                                  done->note.find(copy) != std::string::npos
                              ? 0
                              : 2;
               }),
               0);
-    EXPECT_TRUE(read_bytes(target.path()) == cut);
     EXPECT_EQ(folder_entries(target.copies()), left);
 
-    ::chmod(target.path().c_str(), 0644);
-    EXPECT_EQ(target.as_saver([&] {
-                  const std::optional<RestoredWrite> done = restore_interrupted_write(target.path());
-                  return done && done->restored ? 0 : 1;
-              }),
-              0);
+    EXPECT_EQ(check_use(target, Use::start, true, {target.path()}), 0);
     EXPECT_TRUE(read_bytes(target.path()) == previous);
     EXPECT_TRUE(folder_entries(target.copies()).empty());
 }
 
-// The copy's name is short and fixed whatever the file's name; a file replaced as a whole
-// after the kill is newer than the copy, which is then dropped rather than put back.
-TEST(KeptCopy, ACopyOfAFileReplacedSinceIsDropped) {
-    test::InPlaceTarget target(std::string(255, 'f'), pattern(3 << 20));
+// A file replaced as a whole after the kill is newer than the copy: it stays, and the copy
+// (whose name is short and fixed whatever the file's name) is written out under a name that
+// fits.
+TEST(KeptCopy, ACopyOfAFileReplacedSinceIsWrittenOut) {
+    const std::string previous = pattern(3 << 20);
+    test::InPlaceTarget target(std::string(255, 'f'), previous);
     save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
     const std::vector<std::string> left = folder_entries(target.copies());
     ASSERT_EQ(left.size(), 1u);
@@ -271,9 +525,113 @@ TEST(KeptCopy, ACopyOfAFileReplacedSinceIsDropped) {
     ASSERT_EQ(::rename(replacement.c_str(), target.path().c_str()), 0);
     ::chmod(target.folder().c_str(), 0555);
 
-    EXPECT_EQ(target.as_saver([&] { return restore_interrupted_write(target.path()) ? 1 : 0; }), 0);
+    EXPECT_EQ(check_use(target, Use::read, false, {target.path()}), 0);
     EXPECT_EQ(read_bytes(target.path()), "saved anew");
-    EXPECT_TRUE(folder_entries(target.copies()).empty());
+    const auto recovered = recovered_files(target);
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered.front().first.rfind("fff", 0), 0u);
+    EXPECT_TRUE(recovered.front().second == previous);
+    EXPECT_EQ(folder_entries(target.copies()), std::vector<std::string>{"recovered"});
+}
+
+// A copy whose stamp cannot be read (torn by a power cut, or a copy made before copies were
+// stamped) cannot tell whether the file changed: it is written out, never put back.
+TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
+    // The copy's header: 8 bytes of magic, device, inode, length, the path's length (4), then
+    // the stamp.
+    constexpr std::size_t stamp_at = 8 + 3 * 8 + 4;
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    } cases[] = {
+        {"a torn stamp", [](std::string& bytes) { bytes[stamp_at + 100] ^= 0x5A; }},
+        {"a copy of an earlier version",
+         [](std::string& bytes) {
+             bytes[6] = '1';
+             bytes.erase(stamp_at, WriteStamp::encoded_bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string previous = pattern(3 << 20);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
+        const std::string cut = read_bytes(target.path());
+        const std::string copy = only_copy(target);
+        ASSERT_FALSE(copy.empty());
+        std::string bytes = read_bytes(copy);
+        c.spoil(bytes);
+        test::write_bytes(copy, bytes);
+
+        EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "may have changed"}), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == cut);
+        const auto recovered = recovered_files(target);
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_TRUE(recovered.front().second == previous);
+        EXPECT_EQ(folder_entries(target.copies()), std::vector<std::string>{"recovered"});
+    }
+}
+
+// A copies' folder others may open: nothing is put back, and that is said (once); the part-
+// written file and its copy stay as they are.
+TEST(KeptCopy, ACopiesFolderThatIsNotPrivateIsSaid) {
+    const std::string previous = pattern(3 << 20);
+    test::InPlaceTarget target("figure.quorvel", previous);
+    save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
+    const std::string cut = read_bytes(target.path());
+    ::chmod(target.copies().c_str(), 0755);
+    EXPECT_EQ(target.as_saver([&] {
+                  take_restore_notes();
+                  if (restore_interrupted_write(target.path())) return 1;
+                  if (!restore_interrupted_writes().empty()) return 2;
+                  const std::vector<RestoredWrite> notes = take_restore_notes();
+                  if (notes.size() != 1u || notes.front().restored) return 3;
+                  return notes.front().note.find(target.copies() + " is not a folder private") !=
+                                 std::string::npos
+                             ? 0
+                             : 4;
+              }),
+              0);
+    EXPECT_TRUE(read_bytes(target.path()) == cut);
+    EXPECT_EQ(folder_entries(target.copies()).size(), 1u);
+}
+
+// A copy whose recorded path is not absolute, or holds a NUL byte, is refused with a log line
+// and never used.
+TEST(KeptCopy, ACopyWithABadRecordedPathIsRefused) {
+    const struct {
+        const char* name;
+        std::size_t at;  // in the recorded path
+        char byte;
+    } cases[] = {{"a relative path", 0, 'x'}, {"a NUL byte in the path", 5, '\0'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string previous = pattern(3 << 20);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
+        const std::string cut = read_bytes(target.path());
+        const std::string copy = only_copy(target);
+        ASSERT_FALSE(copy.empty());
+        {
+            std::string bytes = read_bytes(copy);
+            const std::size_t path_at = bytes.find(target.path());
+            ASSERT_NE(path_at, std::string::npos);
+            bytes[path_at + c.at] = c.byte;
+            test::write_bytes(copy, bytes);
+        }
+        EXPECT_EQ(target.as_saver([&] {
+                      test::LogCapture log;
+                      if (!restore_interrupted_writes().empty()) return 1;
+                      for (const std::string& line : log.lines())
+                          if (line.find("refused the kept copy " + copy) != std::string::npos)
+                              return 0;
+                      return 2;
+                  }),
+                  0);
+        EXPECT_TRUE(read_bytes(target.path()) == cut);
+        EXPECT_EQ(folder_entries(target.copies()).size(), 1u);
+        EXPECT_TRUE(recovered_files(target).empty());
+    }
 }
 
 }  // namespace

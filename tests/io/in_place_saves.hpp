@@ -50,7 +50,7 @@ inline bool leave_interrupted_save(const std::string& path, const std::string& p
             const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
             KeptCopy copy;
             std::string error;
-            if (fd < 0 || !copy.keep(path, fd, error) || ::ftruncate(fd, kept_bytes) != 0) return 1;
+            if (fd < 0 || !copy.keep(path, fd, error) || !copy.truncate(fd, kept_bytes)) return 1;
             ::_exit(0);  // as a kill would: the copy stays
         },
         std::chrono::seconds(60));

@@ -62,10 +62,13 @@ FigureFileFailed report_failure(const CommandScope& scope, const char* what) {
     std::weak_ptr<void> alive;
     ImGuiIntegration* imgui = scope.ui().imgui.get();
     if (imgui != nullptr) alive = imgui->lifetime();
-    return [what, imgui, alive](const std::string& path) {
+    return [what, imgui, alive](const std::string& path, const std::string& why) {
         QUORVEL_LOG_WARN("figure_file", "{} failed: {}", what, path);
+        // The log has the reason already, from where it arose; the status bar needs it too.
         if (imgui != nullptr && !alive.expired())
-            imgui->show_status_note(std::string(what) + " failed: " + path, true);
+            imgui->show_status_note(std::string(what) + " failed: " + path +
+                                        (why.empty() ? std::string() : " (" + why + ")"),
+                                    true);
     };
 }
 

@@ -296,10 +296,13 @@ TEST(FigureFileCommands, AFailedSaveIsReportedACancelIsNot) {
     ASSERT_TRUE(w.run("file.save_figure"));
     EXPECT_TRUE(w.ui.imgui->status_note.empty());
 
+    // The status bar says why, as the log does.
     chooser.answer = dir.file("no-such-folder/figure.quorvel");
     ASSERT_TRUE(w.run("file.save_figure"));
     EXPECT_EQ(log.count("figure_file: Figure save failed: " + chooser.answer), 1u);
-    EXPECT_EQ(w.ui.imgui->status_note, "Figure save failed: " + chooser.answer);
+    EXPECT_EQ(w.ui.imgui->status_note,
+              "Figure save failed: " + chooser.answer + " (cannot create a temporary file in " +
+                  dir.file("no-such-folder") + ": No such file or directory)");
     EXPECT_TRUE(w.ui.imgui->status_note_error);
 }
 
