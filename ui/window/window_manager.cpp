@@ -12,6 +12,7 @@
 #include "core/logger.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
+#include "render/x_error_log.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/window_hints.hpp"
@@ -36,6 +37,8 @@ void WindowManager::init(VulkanBackend* backend, FigureRegistry* registry, Rende
     backend_ = backend;
     registry_ = registry;
     renderer_ = renderer;
+    // A window destroyed by another program must not take the whole run with it.
+    if (backend_ != nullptr && !backend_->headless()) install_x_error_log();
 }
 
 std::unique_ptr<WindowContext> WindowManager::take_initial_window(void* native_window,
@@ -148,6 +151,7 @@ void WindowManager::destroy_window(std::uint32_t window_id) {
                            [&](const auto& wc) { return wc->id == window_id; });
     if (it == windows_.end()) return;
     WindowContext& wc = **it;
+    if (window_id == preview_window_id_) preview_window_id_ = 0;
 
     // A window's figures do not outlive it.
     if (registry_ != nullptr && !wc.assigned_figures.empty()) {
@@ -170,7 +174,34 @@ void WindowManager::destroy_window(std::uint32_t window_id) {
     rebuild_active_list();
 }
 
+void WindowManager::close_vanished_windows() {
+    for (const auto& wc : windows_) {
+        if (wc->glfw_window == nullptr || wc->should_close) continue;
+        if (x_window_vanished(wc->glfw_window)) {
+            QUORVEL_LOG_WARN(category, "Window {} vanished (another program destroyed it); "
+                                       "closing it",
+                             wc->id);
+        } else if (wc->surface_lost) {
+            QUORVEL_LOG_WARN(category, "Window {} lost its Vulkan surface; closing it", wc->id);
+        } else {
+            continue;
+        }
+        wc->should_close = true;
+        pending_close_ids_.push_back(wc->id);
+    }
+    if (pooled_preview_ && x_window_vanished(pooled_preview_->glfw_window)) {
+        QUORVEL_LOG_WARN(category, "Preview window {} vanished (another program destroyed it); "
+                                   "dropping it",
+                         pooled_preview_->id);
+        if (backend_ != nullptr) backend_->wait_idle();
+        tear_down_ui(*pooled_preview_);
+        release_window(*pooled_preview_);
+        pooled_preview_.reset();
+    }
+}
+
 void WindowManager::process_pending_closes() {
+    if (backend_ != nullptr && !backend_->headless()) close_vanished_windows();
     for (const auto& wc : windows_) {
         if (wc->glfw_window != nullptr && !wc->should_close &&
             glfwWindowShouldClose(wc->glfw_window) == GLFW_TRUE) {

@@ -1,9 +1,10 @@
 // Figures and panels in OS windows of their own, on real X windows (Xvfb in CI) and the CPU
 // Vulkan device: a figure torn off into a new window and moved back, the tab-drag ghost
-// window and its pool, and a panel window closed by the user. The validation layer stays
-// silent throughout.
+// window and its pool, a panel window closed by the user, and windows that another X client
+// destroys. The validation layer stays silent throughout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -32,6 +33,8 @@
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_builder.hpp"
 #include "ui/window/window_ui_context.hpp"
+// Last: Xlib's macros (None, Status, ...) clash with names of ours.
+#include "app/foreign_x_client.hpp"
 
 namespace quorvel {
 namespace {
@@ -100,6 +103,11 @@ protected:
             moves.push_back({id, target, zone, x, y, target_figure});
         });
         return manager.create_first_window_with_ui(adapter->release_window(), figures);
+    }
+
+    // "Detach to Window" of the figure's tab, at a point inside the main window.
+    void imgui_detach(WindowContext& main, FigureId figure) {
+        main.ui_ctx->imgui->tab_detach_callback(figure, 60.0f, 80.0f);
     }
 
     void carry_out() {
@@ -306,6 +314,20 @@ TEST_F(FigureWindowsTest, GhostWindowComesFromThePoolAndGoesBack) {
     manager.note_mouse_release(GLFW_MOUSE_BUTTON_LEFT);
     EXPECT_FALSE(manager.is_mouse_button_held(GLFW_MOUSE_BUTTON_LEFT));
     manager.end_mouse_release_tracking();
+
+    // Another program destroys the pooled ghost: it is dropped, and the next drag makes a
+    // new one.
+    ASSERT_TRUE(testing::destroy_from_another_client(ghost->glfw_window));
+    manager.process_pending_closes();
+    EXPECT_EQ(manager.pooled_preview_window(), nullptr);
+    EXPECT_EQ(log.count("window_manager: Preview window " + std::to_string(ghost_id) +
+                        " vanished (another program destroyed it); dropping it"),
+              1u);
+    manager.request_preview_window(280, 200, 1000, 600, "Figure 1");
+    manager.process_deferred_preview();
+    ASSERT_NE(manager.preview_window(), nullptr);
+    EXPECT_NE(manager.preview_window()->id, ghost_id);
+    EXPECT_EQ(glfwGetWindowAttrib(manager.preview_window()->glfw_window, GLFW_VISIBLE), GLFW_TRUE);
 }
 
 TEST_F(FigureWindowsTest, PanelWindowClosedByTheUserRedocks) {
@@ -359,6 +381,89 @@ TEST_F(FigureWindowsTest, PanelWindowClosedByTheUserRedocks) {
     EXPECT_EQ(log.count("panel_detach: Destroying panel window 3: \"PX4 Live\""), 1u);
     EXPECT_EQ(manager.find_window(3), nullptr);
     EXPECT_EQ(manager.windows().size(), 1u);
+
+    // Another program destroys the panel's window: it comes home as from its close button.
+    panel.detach();
+    panel.process_pending();
+    ASSERT_EQ(panel.window_id(), 4u);
+    ASSERT_TRUE(testing::destroy_from_another_client(manager.find_window(4)->glfw_window));
+    manager.process_pending_closes();
+    panel.update();
+    panel.process_pending();
+    EXPECT_EQ(panel.state(), PanelDetachController::State::Docked);
+    EXPECT_EQ(manager.find_window(4), nullptr);
+    EXPECT_EQ(manager.windows().size(), 1u);
+    EXPECT_EQ(log.count("window_manager: Window 4 vanished (another program destroyed it); closing it"), 1u);
+    EXPECT_EQ(log.count("panel_detach: Destroying panel window 4: \"PX4 Live\""), 0u);
+}
+
+// A torn-off figure's window closed by its close button and one destroyed by another X
+// client (`xdotool windowclose`) end alike: the window and its figure are gone, the main
+// window and its figures stay. The destroyed one is drawn once more before the manager
+// notices, as the runtime may: that frame keeps its sizes and presents nothing.
+TEST_F(FigureWindowsTest, WindowDestroyedByAnotherClientClosesLikeItsCloseButton) {
+    const FigureId a = add_figure(640, 400), b = add_figure(500, 300), c = add_figure(500, 300);
+    WindowContext* main = open_main_window({a, b, c});
+    ASSERT_NE(main, nullptr);
+    VulkanBackend& backend = *app->backend();
+
+    struct Closer {
+        const char* name;
+        FigureId figure;
+        std::function<void(WindowContext&)> close;
+    };
+    const std::vector<Closer> closers = {
+        {"close button", b,
+         [](WindowContext& window) { glfwSetWindowShouldClose(window.glfw_window, GLFW_TRUE); }},
+        {"another X client", c,
+         [&](WindowContext& window) {
+             ASSERT_TRUE(testing::destroy_from_another_client(window.glfw_window));
+             ImGuiContext* previous = ImGui::GetCurrentContext();
+             ImGui::SetCurrentContext(window.imgui_context);
+             window.ui_ctx->imgui->new_frame();
+             EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 500.0f) << "GLFW's answer was garbage";
+             EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 300.0f);
+             ImGui::EndFrame();
+             ImGui::SetCurrentContext(previous);
+             std::uint32_t width = 0, height = 0;
+             EXPECT_TRUE(backend.query_window_framebuffer_size(window, width, height));
+             EXPECT_EQ((std::array<std::uint32_t, 2>{width, height}),
+                       (std::array<std::uint32_t, 2>{500, 300}));
+             backend.set_active_window(&window);
+             EXPECT_FALSE(backend.begin_frame()) << "a frame for a window that is gone";
+             backend.set_active_window(nullptr);
+         }},
+    };
+    for (const Closer& closer : closers) {
+        SCOPED_TRACE(closer.name);
+        imgui_detach(*main, closer.figure);
+        carry_out();
+        WindowContext* torn = manager.windows().back().get();
+        ASSERT_EQ(torn->assigned_figures, std::vector<FigureId>{closer.figure});
+        const std::uint32_t torn_id = torn->id;
+        ASSERT_TRUE(present(*torn, [] {}, Color{0.0f, 0.0f, 0.0f, 1.0f}));
+
+        closer.close(*torn);
+        manager.process_pending_closes();
+        EXPECT_EQ(manager.find_window(torn_id), nullptr);
+        EXPECT_EQ(app->registry().get(closer.figure), nullptr) << "the window's figure went with it";
+        EXPECT_EQ(log.count("window_manager: Destroyed figure " + std::to_string(closer.figure) +
+                            " (window " + std::to_string(torn_id) + " closed)"),
+                  1u);
+        ASSERT_EQ(manager.windows().size(), 1u);
+        EXPECT_EQ(manager.windows().front().get(), main);
+        EXPECT_NE(app->registry().get(a), nullptr);
+        EXPECT_TRUE(std::find(main->assigned_figures.begin(), main->assigned_figures.end(), a) !=
+                    main->assigned_figures.end());
+    }
+    EXPECT_EQ(log.count("window_manager: Window 3 vanished (another program destroyed it); closing it"), 1u);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("x11: X error ", 0) == 0;
+    })) << "the X errors are logged";
+
+    // The main window still draws.
+    ASSERT_TRUE(present(*main, [] {}, Color{0.2f, 0.4f, 0.6f, 1.0f}));
 }
 
 }  // namespace
