@@ -17,6 +17,7 @@
 #include "ui/window/dock_system.hpp"
 #include "ui/window/window_hints.hpp"
 #include "ui/window/window_icon.hpp"
+#include "ui/window/window_placement.hpp"
 #include "ui/window/window_ui_context.hpp"
 #include "ui/window/window_ui_setup.hpp"
 
@@ -142,6 +143,31 @@ WindowContext* WindowManager::create_window(std::uint32_t width, std::uint32_t h
     QUORVEL_LOG_INFO(category, "Created window {}: {}x{} \"{}\"", windows_.back()->id, width,
                      height, title);
     return windows_.back().get();
+}
+
+WindowContext* WindowManager::create_window_on_screen(std::uint32_t width, std::uint32_t height,
+                                                      const std::string& title, std::int32_t x,
+                                                      std::int32_t y) {
+    if (backend_ == nullptr || backend_->headless()) return create_window(width, height, title);
+    constexpr std::uint32_t largest = 1u << 30;
+    const ScreenArea asked{x, y, static_cast<std::int32_t>(std::min(width, largest)),
+                           static_cast<std::int32_t>(std::min(height, largest))};
+    const ScreenArea placed = place_window_on_screen(asked, monitor_work_areas());
+    // GLFW 3.3 has no position hint: a window shown at once would show where the window
+    // system puts it first.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    WindowContext* window = create_window(static_cast<std::uint32_t>(placed.width),
+                                          static_cast<std::uint32_t>(placed.height), title);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+    if (window == nullptr) return nullptr;
+    if (placed != asked)
+        QUORVEL_LOG_INFO(category, "Window {} placed at ({}, {}), {}x{}, to lie on the screen "
+                                   "(asked for ({}, {}), {}x{})",
+                         window->id, placed.x, placed.y, placed.width, placed.height, asked.x,
+                         asked.y, asked.width, asked.height);
+    glfwSetWindowPos(window->glfw_window, placed.x, placed.y);
+    glfwShowWindow(window->glfw_window);
+    return window;
 }
 
 void WindowManager::request_close(std::uint32_t window_id) { pending_close_ids_.push_back(window_id); }
@@ -387,9 +413,8 @@ WindowContext* WindowManager::create_window_with_ui(std::uint32_t width, std::ui
         QUORVEL_LOG_ERROR(category, "create_window_with_ui: no FigureRegistry");
         return nullptr;
     }
-    WindowContext* window = create_window(width, height, title);
+    WindowContext* window = create_window_on_screen(width, height, title, x, y);
     if (window == nullptr) return nullptr;
-    if (window->glfw_window != nullptr) glfwSetWindowPos(window->glfw_window, x, y);
     window->assigned_figure = figure;
     window->assigned_figures.clear();
     if (figure != no_figure) window->assigned_figures.push_back(figure);

@@ -210,6 +210,11 @@ public:
     static void glfw_cursor_enter_callback(GLFWwindow* window, int entered);
 
 private:
+    // create_window at screen (x, y), opened fully inside the work area of the monitor it lands
+    // on (moved, and shrunk when larger): made hidden, placed, then shown.
+    WindowContext* create_window_on_screen(std::uint32_t width, std::uint32_t height,
+                                           const std::string& title, std::int32_t x,
+                                           std::int32_t y);
     // Windows whose X window another client destroyed get their close button's treatment; a
     // pooled ghost window that vanished is dropped (the next drag makes a new one).
     void close_vanished_windows();

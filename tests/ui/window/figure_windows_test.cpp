@@ -1,7 +1,8 @@
 // Figures and panels in OS windows of their own, on real X windows (Xvfb in CI) and the CPU
 // Vulkan device: a figure torn off into a new window and moved back, the tab-drag ghost
-// window and its pool, a panel window closed by the user, and windows that another X client
-// destroys. The validation layer stays silent throughout.
+// window and its pool, a panel window closed by the user, windows that another X client
+// destroys, and new windows that open fully on the screen. The validation layer stays
+// silent throughout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "ui/window/panel_detach_controller.hpp"
 #include "ui/window/panel_window_frame.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_placement.hpp"
 #include "ui/window/window_ui_builder.hpp"
 #include "ui/window/window_ui_context.hpp"
 // Last: Xlib's macros (None, Status, ...) clash with names of ours.
@@ -464,6 +466,52 @@ TEST_F(FigureWindowsTest, WindowDestroyedByAnotherClientClosesLikeItsCloseButton
 
     // The main window still draws.
     ASSERT_TRUE(present(*main, [] {}, Color{0.2f, 0.4f, 0.6f, 1.0f}));
+}
+
+// A figure detached from a menu row near the screen's corner, one larger than the screen,
+// and a panel dragged out near the corner all open fully inside the work area.
+TEST_F(FigureWindowsTest, DetachedWindowsOpenFullyOnTheScreen) {
+    const FigureId a = add_figure(640, 400), b = add_figure(800, 600), c = add_figure(0, 0);
+    WindowContext* main = open_main_window({a, b, c});
+    ASSERT_NE(main, nullptr);
+    const std::vector<ScreenArea> areas = monitor_work_areas();
+    ASSERT_FALSE(areas.empty());
+    const ScreenArea area = areas.front();
+    const int right = area.x + area.width, bottom = area.y + area.height;
+
+    main->ui_ctx->imgui->tab_detach_callback(b, static_cast<float>(right - 20),
+                                             static_cast<float>(bottom - 30));
+    carry_out();
+    WindowContext& corner = *manager.windows().back();
+    ASSERT_EQ(corner.assigned_figures, std::vector<FigureId>{b});
+    EXPECT_EQ(position_of(corner), (std::array<int, 2>{right - 800, bottom - 600}));
+    EXPECT_EQ(size_of(corner), (std::array<int, 2>{800, 600}));
+    EXPECT_EQ(glfwGetWindowAttrib(corner.glfw_window, GLFW_VISIBLE), GLFW_TRUE);
+    EXPECT_EQ(log.count("window_manager: Detached figure " + std::to_string(b) + " to window 2 at (" +
+                        std::to_string(right - 800) + ", " + std::to_string(bottom - 600) + ")"),
+              1u);
+
+    WindowContext* large = manager.detach_figure(c, static_cast<std::uint32_t>(area.width + 300),
+                                                 static_cast<std::uint32_t>(area.height + 200),
+                                                 "Large", area.x + 50, area.y + 50);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(position_of(*large), (std::array<int, 2>{area.x, area.y}));
+    EXPECT_EQ(size_of(*large), (std::array<int, 2>{area.width, area.height}));
+    EXPECT_EQ(large->swapchain.extent.width, static_cast<std::uint32_t>(area.width));
+
+    PanelDetachController panel;
+    panel.set_window_manager(&manager);
+    panel.set_title("ULog File");
+    panel.set_size(480.0f, 720.0f);
+    panel.set_position(right - 5, bottom - 5);
+    panel.set_draw([] { ImGui::TextUnformatted("ULog"); });
+    panel.detach();
+    panel.process_pending();
+    WindowContext* window = manager.find_window(panel.window_id());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(position_of(*window), (std::array<int, 2>{right - 480, bottom - 720}));
+    EXPECT_EQ(size_of(*window), (std::array<int, 2>{480, 720}));
+    EXPECT_EQ(glfwGetWindowAttrib(window->glfw_window, GLFW_DECORATED), GLFW_FALSE);
 }
 
 }  // namespace
