@@ -5,6 +5,7 @@
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
 
+#include "render/x_error_log.hpp"
 #include "ui/window/window_hints.hpp"
 #include "ui/window/window_icon.hpp"
 
@@ -22,6 +23,7 @@ bool GlfwAdapter::init(std::uint32_t width, std::uint32_t height, const std::str
         glfwTerminate();
         return false;
     }
+    install_x_error_log();
     apply_window_hints();
     window_ = glfwCreateWindow(static_cast<int>(width), static_cast<int>(height), title.c_str(),
                                nullptr, nullptr);

@@ -5,6 +5,8 @@
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
 
+#include "render/x_error_log.hpp"
+
 namespace quorvel::platform {
 
 const char* GlfwSurfaceHost::name() const { return "glfw"; }
@@ -37,6 +39,8 @@ bool GlfwSurfaceHost::framebuffer_size(void* window, SurfaceSize& size) const {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(static_cast<GLFWwindow*>(window), &width, &height);
+    // On a window another program destroyed GLFW's answer is whatever was on the stack.
+    if (x_window_reported_gone(static_cast<GLFWwindow*>(window))) return false;
     size.width = width > 0 ? static_cast<std::uint32_t>(width) : 0;
     size.height = height > 0 ? static_cast<std::uint32_t>(height) : 0;
     return true;

@@ -225,7 +225,7 @@ bool VulkanBackend::begin_frame(FrameProfiler*) {
     } else {
         if (wc.in_flight_fences.empty() || wc.swapchain.swapchain == VK_NULL_HANDLE) return false;
         // The last present found the swapchain out of date: the caller recreates it first.
-        if (wc.swapchain_invalidated) return false;
+        if (wc.swapchain_invalidated || wc.surface_lost) return false;
         const std::uint32_t f = wc.current_frame;
         const VkResult waited = vkWaitForFences(device_, 1, &wc.in_flight_fences[f], VK_TRUE,
                                                 100'000'000);
@@ -244,6 +244,12 @@ bool VulkanBackend::begin_frame(FrameProfiler*) {
                                   wc.image_available[f], VK_NULL_HANDLE, &wc.current_image_index);
         if (acquired == VK_ERROR_OUT_OF_DATE_KHR) {
             wc.swapchain_invalidated = true;
+            return false;
+        }
+        if (acquired == VK_ERROR_SURFACE_LOST_KHR) {
+            // The window system took the window away (destroyed by another program, say).
+            QUORVEL_LOG_WARN("vulkan", "begin_frame: window {} lost its surface", wc.id);
+            wc.surface_lost = true;
             return false;
         }
         if (acquired == VK_TIMEOUT || acquired == VK_NOT_READY) {
@@ -352,6 +358,9 @@ void VulkanBackend::apply_present_result(WindowContext& wc, VkResult presented) 
         wc.swapchain_dirty = true;
         wc.swapchain_invalidated = true;
         QUORVEL_LOG_DEBUG("vulkan", "end_frame: present returned OUT_OF_DATE");
+    } else if (presented == VK_ERROR_SURFACE_LOST_KHR) {
+        if (!wc.surface_lost) QUORVEL_LOG_WARN("vulkan", "end_frame: window {} lost its surface", wc.id);
+        wc.surface_lost = true;
     } else if (presented != VK_SUCCESS) {
         QUORVEL_LOG_ERROR("vulkan", "end_frame: present failed with result {}",
                           static_cast<int>(presented));

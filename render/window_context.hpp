@@ -55,6 +55,7 @@ struct WindowContext {
 
     bool swapchain_dirty = false;        // should be recreated; the frame itself completed
     bool swapchain_invalidated = false;  // out of date; recreate before the next frame
+    bool surface_lost = false;           // nothing can be shown again; the window is closed
     bool should_close = false;
     bool is_focused = false;
     bool is_preview = false;

@@ -1,6 +1,7 @@
 // Windows beside the main one in a real windowed run (xvfb-run, CPU Vulkan device, validation
 // layer on): every window's interface reaches the application (quit, CSV plots), the tab
-// strip's split and detach, and a window that shows its figure without an interface.
+// strip's split and detach, a window that shows its figure without an interface, and windows
+// that another X client destroys.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
+// Last: Xlib's macros (None, Status, ...) clash with names of ours.
+#include "app/foreign_x_client.hpp"
 
 namespace quorvel {
 namespace {
@@ -262,6 +266,66 @@ TEST_F(SecondaryWindows, WindowWithoutInterfaceShowsItsFigure) {
     EXPECT_EQ(shown.width, 800u);
     EXPECT_EQ(shown.height, 500u);
     backend.wait_idle();
+}
+
+// A torn-off window that another X client destroys (`xdotool windowclose`) ends as one closed
+// by its close button: the window and its figure go, the run goes on. It is drawn once more
+// before the manager notices, which must neither crash nor read GLFW's undefined answers.
+// The main window destroyed that way ends the run as its close button does.
+TEST_F(SecondaryWindows, WindowsDestroyedByAnotherClientCloseAsTheirCloseButtonDoes) {
+    Figure& main_figure = plotted(app_->figure(FigureConfig{640, 400}));
+    Figure& by_button = plotted(app_->figure(main_figure));
+    Figure& by_client = plotted(app_->figure(main_figure));
+    const FigureId main_id = id_of(main_figure);
+    app_->init_runtime();
+    ASSERT_NE(app_->window_manager(), nullptr);
+    steps(2);
+
+    struct Closer {
+        const char* name;
+        FigureId figure;
+        std::function<void(WindowContext&)> close;
+    };
+    const std::vector<Closer> closers = {
+        {"close button", id_of(by_button),
+         [](WindowContext& window) { glfwSetWindowShouldClose(window.glfw_window, GLFW_TRUE); }},
+        {"another X client", id_of(by_client),
+         [](WindowContext& window) {
+             ASSERT_TRUE(testing::destroy_from_another_client(window.glfw_window));
+         }},
+    };
+    std::uint32_t destroyed_id = 0;
+    for (const Closer& closer : closers) {
+        SCOPED_TRACE(closer.name);
+        app_->session()->queue_detach(PendingDetach{closer.figure, 500, 300, closer.name, 40, 40});
+        steps(2);
+        WindowContext* torn = window_of(closer.figure);
+        ASSERT_NE(torn, nullptr);
+        const std::uint32_t torn_id = torn->id;
+        destroyed_id = torn_id;
+        closer.close(*torn);
+        for (int i = 0; i < 50 && windows().find_window(torn_id) != nullptr; ++i) {
+            app_->session()->redraw_tracker.request_redraw("test");
+            ASSERT_FALSE(app_->step().done) << "step " << i;
+        }
+        EXPECT_EQ(windows().find_window(torn_id), nullptr);
+        EXPECT_EQ(app_->registry().get(closer.figure), nullptr);
+        ASSERT_NE(window_of(main_id), nullptr);
+        steps(2);
+    }
+    EXPECT_EQ(log_.count("window_manager: Window " + std::to_string(destroyed_id) +
+                         " vanished (another program destroyed it); closing it"),
+              1u);
+
+    WindowContext* main = window_of(main_id);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(testing::destroy_from_another_client(main->glfw_window));
+    bool done = false;
+    for (int i = 0; i < 50 && !done; ++i) done = app_->step().done;
+    EXPECT_TRUE(done) << "the run outlived its main window";
+    EXPECT_EQ(log_.count("main_loop: All windows closed, exiting loop") +
+                  log_.count("main_loop: Main window closed, exiting loop"),
+              1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ui/imgui/imgui_integration.hpp"
 
 #include <algorithm>
+#include <cfloat>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -14,6 +15,7 @@
 #include "core/logger.hpp"
 #include "render/vk/commands.hpp"
 #include "render/vulkan_backend.hpp"
+#include "render/x_error_log.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/fonts/icon_font.hpp"
 #include "ui/fonts/interface_fonts.hpp"
@@ -252,8 +254,17 @@ void ImGuiIntegration::update_layout(float width, float height, float dt) {
 void ImGuiIntegration::new_frame() {
     if (!initialized_) return;
     if (vulkan_backend_) ImGui_ImplVulkan_NewFrame();
-    if (glfw_backend_) ImGui_ImplGlfw_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 display_size = io.DisplaySize;
+    const ImVec2 framebuffer_scale = io.DisplayFramebufferScale;
+    if (glfw_backend_) ImGui_ImplGlfw_NewFrame();
+    // A window that another program destroyed answers GLFW's size and cursor queries with
+    // undefined values; the frame keeps the last ones until the window is closed.
+    if (glfw_backend_ && x_window_reported_gone(window_)) {
+        io.DisplaySize = ImVec2(std::max(display_size.x, 0.0f), std::max(display_size.y, 0.0f));
+        io.DisplayFramebufferScale = framebuffer_scale;
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
     if (io.DeltaTime <= 0.0f) io.DeltaTime = default_frame_time;
     // The buttons as the queued changes have them, one change per frame, rather than as the
     // GLFW backend polled them.

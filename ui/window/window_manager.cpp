@@ -12,10 +12,12 @@
 #include "core/logger.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
+#include "render/x_error_log.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/window_hints.hpp"
 #include "ui/window/window_icon.hpp"
+#include "ui/window/window_placement.hpp"
 #include "ui/window/window_ui_context.hpp"
 #include "ui/window/window_ui_setup.hpp"
 
@@ -36,6 +38,8 @@ void WindowManager::init(VulkanBackend* backend, FigureRegistry* registry, Rende
     backend_ = backend;
     registry_ = registry;
     renderer_ = renderer;
+    // A window destroyed by another program must not take the whole run with it.
+    if (backend_ != nullptr && !backend_->headless()) install_x_error_log();
 }
 
 std::unique_ptr<WindowContext> WindowManager::take_initial_window(void* native_window,
@@ -141,6 +145,31 @@ WindowContext* WindowManager::create_window(std::uint32_t width, std::uint32_t h
     return windows_.back().get();
 }
 
+WindowContext* WindowManager::create_window_on_screen(std::uint32_t width, std::uint32_t height,
+                                                      const std::string& title, std::int32_t x,
+                                                      std::int32_t y) {
+    if (backend_ == nullptr || backend_->headless()) return create_window(width, height, title);
+    constexpr std::uint32_t largest = 1u << 30;
+    const ScreenArea asked{x, y, static_cast<std::int32_t>(std::min(width, largest)),
+                           static_cast<std::int32_t>(std::min(height, largest))};
+    const ScreenArea placed = place_window_on_screen(asked, monitor_work_areas());
+    // GLFW 3.3 has no position hint: a window shown at once would show where the window
+    // system puts it first.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    WindowContext* window = create_window(static_cast<std::uint32_t>(placed.width),
+                                          static_cast<std::uint32_t>(placed.height), title);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+    if (window == nullptr) return nullptr;
+    if (placed != asked)
+        QUORVEL_LOG_INFO(category, "Window {} placed at ({}, {}), {}x{}, to lie on the screen "
+                                   "(asked for ({}, {}), {}x{})",
+                         window->id, placed.x, placed.y, placed.width, placed.height, asked.x,
+                         asked.y, asked.width, asked.height);
+    glfwSetWindowPos(window->glfw_window, placed.x, placed.y);
+    glfwShowWindow(window->glfw_window);
+    return window;
+}
+
 void WindowManager::request_close(std::uint32_t window_id) { pending_close_ids_.push_back(window_id); }
 
 void WindowManager::destroy_window(std::uint32_t window_id) {
@@ -148,6 +177,7 @@ void WindowManager::destroy_window(std::uint32_t window_id) {
                            [&](const auto& wc) { return wc->id == window_id; });
     if (it == windows_.end()) return;
     WindowContext& wc = **it;
+    if (window_id == preview_window_id_) preview_window_id_ = 0;
 
     // A window's figures do not outlive it.
     if (registry_ != nullptr && !wc.assigned_figures.empty()) {
@@ -170,7 +200,34 @@ void WindowManager::destroy_window(std::uint32_t window_id) {
     rebuild_active_list();
 }
 
+void WindowManager::close_vanished_windows() {
+    for (const auto& wc : windows_) {
+        if (wc->glfw_window == nullptr || wc->should_close) continue;
+        if (x_window_vanished(wc->glfw_window)) {
+            QUORVEL_LOG_WARN(category, "Window {} vanished (another program destroyed it); "
+                                       "closing it",
+                             wc->id);
+        } else if (wc->surface_lost) {
+            QUORVEL_LOG_WARN(category, "Window {} lost its Vulkan surface; closing it", wc->id);
+        } else {
+            continue;
+        }
+        wc->should_close = true;
+        pending_close_ids_.push_back(wc->id);
+    }
+    if (pooled_preview_ && x_window_vanished(pooled_preview_->glfw_window)) {
+        QUORVEL_LOG_WARN(category, "Preview window {} vanished (another program destroyed it); "
+                                   "dropping it",
+                         pooled_preview_->id);
+        if (backend_ != nullptr) backend_->wait_idle();
+        tear_down_ui(*pooled_preview_);
+        release_window(*pooled_preview_);
+        pooled_preview_.reset();
+    }
+}
+
 void WindowManager::process_pending_closes() {
+    if (backend_ != nullptr && !backend_->headless()) close_vanished_windows();
     for (const auto& wc : windows_) {
         if (wc->glfw_window != nullptr && !wc->should_close &&
             glfwWindowShouldClose(wc->glfw_window) == GLFW_TRUE) {
@@ -356,9 +413,8 @@ WindowContext* WindowManager::create_window_with_ui(std::uint32_t width, std::ui
         QUORVEL_LOG_ERROR(category, "create_window_with_ui: no FigureRegistry");
         return nullptr;
     }
-    WindowContext* window = create_window(width, height, title);
+    WindowContext* window = create_window_on_screen(width, height, title, x, y);
     if (window == nullptr) return nullptr;
-    if (window->glfw_window != nullptr) glfwSetWindowPos(window->glfw_window, x, y);
     window->assigned_figure = figure;
     window->assigned_figures.clear();
     if (figure != no_figure) window->assigned_figures.push_back(figure);

@@ -92,6 +92,8 @@ public:
     void request_close(std::uint32_t window_id);
     // Tears one window down now, with its figures; unknown ids do nothing.
     void destroy_window(std::uint32_t window_id);
+    // Destroys the windows closed since the last call: by their close button, by request, or
+    // because another X client destroyed them (those are closed as their close button would).
     void process_pending_closes();
     // Destroys every window (the figures stay registered); a second call does nothing.
     void shutdown();
@@ -208,6 +210,14 @@ public:
     static void glfw_cursor_enter_callback(GLFWwindow* window, int entered);
 
 private:
+    // create_window at screen (x, y), opened fully inside the work area of the monitor it lands
+    // on (moved, and shrunk when larger): made hidden, placed, then shown.
+    WindowContext* create_window_on_screen(std::uint32_t width, std::uint32_t height,
+                                           const std::string& title, std::int32_t x,
+                                           std::int32_t y);
+    // Windows whose X window another client destroyed get their close button's treatment; a
+    // pooled ghost window that vanished is dropped (the next drag makes a new one).
+    void close_vanished_windows();
     // Takes the backend's initial window record and fills the fields every adoption sets.
     std::unique_ptr<WindowContext> take_initial_window(void* native_window, const char* caller);
     void install_window_callbacks(GLFWwindow* window);

@@ -52,20 +52,22 @@ WindowContext* WindowManager::detach_figure(std::uint64_t figure, std::uint32_t 
     if (registry_ != nullptr) {
         window = create_window_with_ui(width, height, title, figure, screen_x, screen_y);
     } else {
-        window = create_window(width, height, title);
+        window = create_window_on_screen(width, height, title, screen_x, screen_y);
         if (window != nullptr) {
             window->assigned_figure = figure;
             window->assigned_figures = {figure};
             window->active_figure_id = figure;
-            set_window_position(*window, screen_x, screen_y);
         }
     }
     if (window == nullptr) {
         QUORVEL_LOG_ERROR(category, "detach_figure: failed to create window for figure {}", figure);
         return nullptr;
     }
+    // Where it opened: the request moved onto the screen.
+    int x = screen_x, y = screen_y;
+    if (window->glfw_window != nullptr) glfwGetWindowPos(window->glfw_window, &x, &y);
     QUORVEL_LOG_INFO(category, "Detached figure {} to window {} at ({}, {})", figure, window->id,
-                     screen_x, screen_y);
+                     x, y);
     return window;
 }
 

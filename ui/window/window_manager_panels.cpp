@@ -15,10 +15,9 @@ WindowContext* WindowManager::create_panel_window(std::uint32_t width, std::uint
     if (backend_ == nullptr || backend_->headless()) return nullptr;
     // The panel draws its own title bar and close button.
     glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
-    WindowContext* window = create_window(width, height, title);
+    WindowContext* window = create_window_on_screen(width, height, title, screen_x, screen_y);
     glfwWindowHint(GLFW_DECORATED, GLFW_TRUE);
     if (window == nullptr) return nullptr;
-    set_window_position(*window, screen_x, screen_y);
     window->title = title;
     window->is_panel = true;
     window->panel_draw_callback = std::move(draw);

@@ -1,9 +1,11 @@
 // Figures and panels in OS windows of their own, on real X windows (Xvfb in CI) and the CPU
 // Vulkan device: a figure torn off into a new window and moved back, the tab-drag ghost
-// window and its pool, and a panel window closed by the user. The validation layer stays
+// window and its pool, a panel window closed by the user, windows that another X client
+// destroys, and new windows that open fully on the screen. The validation layer stays
 // silent throughout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -30,8 +32,11 @@
 #include "ui/window/panel_detach_controller.hpp"
 #include "ui/window/panel_window_frame.hpp"
 #include "ui/window/window_manager.hpp"
+#include "ui/window/window_placement.hpp"
 #include "ui/window/window_ui_builder.hpp"
 #include "ui/window/window_ui_context.hpp"
+// Last: Xlib's macros (None, Status, ...) clash with names of ours.
+#include "app/foreign_x_client.hpp"
 
 namespace quorvel {
 namespace {
@@ -100,6 +105,11 @@ protected:
             moves.push_back({id, target, zone, x, y, target_figure});
         });
         return manager.create_first_window_with_ui(adapter->release_window(), figures);
+    }
+
+    // "Detach to Window" of the figure's tab, at a point inside the main window.
+    void imgui_detach(WindowContext& main, FigureId figure) {
+        main.ui_ctx->imgui->tab_detach_callback(figure, 60.0f, 80.0f);
     }
 
     void carry_out() {
@@ -306,6 +316,20 @@ TEST_F(FigureWindowsTest, GhostWindowComesFromThePoolAndGoesBack) {
     manager.note_mouse_release(GLFW_MOUSE_BUTTON_LEFT);
     EXPECT_FALSE(manager.is_mouse_button_held(GLFW_MOUSE_BUTTON_LEFT));
     manager.end_mouse_release_tracking();
+
+    // Another program destroys the pooled ghost: it is dropped, and the next drag makes a
+    // new one.
+    ASSERT_TRUE(testing::destroy_from_another_client(ghost->glfw_window));
+    manager.process_pending_closes();
+    EXPECT_EQ(manager.pooled_preview_window(), nullptr);
+    EXPECT_EQ(log.count("window_manager: Preview window " + std::to_string(ghost_id) +
+                        " vanished (another program destroyed it); dropping it"),
+              1u);
+    manager.request_preview_window(280, 200, 1000, 600, "Figure 1");
+    manager.process_deferred_preview();
+    ASSERT_NE(manager.preview_window(), nullptr);
+    EXPECT_NE(manager.preview_window()->id, ghost_id);
+    EXPECT_EQ(glfwGetWindowAttrib(manager.preview_window()->glfw_window, GLFW_VISIBLE), GLFW_TRUE);
 }
 
 TEST_F(FigureWindowsTest, PanelWindowClosedByTheUserRedocks) {
@@ -359,6 +383,135 @@ TEST_F(FigureWindowsTest, PanelWindowClosedByTheUserRedocks) {
     EXPECT_EQ(log.count("panel_detach: Destroying panel window 3: \"PX4 Live\""), 1u);
     EXPECT_EQ(manager.find_window(3), nullptr);
     EXPECT_EQ(manager.windows().size(), 1u);
+
+    // Another program destroys the panel's window: it comes home as from its close button.
+    panel.detach();
+    panel.process_pending();
+    ASSERT_EQ(panel.window_id(), 4u);
+    ASSERT_TRUE(testing::destroy_from_another_client(manager.find_window(4)->glfw_window));
+    manager.process_pending_closes();
+    panel.update();
+    panel.process_pending();
+    EXPECT_EQ(panel.state(), PanelDetachController::State::Docked);
+    EXPECT_EQ(manager.find_window(4), nullptr);
+    EXPECT_EQ(manager.windows().size(), 1u);
+    EXPECT_EQ(log.count("window_manager: Window 4 vanished (another program destroyed it); closing it"), 1u);
+    EXPECT_EQ(log.count("panel_detach: Destroying panel window 4: \"PX4 Live\""), 0u);
+}
+
+// A torn-off figure's window closed by its close button and one destroyed by another X
+// client (`xdotool windowclose`) end alike: the window and its figure are gone, the main
+// window and its figures stay. The destroyed one is drawn once more before the manager
+// notices, as the runtime may: that frame keeps its sizes and presents nothing.
+TEST_F(FigureWindowsTest, WindowDestroyedByAnotherClientClosesLikeItsCloseButton) {
+    const FigureId a = add_figure(640, 400), b = add_figure(500, 300), c = add_figure(500, 300);
+    WindowContext* main = open_main_window({a, b, c});
+    ASSERT_NE(main, nullptr);
+    VulkanBackend& backend = *app->backend();
+
+    struct Closer {
+        const char* name;
+        FigureId figure;
+        std::function<void(WindowContext&)> close;
+    };
+    const std::vector<Closer> closers = {
+        {"close button", b,
+         [](WindowContext& window) { glfwSetWindowShouldClose(window.glfw_window, GLFW_TRUE); }},
+        {"another X client", c,
+         [&](WindowContext& window) {
+             ASSERT_TRUE(testing::destroy_from_another_client(window.glfw_window));
+             ImGuiContext* previous = ImGui::GetCurrentContext();
+             ImGui::SetCurrentContext(window.imgui_context);
+             window.ui_ctx->imgui->new_frame();
+             EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 500.0f) << "GLFW's answer was garbage";
+             EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 300.0f);
+             ImGui::EndFrame();
+             ImGui::SetCurrentContext(previous);
+             std::uint32_t width = 0, height = 0;
+             EXPECT_TRUE(backend.query_window_framebuffer_size(window, width, height));
+             EXPECT_EQ((std::array<std::uint32_t, 2>{width, height}),
+                       (std::array<std::uint32_t, 2>{500, 300}));
+             backend.set_active_window(&window);
+             EXPECT_FALSE(backend.begin_frame()) << "a frame for a window that is gone";
+             backend.set_active_window(nullptr);
+         }},
+    };
+    for (const Closer& closer : closers) {
+        SCOPED_TRACE(closer.name);
+        imgui_detach(*main, closer.figure);
+        carry_out();
+        WindowContext* torn = manager.windows().back().get();
+        ASSERT_EQ(torn->assigned_figures, std::vector<FigureId>{closer.figure});
+        const std::uint32_t torn_id = torn->id;
+        ASSERT_TRUE(present(*torn, [] {}, Color{0.0f, 0.0f, 0.0f, 1.0f}));
+
+        closer.close(*torn);
+        manager.process_pending_closes();
+        EXPECT_EQ(manager.find_window(torn_id), nullptr);
+        EXPECT_EQ(app->registry().get(closer.figure), nullptr) << "the window's figure went with it";
+        EXPECT_EQ(log.count("window_manager: Destroyed figure " + std::to_string(closer.figure) +
+                            " (window " + std::to_string(torn_id) + " closed)"),
+                  1u);
+        ASSERT_EQ(manager.windows().size(), 1u);
+        EXPECT_EQ(manager.windows().front().get(), main);
+        EXPECT_NE(app->registry().get(a), nullptr);
+        EXPECT_TRUE(std::find(main->assigned_figures.begin(), main->assigned_figures.end(), a) !=
+                    main->assigned_figures.end());
+    }
+    EXPECT_EQ(log.count("window_manager: Window 3 vanished (another program destroyed it); closing it"), 1u);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("x11: X error ", 0) == 0;
+    })) << "the X errors are logged";
+
+    // The main window still draws.
+    ASSERT_TRUE(present(*main, [] {}, Color{0.2f, 0.4f, 0.6f, 1.0f}));
+}
+
+// A figure detached from a menu row near the screen's corner, one larger than the screen,
+// and a panel dragged out near the corner all open fully inside the work area.
+TEST_F(FigureWindowsTest, DetachedWindowsOpenFullyOnTheScreen) {
+    const FigureId a = add_figure(640, 400), b = add_figure(800, 600), c = add_figure(0, 0);
+    WindowContext* main = open_main_window({a, b, c});
+    ASSERT_NE(main, nullptr);
+    const std::vector<ScreenArea> areas = monitor_work_areas();
+    ASSERT_FALSE(areas.empty());
+    const ScreenArea area = areas.front();
+    const int right = area.x + area.width, bottom = area.y + area.height;
+
+    main->ui_ctx->imgui->tab_detach_callback(b, static_cast<float>(right - 20),
+                                             static_cast<float>(bottom - 30));
+    carry_out();
+    WindowContext& corner = *manager.windows().back();
+    ASSERT_EQ(corner.assigned_figures, std::vector<FigureId>{b});
+    EXPECT_EQ(position_of(corner), (std::array<int, 2>{right - 800, bottom - 600}));
+    EXPECT_EQ(size_of(corner), (std::array<int, 2>{800, 600}));
+    EXPECT_EQ(glfwGetWindowAttrib(corner.glfw_window, GLFW_VISIBLE), GLFW_TRUE);
+    EXPECT_EQ(log.count("window_manager: Detached figure " + std::to_string(b) + " to window 2 at (" +
+                        std::to_string(right - 800) + ", " + std::to_string(bottom - 600) + ")"),
+              1u);
+
+    WindowContext* large = manager.detach_figure(c, static_cast<std::uint32_t>(area.width + 300),
+                                                 static_cast<std::uint32_t>(area.height + 200),
+                                                 "Large", area.x + 50, area.y + 50);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(position_of(*large), (std::array<int, 2>{area.x, area.y}));
+    EXPECT_EQ(size_of(*large), (std::array<int, 2>{area.width, area.height}));
+    EXPECT_EQ(large->swapchain.extent.width, static_cast<std::uint32_t>(area.width));
+
+    PanelDetachController panel;
+    panel.set_window_manager(&manager);
+    panel.set_title("ULog File");
+    panel.set_size(480.0f, 720.0f);
+    panel.set_position(right - 5, bottom - 5);
+    panel.set_draw([] { ImGui::TextUnformatted("ULog"); });
+    panel.detach();
+    panel.process_pending();
+    WindowContext* window = manager.find_window(panel.window_id());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(position_of(*window), (std::array<int, 2>{right - 480, bottom - 720}));
+    EXPECT_EQ(size_of(*window), (std::array<int, 2>{480, 720}));
+    EXPECT_EQ(glfwGetWindowAttrib(window->glfw_window, GLFW_DECORATED), GLFW_FALSE);
 }
 
 }  // namespace
