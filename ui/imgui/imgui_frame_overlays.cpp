@@ -89,8 +89,8 @@ void ImGuiIntegration::draw_select_rect(Figure& figure) {
 void ImGuiIntegration::draw_measurement(Figure& figure) {
     if (input_handler == nullptr || input_handler->tool_mode() != ToolMode::Measure) return;
     if (!input_handler->measure_dragging() && input_handler->measure_state() <= 0) return;
+    // Only on the plot it was measured on, never moved onto another.
     const Axes* axes = input_handler->measure_axes();
-    if (axes == nullptr) axes = input_handler->active_axes();
     if (axes == nullptr) return;
     // The line and its label stay in the pane of the measured plot.
     const ForegroundClip clip(shown_area_of(axes, figure));

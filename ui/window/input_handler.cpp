@@ -139,9 +139,7 @@ void InputHandler::set_tool_mode(ToolMode mode) {
     if (tool_mode_ == ToolMode::Select) selecting_ = false;
     if (tool_mode_ == ToolMode::Measure) {
         set_crosshair(saved_crosshair_);
-        measure_dragging_ = false;
-        measure_state_ = 0;
-        measure_axes_ = nullptr;
+        drop_measurement();
     }
     if (mode == ToolMode::Measure) {
         saved_crosshair_ = crosshair_enabled();
@@ -158,9 +156,15 @@ void InputHandler::forget_axes(const AxesBase* axes) {
     if (active_axes_.get() == axes) active_axes_.reset();
     if (active_plot_.get() == axes) active_plot_.reset();
     if (drag_axes_3d_.get() == axes) drag_axes_3d_.reset();
-    if (measure_axes_.get() == axes) measure_axes_.reset();
+    if (measure_axes_.get() == axes) drop_measurement();
     if (deferred_aim_.axes.get() == axes) deferred_aim_.axes.reset();
     if (dragging_it) drop_drags();
+}
+
+void InputHandler::drop_measurement() {
+    measure_dragging_ = false;
+    measure_state_ = 0;
+    measure_axes_ = nullptr;
 }
 
 void InputHandler::clear_figure_cache(const Figure* fig) {
@@ -176,7 +180,7 @@ void InputHandler::clear_figure_cache(const Figure* fig) {
         drop(active_axes_);
         drop(active_plot_);
         drop(drag_axes_3d_);
-        drop(measure_axes_);
+        if (measure_axes_ != nullptr && figure_holds(*fig, measure_axes_)) drop_measurement();
         drop(deferred_aim_.axes);
         if (deferred_aim_.figure.is(fig)) deferred_aim_.figure.reset();
         return;
@@ -190,7 +194,9 @@ void InputHandler::clear_figure_cache(const Figure* fig) {
     }
     if (figure_ != nullptr) figure_tokens_.erase(figure_);
     drag_axes_3d_ = nullptr;
-    measure_axes_ = nullptr;
+    // A measurement of another figure stays for when that one is shown again.
+    if (measure_axes_ == nullptr || fig == nullptr || figure_holds(*fig, measure_axes_))
+        drop_measurement();
     active_axes_ = nullptr;
     active_plot_ = nullptr;
     figure_ = nullptr;

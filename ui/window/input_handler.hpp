@@ -182,6 +182,8 @@ private:
     void drop_stale_plot();
     // Ends every drag at once, as when the plot it runs on goes.
     void drop_drags();
+    // A measurement belongs to its plot: it goes with it, never to be shown on another.
+    void drop_measurement();
     // Undo records: a token that stays alive while the figure is open in this window.
     std::weak_ptr<void> figure_token(const Figure* fig);
     // Undo restores the given limits (and, with_camera, the camera); redo restores the limits

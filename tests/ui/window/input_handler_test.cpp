@@ -491,6 +491,38 @@ TEST_F(Input, MeasureClicksAndDrags) {
     expect_limits(ax.x_limits(), 0, 100);
 }
 
+// A measurement belongs to the plot it was taken on: another figure leaving the window keeps
+// it (to be shown with its plot again), its own figure leaving takes it, shown or not.
+TEST_F(Input, AMeasurementGoesOnlyWithItsOwnFigure) {
+    Figure other{FigureConfig{1000, 600}};
+    Axes& elsewhere = other.subplot(1, 1, 1);
+    elsewhere.viewport = plot_area;
+    handler.set_tool_mode(ToolMode::Measure);
+    run({press(300, 200), move(500, 300), release(500, 300)});
+    ASSERT_EQ(handler.measure_state(), 2);
+
+    // Another figure is shown, then leaves (closed, detached): the measurement stays on `ax`.
+    handler.set_figure(&other);
+    handler.set_active_axes(&elsewhere);
+    handler.clear_figure_cache(&other);
+    EXPECT_EQ(handler.measure_state(), 2);
+    EXPECT_EQ(handler.measure_axes(), &ax);
+
+    // Its own figure leaves while another is shown, or while it is shown itself.
+    handler.set_figure(&other);
+    handler.clear_figure_cache(&fig);
+    EXPECT_EQ(handler.measure_state(), 0);
+    EXPECT_EQ(handler.measure_axes(), nullptr);
+
+    handler.set_figure(&fig);
+    handler.set_active_axes(&ax);
+    run({press(300, 200), move(500, 300), release(500, 300)});
+    ASSERT_EQ(handler.measure_state(), 2);
+    handler.clear_figure_cache(&fig);
+    EXPECT_EQ(handler.measure_state(), 0);
+    EXPECT_EQ(handler.measure_axes(), nullptr);
+}
+
 // A measure, select rectangle or box zoom dragged out of its plot, over the plot beside it
 // and on into another pane's figure (the window re-aims the handler there), stops at its
 // own plot's edge: the left plot spans x 100..450 (data 0..100) and y 100..500 (data 50..0).
