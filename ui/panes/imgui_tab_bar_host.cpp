@@ -38,6 +38,8 @@ void ImGuiIntegration::draw_tab_bar() {
     list->AddLine(ImVec2(zone.x, rule_y), ImVec2(zone.x + zone.w, rule_y),
                   ui::pack(colors.border_default, 90), 1.0f);
 
+    const ScreenPoint origin = pane_tab_screen_origin();
+    tab_bar->set_screen_origin(origin.x, origin.y);
     tab_bar->draw(zone, dock_system != nullptr);
 
     ImGui::End();

@@ -45,7 +45,9 @@ void FigureManager::notify_changed() {
 FigureId FigureManager::adopt_new_figure(FigureId id) {
     ordered_ids.push_back(id);
     QUORVEL_LOG_TRACE("figure", "Created figure id={}", id);
-    states_[id].custom_title = "Figure " + std::to_string(next_figure_number());
+    // Titled by the id, as every other "Figure N" is: a count of the window's figures would
+    // repeat a number once a figure has left (detached, moved, closed).
+    states_[id].custom_title = default_title(id);
     if (tab_bar_ != nullptr) tab_bar_->add_tab(get_title(id), true);
     switch_to(id);
     return id;

@@ -70,6 +70,12 @@ public:
     // Widget: one frame into `strip` (window screen coordinates). With suppress_active no
     // tab gets the active look.
     void draw(const Rect& strip, bool suppress_active = false);
+    // Where the window's top-left corner lies on the screen; the host sets it before drawing.
+    // on_tab_detach gets screen coordinates: the pointer's window position plus this.
+    void set_screen_origin(float x, float y) {
+        screen_origin_x_ = x;
+        screen_origin_y_ = y;
+    }
     void handle_input(const Rect& strip);
     void draw_tabs(const Rect& strip, bool suppress_active);
     void draw_add_button(const Rect& strip);
@@ -124,6 +130,8 @@ private:
     std::size_t rename_tab_ = none;
     std::array<char, 256> rename_buffer_{};
     float scroll_offset_ = 0.0f;
+    float screen_origin_x_ = 0.0f;
+    float screen_origin_y_ = 0.0f;
 };
 
 }  // namespace quorvel

@@ -75,8 +75,9 @@ void TabBar::draw_context_menu() {
             if (menu_item("Split Right") && on_tab_split_right) on_tab_split_right(tab);
             if (menu_item("Split Down") && on_tab_split_down) on_tab_split_down(tab);
             if (tabs_.size() >= 2 && menu_item("Detach to Window") && on_tab_detach) {
+                // The new window opens at the cursor's place on the screen.
                 const ImVec2 mouse = ImGui::GetMousePos();
-                on_tab_detach(tab, mouse.x, mouse.y);
+                on_tab_detach(tab, mouse.x + screen_origin_x_, mouse.y + screen_origin_y_);
             }
             menu_separator();
             // Each entry reads the tab count afresh: a callback may have changed it.

@@ -149,8 +149,7 @@ void TabBar::end_drag() {
         const ImVec2 display = ImGui::GetIO().DisplaySize;
         const bool outside = m.x < 0 || m.y < 0 || m.x >= display.x || m.y >= display.y;
         if (outside && on_tab_detach && tabs_.size() >= 2) {
-            const ImVec2 origin = ImGui::GetMainViewport()->Pos;
-            on_tab_detach(drag_tab_, m.x + origin.x, m.y + origin.y);
+            on_tab_detach(drag_tab_, m.x + screen_origin_x_, m.y + screen_origin_y_);
         } else if (on_tab_drag_end) {
             on_tab_drag_end(drag_tab_, m.x, m.y);
         }

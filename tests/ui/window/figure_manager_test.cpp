@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,15 +69,68 @@ TEST(FigureManager, TitlesCountOnFromTheHighestFigureNumber) {
         for (std::size_t i = 0; i < c.titles.size(); ++i) fm.set_title(fm.ordered_ids[i], c.titles[i]);
         EXPECT_EQ(fm.next_figure_number(), c.next) << c.titles.front();
     }
-    FigureRegistry registry;
-    add_figure(registry);
-    FigureManager fm(registry);
-    fm.set_title(1, "Figure 7");
-    const FigureId created = fm.create_figure({640, 480});
-    EXPECT_EQ(fm.get_title(created), "Figure 8");
-    EXPECT_EQ(fm.active_id, created);
-    ASSERT_NE(fm.get_figure(created), nullptr);
-    EXPECT_EQ(fm.get_figure(created)->axes.size(), 1u);  // starts with one 2D axes
+}
+
+// "Figure N" names the id, so that a tab, its window's title and the log lines that name
+// the id agree, also after figures left the window (detached, closed) or were renamed.
+TEST(FigureManager, NewFiguresAreTitledByTheirIds) {
+    const struct {
+        const char* what;
+        std::function<void(FigureManager&)> before;
+        std::function<FigureId(FigureManager&)> make;
+    } cases[] = {
+        {"made after one was detached",
+         [](FigureManager& fm) { fm.remove_figure(fm.create_figure({640, 480})); },
+         [](FigureManager& fm) { return fm.create_figure({640, 480}); }},
+        {"made after one was closed",
+         [](FigureManager& fm) { fm.close_figure(fm.create_figure({640, 480})); },
+         [](FigureManager& fm) { return fm.create_figure({640, 480}); }},
+        {"made after the first one left (a viewer replaces its canvas)",
+         [](FigureManager& fm) { fm.remove_figure(1); },
+         [](FigureManager& fm) { return fm.create_figure({640, 480}); }},
+        {"made after a rename to a higher number",
+         [](FigureManager& fm) { fm.set_title(1, "Figure 7"); },
+         [](FigureManager& fm) { return fm.create_figure({640, 480}); }},
+        {"queued from the tab strip's + after one was detached",
+         [](FigureManager& fm) { fm.remove_figure(fm.create_figure({640, 480})); },
+         [](FigureManager& fm) {
+             fm.queue_create();
+             fm.process_pending();
+             return fm.active_id;
+         }},
+        {"duplicated after one was detached",
+         [](FigureManager& fm) { fm.remove_figure(fm.create_figure({640, 480})); },
+         [](FigureManager& fm) { return fm.duplicate_figure(1); }},
+        {"read from a file after one was detached",
+         [](FigureManager& fm) { fm.remove_figure(fm.create_figure({640, 480})); },
+         [](FigureManager& fm) {
+             auto read = std::make_unique<Figure>(FigureConfig{640, 480});
+             read->subplot(1, 1, 1);
+             return fm.adopt_figure(std::move(read));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FigureRegistry registry;
+        add_figure(registry);
+        FigureManager fm(registry);
+        TabBar bar;
+        fm.set_tab_bar(&bar);
+        c.before(fm);
+        const FigureId made = c.make(fm);
+        ASSERT_NE(made, INVALID_FIGURE_ID);
+        ASSERT_GT(made, 1u);
+        const std::string expected = "Figure " + std::to_string(made);
+        EXPECT_EQ(fm.get_title(made), expected);
+        EXPECT_EQ(bar.get_tab_title(fm.id_to_pos(made)), expected);
+        EXPECT_EQ(fm.active_id, made);
+        ASSERT_NE(fm.get_figure(made), nullptr);
+        EXPECT_EQ(fm.get_figure(made)->axes.size(), 1u);
+        // No two of the window's tabs read alike.
+        std::vector<std::string> seen = titles(bar);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    }
 }
 
 TEST(FigureManager, QueuedCreateCloseAndSwitch) {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,57 @@ TEST_F(TabBarWidget, ReleaseOutsideTheWindow) {
         h.mouse_move(5, 5);
         draw_frame(bar);
     }
+}
+
+// Both ways of detaching a tab name the point on the screen, not in the window: the new
+// window opens under the cursor wherever the window lies.
+TEST_F(TabBarWidget, DetachGivesTheCursorsScreenPosition) {
+    const float ox = 300.0f, oy = 200.0f;
+    struct Detach {
+        std::size_t tab;
+        float x, y;
+    };
+    auto body_of = [](TabBar& bar) { return [&bar] { bar.draw(strip, false); }; };
+
+    TabBar menu_bar = bar_with(3);
+    menu_bar.set_screen_origin(ox, oy);
+    std::vector<Detach> detached;
+    menu_bar.on_tab_detach = [&](std::size_t i, float x, float y) { detached.push_back({i, x, y}); };
+    const ImVec2 at = tab_centre(menu_bar, 1);
+    click(menu_bar, at.x, at.y, 1);
+    ImVec2 item;
+    ASSERT_TRUE(h.hover_popup_item("Detach to Window", body_of(menu_bar), &item));
+    h.mouse_down();
+    h.frame(body_of(menu_bar));
+    h.mouse_up();
+    h.frame(body_of(menu_bar));
+    ASSERT_EQ(detached.size(), 1u) << "menu";
+    EXPECT_EQ(detached[0].tab, 1u);
+    // ImGui reads the pointer at whole pixels.
+    EXPECT_FLOAT_EQ(detached[0].x, std::floor(item.x) + ox);
+    EXPECT_FLOAT_EQ(detached[0].y, std::floor(item.y) + oy);
+
+    h.mouse_move(5, 5);
+    draw_frame(menu_bar);
+    TabBar drag_bar = bar_with(2);
+    drag_bar.set_screen_origin(ox, oy);
+    detached.clear();
+    drag_bar.on_tab_detach = [&](std::size_t i, float x, float y) { detached.push_back({i, x, y}); };
+    const ImVec2 c = tab_centre(drag_bar, 0);
+    h.mouse_move(c.x, c.y);
+    draw_frame(drag_bar);
+    h.mouse_down();
+    draw_frame(drag_bar);
+    h.mouse_move(c.x, c.y + 100);
+    draw_frame(drag_bar);
+    h.mouse_move(c.x, 500);  // below the 400 px display
+    draw_frame(drag_bar);
+    h.mouse_up();
+    draw_frame(drag_bar);
+    ASSERT_EQ(detached.size(), 1u) << "drag";
+    EXPECT_EQ(detached[0].tab, 0u);
+    EXPECT_FLOAT_EQ(detached[0].x, c.x + ox);
+    EXPECT_FLOAT_EQ(detached[0].y, 500 + oy);
 }
 
 TEST_F(TabBarWidget, AddButtonUpToTwentyTabs) {
