@@ -66,7 +66,9 @@ TEST_F(PaneClip, PlotsAndTextDrawOnlyInsideThePane) {
     ASSERT_NE(shown, nullptr);
     const Renderer::SeriesGpuData* hidden = renderer.series_record(below().series()[0].get());
     for (const RecordingBackend::Draw& d : backend.draws) {
-        if (hidden != nullptr) EXPECT_NE(d.buffer, hidden->data_buffer.id);
+        if (hidden != nullptr) {
+            EXPECT_NE(d.buffer, hidden->data_buffer.id);
+        }
     }
     EXPECT_EQ(backend.draws_with(PipelineType::Text).size(), 1u);
     EXPECT_EQ(backend.draws_with(PipelineType::Text)[0].scissor[1], 30);
