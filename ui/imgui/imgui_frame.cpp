@@ -10,6 +10,7 @@
 #include "core/logger.hpp"
 #include "data/knob_manager.hpp"
 #include "ui/chrome/command_palette.hpp"
+#include "ui/imgui/figure_overlay_window.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/interface_animations.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -106,12 +107,15 @@ void ImGuiIntegration::build_ui(Figure& figure) {
     if (show_timeline && timeline_editor != nullptr) draw_timeline_panel();
     if (show_curve_editor && curve_editor != nullptr) draw_curve_editor_panel();
 
-    // Frame-wide overlays, on the foreground draw list above every window.
+    // Frame-wide overlays. The pending tooltip is a tooltip window above every window; the
+    // figure's own overlays go in its overlay window, over the plots and their legends but
+    // under any menu, popup or dialog opened over them.
     draw_pending_tooltip();
     if (data_interaction != nullptr) {
         // The active figure's overlays and every pane's legends stay inside the pane that
         // shows the figure; a figure no pane shows draws none.
-        data_interaction->draw_overlays(width, height, &figure, shown_area(figure));
+        const ui::FigureOverlayWindow overlays;
+        data_interaction->draw_overlays(overlays.list(), width, height, &figure, shown_area(figure));
         for (const ShownFigure& s : shown_figures(figure))
             if (s.figure != &figure) data_interaction->draw_legend_for_figure(*s.figure, s.area);
     }

@@ -1,5 +1,7 @@
 // The frame-wide overlays of ImGuiIntegration::build_ui that belong to no panel: the pending
-// tooltip, the box zoom, the select rectangle, the measurement and the file dialog.
+// tooltip, the box zoom, the select rectangle, the measurement and the file dialog. The box
+// zoom, select rectangle and measurement belong to the figure: they go in its overlay window,
+// under any menu or dialog opened over the plot.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "render/window_context.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/dialogs/imgui_file_chooser.hpp"
+#include "ui/imgui/figure_overlay_window.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/interaction/box_zoom_overlay.hpp"
@@ -43,22 +46,28 @@ void ImGuiIntegration::draw_pending_tooltip() {
 
 namespace {
 
-// Pushes `pane` as the clip rectangle of the foreground list for its lifetime; an empty pane
-// (no pane shows the plot) leaves `shown` false and nothing is drawn.
-class ForegroundClip {
+// The figure's overlay window, with `pane` as the clip rectangle of its list, for its
+// lifetime; an empty pane (no pane shows the plot) leaves `shown` false, and nothing is to be
+// drawn.
+class PaneOverlay {
 public:
-    explicit ForegroundClip(const Rect& pane) : shown(pane.w > 0.0f && pane.h > 0.0f) {
+    explicit PaneOverlay(const Rect& pane) : shown(pane.w > 0.0f && pane.h > 0.0f) {
         if (shown)
-            ImGui::GetForegroundDrawList()->PushClipRect(ImVec2(pane.x, pane.y),
-                                                         ImVec2(pane.x + pane.w, pane.y + pane.h), true);
+            window_.list()->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h),
+                                         true);
     }
-    ~ForegroundClip() {
-        if (shown) ImGui::GetForegroundDrawList()->PopClipRect();
+    ~PaneOverlay() {
+        if (shown) window_.list()->PopClipRect();
     }
-    ForegroundClip(const ForegroundClip&) = delete;
-    ForegroundClip& operator=(const ForegroundClip&) = delete;
+    PaneOverlay(const PaneOverlay&) = delete;
+    PaneOverlay& operator=(const PaneOverlay&) = delete;
+
+    ImDrawList* list() const { return window_.list(); }
 
     const bool shown;
+
+private:
+    const ui::FigureOverlayWindow window_;
 };
 
 }  // namespace
@@ -67,21 +76,21 @@ void ImGuiIntegration::draw_box_zoom(Figure& figure, float dt) {
     if (box_zoom_overlay == nullptr) return;
     box_zoom_overlay->update(dt);
     const Axes* axes = input_handler != nullptr ? input_handler->active_axes() : nullptr;
-    const ForegroundClip clip(shown_area_of(axes, figure));
-    if (!clip.shown) return;
+    const PaneOverlay overlay(shown_area_of(axes, figure));
+    if (!overlay.shown) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    box_zoom_overlay->draw(display.x, display.y);
+    box_zoom_overlay->draw(overlay.list(), display.x, display.y);
 }
 
 void ImGuiIntegration::draw_select_rect(Figure& figure) {
     if (input_handler == nullptr || !input_handler->selecting()) return;
-    const ForegroundClip clip(shown_area_of(input_handler->active_axes(), figure));
-    if (!clip.shown) return;
+    const PaneOverlay overlay(shown_area_of(input_handler->active_axes(), figure));
+    if (!overlay.shown) return;
     const BoxZoomRect& r = input_handler->select_rect();
     const ImVec2 lo(static_cast<float>(std::min(r.x0, r.x1)), static_cast<float>(std::min(r.y0, r.y1)));
     const ImVec2 hi(static_cast<float>(std::max(r.x0, r.x1)), static_cast<float>(std::max(r.y0, r.y1)));
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
-    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    ImDrawList* draw = overlay.list();
     draw->AddRectFilled(lo, hi, ui::pack(c.selection_fill, 40));
     draw->AddRect(lo, hi, ui::pack(c.selection_border, 200), 0.0f, 0, 1.0f);
 }
@@ -93,8 +102,8 @@ void ImGuiIntegration::draw_measurement(Figure& figure) {
     const Axes* axes = input_handler->measure_axes();
     if (axes == nullptr) return;
     // The line and its label stay in the pane of the measured plot.
-    const ForegroundClip clip(shown_area_of(axes, figure));
-    if (!clip.shown) return;
+    const PaneOverlay overlay(shown_area_of(axes, figure));
+    if (!overlay.shown) return;
 
     const AxisLimits xl = axes->x_limits();
     const AxisLimits yl = axes->y_limits();
@@ -115,7 +124,7 @@ void ImGuiIntegration::draw_measurement(Figure& figure) {
     if (!(dist > 1e-6)) return;
 
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
-    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    ImDrawList* draw = overlay.list();
     const ImVec2 a = to_screen(start);
     const ImVec2 b = to_screen(end);
     draw->AddLine(a, b, ui::pack(c.accent, 220), 2.0f);

@@ -41,7 +41,7 @@ void BoxZoomOverlay::update(float dt) {
     }
 }
 
-void BoxZoomOverlay::draw(float /*display_width*/, float /*display_height*/) {
+void BoxZoomOverlay::draw(ImDrawList* dl, float /*display_width*/, float /*display_height*/) {
     if (opacity_ < 0.01f) return;
     const float op = opacity_;
     const float left = std::min(rect_[0], rect_[2]);
@@ -49,7 +49,6 @@ void BoxZoomOverlay::draw(float /*display_width*/, float /*display_height*/) {
     const float top = std::min(rect_[1], rect_[3]);
     const float bottom = std::max(rect_[1], rect_[3]);
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
 
     dl->AddRectFilled(ImVec2(left, top), ImVec2(right, bottom),
                       ui::pack(c.selection_fill, alpha8(op * fill_alpha * 255.0f)), corner_rounding);
@@ -62,32 +61,31 @@ void BoxZoomOverlay::draw(float /*display_width*/, float /*display_height*/) {
                 ui::pack(c.accent_glow, alpha8(op * 46.0f)), corner_rounding, 0, 3.0f);
 
     const ImU32 border = ui::pack(c.selection_border, alpha8(op * 255.0f));
-    draw_dashed_line_impl(left, top, right, top, border, border_width);
-    draw_dashed_line_impl(right, top, right, bottom, border, border_width);
-    draw_dashed_line_impl(right, bottom, left, bottom, border, border_width);
-    draw_dashed_line_impl(left, bottom, left, top, border, border_width);
-    draw_corner_handles_impl(left, top, right, bottom, border);
+    draw_dashed_line_impl(dl, left, top, right, top, border, border_width);
+    draw_dashed_line_impl(dl, right, top, right, bottom, border, border_width);
+    draw_dashed_line_impl(dl, right, bottom, left, bottom, border, border_width);
+    draw_dashed_line_impl(dl, left, bottom, left, top, border, border_width);
+    draw_corner_handles_impl(dl, left, top, right, bottom, border);
 
     const Axes* axes = input_handler_ != nullptr ? input_handler_->active_axes() : nullptr;
     if (show_crosshair && axes != nullptr) {
         const Rect& vp = axes->viewport;
-        draw_zoom_crosshair_impl(left, top, right, bottom, vp.x, vp.y, vp.w, vp.h,
+        draw_zoom_crosshair_impl(dl, left, top, right, bottom, vp.x, vp.y, vp.w, vp.h,
                                  ui::pack(c.selection_border, alpha8(op * 0.24f * 255.0f)));
     }
     if (show_dimensions && right - left >= label_min_width && bottom - top >= label_min_height) {
-        draw_dimension_label_impl(left, top, right, bottom, border);
+        draw_dimension_label_impl(dl, left, top, right, bottom, border);
     }
 }
 
-void BoxZoomOverlay::draw_dashed_line_impl(float x0, float y0, float x1, float y1, std::uint32_t color,
-                                           float thickness) {
+void BoxZoomOverlay::draw_dashed_line_impl(ImDrawList* dl, float x0, float y0, float x1, float y1,
+                                           std::uint32_t color, float thickness) {
     const float dx = x1 - x0;
     const float dy = y1 - y0;
     const float length = std::sqrt(dx * dx + dy * dy);
     if (!(length >= 1.0f)) return;
     const float ux = dx / length;
     const float uy = dy / length;
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
     const float period = dash_length + gap_length;
     if (!(dash_length > 0.0f) || !(period > 0.0f)) return;
     for (float s = 0.0f; s < length; s += period) {
@@ -96,9 +94,8 @@ void BoxZoomOverlay::draw_dashed_line_impl(float x0, float y0, float x1, float y
     }
 }
 
-void BoxZoomOverlay::draw_corner_handles_impl(float left, float top, float right, float bottom,
-                                              std::uint32_t color) {
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
+void BoxZoomOverlay::draw_corner_handles_impl(ImDrawList* dl, float left, float top, float right,
+                                              float bottom, std::uint32_t color) {
     const float h = handle_size / 2.0f;
     for (const ImVec2 p : {ImVec2(left, top), ImVec2(right, top), ImVec2(right, bottom), ImVec2(left, bottom)}) {
         dl->AddRectFilled(ImVec2(p.x - h, p.y - h), ImVec2(p.x + h, p.y + h), color);
@@ -106,9 +103,8 @@ void BoxZoomOverlay::draw_corner_handles_impl(float left, float top, float right
 }
 
 // Guides along the box's edges out to the plot area's borders.
-void BoxZoomOverlay::draw_zoom_crosshair_impl(float left, float top, float right, float bottom, float vx, float vy,
-                                              float vw, float vh, std::uint32_t color) {
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
+void BoxZoomOverlay::draw_zoom_crosshair_impl(ImDrawList* dl, float left, float top, float right, float bottom,
+                                              float vx, float vy, float vw, float vh, std::uint32_t color) {
     constexpr float thickness = 0.5f;
     for (const float y : {top, bottom}) {
         dl->AddLine(ImVec2(vx, y), ImVec2(left, y), color, thickness);
@@ -133,14 +129,13 @@ std::string BoxZoomOverlay::dimension_text(float left, float top, float right, f
     return text;
 }
 
-void BoxZoomOverlay::draw_dimension_label_impl(float left, float top, float right, float bottom,
-                                               std::uint32_t color) {
+void BoxZoomOverlay::draw_dimension_label_impl(ImDrawList* dl, float left, float top, float right,
+                                               float bottom, std::uint32_t color) {
     const std::string text = dimension_text(left, top, right, bottom);
     const ImVec2 size = ImGui::CalcTextSize(text.c_str());
     const float x = (left + right) / 2.0f - size.x / 2.0f;
     const float y = bottom + 6.0f;
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
     // The label's plate keeps fixed alphas; only its text fades with the band.
     dl->AddRectFilled(ImVec2(x - 6, y - 2), ImVec2(x + size.x + 6, y + size.y + 2), ui::pack(c.bg_elevated, 224),
                       corner_rounding);

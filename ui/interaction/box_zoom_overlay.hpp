@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct ImDrawList;
+
 namespace quorvel {
 
 class InputHandler;
@@ -22,8 +24,8 @@ public:
 
     // Copies the box state and moves the fade.
     void update(float dt);
-    // Draws on ImGui's foreground list; the display size is accepted and not used.
-    void draw(float display_width, float display_height);
+    // Draws on `list`; the display size is accepted and not used.
+    void draw(ImDrawList* list, float display_width, float display_height);
 
     bool active() const { return active_; }
     float opacity() const { return opacity_; }
@@ -35,11 +37,14 @@ public:
     std::string dimension_text(float left, float top, float right, float bottom) const;
 
     // Drawing parts; colours are packed 8-bit RGBA.
-    void draw_dashed_line_impl(float x0, float y0, float x1, float y1, std::uint32_t color, float thickness);
-    void draw_corner_handles_impl(float left, float top, float right, float bottom, std::uint32_t color);
-    void draw_zoom_crosshair_impl(float left, float top, float right, float bottom, float vx, float vy, float vw,
-                                  float vh, std::uint32_t color);
-    void draw_dimension_label_impl(float left, float top, float right, float bottom, std::uint32_t color);
+    void draw_dashed_line_impl(ImDrawList* list, float x0, float y0, float x1, float y1, std::uint32_t color,
+                               float thickness);
+    void draw_corner_handles_impl(ImDrawList* list, float left, float top, float right, float bottom,
+                                  std::uint32_t color);
+    void draw_zoom_crosshair_impl(ImDrawList* list, float left, float top, float right, float bottom, float vx,
+                                  float vy, float vw, float vh, std::uint32_t color);
+    void draw_dimension_label_impl(ImDrawList* list, float left, float top, float right, float bottom,
+                                   std::uint32_t color);
 
     float fill_alpha = 0.12f;
     float border_width = 1.5f;

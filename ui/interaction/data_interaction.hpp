@@ -15,6 +15,7 @@
 #include "ui/interaction/region_select.hpp"
 #include "ui/window/cursor_readout.hpp"
 
+struct ImDrawList;
 struct ImFont;
 
 namespace quorvel {
@@ -65,11 +66,13 @@ public:
     // stepping the legends): a click that comes before the next frame is judged where it is.
     void point_at(const CursorReadout& readout, Figure& figure);
     NearestPointResult find_nearest(const CursorReadout& readout, Figure& figure) const;
-    // Need a current ImGui frame. The figure's legends, data markers, region, crosshair and
-    // tooltip stay inside `pane`, the rectangle the figure is shown in (the whole display
-    // when not given); with an empty one nothing is drawn.
-    void draw_overlays(float display_width, float display_height, Figure* figure);
-    void draw_overlays(float display_width, float display_height, Figure* figure, const Rect& pane);
+    // Need a current ImGui frame. The figure's legends (windows of their own), data markers,
+    // region, crosshair and tooltip stay inside `pane`, the rectangle the figure is shown in
+    // (the whole display when not given); with an empty one nothing is drawn. All but the
+    // legends go on `list`.
+    void draw_overlays(ImDrawList* list, float display_width, float display_height, Figure* figure);
+    void draw_overlays(ImDrawList* list, float display_width, float display_height, Figure* figure,
+                       const Rect& pane);
     void draw_legend_for_figure(Figure& figure, const Rect& pane);
 
     bool on_mouse_click_datatip_only(std::int32_t button, double x, double y);

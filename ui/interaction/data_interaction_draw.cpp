@@ -21,43 +21,44 @@ void DataInteraction::draw_legend_for_figure(Figure& fig, const Rect& pane) {
         if (fig.axes[i]) legend.draw(*fig.axes[i], fig.axes[i]->viewport, i, config, key, pane);
 }
 
-void DataInteraction::draw_overlays(float display_width, float display_height, Figure* fig) {
-    draw_overlays(display_width, display_height, fig, Rect{0.0f, 0.0f, display_width, display_height});
+void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float display_height,
+                                    Figure* fig) {
+    draw_overlays(list, display_width, display_height, fig,
+                  Rect{0.0f, 0.0f, display_width, display_height});
 }
 
-void DataInteraction::draw_overlays(float display_width, float display_height, Figure* fig,
-                                    const Rect& pane) {
+void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float display_height,
+                                    Figure* fig, const Rect& pane) {
     if (fig != nullptr) figure = fig;
     // Nothing of a figure no pane shows is drawn, and all of one shown stays in its pane.
     if (!(pane.w > 0.0f && pane.h > 0.0f)) return;
-    ImDrawList* front = ImGui::GetForegroundDrawList();
-    front->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
+    list->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
     if (figure != nullptr) {
         draw_legend_for_figure(*figure, pane);
         for (const auto& axes : figure->axes) {
             if (!axes) continue;
             const AxisLimits xl = axes->x_limits();
             const AxisLimits yl = axes->y_limits();
-            markers.draw(axes->viewport, static_cast<float>(xl.min), static_cast<float>(xl.max),
-                         static_cast<float>(yl.min), static_cast<float>(yl.max), 1.0f,
-                         axes.get());
+            markers.draw(list, axes->viewport, static_cast<float>(xl.min),
+                         static_cast<float>(xl.max), static_cast<float>(yl.min),
+                         static_cast<float>(yl.max), 1.0f, axes.get());
         }
     }
     if (Axes* axes = region_axes != nullptr ? region_axes : hovered_axes;
         axes != nullptr && (region.dragging || region.has_selection)) {
         const AxisLimits xl = axes->x_limits();
         const AxisLimits yl = axes->y_limits();
-        region.draw(axes->viewport, static_cast<float>(xl.min), static_cast<float>(xl.max),
+        region.draw(list, axes->viewport, static_cast<float>(xl.min), static_cast<float>(xl.max),
                     static_cast<float>(yl.min), static_cast<float>(yl.max), display_width,
                     display_height);
     }
     if (figure != nullptr && figure->axes.size() >= 2)
-        crosshair.draw_all_axes(cursor, *figure, axis_link_manager);
+        crosshair.draw_all_axes(list, cursor, *figure, axis_link_manager);
     else if (hovered_axes != nullptr)
-        crosshair.draw(cursor, hovered_viewport, hovered_xmin, hovered_xmax, hovered_ymin,
+        crosshair.draw(list, cursor, hovered_viewport, hovered_xmin, hovered_xmax, hovered_ymin,
                        hovered_ymax);
-    tooltip.draw(nearest, pane);
-    front->PopClipRect();
+    tooltip.draw(list, nearest, pane);
+    list->PopClipRect();
 }
 
 }  // namespace quorvel

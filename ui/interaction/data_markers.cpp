@@ -148,11 +148,10 @@ std::int32_t DataMarkerManager::hit_test(float x, float y, const Rect& v, float 
     return -1;
 }
 
-void DataMarkerManager::draw(const Rect& v, float xmin, float xmax, float ymin, float ymax,
-                             float op, const Axes* axes) const {
+void DataMarkerManager::draw(ImDrawList* dl, const Rect& v, float xmin, float xmax, float ymin,
+                             float ymax, float op, const Axes* axes) const {
     if (markers_.empty()) return;
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
     ImFont* font = ImGui::GetFont();
     const float fs = ImGui::GetFontSize() * font_scale;
     for (const DataMarker& m : markers_) {

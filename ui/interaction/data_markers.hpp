@@ -8,6 +8,8 @@
 #include "core/lifetime.hpp"
 #include "core/types.hpp"
 
+struct ImDrawList;
+
 namespace quorvel {
 
 class Axes;
@@ -52,9 +54,9 @@ public:
 
     static void data_to_screen(float x, float y, const Rect& viewport, float xmin, float xmax,
                                float ymin, float ymax, float& sx, float& sy);
-    // Needs a current ImGui frame (texts are measured with the current font).
-    void draw(const Rect& viewport, float xmin, float xmax, float ymin, float ymax,
-              float opacity, const Axes* axes) const;
+    // Needs a current ImGui frame (texts are measured with the current font); draws on `list`.
+    void draw(ImDrawList* list, const Rect& viewport, float xmin, float xmax, float ymin,
+              float ymax, float opacity, const Axes* axes) const;
     std::int32_t hit_test(float x, float y, const Rect& viewport, float xmin, float xmax,
                           float ymin, float ymax, float radius, const Axes* axes) const;
     // The callout of a marker whose point is at (sx, sy); needs an ImGui context.

@@ -89,12 +89,12 @@ bool Crosshair::fade(bool cursor_valid) {
     return opacity >= 0.01f;
 }
 
-void Crosshair::draw(const CursorReadout& cursor, const Rect& v, float, float, float, float) {
+void Crosshair::draw(ImDrawList* dl, const CursorReadout& cursor, const Rect& v, float, float, float,
+                     float) {
     if (!fade(cursor.valid)) return;
     const ImVec2 p(static_cast<float>(cursor.screen_x), static_cast<float>(cursor.screen_y));
     if (!inside(v, p.x, p.y)) return;
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
     const float op = opacity;
     const bool glow = tc.glow_intensity > 0.01f;
     const ImVec2 top(p.x, v.y), bottom(p.x, v.y + v.h), left(v.x, p.y), right(v.x + v.w, p.y);
@@ -120,7 +120,8 @@ void Crosshair::draw(const CursorReadout& cursor, const Rect& v, float, float, f
     y_label(dl, p.y, v, ys, st);
 }
 
-void Crosshair::draw_all_axes(const CursorReadout& cursor, Figure& figure, AxisLinkManager*) {
+void Crosshair::draw_all_axes(ImDrawList* dl, const CursorReadout& cursor, Figure& figure,
+                              AxisLinkManager*) {
     if (!fade(cursor.valid)) return;
     const float sx = static_cast<float>(cursor.screen_x);
     const float sy = static_cast<float>(cursor.screen_y);
@@ -140,7 +141,6 @@ void Crosshair::draw_all_axes(const CursorReadout& cursor, Figure& figure, AxisL
     std::snprintf(ys, sizeof ys, "%.4g", static_cast<float>(dy));
 
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
     const float op = opacity;
     const LabelStyle full{ui::pack(tc.text_primary, op), scaled(tc.bg_elevated, op * 0.9f)};
     const LabelStyle faint{ui::pack(tc.text_primary, op * 0.6f), full.background};
@@ -213,7 +213,7 @@ void Tooltip::forget_series(const Series* series) {
     opacity = target_opacity = 0.0f;
 }
 
-void Tooltip::draw(const NearestPointResult& nearest, const Rect& area) {
+void Tooltip::draw(ImDrawList* dl, const NearestPointResult& nearest, const Rect& area) {
     if (!enabled) return;
     const float dt = ImGui::GetIO().DeltaTime;
     const bool snapped = nearest.found && nearest.distance <= snap_radius;
@@ -234,7 +234,6 @@ void Tooltip::draw(const NearestPointResult& nearest, const Rect& area) {
     const NearestPointResult& r = snapped ? nearest : shown_;
     const Layout l = layout(r, area);
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
     ImFont* f = font != nullptr ? font : ImGui::GetFont();
     const float fs = f->FontSize;
     const float op = opacity;

@@ -3,6 +3,7 @@
 #include "core/types.hpp"
 #include "ui/interaction/nearest_point.hpp"
 
+struct ImDrawList;
 struct ImFont;
 
 namespace quorvel {
@@ -22,8 +23,8 @@ public:
         heading_font = heading;
     }
     // Needs a current ImGui frame. The box is placed inside `area`, the pane the figure is
-    // shown in.
-    void draw(const NearestPointResult& nearest, const Rect& area);
+    // shown in, and drawn on `list`.
+    void draw(ImDrawList* list, const NearestPointResult& nearest, const Rect& area);
 
     struct Layout {
         float x = 0, y = 0, w = 0, h = 0;
@@ -52,10 +53,10 @@ private:
 // area, or across every subplot of a figure.
 class Crosshair {
 public:
-    // Need a current ImGui frame.
-    void draw(const CursorReadout& cursor, const Rect& viewport, float xmin, float xmax,
-              float ymin, float ymax);
-    void draw_all_axes(const CursorReadout& cursor, Figure& figure,
+    // Need a current ImGui frame; draw on `list`.
+    void draw(ImDrawList* list, const CursorReadout& cursor, const Rect& viewport, float xmin,
+              float xmax, float ymin, float ymax);
+    void draw_all_axes(ImDrawList* list, const CursorReadout& cursor, Figure& figure,
                        AxisLinkManager* links = nullptr);
 
     bool enabled = false;

@@ -11,6 +11,7 @@
 #include "core/rect_intersection.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/draw_list_clip.hpp"
+#include "ui/imgui/figure_overlay_window.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -140,8 +141,10 @@ void ImGuiIntegration::draw_axis_link_indicators(Figure& figure) {
     if (axis_link_manager == nullptr || axis_link_manager->group_count() == 0) return;
     const Rect pane = shown_area(figure);
     if (!(pane.w > 0.0f && pane.h > 0.0f)) return;
-    ImDrawList* front = ImGui::GetForegroundDrawList();
-    front->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
+    // In the figure's overlay window: under any menu or dialog opened over the plot.
+    const ui::FigureOverlayWindow overlays;
+    ImDrawList* list = overlays.list();
+    list->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
     for (const auto& owned : figure.axes) {
         const Axes* axes = owned.get();
         if (axes == nullptr || !axis_link_manager->is_linked(axes)) continue;
@@ -152,16 +155,16 @@ void ImGuiIntegration::draw_axis_link_indicators(Figure& figure) {
             if (group == nullptr) continue;
             const float e = v.x + v.w - 8.0f - 22.0f * static_cast<float>(i);
             const float cy = v.y + 8.0f;
-            front->AddRectFilled(ImVec2(e - 10, cy - 8), ImVec2(e + 10, cy + 8), IM_COL32(0, 0, 0, 100), 6.0f);
+            list->AddRectFilled(ImVec2(e - 10, cy - 8), ImVec2(e + 10, cy + 8), IM_COL32(0, 0, 0, 100), 6.0f);
             const ImU32 ring = group_color(*group, 200);
-            front->AddCircle(ImVec2(e - 2.5f, cy), 4.5f, ring, 0, 1.8f);
-            front->AddCircle(ImVec2(e + 2.5f, cy), 4.5f, ring, 0, 1.8f);
+            list->AddCircle(ImVec2(e - 2.5f, cy), 4.5f, ring, 0, 1.8f);
+            list->AddCircle(ImVec2(e + 2.5f, cy), 4.5f, ring, 0, 1.8f);
             const char* text = link_axis_text(group->axis);
-            front->AddText(ImVec2(e - ImGui::CalcTextSize(text).x / 2.0f, cy + 10.0f), ring, text);
+            list->AddText(ImVec2(e - ImGui::CalcTextSize(text).x / 2.0f, cy + 10.0f), ring, text);
             ++i;
         }
     }
-    front->PopClipRect();
+    list->PopClipRect();
 }
 
 }  // namespace quorvel

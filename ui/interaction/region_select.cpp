@@ -159,8 +159,8 @@ Rect RegionSelect::panel_rect(float w, float left, float top, float right, float
     return {x, y, w, panel_height};
 }
 
-void RegionSelect::draw(const Rect& v, float xmin, float xmax, float ymin, float ymax,
-                        float display_width, float display_height) {
+void RegionSelect::draw(ImDrawList* dl, const Rect& v, float xmin, float xmax, float ymin,
+                        float ymax, float display_width, float display_height) {
     const float target = dragging || has_selection ? 1.0f : 0.0f;
     const float dt = ImGui::GetIO().DeltaTime;
     opacity += (target - opacity) * std::min(dt * 12.0f, 1.0f);
@@ -176,7 +176,6 @@ void RegionSelect::draw(const Rect& v, float xmin, float xmax, float ymin, float
     float bottom = std::clamp(std::max(y0, y1), v.y, v.y + v.h);
 
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
     const ImVec2 tl(left, top), tr(right, top), br(right, bottom), bl(left, bottom);
     dl->AddRectFilled(tl, br, ui::pack(tc.roi_fill, fill_alpha * opacity));
     const ImU32 border = ui::pack(tc.roi_border, tc.roi_border.a * opacity);

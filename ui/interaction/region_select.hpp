@@ -5,6 +5,7 @@
 
 #include "core/types.hpp"
 
+struct ImDrawList;
 struct ImFont;
 
 namespace quorvel {
@@ -50,9 +51,10 @@ public:
     // Drops the collected points of a series that goes and recounts the statistics.
     void forget_series(const Series* series);
 
-    // Need a current ImGui frame.
-    void draw(const Rect& viewport, float xmin, float xmax, float ymin, float ymax,
-              float display_width, float display_height);
+    // Need a current ImGui frame. The region goes on `list`; its statistics panel is a
+    // window of its own.
+    void draw(ImDrawList* list, const Rect& viewport, float xmin, float xmax, float ymin,
+              float ymax, float display_width, float display_height);
     void draw_mini_toolbar(float left, float top, float right, float bottom,
                            float display_width, float display_height);
     // Where the statistics panel goes for a region with these screen bounds.

@@ -2,7 +2,8 @@
 // CPU: the legends of that figure only, clipped to the pane, one page scroll bar per pane at
 // its own edge for its own figure, the canvas vignette and scroll bars under a dialog, the
 // active figure's data and plot overlays inside its pane, the measure line, select rectangle
-// and box zoom of its plot inside the pane too, and its welcome card in its pane.
+// and box zoom of its plot inside the pane too, the figure's overlays over its legends and
+// under menus and dialogs, and its welcome card in its pane.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -20,6 +21,8 @@
 #include "draw_list_area.hpp"
 #include "headless_integration.hpp"
 #include "theme/theme_manager.hpp"
+#include "io/file_chooser.hpp"
+#include "ui/dialogs/imgui_file_chooser.hpp"
 #include "ui/imgui/draw_list_clip.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -77,6 +80,17 @@ int list_index(const ImDrawList* list) {
     for (int l = 0; l < data->CmdListsCount; ++l)
         if (data->CmdLists[l] == list) return l;
     return -1;
+}
+
+// The list the figure's overlays went into in the last frame, or null when none was drawn.
+ImDrawList* figure_overlays() {
+    const ImGuiWindow* window = window_drawn("##figure_overlays");
+    return window != nullptr ? window->DrawList : nullptr;
+}
+
+double overlay_area() {
+    ImDrawList* list = figure_overlays();
+    return list != nullptr ? test::drawn_area(*list) : 0.0;
 }
 
 // A window with a dock system and figures by id, each with one plotted, labelled axes.
@@ -304,9 +318,10 @@ TEST_F(PaneDrawing, DataOverlaysStayInsideThePaneOfTheirFigure) {
         ui.set_data_interaction(&di);
         c.arm(di);
         for (int i = 0; i < 3; ++i) draw(1, x, pane.y + 200);
-        ImDrawList& front = *ImGui::GetForegroundDrawList();
-        EXPECT_GT(test::drawn_area(front), 100.0);
-        EXPECT_LT(drawn_outside(front, pane), 0.5);
+        ASSERT_NE(figure_overlays(), nullptr);
+        ImDrawList& overlays = *figure_overlays();
+        EXPECT_GT(test::drawn_area(overlays), 100.0);
+        EXPECT_LT(drawn_outside(overlays, pane), 0.5);
     }
     ui.set_data_interaction(&interaction);
 }
@@ -334,15 +349,16 @@ TEST_F(PaneDrawing, DragsOfAPlotStayInsideItsPane) {
         SCOPED_TRACE(static_cast<int>(tool));
         handler.set_tool_mode(tool);
         draw(1);
-        const double bare = test::drawn_area(*ImGui::GetForegroundDrawList());
+        const double bare = overlay_area();
         handler.on_mouse_move(x0, y0);
         handler.on_mouse_button(0, 1, 0, x0, y0);
         handler.on_mouse_move((x0 + x1) / 2, (y0 + y1) / 2);
         handler.on_mouse_move(x1, y1);
         for (int i = 0; i < 5; ++i) draw(1, static_cast<float>(x1), static_cast<float>(y1));
-        ImDrawList& front = *ImGui::GetForegroundDrawList();
-        EXPECT_GT(test::drawn_area(front), bare + 100.0);
-        EXPECT_LT(drawn_outside(front, left), 0.5);
+        ASSERT_NE(figure_overlays(), nullptr);
+        ImDrawList& overlays = *figure_overlays();
+        EXPECT_GT(test::drawn_area(overlays), bare + 100.0);
+        EXPECT_LT(drawn_outside(overlays, left), 0.5);
         handler.on_mouse_button(0, 0, 0, x1, y1);
         handler.set_tool_mode(ToolMode::Pan);
         axes.xlim(0, 2);
@@ -353,11 +369,152 @@ TEST_F(PaneDrawing, DragsOfAPlotStayInsideItsPane) {
     ui.set_input_handler(nullptr);
 }
 
+// The index in the last frame's draw data of the last list holding a vertex of `color`; -1
+// if none.
+int last_list_with_color(ImU32 color) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = data->CmdListsCount - 1; l >= 0; --l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if (v.col == color) return l;
+    return -1;
+}
+
+// A placed measurement, a pinned marker and the hover card of the left figure, whose plot is
+// scrolled up under its tab strip, with a menu, a dialog or the file dialog opened over them:
+// each overlay lies over the figure's legend and under the window opened over it, and stays
+// cut to its pane. The theme settings were open before the figure drew any overlay.
+TEST_F(PaneDrawing, FigureOverlaysLieOverTheLegendsAndUnderMenusAndDialogs) {
+    ui.set_data_interaction(nullptr);
+    ui.show_theme_settings = true;
+    draw(1);
+    draw(1);
+    ui.set_data_interaction(&interaction);
+
+    split({1}, {2});
+    const Rect pane = pane_of(1);
+    Axes& axes = *figure(1).axes[0];
+    axes.viewport.y = pane.y - 100;
+    const Rect v = axes.viewport;
+    figure(1).legend_position = LegendPosition::BottomRight;  // the top is scrolled out
+    Series& series = *axes.series()[0];
+    series.color = {0.9f, 0.2f, 0.6f, 1.0f};
+    // Pinned just below the pane's top: its callout, above the point, is cut there.
+    const float near_top = 4.0f * (1.0f - (pane.y + 6 - v.y) / v.h);
+    interaction.markers.add(1.0f, near_top, &series, 1, &axes, 0.0f, false);
+    const float cx = v.x + v.w / 2, cy = v.y + v.h / 2 + 50;
+    interaction.nearest.found = true;
+    interaction.nearest.series = &series;
+    interaction.nearest.screen_x = cx;
+    interaction.nearest.screen_y = cy;
+    interaction.nearest.distance = 0.0f;
+
+    InputHandler handler;
+    ui.set_input_handler(&handler);
+    handler.set_figure(&figure(1));
+    handler.set_tool_mode(ToolMode::Measure);
+    handler.on_mouse_move(cx - 200, cy + 100);
+    handler.on_mouse_button(0, 1, 0, cx - 200, cy + 100);
+    handler.on_mouse_move(cx + 200, cy - 50);
+    handler.on_mouse_button(0, 0, 0, cx + 200, cy - 50);
+    ASSERT_EQ(handler.measure_state(), 2);
+
+    const ui::ThemeColors& colors = ui::ThemeManager::instance().colors();
+    struct Overlay {
+        const char* what;
+        ImU32 color;
+    };
+    const Overlay overlays[] = {
+        {"measure line", ui::pack(colors.accent, 220)},
+        {"measure label", ui::pack(colors.bg_elevated, 230)},
+        {"marker callout bar", ui::pack(series.color, 0.85f)},
+        {"hover card shadow", IM_COL32(0, 0, 0, 40)},
+    };
+
+    ui::ImGuiFileChooser chooser;
+    ui::set_file_chooser(&chooser);
+    const ImGuiWindow* menu = nullptr;
+    const ImGuiWindow* dialog = nullptr;
+    bool open_menu = false, close_menu = false, show_dialog = false;
+    ui.set_extra_draw_callback([&] {
+        // The shell's menus and dialogs are drawn here, over the plot's middle.
+        if (open_menu) {
+            ImGui::OpenPopup("File");
+            open_menu = false;
+        }
+        ImGui::SetNextWindowPos(ImVec2(cx - 100, cy - 120));
+        if (ImGui::BeginPopup("File")) {
+            menu = ImGui::GetCurrentWindow();
+            ImGui::MenuItem("Open ULog...");
+            ImGui::MenuItem("Save Figure...");
+            if (close_menu) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        if (show_dialog) {
+            ImGui::SetNextWindowPos(ImVec2(cx - 150, cy - 120));
+            ImGui::SetNextWindowSize(ImVec2(300, 200));
+            ImGui::Begin("Export");
+            dialog = ImGui::GetCurrentWindow();
+            ImGui::TextUnformatted("Save Figure");
+            ImGui::End();
+        }
+    });
+
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<const ImGuiWindow*()> opened;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the theme settings, open from the start", [] {},
+         [] { return window_drawn("Theme Settings"); }, [] {}},
+        {"a menu dropped over the plot", [&] { open_menu = true; }, [&] { return menu; },
+         [&] { close_menu = true; }},
+        {"a dialog window over the plot", [&] { show_dialog = true; }, [&] { return dialog; },
+         [&] { show_dialog = false; }},
+        {"the file dialog",
+         [&] {
+             ui::file_chooser().request({ui::FileDialogRequest::Kind::Save, "Save Figure", "", {}, ""},
+                                        [](const std::string&) {});
+         },
+         [] { return window_drawn("###quorvel_file_chooser"); }, [&] { chooser.cancel(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        draw(1, cx, cy);
+        c.open();
+        for (int i = 0; i < 30; ++i) draw(1, cx, cy);
+        const ImGuiWindow* opened = c.opened();
+        ASSERT_NE(opened, nullptr);
+        const int over = list_index(opened->DrawList);
+        ASSERT_GE(over, 0);
+        const ImGuiWindow* legend_window = window_drawn(legend_name(figure(1)));
+        ASSERT_NE(legend_window, nullptr);
+        const int legend = list_index(legend_window->DrawList);
+        ASSERT_GE(legend, 0);
+        for (const Overlay& o : overlays) {
+            SCOPED_TRACE(o.what);
+            const int at = last_list_with_color(o.color);
+            ASSERT_GE(at, 0);
+            EXPECT_LT(at, over) << "the window opened over the plot covers it";
+            EXPECT_GT(at, legend) << "it lies over the legend";
+        }
+        ASSERT_NE(figure_overlays(), nullptr);
+        EXPECT_LT(drawn_outside(*figure_overlays(), pane), 0.5);
+        c.close();
+        draw(1, cx, cy);
+    }
+    ui.show_theme_settings = false;
+    ui::set_file_chooser(nullptr);
+    ui.set_input_handler(nullptr);
+}
+
 // A figure that no pane shows (the active figure behind another tab) draws no overlay.
 TEST_F(PaneDrawing, AFigureNoPaneShowsDrawsNoDataOverlays) {
     split({2, 1}, {3});
     draw(1);
-    const double bare = test::drawn_area(*ImGui::GetForegroundDrawList());
+    const double bare = overlay_area();
+    const double bare_front = test::drawn_area(*ImGui::GetForegroundDrawList());
 
     Axes& axes = *figure(1).axes[0];
     interaction.markers.add(1.0f, 1.0f, axes.series()[0].get(), 1, &axes, 0.0f, false);
@@ -371,7 +528,8 @@ TEST_F(PaneDrawing, AFigureNoPaneShowsDrawsNoDataOverlays) {
     interaction.nearest.screen_y = v.y + v.h / 2;
     interaction.nearest.distance = 0.0f;
     for (int i = 0; i < 3; ++i) draw(1, v.x + v.w / 2, v.y + v.h / 2);
-    EXPECT_DOUBLE_EQ(test::drawn_area(*ImGui::GetForegroundDrawList()), bare);
+    EXPECT_DOUBLE_EQ(overlay_area(), bare);
+    EXPECT_DOUBLE_EQ(test::drawn_area(*ImGui::GetForegroundDrawList()), bare_front);
 }
 
 // The subplot separators, the live pill and the link badges of the active figure lie in its
@@ -410,9 +568,10 @@ TEST_F(PaneDrawing, PlotOverlaysStayInsideThePaneOfTheirFigure) {
     EXPECT_GE(pill->Pos.y, pane.y);
     EXPECT_LE(pill->Pos.x + pill->Size.x, pane.x + pane.w);
 
-    ImDrawList& front = *ImGui::GetForegroundDrawList();
-    EXPECT_GT(test::drawn_area(front), 50.0) << "the link badge";
-    EXPECT_LT(drawn_outside(front, pane), 0.5);
+    ASSERT_NE(figure_overlays(), nullptr);
+    ImDrawList& overlays = *figure_overlays();
+    EXPECT_GT(test::drawn_area(overlays), 50.0) << "the link badge";
+    EXPECT_LT(drawn_outside(overlays, pane), 0.5);
 }
 
 // A figure without axes, "+" in a split, shows its welcome card in its own pane; the figure

@@ -47,7 +47,7 @@ protected:
     }
     void frame() {
         overlay.update(dt);
-        h.bare_frame([&] { overlay.draw(W, H); });
+        h.bare_frame([&] { overlay.draw(ImGui::GetForegroundDrawList(), W, H); });
     }
     bool has_vertex(ImVec2 at, ImU32 color) const {
         const ImDrawData* data = h.draw_data();
@@ -107,7 +107,7 @@ TEST_F(BoxZoomBand, SizeLabelOnlyForBoxesBigEnough) {
         drag(400, 300, 400 + c.w, 300 + c.h);
         for (int i = 0; i < 30; ++i) {
             band.update(dt);
-            h.bare_frame([&] { band.draw(W, H); });
+            h.bare_frame([&] { band.draw(ImGui::GetForegroundDrawList(), W, H); });
         }
         EXPECT_EQ(h.drew_color(label_plate()), c.label) << c.w << " x " << c.h;
         handler.cancel_box_zoom();
@@ -185,7 +185,7 @@ TEST_F(BoxZoomBand, RendersAtRealSize) {
                 bg->AddLine(ImVec2(x, 150), ImVec2(x, 850), ui::pack(c.grid_major));
                 bg->AddLine(ImVec2(200, y), ImVec2(1400, y), ui::pack(c.grid_major));
             }
-            overlay.draw(W, H);
+            overlay.draw(ImGui::GetForegroundDrawList(), W, H);
         });
     }
     std::filesystem::create_directories("ui-png");

@@ -25,18 +25,18 @@ TEST(Crosshair, FadesInAtFourteenPerSecondAndDrawsNothingOutsideItsPlot) {
     Crosshair ch;
     ch.enabled = true;
     const Rect v{100, 100, 800, 600};
-    h.bare_frame([&] { ch.draw(at(500, 400, 1.5f, 2.5f), v, 0, 1, 0, 1); });
+    h.bare_frame([&] { ch.draw(ImGui::GetForegroundDrawList(), at(500, 400, 1.5f, 2.5f), v, 0, 1, 0, 1); });
     EXPECT_NEAR(ch.opacity, 14.0f / 60.0f, 1e-6);
     EXPECT_GT(h.vertex_count(), 0u);
     for (int i = 0; i < 60 && ch.opacity < 1.0f; ++i)
-        h.bare_frame([&] { ch.draw(at(500, 400), v, 0, 1, 0, 1); });
+        h.bare_frame([&] { ch.draw(ImGui::GetForegroundDrawList(), at(500, 400), v, 0, 1, 0, 1); });
     EXPECT_EQ(ch.opacity, 1.0f);
     // Outside the viewport: nothing at all, labels included.
-    h.bare_frame([&] { ch.draw(at(950, 400), v, 0, 1, 0, 1); });
+    h.bare_frame([&] { ch.draw(ImGui::GetForegroundDrawList(), at(950, 400), v, 0, 1, 0, 1); });
     EXPECT_EQ(h.vertex_count(), 0u);
     // Switched off: fades out.
     ch.enabled = false;
-    h.bare_frame([&] { ch.draw(at(500, 400), v, 0, 1, 0, 1); });
+    h.bare_frame([&] { ch.draw(ImGui::GetForegroundDrawList(), at(500, 400), v, 0, 1, 0, 1); });
     EXPECT_NEAR(ch.opacity, 1.0f - 14.0f / 60.0f, 1e-6);
 }
 
@@ -56,7 +56,7 @@ TEST(Crosshair, SpansStackedSubplotsAtFullStrengthOnlyInTheHoveredOne) {
     ch.enabled = true;
     ch.opacity = 1.0f;
     const CursorReadout c = at(100 + 0.5 * 1400, 370 + 130);  // middle subplot, data (5, 5)
-    h.bare_frame([&] { ch.draw_all_axes(c, fig); });
+    h.bare_frame([&] { ch.draw_all_axes(ImGui::GetForegroundDrawList(), c, fig); });
     const ImU32 full = ui::pack(theme().crosshair, theme().crosshair.a);
     const ImU32 faint = ui::pack(theme().crosshair, theme().crosshair.a * 0.6f);
     EXPECT_TRUE(h.drew_color(full));
@@ -85,18 +85,18 @@ NearestPointResult point_at(float x, float y, float distance, const Series* s = 
 TEST(Tooltip, ShowsWithinTheSnapRadiusAndHidesAfterADelay) {
     test::ImGuiHarness h(1600, 1000, 0.05f);
     Tooltip t;
-    h.bare_frame([&] { t.draw(point_at(500, 500, 8.0f), screen); });
+    h.bare_frame([&] { t.draw(ImGui::GetForegroundDrawList(), point_at(500, 500, 8.0f), screen); });
     EXPECT_EQ(t.target_opacity, 1.0f);
     EXPECT_NEAR(t.opacity, 1.0f, 1e-6) << "fade-in rate 20/s over 0.05 s";
-    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), screen); });
+    h.bare_frame([&] { t.draw(ImGui::GetForegroundDrawList(), point_at(500, 500, 8.5f), screen); });
     EXPECT_EQ(t.target_opacity, 1.0f) << "the 0.1 s hide delay has begun";
     EXPECT_GT(h.vertex_count(), 0u);
-    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), screen); });
-    h.bare_frame([&] { t.draw(point_at(500, 500, 8.5f), screen); });
+    h.bare_frame([&] { t.draw(ImGui::GetForegroundDrawList(), point_at(500, 500, 8.5f), screen); });
+    h.bare_frame([&] { t.draw(ImGui::GetForegroundDrawList(), point_at(500, 500, 8.5f), screen); });
     EXPECT_EQ(t.target_opacity, 0.0f);
     EXPECT_NEAR(t.opacity, 0.5f, 1e-6) << "fade-out rate 10/s";
     t.enabled = false;
-    h.bare_frame([&] { t.draw(point_at(500, 500, 1.0f), screen); });
+    h.bare_frame([&] { t.draw(ImGui::GetForegroundDrawList(), point_at(500, 500, 1.0f), screen); });
     EXPECT_NEAR(t.opacity, 0.5f, 1e-6) << "disabled: nothing drawn, the fade stands still";
     EXPECT_EQ(h.vertex_count(), 0u);
 }
@@ -201,7 +201,7 @@ struct LegendScene {
     void frame() {
         h.bare_frame([&] {
             di.update(CursorReadout{}, fig);
-            di.draw_overlays(1600, 1000, &fig);
+            di.draw_overlays(ImGui::GetForegroundDrawList(), 1600, 1000, &fig);
         });
     }
     // The first row of axes a's legend (top right corner).
@@ -398,7 +398,7 @@ TEST(HoverOverlays, FullSceneAtRealSize) {
                 }
             }
             di.update(at(cx, cy), fig);
-            di.draw_overlays(1600, 1000, &fig);
+            di.draw_overlays(ImGui::GetForegroundDrawList(), 1600, 1000, &fig);
         });
     }
     EXPECT_TRUE(di.nearest.found);

@@ -75,7 +75,7 @@ void use_everything(test::ImGuiHarness& h, WindowParts& w, Figure& fig) {
     for (int i = 0; i < 10; ++i)
         h.bare_frame([&] {
             w.interaction.update(at(px, py), fig);
-            w.interaction.draw_overlays(1600, 1000, &fig);
+            w.interaction.draw_overlays(ImGui::GetForegroundDrawList(), 1600, 1000, &fig);
         });
     ASSERT_EQ(w.interaction.markers.size(), 1u);
     ASSERT_FALSE(w.interaction.legend.states.empty());
@@ -125,8 +125,8 @@ TEST(FigureCloseLifetime, ClosingAFigureMidAnimationWithMarkersPlaced) {
         shown.engine.update(0.1f);
         other.controller.update(0.1f);
         h.bare_frame([&] {
-            shown.interaction.draw_overlays(1600, 1000, nullptr);
-            other.interaction.draw_overlays(1600, 1000, nullptr);
+            shown.interaction.draw_overlays(ImGui::GetForegroundDrawList(), 1600, 1000, nullptr);
+            other.interaction.draw_overlays(ImGui::GetForegroundDrawList(), 1600, 1000, nullptr);
         });
     }
     EXPECT_EQ(kept.axes[0]->x_limits(), (AxisLimits{0, 3}));
@@ -160,7 +160,7 @@ TEST(FigureCloseLifetime, RemovingASeriesDropsWhatPointsAtIt) {
     // Drawing after the removal reads nothing of the removed series (the tooltip that showed
     // it hides at once).
     for (int i = 0; i < 5; ++i)
-        h.bare_frame([&] { w.interaction.draw_overlays(1600, 1000, &fig); });
+        h.bare_frame([&] { w.interaction.draw_overlays(ImGui::GetForegroundDrawList(), 1600, 1000, &fig); });
     // The single hook is told as well as the watch.
     fig.axes[1]->clear_series();
     EXPECT_EQ(earlier_hook, 1);
