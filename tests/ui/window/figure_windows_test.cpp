@@ -31,6 +31,7 @@
 #include "ui/window/dock_system.hpp"
 #include "ui/window/panel_detach_controller.hpp"
 #include "ui/window/panel_window_frame.hpp"
+#include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_placement.hpp"
 #include "ui/window/window_ui_builder.hpp"
@@ -239,6 +240,75 @@ TEST_F(FigureWindowsTest, TabDroppedOutsideBecomesAWindowAndMovesBack) {
     ASSERT_TRUE(view.is_split());
     EXPECT_EQ(view.root()->first->figure_ids, std::vector<FigureId>{a});
     EXPECT_EQ(view.root()->second->figure_ids, std::vector<FigureId>{b});
+}
+
+// A tab renamed by the user ("Rename..." of the tab strip or of a pane header) keeps its name
+// in whichever window it lands: its own new window, another window, back in the main one.
+TEST_F(FigureWindowsTest, RenamedTabKeepsItsTitleOnEveryMove) {
+    const FigureId a = add_figure(640, 400), b = add_figure(0, 0), c = add_figure(0, 0);
+    WindowContext* main = open_main_window({a, b, c});
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t main_id = main->id;
+    FigureManager& main_fm = *main->ui_ctx->fig_manager;
+    TabBar& main_tabs = *main->ui_ctx->tab_bar;
+    // Title of `id` as the window's figure manager, its tab strip and its pane headers see it.
+    const auto titles_in = [](WindowContext& w, FigureId id) {
+        FigureManager& fm = *w.ui_ctx->fig_manager;
+        const std::size_t pos = fm.id_to_pos(id);
+        if (pos == FigureManager::npos) return std::string("(not listed)");
+        const std::string tab = w.ui_ctx->tab_bar->get_tab_title(pos);
+        const std::string header = w.ui_ctx->imgui->tab_title_callback(id);
+        const std::string title = fm.get_title(id);
+        return tab == title && header == title ? title : title + " | " + tab + " | " + header;
+    };
+    main_tabs.on_tab_rename(main_fm.id_to_pos(b), "Battery");
+    ASSERT_EQ(titles_in(*main, b), "Battery");
+
+    // The tab strip's "Detach to Window": the new OS window and its tab carry the name.
+    main_tabs.on_tab_detach(main_fm.id_to_pos(b), 900.0f, 100.0f);
+    ASSERT_EQ(detaches.size(), 1u);
+    EXPECT_EQ(detaches[0].title, "Battery");
+    carry_out();
+    ASSERT_EQ(manager.windows().size(), 2u);
+    WindowContext& torn = *manager.windows().back();
+    EXPECT_EQ(torn.title, "Battery");
+    EXPECT_EQ(titles_in(torn, b), "Battery");
+
+    // Renamed there through its pane header, then moved back by the command's road.
+    torn.ui_ctx->imgui->tab_rename_callback(b, "Battery (cell 2)");
+    ASSERT_TRUE(manager.move_figure(b, torn.id, main_id));
+    EXPECT_EQ(titles_in(*main, b), "Battery (cell 2)");
+
+    // Torn off again by a drag released outside, and c too; then b dragged onto c's window
+    // (another window than the main one) and from there back onto the main window.
+    main->ui_ctx->tab_drag_controller.on_mouse_down(main_id, b, 100, 20);
+    main->ui_ctx->tab_drag_controller.execute_drop_outside(1100.0f, 120.0f);
+    main->ui_ctx->imgui->tab_detach_callback(c, 300.0f, 600.0f);
+    carry_out();
+    ASSERT_EQ(manager.windows().size(), 4u);
+    WindowContext& own_b = *manager.windows()[2];
+    WindowContext& own_c = *manager.windows()[3];
+    EXPECT_EQ(own_b.title, "Battery (cell 2)");
+    EXPECT_EQ(titles_in(own_b, b), "Battery (cell 2)");
+    EXPECT_EQ(titles_in(own_c, c), "Figure " + std::to_string(c));
+
+    own_b.ui_ctx->tab_drag_controller.on_mouse_down(own_b.id, b, 50, 20);
+    manager.on_figure_move()(b, own_c.id, static_cast<std::int32_t>(DropZone::Center), 0.0f, 0.0f, c);
+    ::testing::internal::CaptureStderr();
+    carry_out();
+    EXPECT_EQ(titles_in(own_c, b), "Battery (cell 2)");
+    EXPECT_EQ(titles_in(own_c, c), "Figure " + std::to_string(c));
+
+    own_c.ui_ctx->tab_drag_controller.on_mouse_down(own_c.id, b, 50, 20);
+    manager.on_figure_move()(b, main_id, static_cast<std::int32_t>(DropZone::Center), 0.0f, 0.0f, a);
+    carry_out();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(titles_in(*main, b), "Battery (cell 2)");
+    EXPECT_EQ(titles_in(own_c, b), "(not listed)");
+
+    // A new figure is still named by its id.
+    const FigureId made = main_fm.create_figure({320, 240});
+    EXPECT_EQ(titles_in(*main, made), "Figure " + std::to_string(made));
 }
 
 TEST_F(FigureWindowsTest, TabMenuDetachQueuesTheSameRequestAsATabDroppedOutside) {
