@@ -8,6 +8,7 @@
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/logger.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/figure_transfer.hpp"
 #include "ui/window/tab_bar.hpp"
@@ -48,6 +49,13 @@ void carry_out_detach(const WindowRequestQueries& windows, FigureRegistry& regis
     });
     if (it == open.end()) return;
     WindowContext& source = **it;
+    // The window first: a figure for which none can be made stays where it is, never in none.
+    WindowContext* made = windows.detach_figure ? windows.detach_figure(request) : nullptr;
+    if (made == nullptr) {
+        QUORVEL_LOG_WARN("window_manager", "Figure {} stays in window {}: no window could be made for it",
+                         request.figure_id, source.id);
+        return;
+    }
     FigureState moved_state;
     const bool had_ui = figure_manager_of(&source) != nullptr;
     if (had_ui) {
@@ -58,7 +66,6 @@ void carry_out_detach(const WindowRequestQueries& windows, FigureRegistry& regis
             windows.close_emptied_window(source);
     }
 
-    WindowContext* made = windows.detach_figure ? windows.detach_figure(request) : nullptr;
     if (FigureManager* fm = figure_manager_of(made); fm != nullptr && had_ui) {
         fm->state(request.figure_id) = std::move(moved_state);
         if (made->ui_ctx->tab_bar && made->ui_ctx->tab_bar->tab_count() > 0)

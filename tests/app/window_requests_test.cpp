@@ -143,6 +143,30 @@ TEST_F(WindowRequestsTest, DetachingTheLastFigureClosesItsWindow) {
     EXPECT_EQ(made.size(), 1u);
 }
 
+// A window that cannot be made (the display refused it) takes nothing: the figure stays
+// listed, tabbed and shown where it was, and its window stays open.
+TEST_F(WindowRequestsTest, AFigureForWhichNoWindowCanBeMadeStaysWhereItWas) {
+    const FigureId a = add_figure(), b = add_figure();
+    WindowContext& source = add_window({a, b});
+    WindowContext& lone = add_window({add_figure()});
+    const FigureId c = lone.assigned_figures.front();
+    fm(source).set_title(b, "Pressure");
+    WindowRequestQueries q = queries();
+    q.detach_figure = [](const PendingDetach&) -> WindowContext* { return nullptr; };
+    detaches.push_back({b, 640, 480, "Pressure", 300, 200});
+    detaches.push_back({c, 640, 480, "Figure 3", 300, 200});
+    carry_out_window_requests(q, registry, detaches, moves, state);
+
+    EXPECT_EQ(source.assigned_figures, (std::vector<FigureId>{a, b}));
+    EXPECT_EQ(fm(source).ordered_ids, (std::vector<FigureId>{a, b}));
+    EXPECT_EQ(fm(source).get_title(b), "Pressure");
+    EXPECT_EQ(view(source).root()->figure_ids, (std::vector<FigureId>{a, b}));
+    EXPECT_EQ(lone.assigned_figures, std::vector<FigureId>{c});
+    EXPECT_FALSE(lone.should_close);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(left.empty());
+}
+
 TEST_F(WindowRequestsTest, MoveIntoTheSameWindowIsSkippedWithItsLine) {
     const FigureId a = add_figure(), b = add_figure();
     WindowContext& w = add_window({a, b});
