@@ -95,11 +95,17 @@ void request_export(const CommandScope& scope, bool png) {
 }
 
 // A workspace file that could not be written or read, with why, for the log, the status bar
-// and the command's reply alike.
+// and the command's reply alike. Without a path, the folder's own reason names the place.
 std::string report_workspace_failure(WindowUIContext& ui, const char* what,
                                      const std::string& path, const std::string& why) {
-    const std::string text =
-        failure_text(what, path.empty() ? std::string("(no workspace folder)") : path, why);
+    std::string text;
+    if (!path.empty()) {
+        text = failure_text(what, path, why);
+    } else if (!why.empty()) {
+        text = std::string(what) + " failed: " + why;
+    } else {
+        text = failure_text(what, "(no workspace folder)", why);
+    }
     QUORVEL_LOG_WARN("app", "{}", text);
     note(ui, text, true);
     return text;

@@ -258,8 +258,8 @@ TEST(WorkspaceCommands, AFailedSaveIsLoggedAndShown) {
         std::string said;
     } cases[] = {
         {home.file("plain-file"), false,
-         "(no workspace folder) (cannot create the workspace folder " + home.file("plain-file") +
-             "/.config/quorvel: Not a directory)"},
+         "cannot create the workspace folder " + home.file("plain-file") +
+             "/.config/quorvel: Not a directory"},
         {home.file("blocked"), false, blocked + " (the path names something other than a file)"},
         {home.file("full"), true, full + " (cannot write: No space left on device)"},
     };
