@@ -45,15 +45,17 @@ public:
     static bool apply(const WorkspaceData& data, std::vector<Figure*> figures);
 
     // Replaces the file as a whole (see AtomicFile): on failure the previous file stays and
-    // a log line says why.
-    static bool save(const std::string& path, const WorkspaceData& data);
-    // False when the file cannot be read, is empty, is not JSON or has a later version.
-    static bool load(const std::string& path, WorkspaceData& data);
+    // a log line says why, as does `why` (may be null).
+    static bool save(const std::string& path, const WorkspaceData& data,
+                     std::string* why = nullptr);
+    // False when the file cannot be read, is not a regular file, is empty, is not JSON or has
+    // a later version; `why` (may be null) then says which.
+    static bool load(const std::string& path, WorkspaceData& data, std::string* why = nullptr);
 
     // "workspace.quorvel" in ~/.config/quorvel (HOME, else USERPROFILE), creating the
-    // folders; the bare name when neither is set; empty, with a log line, when the folder
-    // cannot be created.
-    static std::string default_path();
+    // folders; the bare name when neither is set; empty, with a log line saying why (and
+    // `why`, may be null), when the folder cannot be created.
+    static std::string default_path(std::string* why = nullptr);
 
     // The autosave file lives in a private per-user folder: $XDG_DATA_HOME/quorvel, else
     // ~/.local/share/quorvel, else $XDG_RUNTIME_DIR/quorvel. Empty when there is none.

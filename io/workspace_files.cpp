@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/atomic_file.hpp"
 #include "core/kept_copy.hpp"
@@ -61,27 +60,74 @@ bool prepare_private_folder(const fs::path& folder) {
     return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// The whole of a regular file, opened without waiting (a pipe there would block the read).
+// False, with why, when there is no such file or it cannot be read.
+bool read_regular_file(const std::string& path, std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::string("cannot look at the file: ") + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "the path names something other than a file";
+    } else {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                why = std::string("cannot read the file: ") + std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            text.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return why.empty();
+}
+
+void say(std::string* out, std::string text) {
+    if (out != nullptr) *out = std::move(text);
+}
+
 }  // namespace
 
-bool Workspace::save(const std::string& path, const WorkspaceData& data) {
-    std::string why;
-    if (write_file_atomically(path, serialize_json(data), &why)) return true;
-    QUORVEL_LOG_WARN("workspace", "cannot save workspace file {}: {}", path, why);
+bool Workspace::save(const std::string& path, const WorkspaceData& data, std::string* why) {
+    std::string error;
+    if (write_file_atomically(path, serialize_json(data), &error)) return true;
+    QUORVEL_LOG_WARN("workspace", "cannot save workspace file {}: {}", path, error);
+    say(why, std::move(error));
     return false;
 }
 
-bool Workspace::load(const std::string& path, WorkspaceData& data) {
+bool Workspace::load(const std::string& path, WorkspaceData& data, std::string* why) {
     restore_interrupted_write(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
-    if (text.empty()) return false;
-    return deserialize_json(text, data);
+    std::string text;
+    std::string error;
+    if (!read_regular_file(path, text, error)) {
+        say(why, std::move(error));
+        return false;
+    }
+    if (text.empty()) {
+        say(why, "the file is empty");
+        return false;
+    }
+    if (deserialize_json(text, data)) return true;
+    // A later version is the one refusal that leaves its number in the record.
+    if (data.version > format_version) {
+        say(why, "format version " + std::to_string(data.version) + ", newer than this program's " +
+                     std::to_string(format_version));
+    } else {
+        say(why, "not a workspace file (no JSON object)");
+    }
+    return false;
 }
 
-std::string Workspace::default_path() {
+std::string Workspace::default_path(std::string* why) {
     const char* home = env("HOME");
     if (!home) home = env("USERPROFILE");
     if (!home) return "workspace.quorvel";
@@ -90,8 +136,10 @@ std::string Workspace::default_path() {
     fs::create_directories(folder, ec);
     if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) {
-        QUORVEL_LOG_WARN("workspace", "cannot create the workspace folder {}: {}",
-                         folder.string(), ec.message());
+        const std::string error =
+            "cannot create the workspace folder " + folder.string() + ": " + ec.message();
+        QUORVEL_LOG_WARN("workspace", "{}", error);
+        say(why, error);
         return {};
     }
     return (folder / "workspace.quorvel").string();

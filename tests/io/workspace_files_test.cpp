@@ -30,24 +30,42 @@ TEST(WorkspaceFiles, SaveAndLoad) {
     ASSERT_TRUE(Workspace::load(dir.file("w.quorvel"), read));
     EXPECT_EQ(read, data);
 
-    // Missing, empty, not JSON, a later version: false; only the last one sets the version.
+    // Missing, a folder, empty, not JSON, a later version: false, saying why; only the last
+    // one sets the version.
     WorkspaceData kept;
     kept.theme_name = "kept";
-    EXPECT_FALSE(Workspace::load(dir.file("missing.quorvel"), kept));
+    fs::create_directory(dir.file("folder.quorvel"));
     test::write_bytes(dir.file("empty.quorvel"), "");
-    EXPECT_FALSE(Workspace::load(dir.file("empty.quorvel"), kept));
     test::write_bytes(dir.file("binary.quorvel"), std::string("FCVQ\x01\0\0\0", 8));
-    EXPECT_FALSE(Workspace::load(dir.file("binary.quorvel"), kept));
+    const struct {
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"missing.quorvel", "No such file or directory"},
+        {"folder.quorvel", "the path names something other than a file"},
+        {"empty.quorvel", "the file is empty"},
+        {"binary.quorvel", "not a workspace file (no JSON object)"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        std::string why;
+        EXPECT_FALSE(Workspace::load(dir.file(r.name), kept, &why));
+        EXPECT_EQ(why, r.why);
+    }
     EXPECT_EQ(kept, [] {
         WorkspaceData d;
         d.theme_name = "kept";
         return d;
     }());
     test::write_bytes(dir.file("later.quorvel"), "{\"version\": 5, \"theme_name\": \"x\"}");
-    EXPECT_FALSE(Workspace::load(dir.file("later.quorvel"), kept));
+    std::string why;
+    EXPECT_FALSE(Workspace::load(dir.file("later.quorvel"), kept, &why));
+    EXPECT_EQ(why, "format version 5, newer than this program's 4");
     EXPECT_EQ(kept.version, 5u);
     EXPECT_EQ(kept.theme_name, "kept");
-    EXPECT_FALSE(Workspace::save(dir.file("no-such-folder/w.quorvel"), data));
+    EXPECT_FALSE(Workspace::save(dir.file("no-such-folder/w.quorvel"), data, &why));
+    EXPECT_EQ(why, "cannot create a temporary file in " + dir.file("no-such-folder") +
+                       ": No such file or directory");
 }
 
 TEST(WorkspaceFiles, DefaultPathFollowsHomeThenUserProfile) {
@@ -82,7 +100,10 @@ TEST(WorkspaceFiles, DefaultPathReportsAHomeItCannotWriteTo) {
     test::write_bytes(dir.file("not-a-folder"), "x");
     {
         ScopedEnv h("HOME", dir.file("not-a-folder").c_str());
-        EXPECT_EQ(Workspace::default_path(), "");
+        std::string why;
+        EXPECT_EQ(Workspace::default_path(&why), "");
+        EXPECT_EQ(why, "cannot create the workspace folder " + dir.file("not-a-folder") +
+                           "/.config/quorvel: Not a directory");
     }
     // A read-only home folder; root may write anyway, so only the outcome for others counts.
     const std::string readonly = dir.file("readonly");

@@ -57,6 +57,12 @@ void note(WindowUIContext& ui, std::string text, bool is_error) {
     if (ui.imgui) ui.imgui->show_status_note(std::move(text), is_error);
 }
 
+// What the status bar and a command's reply say of a file that could not be written or read.
+std::string failure_text(const char* what, const std::string& path, const std::string& why) {
+    return std::string(what) + " failed: " + path +
+           (why.empty() ? std::string() : " (" + why + ")");
+}
+
 // The same, for an answer that arrives after the window may have gone.
 FigureFileFailed report_failure(const CommandScope& scope, const char* what) {
     std::weak_ptr<void> alive;
@@ -66,9 +72,7 @@ FigureFileFailed report_failure(const CommandScope& scope, const char* what) {
         QUORVEL_LOG_WARN("figure_file", "{} failed: {}", what, path);
         // The log has the reason already, from where it arose; the status bar needs it too.
         if (imgui != nullptr && !alive.expired())
-            imgui->show_status_note(std::string(what) + " failed: " + path +
-                                        (why.empty() ? std::string() : " (" + why + ")"),
-                                    true);
+            imgui->show_status_note(failure_text(what, path, why), true);
     };
 }
 
@@ -90,9 +94,21 @@ void request_export(const CommandScope& scope, bool png) {
     note(scope.ui(), std::string("Exporting ") + (png ? "PNG" : "SVG") + " to " + where, false);
 }
 
-std::string workspace_location() {
-    const std::string path = Workspace::default_path();
-    return path.empty() ? std::string("(no workspace folder)") : path;
+// A workspace file that could not be written or read, with why, for the log, the status bar
+// and the command's reply alike. Without a path, the folder's own reason names the place.
+std::string report_workspace_failure(WindowUIContext& ui, const char* what,
+                                     const std::string& path, const std::string& why) {
+    std::string text;
+    if (!path.empty()) {
+        text = failure_text(what, path, why);
+    } else if (!why.empty()) {
+        text = std::string(what) + " failed: " + why;
+    } else {
+        text = failure_text(what, "(no workspace folder)", why);
+    }
+    QUORVEL_LOG_WARN("app", "{}", text);
+    note(ui, text, true);
+    return text;
 }
 
 // The file's figures from `first` on, by the titles their tabs had.
@@ -151,7 +167,7 @@ void load_figure_as_new(const CommandScope& scope, std::string view_figure) {
 
 }  // namespace
 
-bool save_workspace(const CommandScope& scope) {
+bool save_workspace(const CommandScope& scope, std::string* failure) {
     WindowUIContext& ui = scope.ui();
     bool inspector_visible = true;
     float inspector_width = 320.0f;
@@ -197,18 +213,23 @@ bool save_workspace(const CommandScope& scope) {
     data.redo_count = ui.undo_mgr.redo_count();
     data.split_layout = capture_split_layout(ui.dock_system.split_view, window.ids);
 
-    const std::string path = Workspace::default_path();
-    if (!path.empty() && Workspace::save(path, data)) return true;
-    const std::string where = path.empty() ? std::string("(no workspace folder)") : path;
-    QUORVEL_LOG_WARN("app", "Workspace save failed: {}", where);
-    note(ui, "Workspace save failed: " + where, true);
+    std::string why;
+    const std::string path = Workspace::default_path(&why);
+    if (!path.empty() && Workspace::save(path, data, &why)) return true;
+    std::string text = report_workspace_failure(ui, "Workspace save", path, why);
+    if (failure != nullptr) *failure = std::move(text);
     return false;
 }
 
-bool load_workspace(const CommandScope& scope) {
+bool load_workspace(const CommandScope& scope, std::string* failure) {
     WorkspaceData data;
-    const std::string path = Workspace::default_path();
-    if (path.empty() || !Workspace::load(path, data)) return false;
+    std::string why;
+    const std::string path = Workspace::default_path(&why);
+    if (path.empty() || !Workspace::load(path, data, &why)) {
+        std::string text = report_workspace_failure(scope.ui(), "Workspace load", path, why);
+        if (failure != nullptr) *failure = std::move(text);
+        return false;
+    }
     const FigureRef current = scope.current_figure_ref();
     if (current.get() == nullptr) return false;
     WindowUIContext& ui = scope.ui();
@@ -310,16 +331,18 @@ CommandBody file_export_svg_command(const CommandScope& scope) {
 
 CommandBody file_save_workspace_command(const CommandScope& scope) {
     return [scope] {
-        if (save_workspace(scope)) return CommandResult{};
-        return CommandResult::failed("Workspace save failed: " + workspace_location());
+        std::string failure;
+        if (save_workspace(scope, &failure)) return CommandResult{};
+        return CommandResult::failed(std::move(failure));
     };
 }
 
 CommandBody file_load_workspace_command(const CommandScope& scope) {
     return [scope] {
-        if (load_workspace(scope)) return CommandResult{};
-        if (scope.current_figure() == nullptr) return no_current_figure();
-        return CommandResult::failed("Workspace load failed: " + workspace_location());
+        std::string failure;
+        if (load_workspace(scope, &failure)) return CommandResult{};
+        if (!failure.empty()) return CommandResult::failed(std::move(failure));
+        return no_current_figure();
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "ui/commands/standard/command_scope.hpp"
 
 namespace quorvel {
@@ -12,12 +14,14 @@ inline constexpr const char* export_png_file_name = "quorvel_export.png";
 inline constexpr const char* export_svg_file_name = "quorvel_export.svg";
 
 // The window's figures, panels, interaction flags, markers and tab titles to the default
-// workspace file. False, with a WARN line and a status note, when it cannot be written.
-bool save_workspace(const CommandScope& scope);
+// workspace file. False, with a WARN line and a status note saying why, when it cannot be
+// written; `failure` (may be null) receives the same text.
+bool save_workspace(const CommandScope& scope, std::string* failure = nullptr);
 // Reads the default workspace file and applies it to the window's figures; one undo record
 // ("Load workspace") covers the current figure's limits and cameras. False, changing
-// nothing, when the file cannot be read or there is no current figure.
-bool load_workspace(const CommandScope& scope);
+// nothing, when there is no current figure, or when the file cannot be read: that with a
+// WARN line and a status note saying why, whose text `failure` (may be null) receives.
+bool load_workspace(const CommandScope& scope, std::string* failure = nullptr);
 // The current figure through the file chooser; a failed save or load is reported in the
 // log and the status bar; a load marks the 3D series for upload whatever its outcome. A load
 // while the current figure is a view's (FigureManager::view_figure_name) leaves that figure

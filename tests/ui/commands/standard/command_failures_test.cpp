@@ -67,9 +67,12 @@ TEST(CommandFailures, WorkspaceFilesThatCannotBeWrittenOrReadAreReported) {
         std::string reason;
     };
     const Case cases[] = {
-        {home.file("blocked"), "file.save_workspace", "Workspace save failed: " + blocked},
-        {home.file("corrupt"), "file.load_workspace", "Workspace load failed: " + corrupt},
-        {home.file("empty"), "file.load_workspace", "Workspace load failed: " + missing},
+        {home.file("blocked"), "file.save_workspace",
+         "Workspace save failed: " + blocked + " (the path names something other than a file)"},
+        {home.file("corrupt"), "file.load_workspace",
+         "Workspace load failed: " + corrupt + " (not a workspace file (no JSON object))"},
+        {home.file("empty"), "file.load_workspace",
+         "Workspace load failed: " + missing + " (No such file or directory)"},
         {home.file("empty"), "file.save_workspace", "ran"},
         {home.file("empty"), "file.load_workspace", "ran"},
     };

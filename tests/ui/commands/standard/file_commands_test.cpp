@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.hpp"
 #include "core/axes_3d.hpp"
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
@@ -14,6 +17,7 @@
 #include "io/workspace.hpp"
 #include "standard_window.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/commands/command_registry.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/file_commands.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -226,28 +230,89 @@ TEST(WorkspaceCommands, AFileWithoutPanesLeavesTheWindowsPanes) {
     EXPECT_TRUE(w.ui.imgui->status_note.empty());
 }
 
+// What a workspace command that failed said in its reply, once the log and the status bar
+// were checked to say the same, as an error.
+std::string workspace_failure(WorkspaceWindow& w, const LogCapture& log, const char* id) {
+    const std::optional<CommandResult> result = w.ui.cmd_registry.run(id);
+    if (!result || result->ok()) return "no failure";
+    EXPECT_EQ(log.count("app: " + result->error), 1u);
+    EXPECT_EQ(w.ui.imgui->status_note, result->error);
+    EXPECT_TRUE(w.ui.imgui->status_note_error);
+    return result->error;
+}
+
 TEST(WorkspaceCommands, AFailedSaveIsLoggedAndShown) {
     TempDir home;
     // The workspace folder cannot be made under a home that is a file; the file cannot be
-    // written where a folder of its name stands.
+    // written where a folder of its name stands, nor on a full disk, which leaves the
+    // previous file.
     test::write_bytes(home.file("plain-file"), "x");
-    std::filesystem::create_directories(home.file("blocked/.config/quorvel/workspace.quorvel"));
+    const std::string blocked = home.file("blocked/.config/quorvel/workspace.quorvel");
+    std::filesystem::create_directories(blocked);
+    const std::string full = home.file("full/.config/quorvel/workspace.quorvel");
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    test::write_bytes(full, "previous");
     const struct {
         std::string home;
-        std::string where;
+        bool disk_full;
+        std::string said;
     } cases[] = {
-        {home.file("plain-file"), "(no workspace folder)"},
-        {home.file("blocked"), home.file("blocked/.config/quorvel/workspace.quorvel")},
+        {home.file("plain-file"), false,
+         "cannot create the workspace folder " + home.file("plain-file") +
+             "/.config/quorvel: Not a directory"},
+        {home.file("blocked"), false, blocked + " (the path names something other than a file)"},
+        {home.file("full"), true, full + " (cannot write: No space left on device)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
         ScopedEnv env("HOME", c.home.c_str());
         LogCapture log;
         WorkspaceWindow w;
-        ASSERT_TRUE(w.run("file.save_workspace"));
-        EXPECT_EQ(log.count("app: Workspace save failed: " + c.where), 1u);
-        EXPECT_EQ(w.ui.imgui->status_note, "Workspace save failed: " + c.where);
-        EXPECT_TRUE(w.ui.imgui->status_note_error);
+        if (c.disk_full) set_atomic_file_write_hook([](std::uint64_t) { return false; });
+        const std::string said = workspace_failure(w, log, "file.save_workspace");
+        set_atomic_file_write_hook(nullptr);
+        EXPECT_EQ(said, "Workspace save failed: " + c.said);
+    }
+    EXPECT_EQ(test::read_bytes(full), "previous");
+}
+
+TEST(WorkspaceCommands, AFailedLoadIsLoggedAndShownAndChangesNothing) {
+    TempDir home;
+    const std::string path = home.file(".config/quorvel/workspace.quorvel");
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w;
+    w.set_view(1, 3, 120.0f);
+    ui::ThemeManager::instance().set_theme("night");
+    // Each case leaves `path` as its cause needs it.
+    const struct {
+        const char* cause;
+        void (*make)(const std::string& path);
+        std::string why;
+    } cases[] = {
+        {"no file", [](const std::string&) {}, "No such file or directory"},
+        {"not JSON", [](const std::string& p) { test::write_bytes(p, "{ not json"); },
+         "not a workspace file (no JSON object)"},
+        {"later version",
+         [](const std::string& p) {
+             test::write_bytes(p, R"({"version": 9, "theme_name": "light"})");
+         },
+         "format version 9, newer than this program's 4"},
+        {"a folder",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         },
+         "the path names something other than a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        c.make(path);
+        LogCapture log;
+        EXPECT_EQ(workspace_failure(w, log, "file.load_workspace"),
+                  "Workspace load failed: " + path + " (" + c.why + ")");
+        w.expect_plot(1, 3);
+        EXPECT_EQ(theme_name(), "night");
+        EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
     }
 }
 
