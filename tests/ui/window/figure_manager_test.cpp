@@ -345,10 +345,7 @@ TEST(FigureManager, SwitchingBackKeepsLimitsChangedWhileAway) {
         AxisLimits x, y;
     } cases[] = {
         {"nothing changed", [](Axes&) {}, {-5, 5}, {0, 2}},
-        {"zoomed", [](Axes& a) {
-             a.xlim(1, 2);
-             a.ylim(0.5, 1);
-         }, {1, 2}, {0.5, 1}},
+        {"zoomed", [](Axes& a) { a.xlim(1, 2); a.ylim(0.5, 1); }, {1, 2}, {0.5, 1}},
         {"x only", [](Axes& a) { a.xlim(100, 200); }, {100, 200}, {0, 2}},
         {"y only", [](Axes& a) { a.ylim(-1, 9); }, {-5, 5}, {-1, 9}},
         {"fitted to the data", [](Axes& a) { a.auto_fit(); }, {0, 4}, {10, 30}},
@@ -371,10 +368,13 @@ TEST(FigureManager, SwitchingBackKeepsLimitsChangedWhileAway) {
         EXPECT_EQ(axes.x_limits(), c.x);
         EXPECT_EQ(axes.y_limits(), c.y);
         fm.switch_to_next();
-        fm.switch_to_previous();
-        EXPECT_EQ(fm.active_id, 1u);
+        EXPECT_EQ(fm.active_id, 2u);
+        fm.switch_to_next();
+        EXPECT_EQ(fm.active_id, 1u) << "the step wraps around";
         EXPECT_EQ(axes.x_limits(), c.x) << "and again after a round trip";
         EXPECT_EQ(axes.y_limits(), c.y);
+        fm.switch_to_previous();
+        EXPECT_EQ(fm.active_id, 2u);
     }
 }
 
