@@ -331,12 +331,19 @@ void FigureManager::restore_state(FigureId id) {
     Figure* figure = registry_.get(id);
     const auto it = states_.find(id);
     if (figure == nullptr || it == states_.end()) return;
+    // Snapshots were taken of the non-null axes only, so they pair up in that order. Axes
+    // whose limits moved since (a wheel zoom in an inactive pane, a pan, a command) show a
+    // newer view than the snapshot and keep it.
     const auto& snapshots = it->second.axes_snapshots;
-    for (std::size_t i = 0; i < snapshots.size() && i < figure->axes.size(); ++i) {
-        if (Axes* axes = figure->axes[i].get()) {
-            axes->xlim(snapshots[i].first.min, snapshots[i].first.max);
-            axes->ylim(snapshots[i].second.min, snapshots[i].second.max);
-        }
+    std::size_t i = 0;
+    for (const auto& owned : figure->axes) {
+        if (i == snapshots.size()) break;
+        Axes* axes = owned.get();
+        if (axes == nullptr) continue;
+        const auto& [x, y] = snapshots[i++];
+        if (axes->x_limits() != x || axes->y_limits() != y) continue;
+        axes->xlim(x.min, x.max);
+        axes->ylim(y.min, y.max);
     }
 }
 

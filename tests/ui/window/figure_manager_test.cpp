@@ -335,25 +335,47 @@ TEST(FigureManager, MoveTabReorders) {
     }
 }
 
-TEST(FigureManager, SwitchingAwayAndBackRestoresTheLimits) {
-    FigureRegistry registry;
-    add_figure(registry);
-    add_figure(registry);
-    FigureManager fm(registry);
-    Axes& axes = *registry.get(1)->axes[0];
-    axes.xlim(-5, 5);
-    axes.ylim(0, 2);
-    fm.switch_to(2);
-    axes.xlim(100, 200);  // changed while another figure was shown
-    fm.switch_to(1);
-    EXPECT_EQ(axes.x_limits(), (AxisLimits{-5, 5}));
-    EXPECT_EQ(axes.y_limits(), (AxisLimits{0, 2}));
-    fm.switch_to_next();
-    EXPECT_EQ(fm.active_id, 2u);
-    fm.switch_to_next();
-    EXPECT_EQ(fm.active_id, 1u);
-    fm.switch_to_previous();
-    EXPECT_EQ(fm.active_id, 2u);
+// Switching back to a figure never undoes a view made while it was not the active one (a
+// wheel zoom in its inactive pane, a pan, a command): the axes' own limits are newer than
+// what was remembered when the figure was left.
+TEST(FigureManager, SwitchingBackKeepsLimitsChangedWhileAway) {
+    const struct {
+        const char* what;
+        std::function<void(Axes&)> change;
+        AxisLimits x, y;
+    } cases[] = {
+        {"nothing changed", [](Axes&) {}, {-5, 5}, {0, 2}},
+        {"zoomed", [](Axes& a) { a.xlim(1, 2); a.ylim(0.5, 1); }, {1, 2}, {0.5, 1}},
+        {"x only", [](Axes& a) { a.xlim(100, 200); }, {100, 200}, {0, 2}},
+        {"y only", [](Axes& a) { a.ylim(-1, 9); }, {-5, 5}, {-1, 9}},
+        {"fitted to the data", [](Axes& a) { a.auto_fit(); }, {0, 4}, {10, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FigureRegistry registry;
+        add_figure(registry);
+        add_figure(registry);
+        FigureManager fm(registry);
+        Axes& axes = *registry.get(1)->axes[0];
+        const std::vector<float> xs{0, 4}, ys{10, 30};
+        axes.line(xs, ys);
+        axes.autoscale_mode(AutoscaleMode::Tight);
+        axes.xlim(-5, 5);
+        axes.ylim(0, 2);
+        fm.switch_to(2);
+        c.change(axes);
+        fm.switch_to(1);
+        EXPECT_EQ(axes.x_limits(), c.x);
+        EXPECT_EQ(axes.y_limits(), c.y);
+        fm.switch_to_next();
+        EXPECT_EQ(fm.active_id, 2u);
+        fm.switch_to_next();
+        EXPECT_EQ(fm.active_id, 1u) << "the step wraps around";
+        EXPECT_EQ(axes.x_limits(), c.x) << "and again after a round trip";
+        EXPECT_EQ(axes.y_limits(), c.y);
+        fm.switch_to_previous();
+        EXPECT_EQ(fm.active_id, 2u);
+    }
 }
 
 TEST(FigureManager, RemoveAndAddMoveAFigureWithItsState) {

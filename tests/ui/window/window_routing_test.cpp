@@ -331,6 +331,84 @@ TEST_F(WindowRoutingTest, APressActsOnlyOnThePlotItLandsOn) {
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "then aimed where it was let go";
 }
 
+// Figure 1 (with figure 3 as a second tab) in the left pane, figure 2 in the right one. A
+// plot zoomed with the wheel while its pane is not the active one keeps that zoom when its
+// pane is then clicked, or when its tab is switched away and back: the figure was active
+// once before, so the window remembers older limits for it that must not come back.
+TEST_F(WindowRoutingTest, AZoomInAnInactivePaneSurvivesActivatingIt) {
+    FigureManager& figures = *ui->fig_manager;
+    figures.add_figure(3, FigureState{});
+    ASSERT_EQ(figures.count(), 3u);
+    DockSystem& dock = ui->dock_system;
+    dock.split_view.root()->add_figure(1);
+    dock.split_view.root()->add_figure(3);
+    ASSERT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
+    dock.update_layout(Rect{0, 0, 640, 400});
+    SplitPane* left = dock.split_view.root()->find_by_figure(1);
+    ASSERT_NE(left, nullptr);
+    ASSERT_TRUE(left->has_figure(3));
+    auto show_tab = [&](FigureId id) {
+        const auto& ids = left->figure_ids;
+        dock.activate_local_tab(left->id, static_cast<std::size_t>(
+                                              std::find(ids.begin(), ids.end(), id) - ids.begin()));
+        figures.process_pending();
+    };
+    show_tab(1);
+    ASSERT_EQ(left->active_figure, 1u);
+    ASSERT_EQ(dock.split_view.root()->find_by_figure(2), dock.split_view.pane_at_point(500, 200));
+    axes_of(1).viewport = {20, 60, 260, 300};
+    axes_of(2).viewport = {360, 60, 260, 300};
+    auto move = [&](double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); };
+    // What a frame does with a plain click in a pane: the handler sees the press and the
+    // release, the split view makes the pane active, the window's update switches figures.
+    auto click_pane = [&](double x, double y) {
+        move(x, y);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+        dock.activate_pane_at(static_cast<float>(x), static_cast<float>(y));
+        figures.process_pending();
+    };
+
+    const struct {
+        const char* what;
+        FigureId zoomed;
+        double x, y;                       // on its plot
+        double other_x, other_y;           // on the other pane's plot
+        std::function<void()> reactivate;  // brings the zoomed figure back to the front
+    } cases[] = {
+        {"its pane clicked", 2, 490, 210, 150, 210, [&] { click_pane(490, 210); }},
+        {"its tab switched away and back", 1, 150, 210, 490, 210,
+         [&] {
+             show_tab(3);
+             show_tab(1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (FigureId id : {1, 2}) {
+            axes_of(id).xlim(0, 10);
+            axes_of(id).ylim(0, 10);
+        }
+        click_pane(c.x, c.y);
+        ASSERT_EQ(figures.active_id, c.zoomed);
+        click_pane(c.other_x, c.other_y);  // the figure is left: its limits are remembered
+        ASSERT_NE(figures.active_id, c.zoomed);
+        const FigureId active = figures.active_id;
+
+        move(c.x, c.y);
+        ASSERT_EQ(ui->input_handler.figure(), app->registry().get(c.zoomed));
+        WindowManager::glfw_scroll_callback(handle, 0, 1);
+        const AxisLimits x = axes_of(c.zoomed).x_limits(), y = axes_of(c.zoomed).y_limits();
+        ASSERT_LT(x.max - x.min, 10.0) << "the wheel zooms the plot under the pointer";
+        EXPECT_EQ(figures.active_id, active) << "the wheel alone does not activate a pane";
+
+        c.reactivate();
+        EXPECT_EQ(figures.active_id, c.zoomed);
+        EXPECT_EQ(axes_of(c.zoomed).x_limits(), x);
+        EXPECT_EQ(axes_of(c.zoomed).y_limits(), y);
+    }
+}
+
 TEST_F(WindowRoutingTest, ScrollWithPaletteOpenDoesNotZoom) {
     Axes& axes = axes_of(1);
     WindowManager::glfw_cursor_pos_callback(handle, axes.viewport.x + axes.viewport.w / 2,
