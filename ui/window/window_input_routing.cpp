@@ -184,6 +184,13 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     t.manager->request_redraw("key");
     QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
     WindowUIContext& ui = *t.ui;
+    // Escape cancels a box zoom being dragged on the plot, unless the interface (the palette,
+    // a text field, a popup) has the keyboard and takes it first.
+    if (action == glfw_press && key == key_escape && ui.input_handler.box_zoom_held() &&
+        !ui.cmd_palette.is_open() && !(ui.imgui && ui.imgui->wants_capture_keyboard())) {
+        ui.input_handler.on_key(key, action, mods);
+        return;
+    }
     // Undo, redo, Escape and Delete work while a text field has the keyboard.
     const bool bypass = action == glfw_press &&
                         ((mods & mod_ctrl) != 0 || key == key_delete || key == key_escape);

@@ -355,16 +355,41 @@ TEST_F(Input, BoxZoomScripts) {
     EXPECT_EQ(undo.undo_count(), 0u);
 }
 
+// Escape takes the box being dragged away, in the box-zoom tool and in a Ctrl drag of the
+// pan tool alike, even where Escape is bound (closing the palette): the binding neither runs
+// nor keeps the key from the drag. Without a drag the binding has Escape as before.
 TEST_F(Input, EscapeDuringABoxZoomRemovesTheBox) {
-    handler.set_tool_mode(ToolMode::BoxZoom);
-    run({press(300, 200), move(700, 400)});
-    handler.on_key(256, PRESS, 0);
-    EXPECT_FALSE(handler.box_zoom().active);
-    EXPECT_EQ(handler.drag_state(), 0);
-    run({release(700, 400)});
-    settle();
-    expect_limits(ax.x_limits(), 0, 100);
-    expect_limits(ax.y_limits(), 0, 50);
+    CommandRegistry registry;
+    int cancels = 0;
+    registry.register_command("app.cancel", "Cancel", [&] { ++cancels; }, "Escape", "App", 0);
+    ShortcutManager shortcuts;
+    shortcuts.set_command_registry(&registry);
+    shortcuts.bind(Shortcut::from_string("Escape"), "app.cancel");
+    struct Case {
+        ToolMode tool;
+        int mods;
+        bool bound;
+    };
+    for (const Case& c : {Case{ToolMode::BoxZoom, 0, false}, Case{ToolMode::BoxZoom, 0, true},
+                          Case{ToolMode::Pan, CTRL, true}}) {
+        const std::string name = std::string(c.mods != 0 ? "ctrl drag" : "box tool") + (c.bound ? ", bound" : "");
+        handler.set_shortcut_manager(c.bound ? &shortcuts : nullptr);
+        handler.set_tool_mode(c.tool);
+        cancels = 0;
+        run({press(300, 200, LEFT, c.mods), move(700, 400)});
+        ASSERT_TRUE(handler.box_zoom_held()) << name;
+        handler.on_key(256, PRESS, 0);
+        EXPECT_FALSE(handler.box_zoom().active) << name;
+        EXPECT_FALSE(handler.box_zoom_held()) << name;
+        EXPECT_EQ(handler.drag_state(), 0) << name;
+        EXPECT_EQ(cancels, 0) << name;
+        run({release(700, 400)});
+        settle();
+        expect_limits(ax.x_limits(), 0, 100);
+        expect_limits(ax.y_limits(), 0, 50);
+        handler.on_key(256, PRESS, 0);
+        EXPECT_EQ(cancels, c.bound ? 1 : 0) << name << ": with no drag the binding has Escape";
+    }
 }
 
 TEST_F(Input, BoxZoomWithoutAnimatorIsImmediate) {
