@@ -164,9 +164,8 @@ void WindowManager::glfw_scroll_callback(GLFWwindow* handle, double x_offset, do
     if (t.ui->cmd_palette.is_open()) return;
     double x = 0.0, y = 0.0;
     event_position(t, handle, x, y);
-    if (t.ui->imgui &&
-        t.ui->imgui->wants_capture_mouse_at(static_cast<float>(x), static_cast<float>(y)))
-        return;
+    // A wheel over the interface (a panel, a tab strip, a splitter) zooms no plot.
+    if (imgui_has_mouse(*t.ui, x, y)) return;
     target_pane_under_cursor(t, x, y);
     t.ui->input_handler.on_scroll(x_offset, y_offset, x, y);
 }
