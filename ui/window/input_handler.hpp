@@ -121,6 +121,8 @@ public:
     // runs until its release.
     bool press_held() const;
     const BoxZoomRect& box_zoom() const { return box_zoom_; }
+    // A box zoom is being dragged: Escape cancels it before any key binding sees the key.
+    bool box_zoom_held() const;
     bool ctrl_box_zoom() const { return ctrl_box_zoom_; }
     bool selecting() const { return selecting_; }
     const BoxZoomRect& select_rect() const { return select_rect_; }
@@ -204,6 +206,7 @@ private:
     void finish_region();
     void dismiss_region();
     bool region_completed() const;
+    void cancel_on_escape();
     bool crosshair_enabled() const;
     void set_crosshair(bool on);
 

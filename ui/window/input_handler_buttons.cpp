@@ -66,6 +66,9 @@ void InputHandler::on_mouse_button(int button, int action, int mods, double x, d
 
 void InputHandler::button_event(int button, int action, int mods, double x, double y) {
     last_mods_ = mods;
+    // One gesture at a time: a second button pressed while a drag is held starts nothing,
+    // since both would set the same axes' limits and each would undo the other's.
+    if (action == action_press && press_held()) return;
     drop_stale_plot();
     const bool dragging = orbiting_ || panning_3d_ || right_zooming_ || drag_state_ == 1 || middle_panning_;
     if (!dragging) {

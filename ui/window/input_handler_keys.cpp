@@ -24,6 +24,12 @@ constexpr int mod_ctrl = 2;
 void InputHandler::on_key(int key, int action, int mods) {
     take_deferred_aim();
     last_mods_ = mods;
+    // The box being dragged is the nearest thing Escape can cancel; the binding (closing the
+    // palette) has nothing to do while a drag is held on the plot.
+    if (action == action_press && key == key_escape && box_zoom_held()) {
+        cancel_on_escape();
+        return;
+    }
     if (shortcut_manager_ != nullptr && shortcut_manager_->on_key(key, action, mods)) return;
     if (action != action_press) return;
     const bool ctrl = (mods & mod_ctrl) != 0;
@@ -60,12 +66,20 @@ void InputHandler::on_key(int key, int action, int mods) {
             if (ctrl && save_callback_) save_callback_();
             break;
         case key_escape:
-            cancel_box_zoom();
-            if (region_completed()) dismiss_region();
+            cancel_on_escape();
             break;
         default:
             break;
     }
+}
+
+bool InputHandler::box_zoom_held() const {
+    return drag_state_ == 1 && box_zoom_.active && (tool_mode_ == ToolMode::BoxZoom || ctrl_box_zoom_);
+}
+
+void InputHandler::cancel_on_escape() {
+    cancel_box_zoom();
+    if (region_completed()) dismiss_region();
 }
 
 }  // namespace quorvel

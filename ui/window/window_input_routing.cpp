@@ -164,9 +164,8 @@ void WindowManager::glfw_scroll_callback(GLFWwindow* handle, double x_offset, do
     if (t.ui->cmd_palette.is_open()) return;
     double x = 0.0, y = 0.0;
     event_position(t, handle, x, y);
-    if (t.ui->imgui &&
-        t.ui->imgui->wants_capture_mouse_at(static_cast<float>(x), static_cast<float>(y)))
-        return;
+    // A wheel over the interface (a panel, a tab strip, a splitter) zooms no plot.
+    if (imgui_has_mouse(*t.ui, x, y)) return;
     target_pane_under_cursor(t, x, y);
     t.ui->input_handler.on_scroll(x_offset, y_offset, x, y);
 }
@@ -184,6 +183,13 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     t.manager->request_redraw("key");
     QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
     WindowUIContext& ui = *t.ui;
+    // Escape cancels a box zoom being dragged on the plot, unless the interface (the palette,
+    // a text field, a popup) has the keyboard and takes it first.
+    if (action == glfw_press && key == key_escape && ui.input_handler.box_zoom_held() &&
+        !ui.cmd_palette.is_open() && !(ui.imgui && ui.imgui->wants_capture_keyboard())) {
+        ui.input_handler.on_key(key, action, mods);
+        return;
+    }
     // Undo, redo, Escape and Delete work while a text field has the keyboard.
     const bool bypass = action == glfw_press &&
                         ((mods & mod_ctrl) != 0 || key == key_delete || key == key_escape);

@@ -355,16 +355,81 @@ TEST_F(Input, BoxZoomScripts) {
     EXPECT_EQ(undo.undo_count(), 0u);
 }
 
+// Escape takes the box being dragged away, in the box-zoom tool and in a Ctrl drag of the
+// pan tool alike, even where Escape is bound (closing the palette): the binding neither runs
+// nor keeps the key from the drag. Without a drag the binding has Escape as before.
 TEST_F(Input, EscapeDuringABoxZoomRemovesTheBox) {
-    handler.set_tool_mode(ToolMode::BoxZoom);
-    run({press(300, 200), move(700, 400)});
-    handler.on_key(256, PRESS, 0);
-    EXPECT_FALSE(handler.box_zoom().active);
-    EXPECT_EQ(handler.drag_state(), 0);
-    run({release(700, 400)});
-    settle();
-    expect_limits(ax.x_limits(), 0, 100);
-    expect_limits(ax.y_limits(), 0, 50);
+    CommandRegistry registry;
+    int cancels = 0;
+    registry.register_command("app.cancel", "Cancel", [&] { ++cancels; }, "Escape", "App", 0);
+    ShortcutManager shortcuts;
+    shortcuts.set_command_registry(&registry);
+    shortcuts.bind(Shortcut::from_string("Escape"), "app.cancel");
+    struct Case {
+        ToolMode tool;
+        int mods;
+        bool bound;
+    };
+    for (const Case& c : {Case{ToolMode::BoxZoom, 0, false}, Case{ToolMode::BoxZoom, 0, true},
+                          Case{ToolMode::Pan, CTRL, true}}) {
+        const std::string name = std::string(c.mods != 0 ? "ctrl drag" : "box tool") + (c.bound ? ", bound" : "");
+        handler.set_shortcut_manager(c.bound ? &shortcuts : nullptr);
+        handler.set_tool_mode(c.tool);
+        cancels = 0;
+        run({press(300, 200, LEFT, c.mods), move(700, 400)});
+        ASSERT_TRUE(handler.box_zoom_held()) << name;
+        handler.on_key(256, PRESS, 0);
+        EXPECT_FALSE(handler.box_zoom().active) << name;
+        EXPECT_FALSE(handler.box_zoom_held()) << name;
+        EXPECT_EQ(handler.drag_state(), 0) << name;
+        EXPECT_EQ(cancels, 0) << name;
+        run({release(700, 400)});
+        settle();
+        expect_limits(ax.x_limits(), 0, 100);
+        expect_limits(ax.y_limits(), 0, 50);
+        handler.on_key(256, PRESS, 0);
+        EXPECT_EQ(cancels, c.bound ? 1 : 0) << name << ": with no drag the binding has Escape";
+    }
+}
+
+// One gesture at a time on a plot: a second button pressed while a drag is held starts
+// nothing, and the held drag goes on and ends as if the second button had not been pressed.
+TEST_F(Input, ASecondButtonDuringADragStartsNothing) {
+    struct Case {
+        const char* name;
+        ToolMode tool;
+        int first;
+        int second;
+        AxisLimits x_after;  // after the first button's drag from (300, 200) to (380, 200)
+    };
+    const Case cases[] = {
+        {"right during a left pan", ToolMode::Pan, LEFT, RIGHT, {-10, 90}},
+        {"middle during a left pan", ToolMode::Pan, LEFT, MIDDLE, {-10, 90}},
+        {"left during a middle pan", ToolMode::Pan, MIDDLE, LEFT, {-10, 90}},
+        {"right during a middle pan", ToolMode::Select, MIDDLE, RIGHT, {-10, 90}},
+        {"left during a right zoom", ToolMode::Pan, RIGHT, LEFT, {}},
+        {"middle during a select drag", ToolMode::Select, LEFT, MIDDLE, {0, 100}},
+        {"right during a measure drag", ToolMode::Measure, LEFT, RIGHT, {0, 100}},
+    };
+    for (const Case& c : cases) {
+        ax.xlim(0, 100);
+        ax.ylim(0, 50);
+        handler.set_tool_mode(c.tool);
+        advance(1.0);  // no double click with the last case's press
+        run({press(300, 200, c.first), move(340, 200), press(340, 200, c.second)});
+        EXPECT_EQ(handler.middle_panning(), c.first == MIDDLE) << c.name;
+        EXPECT_EQ(handler.right_zooming(), c.first == RIGHT) << c.name;
+        EXPECT_EQ(handler.drag_state() == 1, c.first == LEFT && c.tool != ToolMode::Select) << c.name;
+        run({move(380, 200), release(380, 200, c.second), move(380, 200), release(380, 200, c.first)});
+        EXPECT_FALSE(handler.press_held()) << c.name;
+        EXPECT_DOUBLE_EQ(ax.y_limits().max - ax.y_limits().min, 50.0) << c.name;
+        if (c.first == RIGHT) {
+            // The right drag alone: 80 px to the right narrows x about the press point.
+            EXPECT_LT(ax.x_limits().max - ax.x_limits().min, 100.0) << c.name;
+            continue;
+        }
+        expect_limits(ax.x_limits(), c.x_after.min, c.x_after.max);
+    }
 }
 
 TEST_F(Input, BoxZoomWithoutAnimatorIsImmediate) {
@@ -701,6 +766,24 @@ TEST_F(Input3D, OrbitThenUndoAndRedo) {
     ASSERT_TRUE(undo.redo());
     EXPECT_FLOAT_EQ(ax.camera->azimuth, orbited.azimuth);
     EXPECT_DOUBLE_EQ(ax.camera->position.x, orbited.position.x);
+}
+
+// A right button pressed while an orbit is held starts no zoom: the orbit runs on and ends
+// as one undoable step.
+TEST_F(Input3D, ASecondButtonDuringAnOrbitStartsNothing) {
+    handler.on_mouse_button(LEFT, PRESS, 0, 500, 300);
+    handler.on_mouse_move(550, 310);
+    handler.on_mouse_button(RIGHT, PRESS, 0, 550, 310);
+    EXPECT_FALSE(handler.right_zooming());
+    handler.on_mouse_move(600, 320);
+    handler.on_mouse_button(RIGHT, RELEASE, 0, 600, 320);
+    EXPECT_TRUE(handler.orbiting());
+    handler.on_mouse_button(LEFT, RELEASE, 0, 600, 320);
+    EXPECT_NEAR(ax.camera->azimuth, 75, 1e-4);
+    EXPECT_NEAR(ax.camera->elevation, 24, 1e-4);
+    expect_limits(ax.x_limits(), 0, 10);
+    EXPECT_EQ(undo.undo_count(), 1u);
+    EXPECT_EQ(undo.undo_description(), "Orbit 3D");
 }
 
 TEST_F(Input3D, OrbitLockedPansTheCamera) {

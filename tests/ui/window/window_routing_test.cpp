@@ -422,6 +422,82 @@ TEST_F(WindowRoutingTest, ScrollWithPaletteOpenDoesNotZoom) {
     EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "scroll"), 2);
 }
 
+// A wheel turned over a splitter is the interface's: neither pane's plot zooms, not even the
+// one the pointer was over last. Over a plot the same wheel zooms it.
+TEST_F(WindowRoutingTest, AWheelOverASplitterZoomsNothing) {
+    DockSystem& dock = ui->dock_system;
+    dock.split_view.root()->add_figure(1);
+    ASSERT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
+    dock.update_layout(Rect{0, 0, 640, 400});
+    Axes& left = axes_of(1);
+    Axes& right = axes_of(2);
+    left.viewport = {20, 60, 260, 300};
+    right.viewport = {360, 60, 260, 300};
+    const Rect splitter = dock.split_view.root()->splitter_rect();
+    const double sx = splitter.x + splitter.w / 2;
+    ASSERT_TRUE(dock.is_over_splitter(static_cast<float>(sx), 200));
+
+    WindowManager::glfw_cursor_pos_callback(handle, 150, 200);  // the left plot is active
+    WindowManager::glfw_cursor_pos_callback(handle, sx, 200);
+    WindowManager::glfw_scroll_callback(handle, 0, 1);
+    for (Axes* axes : {&left, &right}) {
+        EXPECT_DOUBLE_EQ(axes->x_limits().max - axes->x_limits().min, 10.0);
+        EXPECT_DOUBLE_EQ(axes->y_limits().max - axes->y_limits().min, 10.0);
+    }
+    WindowManager::glfw_cursor_pos_callback(handle, 150, 200);
+    WindowManager::glfw_scroll_callback(handle, 0, 1);
+    EXPECT_LT(left.x_limits().max - left.x_limits().min, 10.0);
+    EXPECT_DOUBLE_EQ(right.x_limits().max - right.x_limits().min, 10.0);
+}
+
+// Escape during a box zoom dragged on the plot takes the box away, though Escape is bound
+// (to closing the palette); the release then zooms nothing. Where the interface has the
+// keyboard (the palette is open, a text field is active) Escape is the interface's and the
+// drag goes on. Without a drag the binding has Escape as before.
+TEST_F(WindowRoutingTest, EscapeCancelsABoxZoomDraggedOnThePlot) {
+    Axes& axes = axes_of(1);
+    const double cx = axes.viewport.x + axes.viewport.w / 2, cy = axes.viewport.y + axes.viewport.h / 2;
+    InputHandler& input = ui->input_handler;
+    input.set_tool_mode(ToolMode::BoxZoom);
+    auto begin_box = [&] {
+        WindowManager::glfw_cursor_pos_callback(handle, cx - 60, cy - 60);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+        WindowManager::glfw_cursor_pos_callback(handle, cx + 60, cy + 60);
+    };
+    auto end_box = [&] { WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0); };
+
+    begin_box();
+    ASSERT_TRUE(input.box_zoom_held());
+    key(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(input.box_zoom().active);
+    EXPECT_EQ(input.drag_state(), 0);
+    EXPECT_TRUE(ran.empty()) << "the binding did not run";
+    end_box();
+    ui->input_handler.update(1.0f);
+    EXPECT_DOUBLE_EQ(axes.x_limits().min, 0.0);
+    EXPECT_DOUBLE_EQ(axes.x_limits().max, 10.0);
+    EXPECT_DOUBLE_EQ(axes.y_limits().max, 10.0);
+
+    for (const bool palette : {true, false}) {
+        ran.clear();
+        begin_box();
+        if (palette) ui->cmd_palette.open();
+        else imgui_wants_keyboard(true);
+        key(GLFW_KEY_ESCAPE);
+        EXPECT_EQ(ran, std::vector<std::string>{"app.cancel"}) << palette;
+        EXPECT_TRUE(input.box_zoom_held()) << palette;
+        if (palette) ui->cmd_palette.close();
+        else imgui_wants_keyboard(false);
+        key(GLFW_KEY_ESCAPE);
+        EXPECT_FALSE(input.box_zoom_held()) << palette;
+        end_box();
+    }
+
+    ran.clear();
+    key(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(ran, std::vector<std::string>{"app.cancel"});
+}
+
 TEST_F(WindowRoutingTest, ResizeFocusCharAndEnter) {
     WindowManager::glfw_framebuffer_size_callback(handle, 0, 0);
     EXPECT_FALSE(main->resize_pending);
