@@ -86,6 +86,20 @@ protected:
         ImGui::SetCurrentContext(previous);
     }
     Axes& axes_of(FigureId id) { return app->registry().get(id)->subplot(1, 1, 1); }
+    // Figure 1's plot in a left pane and figure 2's in a right one, in 640 x 400; the x of
+    // the middle of the splitter between them (over it at y 200).
+    double split_two_plots() {
+        DockSystem& dock = ui->dock_system;
+        dock.split_view.root()->add_figure(1);
+        EXPECT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
+        dock.update_layout(Rect{0, 0, 640, 400});
+        axes_of(1).viewport = {20, 60, 260, 300};
+        axes_of(2).viewport = {360, 60, 260, 300};
+        const Rect splitter = dock.split_view.root()->splitter_rect();
+        const double sx = splitter.x + splitter.w / 2;
+        EXPECT_TRUE(dock.is_over_splitter(static_cast<float>(sx), 200));
+        return sx;
+    }
     // One interface frame of the window, with `during` run inside it.
     template <typename During>
     void headless_frame(During&& during) {
@@ -292,17 +306,9 @@ TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
 // no plot moves, not even the one the pointer was over last. A pan begun on the left plot
 // and released over the right pane pans the left plot only, and ends there.
 TEST_F(WindowRoutingTest, APressActsOnlyOnThePlotItLandsOn) {
-    DockSystem& dock = ui->dock_system;
-    dock.split_view.root()->add_figure(1);
-    ASSERT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
-    dock.update_layout(Rect{0, 0, 640, 400});
+    const double sx = split_two_plots();
     Axes& left = axes_of(1);
     Axes& right = axes_of(2);
-    left.viewport = {20, 60, 260, 300};
-    right.viewport = {360, 60, 260, 300};
-    const Rect splitter = dock.split_view.root()->splitter_rect();
-    const double sx = splitter.x + splitter.w / 2;
-    ASSERT_TRUE(dock.is_over_splitter(static_cast<float>(sx), 200));
     auto move = [&](double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); };
     auto button = [&](int action) {
         WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, action, 0);
@@ -425,17 +431,9 @@ TEST_F(WindowRoutingTest, ScrollWithPaletteOpenDoesNotZoom) {
 // A wheel turned over a splitter is the interface's: neither pane's plot zooms, not even the
 // one the pointer was over last. Over a plot the same wheel zooms it.
 TEST_F(WindowRoutingTest, AWheelOverASplitterZoomsNothing) {
-    DockSystem& dock = ui->dock_system;
-    dock.split_view.root()->add_figure(1);
-    ASSERT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
-    dock.update_layout(Rect{0, 0, 640, 400});
+    const double sx = split_two_plots();
     Axes& left = axes_of(1);
     Axes& right = axes_of(2);
-    left.viewport = {20, 60, 260, 300};
-    right.viewport = {360, 60, 260, 300};
-    const Rect splitter = dock.split_view.root()->splitter_rect();
-    const double sx = splitter.x + splitter.w / 2;
-    ASSERT_TRUE(dock.is_over_splitter(static_cast<float>(sx), 200));
 
     WindowManager::glfw_cursor_pos_callback(handle, 150, 200);  // the left plot is active
     WindowManager::glfw_cursor_pos_callback(handle, sx, 200);
