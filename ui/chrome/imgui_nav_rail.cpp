@@ -13,6 +13,7 @@
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/widgets/widget_style.hpp"
 #include "ui/window/input_handler.hpp"
+#include "ui/window/window_manager.hpp"
 
 namespace quorvel {
 namespace {
@@ -39,9 +40,10 @@ float animate(ImGuiStorage& storage, ImGuiID key, float target, float rate, floa
 }
 
 // One rail button; returns whether it was clicked. A disabled button neither lights up nor
-// reacts, and is drawn faded.
+// reacts, and is drawn faded. `settling` is set while its look is still on the way to its
+// target, which needs frames that no input may bring (a tool chosen by key).
 bool nav_rail_button(const char* glyph_text, const char* caption, bool active, ImFont* icon_font,
-                     ImFont* caption_font, float width, bool enabled = true) {
+                     ImFont* caption_font, float width, bool& settling, bool enabled = true) {
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
     float a = icon_font != nullptr ? icon_font->FontSize : 20.0f;
     float cs = caption_font != nullptr ? 0.92f * caption_font->FontSize : 11.0f;
@@ -57,9 +59,12 @@ bool nav_rail_button(const char* glyph_text, const char* caption, bool active, I
     const bool hovered = enabled && ImGui::IsItemHovered();
     const float dt = ImGui::GetIO().DeltaTime;
     ImGuiStorage& storage = *ImGui::GetStateStorage();
-    const float hv = animate(storage, ImGui::GetID("hover_anim"), hovered ? 1.0f : 0.0f, 16.0f, dt);
-    const float ac = animate(storage, ImGui::GetID("active_anim"), active && enabled ? 1.0f : 0.0f, 12.0f, dt);
+    const float hover_target = hovered ? 1.0f : 0.0f;
+    const float active_target = active && enabled ? 1.0f : 0.0f;
+    const float hv = animate(storage, ImGui::GetID("hover_anim"), hover_target, 16.0f, dt);
+    const float ac = animate(storage, ImGui::GetID("active_anim"), active_target, 12.0f, dt);
     ImGui::PopID();
+    if (std::abs(hv - hover_target) > 0.005f || std::abs(ac - active_target) > 0.005f) settling = true;
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float lift = 1.5f * ac + 0.75f * hv;
@@ -159,8 +164,10 @@ void ImGuiIntegration::draw_nav_rail() {
 
         const ui::IconFont& icons = ui::IconFont::instance();
         const float w = zone.w;
+        bool settling = false;
         auto button = [&](ui::Icon icon, const char* caption, bool active, bool enabled = true) {
-            return nav_rail_button(icons.get_icon_string(icon), caption, active, font_icon, font_label, w, enabled);
+            return nav_rail_button(icons.get_icon_string(icon), caption, active, font_icon, font_label, w,
+                                   settling, enabled);
         };
         auto tool = [&](ui::Icon icon, const char* caption, ToolMode mode) {
             if (button(icon, caption, tool_mode() == mode)) set_tool(mode);
@@ -206,6 +213,7 @@ void ImGuiIntegration::draw_nav_rail() {
         };
         command(ui::Icon::Code, "Python", "python.toggle_console");
         command(ui::Icon::CircleQuestion, "Help", "help.show");
+        if (settling && window_manager != nullptr) window_manager->request_redraw("rail");
     }
     ImGui::End();
 }

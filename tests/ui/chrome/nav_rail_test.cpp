@@ -13,6 +13,7 @@
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/input_handler.hpp"
+#include "ui/window/window_manager.hpp"
 
 namespace quorvel {
 namespace {
@@ -108,6 +109,36 @@ TEST_F(NavRailTest, ToolChosenOutsideTheRailLightsItsButton) {
     }
     click(kPan);
     EXPECT_EQ(handler.tool_mode(), ToolMode::Pan);
+}
+
+// A tool chosen by key brings no input of its own to draw the slide of the highlight: the
+// rail asks for frames until its buttons have settled, and then for none.
+TEST_F(NavRailTest, TheRailAsksForFramesUntilItsHighlightHasSettled) {
+    WindowManager windows;  // hears the requests
+    ui.set_window_manager(&windows);
+    struct Unset {
+        ImGuiIntegration& ui;
+        ~Unset() { ui.set_window_manager(nullptr); }
+    } unset{ui};
+    int asked = 0;
+    windows.set_on_redraw_request([&](const char*) { ++asked; });
+    h.mouse_move(1000, 500);
+    for (int i = 0; i < 5; ++i) frame();
+    asked = 0;
+    frame();
+    EXPECT_EQ(asked, 0) << "a settled rail asks for nothing";
+
+    handler.set_tool_mode(ToolMode::Measure);
+    int settled_after = -1;
+    for (int i = 0; i < 240 && settled_after < 0; ++i) {
+        asked = 0;
+        frame();
+        if (asked == 0) settled_after = i;
+    }
+    EXPECT_GT(settled_after, 0) << "the frame after the change asks for the next";
+    ASSERT_GE(settled_after, 0) << "the rail never settled";
+    EXPECT_NEAR(active_anim(kMeasure), 1.0f, 0.01f);
+    EXPECT_NEAR(active_anim(kPan), 0.0f, 0.01f);
 }
 
 TEST_F(NavRailTest, HighlightSlidesFromTheOldToolToTheNew) {
