@@ -433,17 +433,17 @@ TEST_F(ServedSocket, RefusedClientThatNeverStopsSendingIsClosed) {
 TEST_F(ServedSocket, IdleConnectionsGiveTheirSlotsToNewcomers) {
     start_polling();
     std::vector<std::unique_ptr<SocketClient>> idle;
-    std::chrono::steady_clock::time_point first_answered;
     for (std::size_t i = 0; i < AutomationServer::max_clients; ++i) {
         idle.push_back(std::make_unique<SocketClient>(path));
         EXPECT_NE(idle.back()->request("{\"method\":\"ping\"}").find("\"pong\":true"),
                   std::string::npos);
-        if (i == 0) first_answered = std::chrono::steady_clock::now();
     }
     // Every slot is held by a client that sends nothing more, the first for longer than the
     // time a client has to send: a script still gets in, and the connection idle longest
-    // (the first) is told and closed.
-    std::this_thread::sleep_until(first_answered + AutomationServer::default_idle_grace);
+    // (the first) is told and closed. The wait counts from the last answer, not the first:
+    // the server notes a client's last activity just after its answer has gone out, and
+    // the fifteen round trips since then leave the first client's note well behind.
+    std::this_thread::sleep_for(AutomationServer::default_idle_grace);
     SocketClient script(path);
     EXPECT_NE(script.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
     EXPECT_EQ(idle.front()->read_line(),
