@@ -8,12 +8,12 @@
 #include "core/line_series.hpp"
 #include "harness/imgui_harness.hpp"
 #include "harness/item_driver.hpp"
+#include "harness/redraw_requests.hpp"
 #include "ui/commands/command_registry.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/input_handler.hpp"
-#include "ui/window/window_manager.hpp"
 
 namespace quorvel {
 namespace {
@@ -114,27 +114,13 @@ TEST_F(NavRailTest, ToolChosenOutsideTheRailLightsItsButton) {
 // A tool chosen by key brings no input of its own to draw the slide of the highlight: the
 // rail asks for frames until its buttons have settled, and then for none.
 TEST_F(NavRailTest, TheRailAsksForFramesUntilItsHighlightHasSettled) {
-    WindowManager windows;  // hears the requests
-    ui.set_window_manager(&windows);
-    struct Unset {
-        ImGuiIntegration& ui;
-        ~Unset() { ui.set_window_manager(nullptr); }
-    } unset{ui};
-    int asked = 0;
-    windows.set_on_redraw_request([&](const char*) { ++asked; });
+    test::RedrawRequests redraws(ui);
     h.mouse_move(1000, 500);
     for (int i = 0; i < 5; ++i) frame();
-    asked = 0;
-    frame();
-    EXPECT_EQ(asked, 0) << "a settled rail asks for nothing";
+    EXPECT_FALSE(redraws.asked_by([&] { frame(); })) << "a settled rail asks for nothing";
 
     handler.set_tool_mode(ToolMode::Measure);
-    int settled_after = -1;
-    for (int i = 0; i < 240 && settled_after < 0; ++i) {
-        asked = 0;
-        frame();
-        if (asked == 0) settled_after = i;
-    }
+    const int settled_after = redraws.frames_until_quiet([&] { frame(); });
     EXPECT_GT(settled_after, 0) << "the frame after the change asks for the next";
     ASSERT_GE(settled_after, 0) << "the rail never settled";
     EXPECT_NEAR(active_anim(kMeasure), 1.0f, 0.01f);

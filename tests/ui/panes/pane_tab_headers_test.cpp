@@ -15,6 +15,7 @@
 #include "core/line_series.hpp"
 #include "data/series_clipboard.hpp"
 #include "harness/imgui_harness.hpp"
+#include "harness/redraw_requests.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/commands/command_registry.hpp"
 #include "ui/imgui/imgui_color.hpp"
@@ -535,18 +536,9 @@ TEST_F(ControlledDrag, RightClickCancelsTheDrag) {
 TEST_F(ControlledDrag, AfterADropTheStripAsksForFramesUntilItHasSettled) {
     titles = {{1, "A"}, {2, "B"}, {3, "C"}};
     show({1, 2, 3});
-    WindowManager windows;  // hears the requests; the stand-in queries answer for the drag
-    ui.set_window_manager(&windows);
-    struct Unset {
-        ImGuiIntegration& ui;
-        ~Unset() { ui.set_window_manager(nullptr); }
-    } unset{ui};
-    int asked = 0;
-    windows.set_on_redraw_request([&](const char*) { ++asked; });
+    test::RedrawRequests redraws(ui);  // the stand-in queries answer for the drag
     at(0, 0, 60);
-    asked = 0;
-    frame();
-    EXPECT_EQ(asked, 0) << "a settled strip asks for nothing";
+    EXPECT_FALSE(redraws.asked_by([&] { frame(); })) << "a settled strip asks for nothing";
 
     press(cx0 + 20, cy0 + 13);  // "A"
     at(cx0 + 60, cy0 + 14, 1);
@@ -555,20 +547,13 @@ TEST_F(ControlledDrag, AfterADropTheStripAsksForFramesUntilItHasSettled) {
     release();
     ASSERT_EQ(root().figure_ids, (std::vector<FigureId>{2, 3, 1}));
 
-    int settled_after = -1;
-    for (int i = 0; i < 240 && settled_after < 0; ++i) {
-        asked = 0;
-        frame();
-        if (asked == 0) settled_after = i;
-    }
+    const int settled_after = redraws.frames_until_quiet([&] { frame(); });
     EXPECT_GT(settled_after, 0) << "the frame after the drop asks for the next";
     ASSERT_GE(settled_after, 0) << "the strip never settled";
     EXPECT_FLOAT_EQ(ui.insert_gap, 0.0f);
     for (const auto& [key, anim] : ui.tab_anims)
         EXPECT_NEAR(anim.x, anim.x_target, 0.5f) << "figure " << key.second;
-    asked = 0;
-    for (int i = 0; i < 5; ++i) frame();
-    EXPECT_EQ(asked, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(redraws.asked_by([&] { frame(); }));
 }
 
 // The window manager answers for the button, as in the program: it hears every window's
