@@ -20,8 +20,8 @@ struct PlotField {
     std::uint8_t multi_id = 0;     // ULog instance; 0 for live fields
     std::string label;             // legend text, made when the field is added
     bool visible = true;
-    std::vector<float> times;   // seconds
-    std::vector<float> values;  // as long as `times`
+    std::vector<double> times;   // seconds
+    std::vector<double> values;  // as long as `times`
 };
 
 // The fields the user chose to plot and their data, from the open ULog file or from the

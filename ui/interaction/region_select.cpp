@@ -10,6 +10,7 @@
 #include "core/line_series.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "data/number_text.hpp"
 #include "ui/interaction/data_markers.hpp"
 
 namespace quorvel {
@@ -32,20 +33,19 @@ void dashed_edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 color) {
 
 }  // namespace
 
-void RegionSelect::data_to_screen(float x, float y, const Rect& v, float xmin, float xmax,
-                                  float ymin, float ymax, float& sx, float& sy) {
+void RegionSelect::data_to_screen(double x, double y, const Rect& v, double xmin,
+                                  double xmax, double ymin, double ymax, float& sx, float& sy) {
     DataMarkerManager::data_to_screen(x, y, v, xmin, xmax, ymin, ymax, sx, sy);
 }
 
-void RegionSelect::screen_to_data(double sx, double sy, const Rect& v, float xmin, float xmax,
-                                  float ymin, float ymax, float& x, float& y) {
-    const float fx = static_cast<float>(sx), fy = static_cast<float>(sy);
-    x = xmin + ((fx - v.x) / v.w) * (xmax - xmin);
-    y = ymin + (1.0f - (fy - v.y) / v.h) * (ymax - ymin);
+void RegionSelect::screen_to_data(double sx, double sy, const Rect& v, double xmin,
+                                  double xmax, double ymin, double ymax, double& x, double& y) {
+    x = xmin + ((sx - v.x) / v.w) * (xmax - xmin);
+    y = ymin + (1.0 - (sy - v.y) / v.h) * (ymax - ymin);
 }
 
-void RegionSelect::begin(double sx, double sy, const Rect& v, float xmin, float xmax,
-                         float ymin, float ymax) {
+void RegionSelect::begin(double sx, double sy, const Rect& v, double xmin, double xmax,
+                         double ymin, double ymax) {
     dragging = true;
     has_selection = false;
     stats = {};
@@ -58,8 +58,8 @@ void RegionSelect::begin(double sx, double sy, const Rect& v, float xmin, float 
     opacity = 0.0f;
 }
 
-void RegionSelect::update_drag(double sx, double sy, const Rect& v, float xmin, float xmax,
-                               float ymin, float ymax) {
+void RegionSelect::update_drag(double sx, double sy, const Rect& v, double xmin, double xmax,
+                               double ymin, double ymax) {
     if (!dragging) return;
     current_x = sx;
     current_y = sy;
@@ -69,7 +69,7 @@ void RegionSelect::update_drag(double sx, double sy, const Rect& v, float xmin, 
 void RegionSelect::finish(const Axes* axes) {
     if (!dragging) return;
     dragging = false;
-    if (std::fabs(end_x - start_x) < 1e-10f && std::fabs(end_y - start_y) < 1e-10f) {
+    if (std::fabs(end_x - start_x) < 1e-10 && std::fabs(end_y - start_y) < 1e-10) {
         has_selection = false;
         points.clear();
         opacity = 0.0f;
@@ -94,13 +94,13 @@ void RegionSelect::dismiss() {
 void RegionSelect::collect_points(const Axes* axes) {
     points.clear();
     if (axes == nullptr) return;
-    const float xlo = std::min(start_x, end_x), xhi = std::max(start_x, end_x);
-    const float ylo = std::min(start_y, end_y), yhi = std::max(start_y, end_y);
+    const double xlo = std::min(start_x, end_x), xhi = std::max(start_x, end_x);
+    const double ylo = std::min(start_y, end_y), yhi = std::max(start_y, end_y);
     for (const auto& owned : axes->series()) {
         const Series* s = owned.get();
         if (s == nullptr || !s->visible) continue;
-        const std::vector<float>* xs = nullptr;
-        const std::vector<float>* ys = nullptr;
+        const std::vector<double>* xs = nullptr;
+        const std::vector<double>* ys = nullptr;
         if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
             xs = &line->x;
             ys = &line->y;
@@ -112,7 +112,7 @@ void RegionSelect::collect_points(const Axes* axes) {
         }
         const std::size_t n = std::min(xs->size(), ys->size());
         for (std::size_t i = 0; i < n; ++i) {
-            const float x = (*xs)[i], y = (*ys)[i];
+            const double x = (*xs)[i], y = (*ys)[i];
             if (x >= xlo && x <= xhi && y >= ylo && y <= yhi) points.push_back({s, i, x, y});
         }
     }
@@ -132,14 +132,35 @@ void RegionSelect::compute_statistics() {
         if (p.y > stats.y_max) stats.y_max = p.y;
         sum += p.y;
     }
-    stats.y_mean = static_cast<float>(sum / static_cast<double>(stats.count));
+    stats.y_mean = sum / static_cast<double>(stats.count);
+    const auto closer = [](double& step, double a, double b) {
+        const double d = std::fabs(a - b);
+        if (d > 0.0 && std::isfinite(d) && (step == 0.0 || d < step)) step = d;
+    };
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (points[i].series != points[i - 1].series) continue;
+        closer(stats.x_step, points[i].x, points[i - 1].x);
+        closer(stats.y_step, points[i].y, points[i - 1].y);
+    }
     if (stats.count < 2) return;
     double squares = 0.0;
     for (const SelectedPoint& p : points) {
-        const double d = static_cast<double>(p.y) - static_cast<double>(stats.y_mean);
+        const double d = p.y - stats.y_mean;
         squares += d * d;
     }
-    stats.y_std = static_cast<float>(std::sqrt(squares / static_cast<double>(stats.count - 1)));
+    stats.y_std = std::sqrt(squares / static_cast<double>(stats.count - 1));
+}
+
+RegionStatisticsText region_statistics_text(const RegionStatistics& stats) {
+    RegionStatisticsText text;
+    text.count = std::to_string(stats.count) + " points";
+    text.mean = "Mean: " + format_readout(stats.y_mean, stats.y_step);
+    text.deviation = "Std: " + format_general(stats.y_std, 4);
+    text.bounds = "X: [" + format_readout(stats.x_min, stats.x_step) + ", " +
+                  format_readout(stats.x_max, stats.x_step) + "]  Y: [" +
+                  format_readout(stats.y_min, stats.y_step) + ", " +
+                  format_readout(stats.y_max, stats.y_step) + "]";
+    return text;
 }
 
 void RegionSelect::forget_series(const Series* series) {
@@ -159,8 +180,8 @@ Rect RegionSelect::panel_rect(float w, float left, float top, float right, float
     return {x, y, w, panel_height};
 }
 
-void RegionSelect::draw(ImDrawList* dl, const Rect& v, float xmin, float xmax, float ymin,
-                        float ymax, float display_width, float display_height) {
+void RegionSelect::draw(ImDrawList* dl, const Rect& v, double xmin, double xmax, double ymin,
+                        double ymax, float display_width, float display_height) {
     const float target = dragging || has_selection ? 1.0f : 0.0f;
     const float dt = ImGui::GetIO().DeltaTime;
     opacity += (target - opacity) * std::min(dt * 12.0f, 1.0f);
@@ -196,12 +217,11 @@ void RegionSelect::draw(ImDrawList* dl, const Rect& v, float xmin, float xmax, f
 
 void RegionSelect::draw_mini_toolbar(float left, float top, float right, float bottom,
                                      float display_width, float display_height) {
-    char count[48], mean[48], deviation[48], bounds[160];
-    std::snprintf(count, sizeof count, "%zu points", stats.count);
-    std::snprintf(mean, sizeof mean, "Mean: %.4g", stats.y_mean);
-    std::snprintf(deviation, sizeof deviation, "Std: %.4g", stats.y_std);
-    std::snprintf(bounds, sizeof bounds, "X: [%.4g, %.4g]  Y: [%.4g, %.4g]", stats.x_min,
-                  stats.x_max, stats.y_min, stats.y_max);
+    const RegionStatisticsText text = region_statistics_text(stats);
+    const char* count = text.count.c_str();
+    const char* mean = text.mean.c_str();
+    const char* deviation = text.deviation.c_str();
+    const char* bounds = text.bounds.c_str();
     ImFont* font = ImGui::GetFont();
     const float fs = ImGui::GetFontSize() * 0.85f;
     float widest = 0.0f;
