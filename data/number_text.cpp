@@ -139,20 +139,25 @@ std::string format_general(double value, int precision) {
 namespace quorvel {
 
 void append_shortest(std::string& out, double value) {
-    char buffer[64];
+    char buffer[400];
     if (value == 0.0) {
         out += '0';  // never "-0"
         return;
     }
+    // Plain digits where they stay readable (a time in microseconds since 1970 has sixteen),
+    // the exponent form beyond.
+    const double magnitude = std::fabs(value);
+    const auto format = magnitude >= 1e-5 && magnitude < 1e17 ? std::chars_format::fixed
+                                                               : std::chars_format::scientific;
     // A value that a float holds exactly most likely came from one: its shortest float text
     // ("3.214946") reads back to that float, where the double's would show the float's
     // binary tail ("3.2149459838867188").
     const auto narrowed = static_cast<float>(value);
     if (std::isfinite(value) && static_cast<double>(narrowed) == value) {
-        append_chars(out, std::to_chars(buffer, buffer + sizeof buffer, narrowed), buffer);
+        append_chars(out, std::to_chars(buffer, buffer + sizeof buffer, narrowed, format), buffer);
         return;
     }
-    append_chars(out, std::to_chars(buffer, buffer + sizeof buffer, value), buffer);
+    append_chars(out, std::to_chars(buffer, buffer + sizeof buffer, value, format), buffer);
 }
 
 std::string format_shortest(double value) {

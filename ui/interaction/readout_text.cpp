@@ -57,8 +57,8 @@ PointReadout point_readout(double x, double y, double slope, const ReadoutSteps&
 
 std::string measure_readout(double dx, double dy, const ReadoutSteps& steps) {
     const double dist = std::sqrt(dx * dx + dy * dy);
-    const double dist_step = steps.x > 0.0 && steps.y > 0.0 ? std::min(steps.x, steps.y)
-                                                            : std::max(steps.x, steps.y);
+    // The distance mixes both units; the coarser step keeps it short.
+    const double dist_step = std::max(steps.x, steps.y);
     return "dX: " + format_readout(dx, steps.x) + "  dY: " + format_readout(dy, steps.y) +
            "  dist: " + format_readout(dist, dist_step);
 }

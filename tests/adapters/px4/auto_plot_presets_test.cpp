@@ -12,7 +12,7 @@
 namespace quorvel::adapters::px4::testing {
 namespace {
 
-using Floats = std::vector<float>;
+using Floats = std::vector<double>;
 using Names = std::vector<std::string>;
 
 Names titles(const std::vector<AutoPlotGroup>& groups) {

@@ -75,7 +75,7 @@ TEST_F(ULogExtractionTest, EveryNumericKindReadsInEveryExtraction) {
         ASSERT_EQ(values.size(), 2u);
         EXPECT_EQ(values[0], static_cast<float>(c.first[0]));
         EXPECT_EQ(values[1], static_cast<float>(c.first[1]));
-        EXPECT_EQ(times, (std::vector<float>{0.0f, 0.5f}));
+        EXPECT_EQ(times, (std::vector<double>{0.0f, 0.5f}));
 
         const auto [dtimes, dvalues] = series->extract_field_double(c.field);
         ASSERT_EQ(dvalues.size(), 2u);
@@ -115,8 +115,8 @@ TEST_F(ULogFileTest, ShortSamplesReadZeroAndElementOffsetsAreExact) {
     ASSERT_TRUE(open(w));
     const ULogTimeSeries* v = reader.data_for("v");
     EXPECT_EQ(v->samples[1].data.size(), 8u);
-    EXPECT_EQ(v->extract_array_element("q", 3).second, (std::vector<float>{4.0f, 0.0f, 4.0f}));
-    EXPECT_EQ(v->extract_field("tail").second, (std::vector<float>{-2.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(v->extract_array_element("q", 3).second, (std::vector<double>{4.0f, 0.0f, 4.0f}));
+    EXPECT_EQ(v->extract_field("tail").second, (std::vector<double>{-2.0f, 0.0f, 0.0f}));
     EXPECT_EQ(v->extract_field_double("q").second, (std::vector<double>{1.0, 0.0, 1.0}));
 }
 

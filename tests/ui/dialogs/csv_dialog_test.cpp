@@ -50,9 +50,9 @@ std::string fixture(const char* name) { return std::string(QUORVEL_TEST_SOURCE_D
 
 struct PlotCall {
     std::string name;
-    std::vector<float> x, y;
+    std::vector<double> x, y;
     std::string x_label, y_label;
-    std::optional<std::vector<float>> z;
+    std::optional<std::vector<double>> z;
     std::optional<std::string> z_label;
 };
 
@@ -60,9 +60,9 @@ class CsvDialogTest : public ::testing::Test {
 protected:
     CsvDialogTest() {
         ui::set_file_chooser(&chooser);
-        ui.set_csv_plot_callback([this](const std::string& name, const std::vector<float>& x,
-                                        const std::vector<float>& y, const std::string& xl,
-                                        const std::string& yl, const std::vector<float>* z,
+        ui.set_csv_plot_callback([this](const std::string& name, const std::vector<double>& x,
+                                        const std::vector<double>& y, const std::string& xl,
+                                        const std::string& yl, const std::vector<double>* z,
                                         const std::string* zl) {
             PlotCall call{name, x, y, xl, yl, {}, {}};
             if (z != nullptr) call.z = *z;
