@@ -163,6 +163,7 @@ TEST_F(AutomationMethods, AddSeriesAndFigureInfo) {
                   ["series_count"],
               3);
     EXPECT_EQ(result("add_series", R"({"figure_id":1,"type":"bar","n_points":0})")["series_count"], 4);
+    // 1e40 is a double like any other; text is left out.
     EXPECT_EQ(result("add_series", R"({"figure_id":1,"type":"odd","x":[1,2,1e40,"a"],"y":[1]})")
                   ["series_count"],
               5);
@@ -178,7 +179,7 @@ TEST_F(AutomationMethods, AddSeriesAndFigureInfo) {
     const struct {
         const char* type;
         int points;
-    } expected[] = {{"line", 100}, {"scatter", 3}, {"histogram", 50}, {"bar", 0}, {"line", 2}};
+    } expected[] = {{"line", 100}, {"scatter", 3}, {"histogram", 50}, {"bar", 0}, {"line", 3}};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(series[i]["type"], expected[i].type) << i;
         EXPECT_EQ(series[i]["point_count"], expected[i].points) << i;

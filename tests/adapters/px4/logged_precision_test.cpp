@@ -140,6 +140,7 @@ TEST_F(LoggedPrecisionTest, CopiedDataReadBackAsLogged) {
 TEST_F(LoggedPrecisionTest, SvgDrawsEverySampleWhereItIs) {
     Figure exported({800, 600});
     Axes& only_lat = exported.subplot(1, 1, 1);
+    only_lat.viewport = Rect{80.0f, 40.0f, 700.0f, 500.0f};
     only_lat.line(lat->x, lat->y);
     const std::string svg = SvgExporter::to_string(exported);
     const auto at = svg.find("<polyline");

@@ -136,7 +136,7 @@ TEST_F(ULogFileTest, TimesAreSecondsSinceTheLogStartIn64Bit) {
     ASSERT_EQ(times.size(), 100u);
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double expected = (static_cast<double>(i) * 10'000 + 3) * 1e-6;
-        EXPECT_EQ(times[i], static_cast<float>(expected));
+        EXPECT_DOUBLE_EQ(times[i], expected);
         EXPECT_DOUBLE_EQ(exact[i], expected);
     }
     EXPECT_EQ(t->extract_array_element("x", 0).first, times);
