@@ -15,12 +15,13 @@ struct RunExtent {
     bool finite;
 };
 
-// Four doubles in one vector (GCC and Clang vector extension; two SSE registers where AVX is
-// not enabled): the data-dependent choices of the scan become compares and blends.
-typedef double Double4 __attribute__((vector_size(32)));
+// Two doubles in one SSE register (GCC and Clang vector extension): the data-dependent
+// choices of the scan become compares and blends.
+typedef double Double2 __attribute__((vector_size(16)));
+typedef long long Mask2 __attribute__((vector_size(16)));
 
-Double4 load4(const double* p) {
-    Double4 v;
+Double2 load2(const double* p) {
+    Double2 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
@@ -28,24 +29,29 @@ Double4 load4(const double* p) {
 RunExtent extent_of(const double* y, std::size_t begin, std::size_t end) {
     constexpr double largest = std::numeric_limits<double>::max();
     // v * 0 is 0 for finite v and NaN otherwise: summed, it tells whether all were finite.
-    Double4 low0 = {largest, largest, largest, largest}, low1 = low0;
-    Double4 high0 = -low0, high1 = -low0;
-    Double4 probe0 = {}, probe1 = {};
+    constexpr std::size_t lanes = 4;  // registers of two
+    Double2 low[lanes], high[lanes], probe[lanes];
+    for (std::size_t k = 0; k < lanes; ++k) {
+        low[k] = Double2{largest, largest};
+        high[k] = -low[k];
+        probe[k] = Double2{};
+    }
     std::size_t i = begin;
-    for (; i + 8 <= end; i += 8) {
-        const Double4 a = load4(y + i), b = load4(y + i + 4);
-        low0 = a < low0 ? a : low0;
-        low1 = b < low1 ? b : low1;
-        high0 = a > high0 ? a : high0;
-        high1 = b > high1 ? b : high1;
-        probe0 += a * 0.0;
-        probe1 += b * 0.0;
+    for (; i + 2 * lanes <= end; i += 2 * lanes) {
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const Double2 a = load2(y + i + 2 * k);
+            low[k] = a < low[k] ? a : low[k];
+            high[k] = a > high[k] ? a : high[k];
+            probe[k] += a * 0.0;
+        }
     }
     RunExtent extent{largest, -largest, true};
-    for (int l = 0; l < 4; ++l) {
-        extent.low = std::min({extent.low, low0[l], low1[l]});
-        extent.high = std::max({extent.high, high0[l], high1[l]});
-        extent.finite = extent.finite && probe0[l] == 0.0 && probe1[l] == 0.0;
+    for (std::size_t k = 0; k < lanes; ++k) {
+        for (int l = 0; l < 2; ++l) {
+            extent.low = std::min(extent.low, low[k][l]);
+            extent.high = std::max(extent.high, high[k][l]);
+            extent.finite = extent.finite && probe[k][l] == 0.0;
+        }
     }
     for (; i < end; ++i) {
         const double v = y[i];
@@ -57,11 +63,10 @@ RunExtent extent_of(const double* y, std::size_t begin, std::size_t end) {
 }
 
 std::size_t first_equal(const double* y, std::size_t begin, std::size_t end, double value) {
-    typedef long long Int4 __attribute__((vector_size(32)));
-    const Double4 wanted = {value, value, value, value};
-    for (; begin + 4 <= end; begin += 4) {
-        const Int4 hit = load4(y + begin) == wanted;
-        if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
+    const Double2 wanted = {value, value};
+    for (; begin + 2 <= end; begin += 2) {
+        const Mask2 hit = load2(y + begin) == wanted;
+        if ((hit[0] | hit[1]) != 0) break;
     }
     while (begin < end && y[begin] != value) ++begin;
     return begin;
