@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "adapters/px4/panel_text.hpp"
+#include "adapters/px4/printable_text.hpp"
 #include "adapters/px4/ulog_clock.hpp"
 #include "adapters/px4/ulog_reader.hpp"
 
@@ -136,7 +137,8 @@ void ULogFilePanel::draw_info_table() {
         ImGui::TableSetColumnIndex(1);
         text_cell(info.type);
         ImGui::TableSetColumnIndex(2);
-        text_cell(info.as_string());
+        // Console output kept in the log carries terminal codes: shown as a terminal would.
+        text_cell(printable_text(info.as_string(), LineBreaks::Keep));
     }
     ImGui::EndTable();
 }

@@ -356,6 +356,25 @@ TEST_F(ULogPanelTest, LogAndParameterTabsShowWholeValues) {
     EXPECT_EQ(table->Columns[0].WidthGiven, time_width);
 }
 
+// The console output a log keeps among its information records was written for a
+// terminal: the Info tab shows its lines as one would, without the codes.
+TEST_F(ULogPanelTest, InfoValuesShowConsoleOutputWithoutTerminalCodes) {
+    tools::ULogWriter w(kStart);
+    const std::string console = "nsh> \x1b[KINFO  [ecl/EKF] reset\r\n\x1b[31mERROR\x1b[0m [sensors] no baro";
+    w.multi_info(false, "char[" + std::to_string(console.size()) + "] boot_console_output", console);
+    w.format("t:uint64_t timestamp;float x");
+    w.subscribe(1, 0, "t");
+    w.data(1, stamp(0).put(1.0f));
+    open(w);
+    driver.frame();
+    select_tab(id_under(window()->ID, {"ULogTabs"}), "Info");
+    driver.frames(2);
+    const std::string text =
+        test::frame_text(h, [&] { placed({0, 0}, {480, 1000}, [&] { panel.draw(&open_flag); }); });
+    EXPECT_NE(text.find("nsh> INFO  [ecl/EKF] reset\nERROR [sensors] no baro"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\x1b\r"), std::string::npos) << text;
+}
+
 TEST_F(ULogPanelTest, CloseButtonClearsTheOpenFlag) {
     open(flight_log());
     driver.frame();
