@@ -207,7 +207,16 @@ void ULogFilePanel::draw_log_messages() {
             ImGui::TableSetColumnIndex(1);
             ImGui::TextUnformatted(cells.level);
             ImGui::TableSetColumnIndex(2);
+            const float room = ImGui::GetContentRegionAvail().x;
             text_cell(cells.text);
+            // A message longer than its column shows whole under the pointer.
+            if (ImGui::GetItemRectSize().x > room && ImGui::IsItemHovered()) {
+                ImGui::BeginTooltip();
+                ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+                text_cell(cells.text);
+                ImGui::PopTextWrapPos();
+                ImGui::EndTooltip();
+            }
         }
     }
     ImGui::EndTable();

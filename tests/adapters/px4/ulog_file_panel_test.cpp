@@ -356,6 +356,38 @@ TEST_F(ULogPanelTest, LogAndParameterTabsShowWholeValues) {
     EXPECT_EQ(table->Columns[0].WidthGiven, time_width);
 }
 
+// A message longer than the panel is cut by its column; under the pointer it shows whole.
+TEST_F(ULogPanelTest, CutMessageShowsWholeUnderThePointer) {
+    const std::string tail = "and this tail is far beyond the right edge of the panel";
+    const std::string long_message = "[logger] Opened full log file: ./log/2024-03-18/15_02_30.ulg " + tail;
+    tools::ULogWriter w(kStart);
+    w.format("t:uint64_t timestamp;float x");
+    w.subscribe(1, 0, "t");
+    w.data(1, stamp(0).put(1.0f));
+    w.log('6', kStart + 1'000'000, long_message);
+    w.log('6', kStart + 2'000'000, "short");
+    open(w);
+    driver.frame();
+    select_tab(id_under(window()->ID, {"ULogTabs"}), "Log");
+    driver.frames(2);
+    const ImGuiTable* table =
+        GImGui->Tables.GetByKey(id_under(window()->ID, {"ULogTabs", "Log", "LogTable"}));
+    ASSERT_NE(table, nullptr);
+    const float row_height = ImGui::GetTextLineHeight() + 2.0f * GImGui->Style.CellPadding.y;
+    const auto tooltip_over_row = [&](int row) {
+        h.mouse_move(table->Columns[2].MinX + 20.0f, table->OuterRect.Min.y + row_height * (row + 1.5f));
+        driver.frames(2);
+        return test::frame_text(h, [&] { placed({0, 0}, {480, 1000}, [&] { panel.draw(&open_flag); }); });
+    };
+    std::string text = tooltip_over_row(0);
+    // Drawn twice: once cut in the row, once whole in the tooltip.
+    const std::size_t first = text.find(long_message);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(long_message, first + 1), std::string::npos) << text;
+    text = tooltip_over_row(1);
+    EXPECT_EQ(text.find("short", text.find("short") + 1), std::string::npos) << text;
+}
+
 // The console output a log keeps among its information records was written for a
 // terminal: the Info tab shows its lines as one would, without the codes.
 TEST_F(ULogPanelTest, InfoValuesShowConsoleOutputWithoutTerminalCodes) {
