@@ -182,6 +182,43 @@ TEST_F(LivePanelTest, ChannelListKeepsItsIdsWhileTelemetryArrives) {
     EXPECT_EQ(plot_manager.fields()[0].field, "b");
 }
 
+// While connected the boxes show the host and port the bridge is bound to, however it was
+// connected, and typing into them changes nothing; disconnected, they can be edited again.
+TEST_F(LivePanelTest, HostAndPortShowTheLinkWhileConnected) {
+    driver.frame();
+    ASSERT_TRUE(driver.hover(LiveConnectionPanel::kWindowTitle, false, item("Port")));
+    const ImVec2 port_box = ImGui::GetIO().MousePos;
+    const auto type_into_port_box = [&](const char* text) {
+        h.mouse_move(port_box.x, port_box.y);
+        driver.click();  // selects the text when the box can be edited
+        h.type_text(text);
+        driver.frame();
+        h.key_down(ImGuiKey_Enter);
+        driver.frame();
+        h.key_up(ImGuiKey_Enter);
+        driver.frame();
+    };
+
+    bool started = false;  // as the Connection menu does, on a port the box does not show
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = bridge.init("127.0.0.2", loopback::free_port()) && bridge.start();
+    }
+    ASSERT_TRUE(started) << bridge.last_error();
+    const std::int32_t bound = bridge.port();
+    driver.frame();
+    EXPECT_EQ(panel.port_input, bound);
+    EXPECT_STREQ(panel.host_input, "127.0.0.2");
+
+    const std::int32_t other = bound == 14675 ? 14676 : 14675;
+    type_into_port_box(std::to_string(other).c_str());
+    EXPECT_EQ(panel.port_input, bound);
+    EXPECT_EQ(bridge.port(), bound);
+
+    ASSERT_TRUE(click("Disconnect"));
+    type_into_port_box(std::to_string(other).c_str());
+    EXPECT_EQ(panel.port_input, other);
+}
+
 TEST_F(LivePanelTest, ChannelWithoutAMessageIsNotListed) {
     bridge.get_channel("EMPTY");
     push("MSG_7", {{"x", 1.0}});
