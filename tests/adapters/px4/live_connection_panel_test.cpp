@@ -182,6 +182,37 @@ TEST_F(LivePanelTest, ChannelListKeepsItsIdsWhileTelemetryArrives) {
     EXPECT_EQ(plot_manager.fields()[0].field, "b");
 }
 
+// A field already plotted is not plotted again by another double click (a second line
+// would only lie under the first); the status bar says why nothing was added.
+TEST_F(LivePanelTest, DoubleClickOnAPlottedFieldSaysSoInsteadOfAddingIt) {
+    push("ATTITUDE", {{"roll", 0.5}, {"pitch", 0.25}});
+    driver.frame();
+    ASSERT_TRUE(driver.click("Channels", true, channel_node("ATTITUDE")));
+    const auto double_click = [&](const char* field) {
+        // Apart by more than ImGui's double-click time, so that no click pairs with the last.
+        const ImGuiIO& io = ImGui::GetIO();
+        driver.frames(static_cast<int>(io.MouseDoubleClickTime / io.DeltaTime) + 2);
+        return driver.double_click("Channels", true, row_id(channel_node("ATTITUDE"), field));
+    };
+    ASSERT_TRUE(double_click("roll"));
+    ASSERT_EQ(plot_manager.fields().size(), 1u);
+    EXPECT_EQ(plot_manager.notice(), "");
+
+    for (int again = 0; again < 2; ++again) ASSERT_TRUE(double_click("roll"));
+    EXPECT_EQ(plot_manager.fields().size(), 1u);
+    EXPECT_EQ(plot_manager.notice(), "ATTITUDE.roll is already plotted");
+
+    plot_manager.set_field_visible(0, false);  // its line was hidden in the legend
+    ASSERT_TRUE(double_click("roll"));
+    EXPECT_EQ(plot_manager.fields().size(), 1u);
+    EXPECT_EQ(plot_manager.notice(), "ATTITUDE.roll is already plotted (hidden: click its legend entry to show it)");
+
+    ASSERT_TRUE(double_click("pitch"));
+    ASSERT_EQ(plot_manager.fields().size(), 2u);
+    EXPECT_EQ(plot_manager.fields()[1].label, "ATTITUDE.pitch");
+    EXPECT_EQ(plot_manager.notice(), "");
+}
+
 // While connected the boxes show the host and port the bridge is bound to, however it was
 // connected, and typing into them changes nothing; disconnected, they can be edited again.
 TEST_F(LivePanelTest, HostAndPortShowTheLinkWhileConnected) {
