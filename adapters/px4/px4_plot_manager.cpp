@@ -111,6 +111,7 @@ std::size_t Px4PlotManager::add_field(const std::string& topic, const std::strin
     added.label = ulog_field_label(added.topic, field, array_index, added.multi_id);
     refresh_ulog_field(added);
     notice_ = ulog_open() && added.times.empty() ? nothing_to_plot(*reader_, added) : std::string();
+    notice_tells_of_fields_ = false;
     fields_.push_back(std::move(added));
     ++revision_;
     return fields_.size() - 1;
@@ -126,6 +127,7 @@ std::size_t Px4PlotManager::add_live_field(const std::string& channel, const std
         if (!plotted->visible) {
             notice_ += " (hidden: click its legend entry to show it)";
         }
+        notice_tells_of_fields_ = true;
         return static_cast<std::size_t>(plotted - fields_.begin());
     }
     PlotField added;
@@ -135,6 +137,7 @@ std::size_t Px4PlotManager::add_live_field(const std::string& channel, const std
     added.label = channel + "." + field;
     fields_.push_back(std::move(added));
     notice_.clear();
+    notice_tells_of_fields_ = false;
     ++revision_;
     return fields_.size() - 1;
 }
@@ -144,12 +147,22 @@ void Px4PlotManager::remove_field(std::size_t index) {
         return;
     }
     fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(index));
+    forget_plotted_notice();
     ++revision_;
 }
 
 void Px4PlotManager::set_field_visible(std::size_t index, bool visible) {
-    if (index < fields_.size()) {
+    if (index < fields_.size() && fields_[index].visible != visible) {
         fields_[index].visible = visible;
+        forget_plotted_notice();
+    }
+}
+
+void Px4PlotManager::forget_plotted_notice() {
+    // "Already plotted (hidden)" may no longer be so.
+    if (notice_tells_of_fields_) {
+        notice_.clear();
+        notice_tells_of_fields_ = false;
     }
 }
 
@@ -163,6 +176,7 @@ void Px4PlotManager::remove_topic(const std::string& topic) {
         return one_instance && field.topic == key.format_name && field.multi_id == key.multi_id;
     });
     if (removed > 0) {
+        forget_plotted_notice();
         ++revision_;
     }
 }
@@ -170,6 +184,7 @@ void Px4PlotManager::remove_topic(const std::string& topic) {
 void Px4PlotManager::clear() {
     fields_.clear();
     notice_.clear();
+    notice_tells_of_fields_ = false;
     reader_ = nullptr;
     live_window_end_.reset();
     ++revision_;

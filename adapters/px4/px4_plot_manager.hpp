@@ -84,8 +84,8 @@ public:
     std::vector<std::string> topic_fields(const std::string& topic) const;
 
     // For the status bar: why the field added last yields nothing, or that a live field
-    // asked for again is already plotted. Empty when it has data, when no log is loaded,
-    // and after `clear`.
+    // asked for again is already plotted (until a field is removed, shown or hidden). Empty
+    // when it has data, when no log is loaded, and after `clear`.
     const std::string& notice() const { return notice_; }
 
     const std::vector<PlotField>& fields() const { return fields_; }
@@ -99,6 +99,7 @@ public:
 private:
     bool ulog_open() const;
     bool bridge_receiving() const;
+    void forget_plotted_notice();
     // Refills a live field from a copy of its channel (oldest message first), in seconds
     // since `origin`, keeping the last `live_window_s` before `newest` (message timestamps).
     void fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
@@ -108,6 +109,7 @@ private:
     std::vector<PlotField> fields_;
     std::uint64_t revision_ = 0;
     std::string notice_;
+    bool notice_tells_of_fields_ = false;  // the notice says what is plotted, not why not
     std::optional<double> live_window_end_;
 };
 

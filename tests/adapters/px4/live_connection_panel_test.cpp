@@ -206,6 +206,8 @@ TEST_F(LivePanelTest, DoubleClickOnAPlottedFieldSaysSoInsteadOfAddingIt) {
     ASSERT_TRUE(double_click("roll"));
     EXPECT_EQ(plot_manager.fields().size(), 1u);
     EXPECT_EQ(plot_manager.notice(), "ATTITUDE.roll is already plotted (hidden: click its legend entry to show it)");
+    plot_manager.set_field_visible(0, true);  // shown again: the note no longer holds
+    EXPECT_EQ(plot_manager.notice(), "");
 
     ASSERT_TRUE(double_click("pitch"));
     ASSERT_EQ(plot_manager.fields().size(), 2u);
