@@ -534,7 +534,7 @@ TEST_F(CanvasSyncTest, ReconnectLeavesThePreviousConnectionsPointsBehind) {
     ASSERT_TRUE(send_attitude());
     ASSERT_TRUE(send_attitude());
     live_sync.poll();
-    const Floats first_times = line_at(*figure.axes[0], 0).x;
+    const auto first_times = line_at(*figure.axes[0], 0).x;
     ASSERT_EQ(first_times.size(), 2u);
 
     const std::optional<std::uint64_t> first_origin = live.bridge.first_message_time();
