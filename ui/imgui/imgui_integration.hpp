@@ -109,6 +109,15 @@ public:
         float hover_target = 0.0f;
     };
 
+    // How far one pane's tab row is scrolled (pane tab headers). A row wider than its
+    // strip scrolls under the wheel; the active tab is brought into view whenever it
+    // changes, or the strip's width does.
+    struct PaneStripScroll {
+        float offset = 0.0f;  // pixels of the row scrolled past the strip's left end
+        std::uint64_t shown_active = no_figure_id;  // the active tab last brought into view
+        float width = 0.0f;                         // the strip's width then
+    };
+
     // A press on a pane tab and the drag it may become.
     struct PaneTabDrag {
         bool active = false;
@@ -280,6 +289,8 @@ public:
     // One 26-pixel strip per leaf pane of the split view: a tab per figure with its close
     // cross, the "+" button, tab drags (reorder, move to another pane, dock split, tear-off
     // through the tab drag controller) and the tab context menu with its rename popup.
+    // A row of tabs wider than its strip scrolls (the wheel over the strip, and the active
+    // tab brought into view), with the "+" kept at the strip's right end.
     // Nothing without a dock system. Called by build_ui, headers before splitters.
     void draw_pane_tab_headers();
     // Splitters between panes, the active pane's outline, the dock-drag drop preview, the
@@ -458,6 +469,7 @@ public:
 
     // Pane tab headers, kept across frames.
     std::map<std::pair<std::uint32_t, std::uint64_t>, TabAnim> tab_anims;
+    std::map<std::uint32_t, PaneStripScroll> pane_strip_scroll;  // by pane id
     PaneTabDrag pane_tab_drag;
     bool pane_tab_interacted = false;
     std::uint32_t insert_pane = 0;     // 0: none
