@@ -18,8 +18,10 @@ namespace {
 
 constexpr float line_height = 16.0f;
 constexpr float padding = 10.0f;
-// A series' name and its four lines of numbers.
-constexpr float block_height = 5.0f * line_height;
+// A block: the series' name with its count, mean with deviation, and the bounds.
+constexpr float block_height = 3.0f * line_height;
+constexpr float swatch = 12.0f;   // the series' colour dot before its name
+constexpr float text_gap = 12.0f;  // between two texts on one line
 constexpr float block_gap = 8.0f;
 constexpr float button_gap = 4.0f;
 
@@ -247,18 +249,15 @@ void RegionSelect::draw_mini_toolbar(float left, float top, float right, float b
     for (const SeriesRegionStatistics& entry : series_stats) texts.push_back(texts_of(entry.stats));
     ImFont* font = ImGui::GetFont();
     const float fs = ImGui::GetFontSize() * 0.85f;
-    const float swatch = 12.0f;  // the series' colour dot before its name
+    const auto width = [&](const char* t) { return font->CalcTextSizeA(fs, 400.0f, 0.0f, t).x; };
     float widest = 0.0f;
-    const auto measure = [&](const char* t, float indent = 0.0f) {
-        widest = std::max(widest, indent + font->CalcTextSizeA(fs, 400.0f, 0.0f, t).x);
-    };
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        measure(series_stats[i].name.c_str(), swatch);
-        for (const char* t : {texts[i].count, texts[i].mean, texts[i].deviation, texts[i].bounds})
-            measure(t);
+        const BlockTexts& t = texts[i];
+        widest = std::max({widest, swatch + width(series_stats[i].name.c_str()) + text_gap + width(t.count),
+                           width(t.mean) + text_gap + width(t.deviation), width(t.bounds)});
     }
     const float w = std::max(widest, 120.0f) + 2.0f * padding;
-    const float button = fs + 4.0f;
+    const float button = ImGui::GetFontSize() + 4.0f;  // the Dismiss button, padding 2
     const float blocks = static_cast<float>(texts.size()) * (block_height + block_gap) - block_gap;
     // Many series scroll inside a panel that keeps to the display.
     const float chrome = 2.0f * padding + button_gap + button;
@@ -292,15 +291,16 @@ void RegionSelect::draw_mini_toolbar(float left, float top, float right, float b
             const ImVec2 p = ImGui::GetCursorScreenPos();
             dl->AddCircleFilled(ImVec2(p.x + 4.0f, p.y + line_height * 0.5f), 4.0f,
                                 ui::pack(entry.color, 1.0f));
-            dl->AddText(font, fs, ImVec2(p.x + swatch, p.y), ui::pack(tc.text_primary),
-                        entry.name.c_str());
+            const char* name = entry.name.c_str();
+            dl->AddText(font, fs, ImVec2(p.x + swatch, p.y), ui::pack(tc.text_primary), name);
             const BlockTexts& t = texts[i];
-            dl->AddText(font, fs, ImVec2(p.x, p.y + line_height), ui::pack(tc.accent), t.count);
-            dl->AddText(font, fs, ImVec2(p.x, p.y + 2.0f * line_height), ui::pack(tc.text_primary), t.mean);
-            dl->AddText(font, fs, ImVec2(p.x, p.y + 3.0f * line_height), ui::pack(tc.text_primary),
-                        t.deviation);
-            dl->AddText(font, fs, ImVec2(p.x, p.y + 4.0f * line_height), ui::pack(tc.text_secondary),
-                        t.bounds);
+            dl->AddText(font, fs, ImVec2(p.x + swatch + width(name) + text_gap, p.y),
+                        ui::pack(tc.accent), t.count);
+            const float second = p.y + line_height, third = p.y + 2.0f * line_height;
+            dl->AddText(font, fs, ImVec2(p.x, second), ui::pack(tc.text_primary), t.mean);
+            dl->AddText(font, fs, ImVec2(p.x + width(t.mean) + text_gap, second),
+                        ui::pack(tc.text_primary), t.deviation);
+            dl->AddText(font, fs, ImVec2(p.x, third), ui::pack(tc.text_secondary), t.bounds);
             ImGui::Dummy(ImVec2(widest, block_height));
         }
         ImGui::EndChild();
