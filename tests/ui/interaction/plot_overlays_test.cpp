@@ -365,11 +365,11 @@ struct SplitOverlays : Overlays {
     std::unique_ptr<Figure> active, inactive;
 };
 
-// The cases: the active figure with one plot (its menu listed nothing) and with two
-// (the link took every plot of the active figure). Either way Link X-Axis on the inactive
-// pane's second plot links that figure's own plots, and a pan there stays there.
+// Whether the active figure has two plots or one, Link X-Axis on the inactive pane's second
+// plot is offered and links that figure's own plots, nothing of the active one, and a pan
+// there stays there.
 TEST_F(SplitOverlays, LinkXAxisOnTheInactivePaneLinksWithinItsOwnFigure) {
-    for (const int active_plots : {1, 2}) {
+    for (const int active_plots : {2, 1}) {
         SCOPED_TRACE(active_plots);
         flights(active_plots, 2);
         log.clear();
