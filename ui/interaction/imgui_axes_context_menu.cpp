@@ -68,7 +68,8 @@ void ImGuiIntegration::draw_axes_context_menu(Figure& /*active*/) {
 
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && !io.WantCaptureMouse) {
         // In a split window the handler aims at the pane under the pointer, so the axes it
-        // finds may belong to another pane's figure than `figure`: keep the one it searched.
+        // finds may belong to another pane's figure than the active one: keep the figure it
+        // searched, which the menu then acts on.
         context_pending_axes = input_handler->hit_test_all_axes(mx, my);
         context_pending_figure = context_pending_axes != nullptr ? input_handler->figure() : nullptr;
         context_pending = context_pending_axes != nullptr;
