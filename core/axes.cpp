@@ -124,9 +124,10 @@ void accumulate_finite(std::span<const float> values, Extent& extent) {
 }
 
 // [lo, hi] in double, recomputed in double when the single-precision arithmetic
-// overflowed (finite extremes near the float limit).
+// overflowed (finite extremes near the float limit) or lost the width (a point far from 0,
+// where 0.5 is below the float's step, would get an empty range).
 AxisLimits finite_limits(float lo, float hi, double lo_exact, double hi_exact) {
-    if (std::isfinite(lo) && std::isfinite(hi)) {
+    if (std::isfinite(lo) && std::isfinite(hi) && lo < hi) {
         return {lo, hi};
     }
     return {lo_exact, hi_exact};

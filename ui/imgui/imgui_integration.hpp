@@ -317,7 +317,9 @@ public:
     void draw_plot_overlays(Figure& figure);
     // A badge per link group on every linked 2D axes.
     void draw_axis_link_indicators(Figure& figure);
-    // The right-click menu of an axes: link and unlink, link groups, series clipboard.
+    // The right-click menu of an axes: link and unlink, link groups, series clipboard. It
+    // opens on whichever plot the press landed on (the input handler aims at the pane under
+    // the pointer) and acts on that plot's own figure, not on `figure` (the active one).
     void draw_axes_context_menu(Figure& figure);
 
     // --- Series selection (imgui_series_selection.cpp) ---
@@ -482,10 +484,13 @@ public:
     std::uint64_t tab_rename_figure = no_figure_id;
     char tab_rename_buffer[256] = {};
 
-    // Axes context menu.
+    // Axes context menu. The menu acts on the axes it was opened on and on that axes' own
+    // figure, which may be another pane's than the active one.
     Checked<AxesBase> context_axes;
+    Checked<Figure> context_figure;
     bool context_pending = false;
     Checked<AxesBase> context_pending_axes;
+    Checked<Figure> context_pending_figure;
     float context_press_x = 0.0f;
     float context_press_y = 0.0f;
 
@@ -535,9 +540,10 @@ private:
     void draw_file_dialog();
     // The popup host with the tab context menu and the rename popup (imgui_pane_tab_menu.cpp).
     void draw_pane_tab_menus();
-    // The axes menu's entries, and the right click's selection of the series under it with
-    // the Select tool (imgui_axes_context_menu.cpp).
-    void draw_axes_context_entries(Figure& figure);
+    // The axes menu's entries for `context_axes` in its figure `owner`, and the right
+    // click's selection of the series under it with the Select tool
+    // (imgui_axes_context_menu.cpp).
+    void draw_axes_context_entries(Figure& owner);
     void select_series_under_menu(Figure& figure);
 
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.
