@@ -393,6 +393,9 @@ TEST_F(FigureWindowsTest, AWorkspaceKeepsTheFiguresOfEveryWindowAndTheirMarkers)
     EXPECT_EQ(log.count("app: " + said), 1u);
     ASSERT_EQ(detaches.size(), 1u);
     EXPECT_EQ(detaches[0].figure_id, c);
+    const std::array<int, 2> beside = position_of(*main);
+    EXPECT_EQ(detaches[0].screen_x, beside[0] + 48) << "down and right of the main window";
+    EXPECT_EQ(detaches[0].screen_y, beside[1] + 48);
     carry_out();
     ASSERT_EQ(manager.windows().size(), 2u);
     WindowContext& again = *manager.windows().back();

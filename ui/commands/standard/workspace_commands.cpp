@@ -2,15 +2,20 @@
 // data markers, the window's panels and the theme.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "io/workspace.hpp"
+#include "render/window_context.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/commands/standard/file_commands.hpp"
@@ -80,6 +85,19 @@ AllFigures all_figures(const std::vector<WorkspaceWindow>& windows, FigureRegist
     return all;
 }
 
+// Where the n-th window a load opens goes: down and right of the main window, each a step
+// further, so that none hides the main window or another.
+void new_window_place(WindowManager& manager, const WorkspaceWindow& main, std::size_t n,
+                      std::int32_t& x, std::int32_t& y) {
+    constexpr int step = 48;
+    int left = 0, top = 0;
+    if (const WindowContext* window = manager.find_window(main.id);
+        window != nullptr && window->glfw_window != nullptr)
+        glfwGetWindowPos(window->glfw_window, &left, &top);
+    x = left + step * static_cast<int>(n + 1);
+    y = top + step * static_cast<int>(n + 1);
+}
+
 // Sends the figures the file placed in other windows than the one they are in now back
 // there: into that window when it is open, else into a new one (the first such figure opens
 // it and the others join it). The runtime moves them between frames. Without the runtime's
@@ -121,7 +139,9 @@ Placement place_figures(const WorkspaceData& data, const std::vector<FigureId>& 
             const std::uint32_t width = figure != nullptr && figure->width != 0 ? figure->width : 800;
             const std::uint32_t height =
                 figure != nullptr && figure->height != 0 ? figure->height : 600;
-            detach(id, width, height, name, 0, 0);
+            std::int32_t x = 0, y = 0;
+            new_window_place(*manager, windows.front(), opened.size(), x, y);
+            detach(id, width, height, name, x, y);
             opened[wanted] = id;
         }
         out.moving[r] = true;
