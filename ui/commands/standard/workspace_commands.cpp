@@ -98,16 +98,17 @@ void new_window_place(WindowManager& manager, const WorkspaceWindow& main, std::
     y = top + step * static_cast<int>(n + 1);
 }
 
-// Sends the figures the file placed in other windows than the one they are in now back
-// there: into that window when it is open, else into a new one (the first such figure opens
-// it and the others join it). The runtime moves them between frames. Without the runtime's
-// hooks they stay where they are; either way their names are collected.
+// The figures a load sends to other windows, and those it cannot.
 struct Placement {
     std::vector<bool> moving;  // per record
     std::string moved;
     std::string kept_here;
 };
 
+// Sends the figures the file placed in other windows than the one they are in now back
+// there: into that window when it is open, else into a new one (the first such figure opens
+// it and the others join it). The runtime moves them between frames. Without the runtime's
+// hooks they stay where they are; either way their names are collected.
 Placement place_figures(const WorkspaceData& data, const std::vector<FigureId>& match,
                         const std::vector<WorkspaceWindow>& windows, WindowManager* manager,
                         FigureRegistry& registry) {
@@ -186,7 +187,7 @@ void lay_out_main_window(const WorkspaceData& data, const std::vector<FigureId>&
 std::string restore_markers(const WorkspaceData& data, const std::vector<Figure*>& by_record,
                             const std::vector<FigureId>& match,
                             const std::vector<WorkspaceWindow>& windows, std::size_t& missed) {
-    std::string names;
+    std::vector<std::string> names;
     missed = 0;
     for (const WorkspaceData::MarkerData& marker : data.markers) {
         const MarkerTarget target = find_marker_target(marker, by_record);
@@ -204,9 +205,11 @@ std::string restore_markers(const WorkspaceData& data, const std::vector<Figure*
         ++missed;
         const std::string name =
             marker.series_label.empty() ? std::string("an unnamed series") : marker.series_label;
-        if (names.find(name) == std::string::npos) add_name(names, name);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
-    return names;
+    std::string list;
+    for (const std::string& name : names) add_name(list, name);
+    return list;
 }
 
 }  // namespace
