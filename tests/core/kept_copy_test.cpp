@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,6 +98,7 @@ enum class Stop {
     while_rewriting,     // between two writes
     inside_a_write,      // a write put some pages in and was killed there
     write_not_stamped,   // a write went in whole, its stamp not yet done
+    last_write_not_stamped,  // the last write went in whole (the file is complete), likewise
 };
 // What next touches the file.
 enum class Next { read, failed_save, start };
@@ -135,6 +137,15 @@ bool note_second_write(std::uint64_t bytes_in_file) {
 void kill_self_after_second_write(KeptCopyStep step) {
     if (step == KeptCopyStep::written && at_second_write) ::raise(SIGKILL);
 }
+// Killed once the write at 2 MiB, the last of a 3 MiB save, went in whole.
+bool at_last_write = false;
+bool note_last_write(std::uint64_t bytes_in_file) {
+    at_last_write = bytes_in_file >= (2u << 20);
+    return true;
+}
+void kill_self_after_last_write(KeptCopyStep step) {
+    if (step == KeptCopyStep::written && at_last_write) ::raise(SIGKILL);
+}
 
 void stop_at(Stop stop) {
     switch (stop) {
@@ -149,6 +160,10 @@ void stop_at(Stop stop) {
         case Stop::write_not_stamped:
             set_atomic_file_write_hook(&note_second_write);
             set_kept_copy_hook(&kill_self_after_second_write);
+            break;
+        case Stop::last_write_not_stamped:
+            set_atomic_file_write_hook(&note_last_write);
+            set_kept_copy_hook(&kill_self_after_last_write);
             break;
     }
 }
@@ -175,7 +190,9 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
                  {"killed once the cut is stamped", Stop::cut_stamped},
                  {"killed while rewriting", Stop::while_rewriting},
                  {"killed inside a write", Stop::inside_a_write},
-                 {"killed before a whole write was stamped", Stop::write_not_stamped}};
+                 {"killed before a whole write was stamped", Stop::write_not_stamped},
+                 // The save had not finished: its complete new content is not kept.
+                 {"killed before its last write was stamped", Stop::last_write_not_stamped}};
     const struct {
         const char* name;
         Next next;
@@ -197,6 +214,7 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
             if (s.stop == Stop::while_rewriting) cut_to = 1u << 20;
             if (s.stop == Stop::inside_a_write) cut_to = (1u << 20) + 5 * 4096;
             if (s.stop == Stop::write_not_stamped) cut_to = 2u << 20;
+            if (s.stop == Stop::last_write_not_stamped) cut_to = next.size();
             EXPECT_EQ(read_bytes(target.path()).size(), cut_to);
 
             // Only a complete copy is put back, and that is said.
@@ -322,27 +340,55 @@ int check_use(const test::InPlaceTarget& target, Use use, bool restored,
     });
 }
 
+// Writes `text` over the file's bytes at `where(size)`, keeping its size.
+std::function<void(const test::InPlaceTarget&)> edit(std::string text,
+                                                     std::uint64_t (*where)(std::uint64_t size)) {
+    return [text = std::move(text), where](const test::InPlaceTarget& t) {
+        const std::uint64_t size = std::filesystem::file_size(t.path());
+        std::fstream file(t.path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(where(size)));
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    };
+}
+
 // The ways a user changes a file after a save of it was cut short (seen with every one of
 // them): whatever its inode number then, the newer content stays byte for byte, and the
 // previous one is written out as a plain file beside the copies, which the note names.
 TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
     const std::string previous = pattern(3 << 20);
+    const std::string cut_save = pattern(3 << 20, 'A');
     const std::string newer = pattern((1 << 20) + 77, 'K');
     const std::string same_size = pattern(1 << 20, 'S');
+    // Another save of the same size whose last write is the cut save's own.
+    const std::string same_end = pattern(2 << 20, 'Z') + cut_save.substr(2 << 20);
     using Change = std::function<void(const test::InPlaceTarget&)>;
     const auto as_root_in_folder = [](const test::InPlaceTarget& target, const auto& body) {
         ::chmod(target.folder().c_str(), 0755);
         body();
         ::chmod(target.folder().c_str(), 0555);
     };
+    const std::vector<Stop> cut_in_or_between = {Stop::while_rewriting, Stop::inside_a_write};
     const struct {
         const char* name;
         Change change;
         std::string expected;  // the file afterwards; empty: as the change left it
+        std::vector<Stop> stops;
     } changes[] = {
-        {"rewritten in place", [&](const auto& t) { test::write_bytes(t.path(), newer); }, newer},
+        {"rewritten in place", [&](const auto& t) { test::write_bytes(t.path(), newer); }, newer,
+         cut_in_or_between},
         {"rewritten in place to the same size",
-         [&](const auto& t) { test::write_bytes(t.path(), same_size); }, same_size},
+         [&](const auto& t) { test::write_bytes(t.path(), same_size); }, same_size,
+         cut_in_or_between},
+        {"its first 8 bytes edited", edit("########", [](std::uint64_t) { return std::uint64_t{0}; }),
+         {}, cut_in_or_between},
+        {"its last 8 bytes edited",
+         edit("########", [](std::uint64_t size) { return size - 8; }), {}, cut_in_or_between},
+        {"a byte of the write before the cut one edited",
+         edit("#", [](std::uint64_t) { return std::uint64_t{(1 << 20) - 100}; }), {},
+         cut_in_or_between},
+        {"saved again whole, at the same size and with the same last bytes",
+         [&](const auto& t) { test::write_bytes(t.path(), same_end); }, same_end,
+         {Stop::last_write_not_stamped}},
         {"deleted and created again",
          [&](const auto& t) {
              as_root_in_folder(t, [&] {
@@ -351,7 +397,7 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
                  ::chown(t.path().c_str(), t.saver(), t.saver());
              });
          },
-         newer},
+         newer, cut_in_or_between},
         {"saved twice by rename",
          [&](const auto& t) {
              as_root_in_folder(t, [&] {
@@ -361,24 +407,23 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
                  }
              });
          },
-         newer},
+         newer, cut_in_or_between},
         {"saved whole through a second link",
          [&](const auto& t) {
              const std::string other = t.folder() + "/other-name.quorvel";
              as_root_in_folder(t, [&] { ::link(t.path().c_str(), other.c_str()); });
              EXPECT_EQ(t.as_saver([&] { return write_file_atomically(other, newer) ? 0 : 1; }), 0);
          },
-         newer},
-        // Inside a write, a change of mode alone cannot be told from the write's own: it
-        // leaves what the write left, and that is put back, which loses nothing.
-        {"given another mode", [&](const auto& t) { ::chmod(t.path().c_str(), 0640); },
-         std::string()},
+         newer, cut_in_or_between},
     };
-    const struct {
-        const char* name;
-        Stop stop;
-    } stops[] = {{"killed between writes", Stop::while_rewriting},
-                 {"killed inside a write", Stop::inside_a_write}};
+    const auto stop_name = [](Stop stop) {
+        switch (stop) {
+            case Stop::while_rewriting: return "killed between writes";
+            case Stop::inside_a_write: return "killed inside a write";
+            case Stop::last_write_not_stamped: return "killed before its last write was stamped";
+            default: return "killed";
+        }
+    };
     const struct {
         const char* name;
         Use use;
@@ -386,12 +431,11 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
                 {"then the program starts", Use::start},
                 {"then saved, which fails", Use::failed_save}};
     for (const auto& c : changes) {
-        for (const auto& s : stops) {
+        for (const Stop stop : c.stops) {
             for (const auto& u : uses) {
-                SCOPED_TRACE(std::string(c.name) + ", " + s.name + ", " + u.name);
-                if (c.expected.empty() && s.stop == Stop::inside_a_write) continue;
+                SCOPED_TRACE(std::string(c.name) + ", " + stop_name(stop) + ", " + u.name);
                 test::InPlaceTarget target("figure.quorvel", previous);
-                save_killed_at(target, s.stop, pattern(3 << 20, 'A'));
+                save_killed_at(target, stop, cut_save);
                 c.change(target);
                 const std::string expected =
                     c.expected.empty() ? read_bytes(target.path()) : c.expected;
@@ -409,8 +453,74 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
     }
 }
 
-// A file that is not there keeps its copy (its drive may not be mounted yet); once it is
-// back, unchanged, the copy is put back.
+// What a file's bytes do not show (its mode, owner, times, the name it was under for a while,
+// the device it is on) does not matter: a file that holds what the cut save left gets its
+// previous content back.
+TEST(KeptCopy, AFileHoldingWhatTheCutSaveLeftGetsItsPreviousContentBackWhateverElseChanged) {
+    const std::string previous = pattern(3 << 20);
+    using Change = std::function<void(const test::InPlaceTarget&)>;
+    const struct {
+        const char* name;
+        Change change;
+    } changes[] = {
+        {"given another mode", [](const auto& t) { ::chmod(t.path().c_str(), 0640); }},
+        {"given another group",
+         [](const auto& t) {
+             // Root gives it another group; anyone else can only give it its own again.
+             const gid_t group = ::geteuid() == 0 ? 65532 : ::getegid();
+             ::chown(t.path().c_str(), static_cast<uid_t>(-1), group);
+         }},
+        {"touched", [](const auto& t) { ::utimensat(AT_FDCWD, t.path().c_str(), nullptr, 0); }},
+        {"moved aside for one start and back",
+         [](const auto& t) {
+             const std::string aside = t.path() + ".aside";
+             ::chmod(t.folder().c_str(), 0755);
+             ASSERT_EQ(::rename(t.path().c_str(), aside.c_str()), 0);
+             EXPECT_EQ(t.as_saver([] {
+                           restore_interrupted_writes();
+                           return 0;
+                       }),
+                       0);
+             ASSERT_EQ(::rename(aside.c_str(), t.path().c_str()), 0);
+             ::chmod(t.folder().c_str(), 0555);
+         }},
+        {"on a disk that now reports another device number",
+         [](const auto& t) {
+             // The device number the copy recorded follows its eight leading bytes.
+             std::fstream file(only_copy(t), std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(8);
+             const std::uint64_t elsewhere = 0x7001;
+             file.write(reinterpret_cast<const char*>(&elsewhere), sizeof elsewhere);
+         }},
+    };
+    const struct {
+        const char* name;
+        Stop stop;
+    } stops[] = {{"killed between writes", Stop::while_rewriting},
+                 {"killed inside a write", Stop::inside_a_write},
+                 {"killed before a whole write was stamped", Stop::write_not_stamped}};
+    const struct {
+        const char* name;
+        Use use;
+    } uses[] = {{"then read", Use::read}, {"then the program starts", Use::start}};
+    for (const auto& c : changes) {
+        for (const auto& s : stops) {
+            for (const auto& u : uses) {
+                SCOPED_TRACE(std::string(c.name) + ", " + s.name + ", " + u.name);
+                test::InPlaceTarget target("figure.quorvel", previous);
+                save_killed_at(target, s.stop, pattern(3 << 20, 'A'));
+                c.change(target);
+
+                EXPECT_EQ(check_use(target, u.use, true, {target.path(), "put back"}), 0);
+                EXPECT_TRUE(read_bytes(target.path()) == previous) << "not the previous content";
+                EXPECT_TRUE(folder_entries(target.copies()).empty());
+            }
+        }
+    }
+}
+
+// A file that is not there keeps its copy (its drive may not be mounted yet), which is said
+// once, where the user sees it; once the file is back, unchanged, the copy is put back.
 TEST(KeptCopy, AFileThatIsNotThereKeepsItsCopyForALaterStart) {
     const std::string previous = pattern(3 << 20);
     test::InPlaceTarget target("figure.quorvel", previous);
@@ -422,9 +532,17 @@ TEST(KeptCopy, AFileThatIsNotThereKeepsItsCopyForALaterStart) {
     ASSERT_EQ(::rename(target.folder().c_str(), away.c_str()), 0);
     EXPECT_EQ(target.as_saver([&] {
                   take_restore_notes();
-                  if (!restore_interrupted_writes().empty()) return 1;
-                  if (restore_interrupted_write(target.path())) return 2;
-                  return take_restore_notes().empty() ? 0 : 3;
+                  const std::vector<RestoredWrite> first = restore_interrupted_writes();
+                  if (first.size() != 1u || first.front().restored) return 1;
+                  const std::string& note = first.front().note;
+                  if (note.find(target.path()) == std::string::npos ||
+                      note.find(only_copy(target)) == std::string::npos)
+                      return 2;
+                  if (take_restore_notes().size() != 1u) return 3;
+                  // Not again at every read or start of this run.
+                  if (!restore_interrupted_writes().empty()) return 4;
+                  if (restore_interrupted_write(target.path())) return 5;
+                  return take_restore_notes().empty() ? 0 : 6;
               }),
               0);
     EXPECT_EQ(folder_entries(target.copies()), left);
@@ -433,30 +551,6 @@ TEST(KeptCopy, AFileThatIsNotThereKeepsItsCopyForALaterStart) {
     EXPECT_EQ(check_use(target, Use::start, true, {target.path(), "put back"}), 0);
     EXPECT_TRUE(read_bytes(target.path()) == previous);
     EXPECT_TRUE(folder_entries(target.copies()).empty());
-}
-
-// The same disk mounted again from another device (or a file that now reports another device
-// number): never dropped, never put back; the previous content is written out.
-TEST(KeptCopy, AFileOnAnotherDeviceIsLeftAndItsPreviousContentWrittenOut) {
-    const std::string previous = pattern(3 << 20);
-    test::InPlaceTarget target("figure.quorvel", previous);
-    save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
-    const std::string cut = read_bytes(target.path());
-    const std::string copy = only_copy(target);
-    ASSERT_FALSE(copy.empty());
-    {
-        // The device number the copy recorded follows its eight leading bytes.
-        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(8);
-        const std::uint64_t elsewhere = 0x7001;
-        file.write(reinterpret_cast<const char*>(&elsewhere), sizeof elsewhere);
-    }
-    EXPECT_EQ(
-        check_use(target, Use::start, false, {target.path(), "another device", "/recovered/"}), 0);
-    EXPECT_TRUE(read_bytes(target.path()) == cut);
-    const auto recovered = recovered_files(target);
-    ASSERT_EQ(recovered.size(), 1u);
-    EXPECT_TRUE(recovered.front().second == previous);
 }
 
 // A kill in the middle of putting a copy back is finished by the next start.
@@ -535,7 +629,7 @@ TEST(KeptCopy, ACopyOfAFileReplacedSinceIsWrittenOut) {
 }
 
 // A copy whose stamp cannot be read (torn by a power cut, or a copy made before copies were
-// stamped) cannot tell whether the file changed: it is written out, never put back.
+// stamped) cannot tell what its save left: it is written out, never put back.
 TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
     // The copy's header: 8 bytes of magic, device, inode, length, the path's length (4), then
     // the stamp.
@@ -544,11 +638,16 @@ TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
         const char* name;
         std::function<void(std::string&)> spoil;
     } cases[] = {
-        {"a torn stamp", [](std::string& bytes) { bytes[stamp_at + 100] ^= 0x5A; }},
-        {"a copy of an earlier version",
+        {"a torn stamp", [](std::string& bytes) { bytes[stamp_at + 20] ^= 0x5A; }},
+        {"a copy of an earlier version, with no stamp",
          [](std::string& bytes) {
+             // Its magic, device, inode, length and path length, its path, its content.
+             const std::string previous = pattern(3 << 20);
+             std::uint32_t path_bytes = 0;
+             std::memcpy(&path_bytes, bytes.data() + stamp_at - 4, sizeof path_bytes);
+             const std::string path = bytes.substr(stamp_at + WriteStamp::encoded_bytes, path_bytes);
+             bytes = bytes.substr(0, stamp_at) + path + previous;
              bytes[6] = '1';
-             bytes.erase(stamp_at, WriteStamp::encoded_bytes);
          }},
     };
     for (const auto& c : cases) {
@@ -563,7 +662,7 @@ TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
         c.spoil(bytes);
         test::write_bytes(copy, bytes);
 
-        EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "may have changed"}), 0);
+        EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "cannot be told"}), 0);
         EXPECT_TRUE(read_bytes(target.path()) == cut);
         const auto recovered = recovered_files(target);
         ASSERT_EQ(recovered.size(), 1u);
