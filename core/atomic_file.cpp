@@ -307,6 +307,8 @@ bool AtomicFile::put_previous_back() {
 
 bool AtomicFile::fail(std::string what) {
     if (error_.empty()) error_ = std::move(what);
+    // A failed in-place write is undone at once, so that the error also says how that went.
+    if (in_place_ && !committed_) discard();
     return false;
 }
 

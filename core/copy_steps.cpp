@@ -20,7 +20,8 @@ KeptCopyWriteCut write_cut = nullptr;
 bool write_exact(int fd, const void* data, std::size_t size, std::uint64_t offset) {
     const auto* bytes = static_cast<const char*>(data);
     for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
@@ -56,7 +57,9 @@ bool CopySteps::settle() {
 // The copy's image region follows the file's size: what a cut drops goes, and what it adds
 // reads as zeros.
 bool CopySteps::resize_image(std::uint64_t size) {
-    const auto end = [&](std::uint64_t bytes) { return static_cast<off_t>(copy_.image_at + bytes); };
+    const auto end = [&](std::uint64_t bytes) {
+        return static_cast<off_t>(copy_.image_at + bytes);
+    };
     if (size > image_.size && ::ftruncate(copy_.fd, end(image_.size)) != 0) return false;
     return ::ftruncate(copy_.fd, end(size)) == 0;
 }
@@ -69,8 +72,8 @@ long CopySteps::stamped_write(int target, const char* data, std::size_t size,
         // The image holds what the write goes over: previous content below the split moves
         // into it first (a write that did not start by cutting the file).
         if (image_.split > offset) {
-            if (!leftovers::copy_range(copy_.fd, copy_.content_at + offset, copy_.fd, copy_.image_at + offset,
-                            image_.split - offset))
+            if (!leftovers::copy_range(copy_.fd, copy_.content_at + offset, copy_.fd,
+                                       copy_.image_at + offset, image_.split - offset))
                 return -1;
             image_.split = offset;
             if (!settle()) return -1;
@@ -90,6 +93,7 @@ long CopySteps::stamped_write(int target, const char* data, std::size_t size,
     if (write_cut != nullptr) asked = std::min(asked, write_cut(offset, size));
     const ssize_t n = ::pwrite(target, data, asked, static_cast<off_t>(offset));
     if (n < 0) return -1;
+    state_after_step_ = file_state(target);
     kept_copy_step_reached(KeptCopyStep::written);
     if (n > 0 && source == WriteStamp::Source::scratch) {
         // Beyond the image's end the file reads as zeros up to the write; so must the image.
@@ -117,6 +121,7 @@ bool CopySteps::truncate(int target, std::uint64_t size) {
     if (!record(stamp)) return false;
     kept_copy_step_reached(KeptCopyStep::stamped);
     if (::ftruncate(target, static_cast<off_t>(size)) != 0) return false;
+    state_after_step_ = file_state(target);
     if (!resize_image(size)) return false;
     image_ = stamp.image_after(1);
     return settle();
@@ -135,8 +140,8 @@ CopySteps::Adopted CopySteps::adopt(int target) {
         if (stamp.offset > image_.size &&
             ::ftruncate(copy_.fd, static_cast<off_t>(copy_.image_at + image_.size)) != 0)
             return Adopted::failed;
-        if (!leftovers::copy_range(copy_.fd, copy_.scratch_at, copy_.fd, copy_.image_at + stamp.offset,
-                        *reached))
+        if (!leftovers::copy_range(copy_.fd, copy_.scratch_at, copy_.fd,
+                                   copy_.image_at + stamp.offset, *reached))
             return Adopted::failed;
     }
     image_ = stamp.image_after(*reached);
@@ -158,9 +163,9 @@ bool CopySteps::write_back(int target) {
             return false;
         }
         for (ssize_t done = 0; done < n;) {
-            const long w = stamped_write(target, block.data() + done, static_cast<std::size_t>(n - done),
-                                         at + static_cast<std::uint64_t>(done),
-                                         WriteStamp::Source::content);
+            const long w =
+                stamped_write(target, block.data() + done, static_cast<std::size_t>(n - done),
+                              at + static_cast<std::uint64_t>(done), WriteStamp::Source::content);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 if (w == 0) errno = ENOSPC;

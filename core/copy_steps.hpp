@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/write_stamp.hpp"
 
@@ -49,6 +50,8 @@ public:
 
     const CopyRegions& copy() const { return copy_; }
     const FileImage& image() const { return image_; }
+    // The file's size and change time read right after the last step touched it.
+    const std::optional<FileState>& state_after_step() const { return state_after_step_; }
 
 private:
     long stamped_write(int target, const char* data, std::size_t size, std::uint64_t offset,
@@ -60,6 +63,7 @@ private:
     CopyRegions copy_;
     FileImage image_;
     WriteStamp recorded_;
+    std::optional<FileState> state_after_step_;
 };
 
 }  // namespace quorvel

@@ -272,8 +272,16 @@ std::string remove_copy(int folder_fd, const std::string& name) {
     return {};
 }
 
-// The file does not hold what its save left (`why`): it stays as it is, and the copy's
-// content goes to the recovered folder; the copy is removed once that is on disk.
+// Why a file stays as it is, as the notes say it.
+constexpr const char* does_not_match =
+    "the file does not match what a save of it that was cut short left";
+constexpr const char* not_a_file = "the path is no longer a file";
+constexpr const char* cannot_tell =
+    "whether the file is what a save of it that was cut short left cannot be told (the copy "
+    "records no steps of that save)";
+
+// The file is not what its save left (`why_left`, one of the above): it stays as it is, and
+// the copy's content goes to the recovered folder; the copy is removed once that is on disk.
 RestoredWrite leave_file(int folder_fd, const std::string& name, const CopyHeader& header,
                          const std::string& why_left, const std::string& copy_path) {
     std::string why;
@@ -281,12 +289,12 @@ RestoredWrite leave_file(int folder_fd, const std::string& name, const CopyHeade
     RestoredWrite left{header.target, false, {}};
     // Where the previous content is comes first: the status bar shows the start of a note.
     if (out.empty()) {
-        left.note = copy_path + " keeps the previous content of " + header.target + ", which " +
-                    why_left + ", so the file stays as it is (the content could not be written "
-                    "out: " + why + ")";
+        left.note = copy_path + " keeps the previous content of " + header.target + ": " +
+                    why_left + ", so it stays as it is (the content could not be written out: " +
+                    why + ")";
     } else {
-        left.note = out + " holds the previous content of " + header.target + ", which " +
-                    why_left + ", so the file stays as it is";
+        left.note = out + " holds the previous content of " + header.target + ": " + why_left +
+                    ", so it stays as it is";
         if (const std::string stuck = remove_copy(folder_fd, name); !stuck.empty())
             left.note += "; its copy " + copy_path + " cannot be removed (" + stuck + ")";
     }
@@ -354,7 +362,7 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
                                 "copy stays for a later start"});
     }
     if (target < 0 && (open_error == ELOOP || open_error == EISDIR))
-        return leave_file(folder_fd, name, header, "is no longer a file", copy_path);
+        return leave_file(folder_fd, name, header, not_a_file, copy_path);
     // A file that cannot be written may still be looked at, to tell what it holds.
     if (target < 0)
         target = ::open(header.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -362,7 +370,7 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
     struct stat st {};
     if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(target);
-        return leave_file(folder_fd, name, header, "is no longer a file", copy_path);
+        return leave_file(folder_fd, name, header, not_a_file, copy_path);
     }
     // One save or restore of a file at a time: a save of it under way (by another name, say)
     // leaves this copy for later.
@@ -399,17 +407,13 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
 
     if (!header.stamp) {
         ::close(target);
-        return leave_file(folder_fd, name, header,
-                          "cannot be told from what a save of it that was cut short left (the "
-                          "copy records no steps of that save)",
-                          copy_path);
+        return leave_file(folder_fd, name, header, cannot_tell, copy_path);
     }
-    const std::string not_left = "does not hold what a save of it that was cut short left";
     if (read_only) {
         // The copy cannot record the steps of putting it back: it goes back whole.
         if (!header.stamp->reached(target, header.regions)) {
             ::close(target);
-            return leave_file(folder_fd, name, header, not_left, copy_path);
+            return leave_file(folder_fd, name, header, does_not_match, copy_path);
         }
         if (open_error != 0) return fail(open_error);
         if (!write_back_unstamped(header.regions, target)) return fail(errno);
@@ -419,7 +423,7 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
     switch (steps.adopt(target)) {
         case CopySteps::Adopted::file_changed:
             ::close(target);
-            return leave_file(folder_fd, name, header, not_left, copy_path);
+            return leave_file(folder_fd, name, header, does_not_match, copy_path);
         case CopySteps::Adopted::failed:
             return fail(errno);
         case CopySteps::Adopted::yes:
@@ -616,9 +620,7 @@ long KeptCopy::write(int fd, const void* data, std::size_t size, std::uint64_t o
         return -1;
     }
     const long n = steps_.write(fd, data, size, offset);
-    const int code = errno;
-    if (const std::optional<FileState> now = file_state(fd)) known_ = *now;
-    errno = code;
+    if (n > 0 && steps_.state_after_step()) known_ = *steps_.state_after_step();
     return n;
 }
 
@@ -632,9 +634,7 @@ bool KeptCopy::truncate(int fd, std::uint64_t size) {
         return false;
     }
     const bool done = steps_.truncate(fd, size);
-    const int code = errno;
-    if (const std::optional<FileState> now = file_state(fd)) known_ = *now;
-    errno = code;
+    if (done && steps_.state_after_step()) known_ = *steps_.state_after_step();
     return done;
 }
 

@@ -14,7 +14,7 @@ namespace quorvel {
 // The per-user folder that holds copies of files being written in place:
 // `$XDG_STATE_HOME/quorvel`, else `~/.local/state/quorvel`. Unlike the temporary folder it
 // outlives a reboot, so a copy left by a save cut short by a crash or a power cut is still
-// there to be put back. Empty when neither can be named.
+// there to be put back or written out. Empty when neither can be named.
 std::string kept_copy_folder();
 
 // A complete copy of a file's previous content, kept while the file itself is rewritten in

@@ -84,7 +84,8 @@ FileLock lock_within(int fd, std::chrono::milliseconds wait) {
         if (errno != EWOULDBLOCK) return FileLock::unsupported;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return FileLock::busy;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }

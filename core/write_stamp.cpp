@@ -72,7 +72,8 @@ public:
     // The target's [at, at + length) against the copy's bytes from `copy_at` on.
     bool copy_holds(std::uint64_t at, std::uint64_t length, std::uint64_t copy_at) {
         for (std::uint64_t done = 0; done < length;) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length - done));
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length - done));
             if (!read_exact(target_, at + done, n, mine_.data()) ||
                 !read_exact(copy_.fd, copy_at + done, n, theirs_.data()) ||
                 std::memcmp(mine_.data(), theirs_.data(), n) != 0)
@@ -92,7 +93,8 @@ public:
     }
     bool zeros(std::uint64_t at, std::uint64_t length) {
         for (std::uint64_t done = 0; done < length;) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length - done));
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length - done));
             if (!read_exact(target_, at + done, n, mine_.data())) return false;
             for (std::size_t i = 0; i < n; ++i)
                 if (mine_[i] != 0) return false;

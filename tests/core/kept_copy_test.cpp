@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/atomic_file.hpp"
+#include "core/logger.hpp"
 #include "io/in_place_saves.hpp"
 #include "io/interrupted_writes.hpp"
 #include "io/io_test_support.hpp"
@@ -379,8 +380,8 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
         {"rewritten in place to the same size",
          [&](const auto& t) { test::write_bytes(t.path(), same_size); }, same_size,
          cut_in_or_between},
-        {"its first 8 bytes edited", edit("########", [](std::uint64_t) { return std::uint64_t{0}; }),
-         {}, cut_in_or_between},
+        {"its first 8 bytes edited",
+         edit("########", [](std::uint64_t) { return std::uint64_t{0}; }), {}, cut_in_or_between},
         {"its last 8 bytes edited",
          edit("########", [](std::uint64_t size) { return size - 8; }), {}, cut_in_or_between},
         {"a byte of the write before the cut one edited",
@@ -645,7 +646,8 @@ TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
              const std::string previous = pattern(3 << 20);
              std::uint32_t path_bytes = 0;
              std::memcpy(&path_bytes, bytes.data() + stamp_at - 4, sizeof path_bytes);
-             const std::string path = bytes.substr(stamp_at + WriteStamp::encoded_bytes, path_bytes);
+             const std::string path =
+                 bytes.substr(stamp_at + WriteStamp::encoded_bytes, path_bytes);
              bytes = bytes.substr(0, stamp_at) + path + previous;
              bytes[6] = '1';
          }},
@@ -731,6 +733,207 @@ TEST(KeptCopy, ACopyWithABadRecordedPathIsRefused) {
         EXPECT_EQ(folder_entries(target.copies()).size(), 1u);
         EXPECT_TRUE(recovered_files(target).empty());
     }
+}
+
+// A saver stopped after its first write into the file until the test lets it go on (the pipe
+// ends it is handed are its own).
+struct PausedSaver {
+    pid_t pid = -1;
+    int hold = -1;  // closing it lets the saver go on
+
+    static inline int ready_fd = -1;
+    static inline int hold_fd = -1;
+    static void wait_after_first_write(KeptCopyStep step) {
+        if (step != KeptCopyStep::written) return;
+        set_kept_copy_hook(nullptr);
+        const char byte = 'w';
+        if (::write(ready_fd, &byte, 1) != 1) ::_exit(3);
+        char never = 0;
+        while (::read(hold_fd, &never, 1) > 0) {
+        }
+    }
+
+    // Starts `save` (returning an exit code) as the target's saver; true once it is paused.
+    template <typename Save>
+    bool start(const test::InPlaceTarget& target, Save save) {
+        int ready[2];
+        int held[2];
+        if (::pipe(ready) != 0 || ::pipe(held) != 0) return false;
+        pid = target.start_as_saver([&] {
+            ::close(ready[0]);
+            ::close(held[1]);
+            ready_fd = ready[1];
+            hold_fd = held[0];
+            set_kept_copy_hook(&wait_after_first_write);
+            return save();
+        });
+        ::close(ready[1]);
+        ::close(held[0]);
+        hold = held[1];
+        char byte = 0;
+        const bool paused = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        return paused;
+    }
+    // Lets it go on: the exit code of its save, or -1.
+    int finish() {
+        ::close(hold);
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+};
+
+// Two in-place saves of one file at once, through two names of it: the second waits for the
+// first, a while, and is then refused with the reason. The file is the first save's, never a
+// mix of both, and its previous content is not lost on the way.
+TEST(KeptCopy, OneInPlaceSaveOfAFileRunsAtATimeWhateverNameReachesIt) {
+    const std::string previous = pattern(3 << 20);
+    const std::string first = pattern(3 << 20, 'F');
+    const std::string second = pattern(3 << 20, 'S');
+    test::InPlaceTarget target("figure.quorvel", previous);
+    const std::string other_name = target.folder() + "/other-name.quorvel";
+    ::chmod(target.folder().c_str(), 0755);
+    ASSERT_EQ(::link(target.path().c_str(), other_name.c_str()), 0);
+    ::chmod(target.folder().c_str(), 0555);
+
+    PausedSaver saver;
+    ASSERT_TRUE(saver.start(target, [&] {
+        return write_file_atomically(target.path(), first) ? 0 : 1;
+    }));
+    EXPECT_EQ(target.as_saver([&] {
+                  std::string error;
+                  if (write_file_atomically(other_name, second, &error)) return 1;
+                  return error.find("another save of " + other_name + " is in progress") !=
+                                 std::string::npos
+                             ? 0
+                             : 2;
+              }),
+              0);
+    EXPECT_EQ(saver.finish(), 0);
+    EXPECT_TRUE(read_bytes(target.path()) == first) << "not the first save's content";
+    EXPECT_TRUE(folder_entries(target.copies()).empty());
+}
+
+// A save that finds its file changed by someone else between two of its steps stops and says
+// so: the change stays, and the previous content is written out. A change its bytes do not
+// show (a chmod) does not stop it.
+TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
+    const std::string previous = pattern(3 << 20);
+    const std::string next = pattern(3 << 20, 'N');
+    const struct {
+        const char* name;
+        std::function<void(const test::InPlaceTarget&)> change;
+        bool stops;
+    } cases[] = {
+        {"edited", edit("########", [](std::uint64_t) { return std::uint64_t{100}; }), true},
+        {"given another mode", [](const auto& t) { ::chmod(t.path().c_str(), 0640); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        PausedSaver saver;
+        ASSERT_TRUE(saver.start(target, [&] {
+            std::string error;
+            if (write_file_atomically(target.path(), next, &error)) return 0;
+            return error.find(target.path() + " was changed by someone else during the save") !=
+                                   std::string::npos &&
+                           error.find("/recovered/") != std::string::npos
+                       ? 10
+                       : 11;
+        }));
+        c.change(target);
+        const std::string changed = read_bytes(target.path());
+        EXPECT_EQ(saver.finish(), c.stops ? 10 : 0);
+        if (c.stops) {
+            EXPECT_TRUE(read_bytes(target.path()) == changed) << "the change is lost";
+            const auto recovered = recovered_files(target);
+            ASSERT_EQ(recovered.size(), 1u);
+            EXPECT_TRUE(recovered.front().second == previous);
+            EXPECT_EQ(folder_entries(target.copies()), std::vector<std::string>{"recovered"});
+        } else {
+            EXPECT_TRUE(read_bytes(target.path()) == next);
+            EXPECT_TRUE(folder_entries(target.copies()).empty());
+        }
+    }
+}
+
+// A copy that its owner may not write (mode 0400), or in a folder that may not be written, is
+// still put back or written out, and what could not be done is said. (The saver is another
+// user than root, whom modes do not stop.)
+TEST(KeptCopy, ACopyThatCannotBeWrittenIsStillUsedAndSaid) {
+    const std::string previous = pattern(3 << 20);
+    const struct {
+        const char* name;
+        bool copy_read_only;    // else the copies' folder is
+        bool file_edited;
+        bool restored;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a read-only copy", true, false, true, {"put back"}},
+        {"a read-only copy of a file edited since", true, true, false, {"/recovered/"}},
+        {"a read-only copies' folder", false, false, true, {"put back", "cannot be removed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        save_killed_at(target, Stop::inside_a_write, pattern(3 << 20, 'A'));
+        const std::string copy = only_copy(target);
+        ASSERT_FALSE(copy.empty());
+        if (c.file_edited) edit("########", [](std::uint64_t) { return std::uint64_t{0}; })(target);
+        const std::string before = read_bytes(target.path());
+        ::chmod(c.copy_read_only ? copy.c_str() : target.copies().c_str(),
+                c.copy_read_only ? 0400 : 0500);
+
+        std::vector<std::string> said = c.said;
+        said.push_back(target.path());
+        EXPECT_EQ(check_use(target, Use::start, c.restored, said), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == (c.restored ? previous : before));
+        ::chmod(target.copies().c_str(), 0700);
+        if (c.file_edited) {
+            const auto recovered = recovered_files(target);
+            ASSERT_EQ(recovered.size(), 1u);
+            EXPECT_TRUE(recovered.front().second == previous);
+        }
+    }
+}
+
+// A copy whose stamp is whole but describes a write no save makes (its range wraps past
+// 2^64) is refused with a warning: never trusted, never the end of the program.
+TEST(KeptCopy, ACopyWhoseStampDescribesNoSaveIsRefused) {
+    constexpr std::size_t stamp_at = 8 + 3 * 8 + 4;
+    const std::string previous = pattern(3 << 20);
+    test::InPlaceTarget target("figure.quorvel", previous);
+    save_killed_at(target, Stop::inside_a_write, pattern(3 << 20, 'A'));
+    const std::string cut = read_bytes(target.path());
+    const std::string copy = only_copy(target);
+    ASSERT_FALSE(copy.empty());
+    {
+        std::string bytes = read_bytes(copy);
+        std::optional<WriteStamp> stamp =
+            WriteStamp::decode(bytes.data() + stamp_at, WriteStamp::encoded_bytes);
+        ASSERT_TRUE(stamp);
+        stamp->offset = 1;
+        stamp->length = ~std::uint64_t{0};
+        const std::string encoded = stamp->encode();
+        bytes.replace(stamp_at, encoded.size(), encoded);
+        test::write_bytes(copy, bytes);
+    }
+    EXPECT_EQ(target.as_saver([&] {
+                  std::vector<std::string> warnings;
+                  Logger::instance().add_sink([&](const Logger::LogEntry& e) {
+                      if (e.level == LogLevel::Warn) warnings.push_back(e.message);
+                  });
+                  if (!restore_interrupted_writes().empty()) return 1;
+                  if (restore_interrupted_write(target.path())) return 2;
+                  for (const std::string& line : warnings)
+                      if (line.find("refused the kept copy " + copy) != std::string::npos) return 0;
+                  return 3;
+              }),
+              0);
+    EXPECT_TRUE(read_bytes(target.path()) == cut);
+    EXPECT_EQ(only_copy(target), copy);
+    EXPECT_TRUE(recovered_files(target).empty());
 }
 
 }  // namespace

@@ -83,10 +83,11 @@ TEST(WriteStamp, TellsWhatAWriteLeftByTheFilesBytes) {
         std::uint64_t reached;  // `none`: not what the writer left
     } cases[] = {
         {"the write not begun", end, {}, 0},
-        {"the write gone in whole", end, [](Save& s, WriteStamp&) { s.put(s.next, s.written.size()); },
-         page * 3},
+        {"the write gone in whole", end,
+         [](Save& s, WriteStamp&) { s.put(s.next, s.written.size()); }, page * 3},
         {"cut after two of its pages", end,
-         [](Save& s, WriteStamp&) { s.put(s.next.substr(0, page * 2), s.written.size()); }, page * 2},
+         [](Save& s, WriteStamp&) { s.put(s.next.substr(0, page * 2), s.written.size()); },
+         page * 2},
         {"cut inside a page (not what a kill leaves)", end,
          [](Save& s, WriteStamp&) { s.put(s.next.substr(0, page + 100), s.written.size()); }, none},
         {"other bytes where the write goes", end,
