@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,6 +101,9 @@ enum class Stop {
     inside_a_write,      // a write put some pages in and was killed there
     write_not_stamped,   // a write went in whole, its stamp not yet done
     last_write_not_stamped,  // the last write went in whole (the file is complete), likewise
+    // After its writes, the save patches two earlier lengths (as the figure writer does); the
+    // second patch is stamped, not yet made.
+    second_patch_stamped,
 };
 // What next touches the file.
 enum class Next { read, failed_save, start };
@@ -148,6 +152,16 @@ void kill_self_after_last_write(KeptCopyStep step) {
     if (step == KeptCopyStep::written && at_last_write) ::raise(SIGKILL);
 }
 
+// Killed once the patch at byte 16 is stamped.
+bool at_second_patch = false;
+bool note_second_patch(std::uint64_t bytes_in_file) {
+    at_second_patch = bytes_in_file == 16;
+    return true;
+}
+void kill_self_at_second_patch(KeptCopyStep step) {
+    if (step == KeptCopyStep::stamped && at_second_patch) ::raise(SIGKILL);
+}
+
 void stop_at(Stop stop) {
     switch (stop) {
         case Stop::while_copying: set_kept_copy_hook(&kill_self_while_copying); break;
@@ -166,6 +180,10 @@ void stop_at(Stop stop) {
             set_atomic_file_write_hook(&note_last_write);
             set_kept_copy_hook(&kill_self_after_last_write);
             break;
+        case Stop::second_patch_stamped:
+            set_atomic_file_write_hook(&note_second_patch);
+            set_kept_copy_hook(&kill_self_at_second_patch);
+            break;
     }
 }
 
@@ -173,7 +191,11 @@ void stop_at(Stop stop) {
 void save_killed_at(const test::InPlaceTarget& target, Stop stop, const std::string& content) {
     const int code = target.as_saver([&] {
         stop_at(stop);
-        write_file_atomically(target.path(), content);
+        AtomicFile file(target.path());
+        file.write(content.data(), content.size());
+        if (stop == Stop::second_patch_stamped)
+            file.write_at(8, "PATCH-1!", 8) && file.write_at(16, "PATCH-2!", 8);
+        file.commit();
         return 0;
     });
     ASSERT_EQ(code, -1) << "the saver was not killed";
@@ -382,8 +404,10 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
          cut_in_or_between},
         {"its first 8 bytes edited",
          edit("########", [](std::uint64_t) { return std::uint64_t{0}; }), {}, cut_in_or_between},
+        // The last bytes lie outside the write under way when that write patches earlier ones.
         {"its last 8 bytes edited",
-         edit("########", [](std::uint64_t size) { return size - 8; }), {}, cut_in_or_between},
+         edit("########", [](std::uint64_t size) { return size - 8; }), {},
+         {Stop::second_patch_stamped}},
         {"a byte of the write before the cut one edited",
          edit("#", [](std::uint64_t) { return std::uint64_t{(1 << 20) - 100}; }), {},
          cut_in_or_between},
@@ -422,6 +446,7 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
             case Stop::while_rewriting: return "killed between writes";
             case Stop::inside_a_write: return "killed inside a write";
             case Stop::last_write_not_stamped: return "killed before its last write was stamped";
+            case Stop::second_patch_stamped: return "killed as it patched earlier bytes";
             default: return "killed";
         }
     };
@@ -444,7 +469,8 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
                 EXPECT_EQ(check_use(target, u.use, false, {target.path(), "/recovered/"}), 0);
                 EXPECT_TRUE(read_bytes(target.path()) == expected) << "the newer content is lost";
                 const auto recovered = recovered_files(target);
-                ASSERT_EQ(recovered.size(), 1u);
+                EXPECT_EQ(recovered.size(), 1u);
+                if (recovered.size() != 1u) continue;  // on to the next case
                 EXPECT_EQ(recovered.front().first.rfind("figure.quorvel.", 0), 0u)
                     << recovered.front().first;
                 EXPECT_TRUE(recovered.front().second == previous) << "not the previous content";
@@ -892,8 +918,10 @@ TEST(KeptCopy, ACopyThatCannotBeWrittenIsStillUsedAndSaid) {
         ::chmod(target.copies().c_str(), 0700);
         if (c.file_edited) {
             const auto recovered = recovered_files(target);
-            ASSERT_EQ(recovered.size(), 1u);
-            EXPECT_TRUE(recovered.front().second == previous);
+            EXPECT_EQ(recovered.size(), 1u);
+            if (recovered.size() == 1u) {
+                EXPECT_TRUE(recovered.front().second == previous);
+            }
         }
     }
 }
@@ -924,11 +952,15 @@ TEST(KeptCopy, ACopyWhoseStampDescribesNoSaveIsRefused) {
                   Logger::instance().add_sink([&](const Logger::LogEntry& e) {
                       if (e.level == LogLevel::Warn) warnings.push_back(e.message);
                   });
-                  if (!restore_interrupted_writes().empty()) return 1;
-                  if (restore_interrupted_write(target.path())) return 2;
+                  try {
+                      if (!restore_interrupted_writes().empty()) return 1;
+                      if (restore_interrupted_write(target.path())) return 2;
+                  } catch (const std::exception&) {
+                      return 3;  // what ended the program at every start
+                  }
                   for (const std::string& line : warnings)
                       if (line.find("refused the kept copy " + copy) != std::string::npos) return 0;
-                  return 3;
+                  return 4;
               }),
               0);
     EXPECT_TRUE(read_bytes(target.path()) == cut);
