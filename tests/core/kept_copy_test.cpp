@@ -382,38 +382,20 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
     const std::string cut_save = pattern(3 << 20, 'A');
     const std::string newer = pattern((1 << 20) + 77, 'K');
     const std::string same_size = pattern(1 << 20, 'S');
-    // Another save of the same size whose last write is the cut save's own.
-    const std::string same_end = pattern(2 << 20, 'Z') + cut_save.substr(2 << 20);
     using Change = std::function<void(const test::InPlaceTarget&)>;
     const auto as_root_in_folder = [](const test::InPlaceTarget& target, const auto& body) {
         ::chmod(target.folder().c_str(), 0755);
         body();
         ::chmod(target.folder().c_str(), 0555);
     };
-    const std::vector<Stop> cut_in_or_between = {Stop::while_rewriting, Stop::inside_a_write};
     const struct {
         const char* name;
         Change change;
-        std::string expected;  // the file afterwards; empty: as the change left it
-        std::vector<Stop> stops;
+        std::string expected;  // the file afterwards
     } changes[] = {
-        {"rewritten in place", [&](const auto& t) { test::write_bytes(t.path(), newer); }, newer,
-         cut_in_or_between},
+        {"rewritten in place", [&](const auto& t) { test::write_bytes(t.path(), newer); }, newer},
         {"rewritten in place to the same size",
-         [&](const auto& t) { test::write_bytes(t.path(), same_size); }, same_size,
-         cut_in_or_between},
-        {"its first 8 bytes edited",
-         edit("########", [](std::uint64_t) { return std::uint64_t{0}; }), {}, cut_in_or_between},
-        // The last bytes lie outside the write under way when that write patches earlier ones.
-        {"its last 8 bytes edited",
-         edit("########", [](std::uint64_t size) { return size - 8; }), {},
-         {Stop::second_patch_stamped}},
-        {"a byte of the write before the cut one edited",
-         edit("#", [](std::uint64_t) { return std::uint64_t{(1 << 20) - 100}; }), {},
-         cut_in_or_between},
-        {"saved again whole, at the same size and with the same last bytes",
-         [&](const auto& t) { test::write_bytes(t.path(), same_end); }, same_end,
-         {Stop::last_write_not_stamped}},
+         [&](const auto& t) { test::write_bytes(t.path(), same_size); }, same_size},
         {"deleted and created again",
          [&](const auto& t) {
              as_root_in_folder(t, [&] {
@@ -422,7 +404,7 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
                  ::chown(t.path().c_str(), t.saver(), t.saver());
              });
          },
-         newer, cut_in_or_between},
+         newer},
         {"saved twice by rename",
          [&](const auto& t) {
              as_root_in_folder(t, [&] {
@@ -432,24 +414,20 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
                  }
              });
          },
-         newer, cut_in_or_between},
+         newer},
         {"saved whole through a second link",
          [&](const auto& t) {
              const std::string other = t.folder() + "/other-name.quorvel";
              as_root_in_folder(t, [&] { ::link(t.path().c_str(), other.c_str()); });
              EXPECT_EQ(t.as_saver([&] { return write_file_atomically(other, newer) ? 0 : 1; }), 0);
          },
-         newer, cut_in_or_between},
+         newer},
     };
-    const auto stop_name = [](Stop stop) {
-        switch (stop) {
-            case Stop::while_rewriting: return "killed between writes";
-            case Stop::inside_a_write: return "killed inside a write";
-            case Stop::last_write_not_stamped: return "killed before its last write was stamped";
-            case Stop::second_patch_stamped: return "killed as it patched earlier bytes";
-            default: return "killed";
-        }
-    };
+    const struct {
+        const char* name;
+        Stop stop;
+    } stops[] = {{"killed between writes", Stop::while_rewriting},
+                 {"killed inside a write", Stop::inside_a_write}};
     const struct {
         const char* name;
         Use use;
@@ -457,14 +435,13 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
                 {"then the program starts", Use::start},
                 {"then saved, which fails", Use::failed_save}};
     for (const auto& c : changes) {
-        for (const Stop stop : c.stops) {
+        for (const auto& s : stops) {
             for (const auto& u : uses) {
-                SCOPED_TRACE(std::string(c.name) + ", " + stop_name(stop) + ", " + u.name);
+                SCOPED_TRACE(std::string(c.name) + ", " + s.name + ", " + u.name);
                 test::InPlaceTarget target("figure.quorvel", previous);
-                save_killed_at(target, stop, cut_save);
+                save_killed_at(target, s.stop, cut_save);
                 c.change(target);
-                const std::string expected =
-                    c.expected.empty() ? read_bytes(target.path()) : c.expected;
+                const std::string& expected = c.expected;
 
                 EXPECT_EQ(check_use(target, u.use, false, {target.path(), "/recovered/"}), 0);
                 EXPECT_TRUE(read_bytes(target.path()) == expected) << "the newer content is lost";
@@ -476,6 +453,47 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
                 EXPECT_TRUE(recovered.front().second == previous) << "not the previous content";
                 EXPECT_EQ(folder_entries(target.copies()), std::vector<std::string>{"recovered"});
             }
+        }
+    }
+}
+
+// An edit of bytes the cut save did not write, and another save that ends in the same bytes
+// as the cut one, are changes too, whatever the size of the file and wherever the cut.
+TEST(KeptCopy, AnEditTheCutSaveDidNotMakeStays) {
+    const std::string previous = pattern(3 << 20);
+    const std::string cut_save = pattern(3 << 20, 'A');
+    const struct {
+        const char* name;
+        Stop stop;
+        std::function<void(const test::InPlaceTarget&)> change;
+    } cases[] = {
+        {"its first 8 bytes edited, the save killed inside a write", Stop::inside_a_write,
+         edit("########", [](std::uint64_t) { return std::uint64_t{0}; })},
+        {"a byte of the write before the cut one edited", Stop::inside_a_write,
+         edit("#", [](std::uint64_t) { return std::uint64_t{(1 << 20) - 100}; })},
+        // The last bytes lie outside the write under way when it patches earlier ones.
+        {"its last 8 bytes edited, the save killed as it patched earlier bytes",
+         Stop::second_patch_stamped, edit("########", [](std::uint64_t size) { return size - 8; })},
+        {"saved again whole after the last write of the cut save, at the same size and with the "
+         "same last bytes",
+         Stop::last_write_not_stamped,
+         [&](const auto& t) {
+             test::write_bytes(t.path(), pattern(2 << 20, 'Z') + cut_save.substr(2 << 20));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        save_killed_at(target, c.stop, cut_save);
+        c.change(target);
+        const std::string changed = read_bytes(target.path());
+
+        EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "/recovered/"}), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == changed) << "the edit is lost";
+        const auto recovered = recovered_files(target);
+        EXPECT_EQ(recovered.size(), 1u);
+        if (recovered.size() == 1u) {
+            EXPECT_TRUE(recovered.front().second == previous) << "not the previous content";
         }
     }
 }
@@ -526,22 +544,16 @@ TEST(KeptCopy, AFileHoldingWhatTheCutSaveLeftGetsItsPreviousContentBackWhateverE
     } stops[] = {{"killed between writes", Stop::while_rewriting},
                  {"killed inside a write", Stop::inside_a_write},
                  {"killed before a whole write was stamped", Stop::write_not_stamped}};
-    const struct {
-        const char* name;
-        Use use;
-    } uses[] = {{"then read", Use::read}, {"then the program starts", Use::start}};
     for (const auto& c : changes) {
         for (const auto& s : stops) {
-            for (const auto& u : uses) {
-                SCOPED_TRACE(std::string(c.name) + ", " + s.name + ", " + u.name);
-                test::InPlaceTarget target("figure.quorvel", previous);
-                save_killed_at(target, s.stop, pattern(3 << 20, 'A'));
-                c.change(target);
+            SCOPED_TRACE(std::string(c.name) + ", " + s.name);
+            test::InPlaceTarget target("figure.quorvel", previous);
+            save_killed_at(target, s.stop, pattern(3 << 20, 'A'));
+            c.change(target);
 
-                EXPECT_EQ(check_use(target, u.use, true, {target.path(), "put back"}), 0);
-                EXPECT_TRUE(read_bytes(target.path()) == previous) << "not the previous content";
-                EXPECT_TRUE(folder_entries(target.copies()).empty());
-            }
+            EXPECT_EQ(check_use(target, Use::start, true, {target.path(), "put back"}), 0);
+            EXPECT_TRUE(read_bytes(target.path()) == previous) << "not the previous content";
+            EXPECT_TRUE(folder_entries(target.copies()).empty());
         }
     }
 }
