@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -445,6 +446,15 @@ public:
     std::string status_note;
     bool status_note_error = false;
     std::chrono::steady_clock::time_point status_note_since{};
+    // A note that stays until the user clicks it away (what became of a file whose save was
+    // cut short): one seen late, or cut short by the width, is not lost. Several wait in
+    // turn; a passing note shows over them for its while.
+    struct LastingNote {
+        std::string text;
+        bool is_error = false;
+    };
+    void show_lasting_note(std::string text, bool is_error);
+    std::deque<LastingNote> lasting_notes;
     // Expires when this integration goes: work answered later (a file dialog) tests it
     // before touching the integration.
     std::weak_ptr<void> lifetime() const { return alive_; }
