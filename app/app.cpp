@@ -25,8 +25,10 @@ App::App(const AppConfig& config, const AppHooks& hooks)
     }
     QUORVEL_LOG_INFO("app", "Initializing Quorvel application (headless: {})", config_.headless);
     QUORVEL_LOG_INFO("app", "Runtime mode: {}", multiproc_requested(config_) ? "multiproc" : "inproc");
-    // Files left part-written by a save that was cut short (a crash, a kill, a power cut) get
-    // their previous content back before anything reads them; the first frame says so.
+    // Files whose in-place saves were cut short (a crash, a kill) get their previous content
+    // back before anything reads them, or it is written out beside their copies (a file
+    // changed since, or left by a power cut in no state the save knows); the first frame
+    // says which.
     restore_interrupted_writes();
 
     backend_ = hooks.make_backend ? hooks.make_backend() : std::make_unique<VulkanBackend>();

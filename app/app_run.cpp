@@ -400,14 +400,15 @@ void App::finish_capture() {
     rt.capture_path.clear();
 }
 
-// Files put back after a save that was cut short are named in the status bar of the window
-// in front; the log has them already, which is all a run without an interface shows.
+// What became of files whose saves were cut short is said in the status bar of the window in
+// front, until the user dismisses it (the first frames of a start can take longer than a
+// passing note lasts); the log has it already, which is all a run without an interface shows.
 void App::show_restore_notes() {
     AppRuntime& rt = *runtime_;
     ImGuiIntegration* imgui = rt.active_ctx != nullptr ? rt.active_ctx->imgui.get() : nullptr;
     for (RestoredWrite& done : take_restore_notes()) {
         if (imgui == nullptr) continue;
-        imgui->show_status_note(std::move(done.note), !done.restored);
+        imgui->show_lasting_note(std::move(done.note), !done.restored);
         rt.session.redraw_tracker.request_redraw("restore note");
     }
 }

@@ -30,6 +30,7 @@ struct PendingDetach {
 // A request, queued during a frame, to move a figure into another existing window.
 struct PendingMove {
     FigureId figure_id = INVALID_FIGURE_ID;
+    // 0: the window that shows target_figure_id when the move is carried out.
     std::uint32_t target_window_id = 0;
     int drop_zone = 0;  // the DropZone values: 0 none, 1 left, 2 right, 3 top, 4 bottom, 5 centre
     float drop_x = 0.0f;

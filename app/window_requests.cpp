@@ -58,6 +58,9 @@ void carry_out_detach(const WindowRequestQueries& windows, FigureRegistry& regis
     }
     FigureState moved_state;
     const bool had_ui = figure_manager_of(&source) != nullptr;
+    if (const Figure* figure = registry.get(request.figure_id);
+        figure != nullptr && source.ui_ctx && made->ui_ctx)
+        move_figure_markers(*source.ui_ctx, *made->ui_ctx, *figure);
     if (had_ui) {
         moved_state = take_out(windows, source, request.figure_id);
     } else {
@@ -86,6 +89,12 @@ void carry_out_move(const WindowRequestQueries& windows, FigureRegistry& registr
         if (w->id == request.target_window_id) target = w;
         if (lists(*w, request.figure_id)) source = w;
     }
+    // No window named: the one that shows the target figure by now (a window opened by a
+    // detach carried out just before).
+    if (request.target_window_id == 0 && request.target_figure_id != INVALID_FIGURE_ID) {
+        for (WindowContext* w : open)
+            if (lists(*w, request.target_figure_id)) target = w;
+    }
     if (source == nullptr || target == nullptr || source == target) {
         std::fprintf(stderr, "[move]   SKIP: src=%p dst=%p same=%d\n", static_cast<void*>(source),
                      static_cast<void*>(target), source != nullptr && source == target ? 1 : 0);
@@ -93,8 +102,10 @@ void carry_out_move(const WindowRequestQueries& windows, FigureRegistry& registr
     }
     FigureManager* target_fm = figure_manager_of(target);
     if (figure_manager_of(source) == nullptr || target_fm == nullptr) return;
-    if (registry.get(request.figure_id) == nullptr) return;
+    const Figure* figure = registry.get(request.figure_id);
+    if (figure == nullptr) return;
 
+    move_figure_markers(*source->ui_ctx, *target->ui_ctx, *figure);
     FigureState moved_state = take_out(windows, *source, request.figure_id);
 
     WindowUIContext& ui = *target->ui_ctx;

@@ -25,6 +25,12 @@ namespace quorvel {
 namespace {
 
 constexpr std::size_t max_socket_path = 103;  // what every Unix-domain address holds
+// A client that connects without waiting (a time-out on its socket) is turned away with
+// EAGAIN while the listen queue is full: the queue must hold every connection the listener
+// may not have accepted yet. The kernel caps it at net.core.somaxconn.
+constexpr int listen_backlog = SOMAXCONN;
+static_assert(listen_backlog >= static_cast<int>(AutomationServer::max_clients +
+                                                 AutomationServer::max_refusals));
 constexpr int accept_wait_ms = 200;
 constexpr std::size_t read_chunk = 4096;
 // What a refused connection's drain reads at a time: megabytes pass in a few hundred reads.
@@ -138,7 +144,7 @@ bool AutomationServer::start(const std::string& path) {
     }
     ::chmod(path.c_str(), 0700);
     struct stat st {};
-    const bool listening = ::listen(fd, 4) == 0;
+    const bool listening = ::listen(fd, listen_backlog) == 0;
     if (!listening) QUORVEL_LOG_ERROR("automation", "listen(): {} ({})", std::strerror(errno), path);
     if (!listening || ::lstat(path.c_str(), &st) != 0 ||
         ::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
@@ -231,7 +237,7 @@ void AutomationServer::accept_one() {
     if (served >= max_clients) {
         // Idle connections must not hold every script out: the one idle longest makes room.
         Client* idle = longest_idle_client(std::chrono::steady_clock::now());
-        if (idle == nullptr && refused < max_clients) {
+        if (idle == nullptr && refused < max_refusals) {
             // Answered on a thread of its own, which then drains the connection: the
             // listener goes on accepting meanwhile.
             Client& client = clients_.emplace_back();
@@ -242,7 +248,7 @@ void AutomationServer::accept_one() {
             return;
         }
         if (idle == nullptr) {
-            // As many refusals as slots are being drained already: this one is closed at
+            // As many refusals as are drained at once are under way: this one is closed at
             // once, and its client may see a reset.
             const std::string refusal = json_error(0, "Too many connections") + "\n";
             (void)!::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -267,7 +273,8 @@ AutomationServer::Client* AutomationServer::longest_idle_client(
     std::chrono::steady_clock::time_point now) {
     Client* idle = nullptr;
     for (Client& client : clients_) {
-        if (client.finished || client.evicted || client.refused || client.busy || client.fd < 0)
+        if (client.finished || client.evicted || client.refused || client.busy ||
+            client.partial_line || client.fd < 0)
             continue;
         // Idle is judged by what the client did, not by how far its thread has got: one that
         // has just connected (or been answered) may be about to write, and one whose request
@@ -348,6 +355,9 @@ void AutomationServer::handle_client(int fd, Client* self) {
         }
         std::lock_guard lock(client_mutex_);
         self->busy = false;
+        // A line begun and not ended is a request under way, however long the client
+        // pauses in it.
+        self->partial_line = !buffer.empty();
         self->last_active = std::chrono::steady_clock::now();
     }
     // Not busy while draining: a newcomer may still take the slot.

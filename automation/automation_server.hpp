@@ -36,12 +36,16 @@ struct WindowUIContext;
 // hold the others out: when every slot is taken, a newcomer takes the slot of the
 // connection that has been idle longest, and a client that does not read its replies is
 // dropped after the send time-out. A connection is idle only once it has had time to send
-// (idle_grace since it connected or was last answered) and nothing it sent waits unread;
-// one in the middle of a request is never closed.
+// (idle_grace since it connected or was last answered), nothing it sent waits unread and it
+// holds no part of a line; one in the middle of a request is never closed. The listen
+// queue holds a burst of every client the server serves or refuses at once, so that a
+// client connecting without waiting meets an answer or a refusal, never a full queue.
 class AutomationServer {
 public:
     static constexpr std::size_t max_line_bytes = std::size_t{1} << 20;  // longer closes
     static constexpr std::size_t max_clients = 16;  // connections served at once
+    // Refused connections answered and drained at once; more are closed at once.
+    static constexpr std::size_t max_refusals = max_clients;
     static constexpr std::chrono::milliseconds default_reply_timeout{30000};
     static constexpr std::chrono::milliseconds default_send_timeout{5000};
     static constexpr std::chrono::milliseconds default_idle_grace{1000};
@@ -131,6 +135,7 @@ private:
         std::thread thread;
         bool finished = false;
         bool busy = false;     // between taking bytes from the socket and answering them
+        bool partial_line = false;  // holds the start of a line whose end has not come
         bool evicted = false;  // its slot was given to a newcomer; the thread is ending
         bool refused = false;  // turned away when every slot was taken; holds no slot
         std::chrono::steady_clock::time_point last_active;  // accepted or last answered
@@ -163,8 +168,8 @@ private:
     // gone): the connection is then ended.
     static bool send_response(int fd, const std::string& text);
     // Under the client mutex: the connection that has been idle longest, or null when none
-    // is idle (each is in the middle of a request, has input waiting or is within its
-    // grace).
+    // is idle (each is in the middle of a request, has input waiting or part of a line
+    // read, or is within its grace).
     Client* longest_idle_client(std::chrono::steady_clock::time_point now);
     // Joins the threads of connections that have ended.
     void reap_finished_clients();

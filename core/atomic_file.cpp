@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -37,6 +38,8 @@ constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
 constexpr int max_link_hops = 40;
 
 constexpr const char* temporary_suffix = ".qvtmp";
+// How long an in-place save waits for another save of the same file to end.
+constexpr std::chrono::milliseconds in_place_wait(2000);
 
 AtomicFileWriteHook write_hook = nullptr;
 AtomicFileCommitHook commit_hook = nullptr;
@@ -270,6 +273,13 @@ bool AtomicFile::begin_in_place() {
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         return fail("the path names something other than a file");
     }
+    // The file's own lock: one in-place save of it at a time, whatever name or user reaches
+    // it. A save under way is given a moment to end.
+    if (leftovers::lock_within(fd_, in_place_wait) == leftovers::FileLock::busy)
+        return fail("another save of " + target_ + " is in progress");
+    // A save of it cut short (by another name, or one that held the lock until now) is undone
+    // first, so that the copy kept here is of its previous content.
+    restore_interrupted_write(target_, fd_);
     kept_ = std::make_unique<KeptCopy>();
     std::string why;
     if (!kept_->keep(target_, fd_, why)) {
@@ -278,7 +288,11 @@ bool AtomicFile::begin_in_place() {
     }
     // From here on a failure puts the copy back.
     in_place_ = true;
-    if (!kept_->truncate(fd_, 0)) return fail_errno("cannot write " + target_ + " in place");
+    if (!kept_->truncate(fd_, 0)) {
+        if (kept_->changed_under())
+            return fail(target_ + " was changed by someone else during the save");
+        return fail_errno("cannot write " + target_ + " in place");
+    }
     return true;
 }
 
@@ -293,6 +307,8 @@ bool AtomicFile::put_previous_back() {
 
 bool AtomicFile::fail(std::string what) {
     if (error_.empty()) error_ = std::move(what);
+    // A failed in-place write is undone at once, so that the error also says how that went.
+    if (in_place_ && !committed_) discard();
     return false;
 }
 
@@ -328,6 +344,8 @@ bool AtomicFile::write_fd(const void* data, std::size_t size, std::uint64_t offs
         const ssize_t n = in_place_ ? kept_->write(fd_, bytes, chunk, offset)
                                     : ::pwrite(fd_, bytes, chunk, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && in_place_ && kept_->changed_under())
+            return fail(target_ + " was changed by someone else during the save");
         if (n < 0) return fail_errno("cannot write");
         if (n == 0) {
             errno = ENOSPC;
@@ -391,6 +409,11 @@ bool AtomicFile::commit() {
         return false;
     }
     if (in_place_) {
+        if (!kept_->unchanged(fd_)) {
+            fail(target_ + " was changed by someone else during the save");
+            discard();
+            return false;
+        }
         committed_ = true;
         kept_->drop();
         discard();

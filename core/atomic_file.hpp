@@ -29,12 +29,17 @@ class KeptCopy;
 // and extended attributes are given to the temporary before any byte is written. Where the
 // temporary cannot carry them (the saver may not give a file that owner or group, or may not
 // set one of its attributes) or the folder cannot take a new file while the file itself may
-// be written, the file is written in place instead: a complete copy of its previous content
-// is first kept in the user's own folder (see KeptCopy), the file is truncated and written,
-// flushed, and the copy removed; any failure puts the previous content back. While that
-// write runs, readers see it part-written; a writer killed in it leaves the copy, which is
-// put back before the file is next read or saved (`restore_interrupted_write`) and at start,
-// as long as the file is still what that writer left (see WriteStamp).
+// be written, the file is written in place instead: the save takes the file's own lock (an
+// flock on it, so one in-place save of a file runs at a time by whatever name or user; a
+// second waits up to two seconds, then fails saying why), a complete copy of its previous
+// content is kept in the user's own folder (see KeptCopy), the file is truncated and written,
+// flushed, and the copy removed; any failure puts the previous content back. A file found
+// changed by someone else between two steps stops the save: it stays as it is and its previous
+// content is written out. While that write runs, readers see it part-written; a writer killed
+// in it leaves the copy, which is put back before the file is next read or saved
+// (`restore_interrupted_write`) and at start, as long as the file's bytes are exactly what that
+// writer left at some moment (see WriteStamp). A save killed after its last write, before it
+// removed the copy, has not finished: the file gets its previous content back.
 //
 // A symbolic link at the path is saved through: the file it leads to is replaced in its own
 // folder and the link stays a link; a link that points nowhere or a loop of links fails. A

@@ -6,14 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,28 +28,38 @@ namespace fs = std::filesystem;
 
 constexpr const char* incomplete_suffix = ".part";
 constexpr const char* complete_name = "kept";  // after the ".<hash>." prefix
-// Leading bytes of a copy: this text, the file's device, inode and length, the length of its
-// path, the stamp of the writer's last step on the file, the path, then the content.
-constexpr char magic[8] = {'Q', 'V', 'K', 'E', 'P', 'T', '2', '\n'};
-// Copies of earlier versions carry no stamp: whether their file changed cannot be told.
+// Leading bytes of a copy: this text; the file's device, inode and length when the copy was
+// made (the length is that of the previous content; device and inode are only recorded,
+// never used to decide); the length of its path; the stamp of the writer's last step; the
+// path. Then, each from a page boundary: room for the bytes of one write, the previous
+// content, and the image of the new content.
+constexpr char magic[8] = {'Q', 'V', 'K', 'E', 'P', 'T', '3', '\n'};
+// Copies of earlier versions: their records cannot tell by bytes what their save left. The
+// second kind carries a stamp of this many bytes before its path.
 constexpr char unstamped_magic[8] = {'Q', 'V', 'K', 'E', 'P', 'T', '1', '\n'};
+constexpr char coarse_magic[8] = {'Q', 'V', 'K', 'E', 'P', 'T', '2', '\n'};
+constexpr std::size_t coarse_stamp_bytes = 2176;
 constexpr std::size_t fixed_header_bytes = sizeof magic + 3 * 8 + 4;
-constexpr std::uint64_t stamp_at = fixed_header_bytes;
+constexpr std::uint64_t page_bytes = WriteStamp::piece_bytes;
 // Before (and after) the random part: ".<16 hex>." and ".part".
 constexpr std::size_t prefix_bytes = 18;
 constexpr std::size_t incomplete_bytes = prefix_bytes + 16 + 5;
-constexpr std::size_t block_bytes = WriteStamp::max_write_bytes;
 
-KeptCopyHook step_hook = nullptr;
-KeptCopyWriteCut write_cut = nullptr;
-
-void after_copy_block() {
-    if (step_hook != nullptr) step_hook(KeptCopyStep::copying);
+std::uint64_t page_aligned(std::uint64_t offset) {
+    return (offset + page_bytes - 1) / page_bytes * page_bytes;
 }
 
-void step_reached(KeptCopyStep step) {
-    if (step_hook != nullptr) step_hook(step);
+// Where a copy of this format with a path of `path_bytes` holds what its stamp refers to.
+CopyRegions regions_of(std::uint32_t path_bytes, std::uint64_t content_bytes) {
+    CopyRegions regions;
+    regions.scratch_at = page_aligned(fixed_header_bytes + WriteStamp::encoded_bytes + path_bytes);
+    regions.content_at = regions.scratch_at + WriteStamp::max_write_bytes;
+    regions.content_bytes = content_bytes;
+    regions.image_at = page_aligned(regions.content_at + content_bytes);
+    return regions;
 }
+
+void after_copy_block() { kept_copy_step_reached(KeptCopyStep::copying); }
 
 // An absolute folder from the environment, or empty.
 fs::path absolute_env(const char* name) {
@@ -107,135 +118,59 @@ std::uint64_t get_u64(const char* at) {
     return value;
 }
 
+bool read_exact(int fd, void* out, std::size_t size, std::uint64_t offset) {
+    return ::pread(fd, out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
 struct CopyHeader {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t content_bytes = 0;
     std::string target;
-    std::uint64_t header_bytes = 0;
+    CopyRegions regions;
     // Nothing for a copy of an earlier version, or a stamp that cannot be read.
     std::optional<WriteStamp> stamp;
 };
 
 bool read_header(int fd, CopyHeader& header) {
     char fixed[fixed_header_bytes];
-    if (::pread(fd, fixed, sizeof fixed, 0) != static_cast<ssize_t>(sizeof fixed)) return false;
+    if (!read_exact(fd, fixed, sizeof fixed, 0)) return false;
     const bool stamped = std::memcmp(fixed, magic, sizeof magic) == 0;
-    if (!stamped && std::memcmp(fixed, unstamped_magic, sizeof magic) != 0) return false;
-    header.device = get_u64(fixed + 8);
-    header.inode = get_u64(fixed + 16);
-    header.content_bytes = get_u64(fixed + 24);
+    const bool coarse = std::memcmp(fixed, coarse_magic, sizeof magic) == 0;
+    if (!stamped && !coarse && std::memcmp(fixed, unstamped_magic, sizeof magic) != 0)
+        return false;
+    const std::uint64_t content_bytes = get_u64(fixed + 24);
     std::uint32_t length = 0;
     std::memcpy(&length, fixed + 32, sizeof length);
     if (length == 0 || length > PATH_MAX) return false;
-    std::uint64_t at = sizeof fixed;
+    std::uint64_t path_at = sizeof fixed;
     if (stamped) {
-        std::string stamp(WriteStamp::encoded_bytes, '\0');
-        if (::pread(fd, stamp.data(), stamp.size(), static_cast<off_t>(at)) !=
-            static_cast<ssize_t>(stamp.size()))
-            return false;
-        header.stamp = WriteStamp::decode(stamp.data(), stamp.size());
-        at += stamp.size();
+        char stamp[WriteStamp::encoded_bytes];
+        if (!read_exact(fd, stamp, sizeof stamp, path_at)) return false;
+        header.stamp = WriteStamp::decode(stamp, sizeof stamp);
+        path_at += sizeof stamp;
+    } else if (coarse) {
+        path_at += coarse_stamp_bytes;
     }
     header.target.assign(length, '\0');
-    if (::pread(fd, header.target.data(), length, static_cast<off_t>(at)) !=
-        static_cast<ssize_t>(length))
-        return false;
-    header.header_bytes = at + length;
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-           static_cast<std::uint64_t>(st.st_size) == header.header_bytes + header.content_bytes;
-}
-
-bool record(int copy_fd, const WriteStamp& stamp) {
-    const std::string bytes = stamp.encode();
-    return ::pwrite(copy_fd, bytes.data(), bytes.size(), stamp_at) ==
-           static_cast<ssize_t>(bytes.size());
-}
-
-// The next step on the file, stamped in the copy before it is taken: it starts from the
-// file as it is now and carries the last write done.
-bool stamp_step(int copy_fd, int target, WriteStamp& stamp, const LastWrite& prior) {
-    const std::optional<FileState> now = file_state(target);
-    if (!now) return false;
-    stamp.before = *now;
-    stamp.prior_offset = prior.offset;
-    stamp.prior_length = prior.length;
-    stamp.prior_hash = prior.hash;
-    if (!record(copy_fd, stamp)) return false;
-    step_reached(KeptCopyStep::stamped);
-    return true;
-}
-
-bool stamp_done(int copy_fd, int target, WriteStamp& stamp) {
-    const std::optional<FileState> now = file_state(target);
-    if (!now) return false;
-    stamp.done = true;
-    stamp.after = *now;
-    return record(copy_fd, stamp);
-}
-
-// A write to the file, stamped before and after (see WriteStamp for why).
-ssize_t stamped_write(int copy_fd, LastWrite& prior, int target, const void* data,
-                      std::size_t size, std::uint64_t offset) {
-    size = std::min(size, WriteStamp::max_write_bytes);
-    WriteStamp stamp = WriteStamp::for_write({}, offset, data, size);
-    if (!stamp_step(copy_fd, target, stamp, prior)) return -1;
-    std::size_t asked = size;
-    if (write_cut != nullptr) asked = std::min(asked, write_cut(offset, size));
-    const ssize_t n = ::pwrite(target, data, asked, static_cast<off_t>(offset));
-    if (n < 0) return -1;
-    step_reached(KeptCopyStep::written);
-    stamp.written = static_cast<std::uint64_t>(n);
-    if (n > 0) prior = {offset, stamp.written, stamp_hash(data, static_cast<std::size_t>(n))};
-    if (!stamp_done(copy_fd, target, stamp)) return -1;
-    return n;
-}
-
-bool stamped_truncate(int copy_fd, LastWrite& prior, int target, std::uint64_t size) {
-    WriteStamp stamp;
-    stamp.step = WriteStamp::Step::truncate;
-    stamp.length = size;
-    if (!stamp_step(copy_fd, target, stamp, prior)) return false;
-    if (::ftruncate(target, static_cast<off_t>(size)) != 0) return false;
-    if (prior.offset + prior.length > size) prior = {};
-    return stamp_done(copy_fd, target, stamp);
-}
-
-// Writes the content of the copy open as `copy_fd` back over `target`, step by stamped step,
-// and flushes it.
-bool write_back(int copy_fd, std::uint64_t header_bytes, std::uint64_t content_bytes,
-                LastWrite& prior, int target) {
-    std::vector<char> block(block_bytes);
-    std::uint64_t copied = 0;
-    while (copied < content_bytes) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), content_bytes - copied));
-        const ssize_t n =
-            ::pread(copy_fd, block.data(), want, static_cast<off_t>(header_bytes + copied));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;  // the copy is shorter than it says
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = stamped_write(copy_fd, prior, target, block.data() + done,
-                                            static_cast<std::size_t>(n - done),
-                                            copied + static_cast<std::uint64_t>(done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                if (w == 0) errno = ENOSPC;
-                return false;
-            }
-            done += w;
-        }
-        copied += static_cast<std::uint64_t>(n);
+    if (!read_exact(fd, header.target.data(), length, path_at)) return false;
+    if (stamped) {
+        header.regions = regions_of(length, content_bytes);
+    } else {
+        // The content follows the path.
+        header.regions.content_at = path_at + length;
+        header.regions.content_bytes = content_bytes;
     }
-    return stamped_truncate(copy_fd, prior, target, content_bytes) && ::fsync(target) == 0;
+    header.regions.fd = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    const std::uint64_t content_end = header.regions.content_at + content_bytes;
+    if (content_end < content_bytes) return false;  // wraps: no such copy
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    return stamped ? size >= content_end : size == content_end;
 }
 
 std::mutex notes_mutex;
 std::vector<RestoredWrite> pending_notes;
+// Notes that every read would repeat, said once.
+std::set<std::string> told_notes;
 
 void report(const RestoredWrite& done) {
     QUORVEL_LOG_WARN("files", "{}", done.note);
@@ -245,12 +180,22 @@ void report(const RestoredWrite& done) {
     pending_notes.push_back(done);
 }
 
+// Reports `done` unless the same was told already in this run.
+std::optional<RestoredWrite> report_once(RestoredWrite done) {
+    {
+        std::lock_guard lock(notes_mutex);
+        if (!told_notes.insert(done.note).second) return std::nullopt;
+    }
+    report(done);
+    return done;
+}
+
 // A copy that stays where it is because the file cannot take it back.
 RestoredWrite not_put_back(const std::string& target, int code, const std::string& copy_path) {
     RestoredWrite left{target, false,
-                       target + " was left part-written by a save that was cut short and "
-                       "cannot be put back (" + errno_text(code) +
-                           "); its previous content is kept in " + copy_path};
+                       copy_path + " keeps the previous content of " + target +
+                           ": a save of it was cut short and that content cannot be put back (" +
+                           errno_text(code) + ")"};
     report(left);
     return left;
 }
@@ -276,12 +221,12 @@ std::string time_text() {
     return text;
 }
 
-// Writes the content of the copy open as `copy_fd` to a plain file of the recovered folder
-// (written, flushed, then named, never over another file): its path, or empty with `why` set.
-std::string write_out(int copy_fd, const CopyHeader& header, std::string& why) {
+// Writes the previous content a copy holds to a plain file of the recovered folder (written,
+// flushed, then named, never over another file): its path, or empty with `why` set.
+std::string write_out(const CopyRegions& copy, const std::string& target, std::string& why) {
     const std::string folder = recovered_folder();
     if (!prepare_folder(folder, why)) return {};
-    const std::string prefix = leftovers::prefix(header.target);
+    const std::string prefix = leftovers::prefix(target);
     if (DIR* dir = ::opendir(folder.c_str())) {
         // Halves left by a kill in the middle of an earlier write-out of this file.
         while (const dirent* entry = ::readdir(dir)) {
@@ -298,16 +243,12 @@ std::string write_out(int copy_fd, const CopyHeader& header, std::string& why) {
         why = "cannot create a file in " + folder + ": " + errno_text(errno);
         return {};
     }
-    std::uint64_t copied = 0;
-    bool written = leftovers::copy_content(copy_fd, header.header_bytes, fd, 0, copied);
-    if (written && copied != header.content_bytes) {
-        written = false;
-        errno = EIO;
-    }
-    written = written && ::fsync(fd) == 0;
+    const bool written =
+        leftovers::copy_range(copy.fd, copy.content_at, fd, 0, copy.content_bytes) &&
+        ::fsync(fd) == 0;
     std::string path;
     if (written) {
-        const std::string base = folder + "/" + recovered_stem(header.target) + "." + time_text();
+        const std::string base = folder + "/" + recovered_stem(target) + "." + time_text();
         for (int n = 1; n < 100 && path.empty(); ++n) {
             const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
             if (::link(partial.c_str(), candidate.c_str()) == 0) {
@@ -324,37 +265,38 @@ std::string write_out(int copy_fd, const CopyHeader& header, std::string& why) {
     return path;
 }
 
-// Why the file at the copy's path is not what the cut save left; empty when it is.
-std::string why_changed(int target, const CopyHeader& header) {
-    struct stat st {};
-    if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode))
-        return "was replaced after a save of it was cut short";
-    if (static_cast<std::uint64_t>(st.st_dev) != header.device)
-        return "is on another device than when a save of it was cut short";
-    if (static_cast<std::uint64_t>(st.st_ino) != header.inode || !header.stamp ||
-        !header.stamp->fits(target))
-        return header.stamp ? "changed after a save of it was cut short"
-                            : "may have changed after a save of it was cut short";
+// Removes the copy `name` (still locked) once what it kept is elsewhere; why not, or empty.
+std::string remove_copy(int folder_fd, const std::string& name) {
+    if (::unlinkat(folder_fd, name.c_str(), 0) != 0) return errno_text(errno);
+    ::fsync(folder_fd);
     return {};
 }
 
-// The file changed after its save was cut short: it stays as it is, and the copy's content
-// goes to the recovered folder; the copy is removed once that is on disk.
-RestoredWrite leave_changed_file(int folder_fd, const std::string& name, int fd,
-                                 const CopyHeader& header, const std::string& how,
-                                 const std::string& copy_path) {
+// Why a file stays as it is, as the notes say it.
+constexpr const char* does_not_match =
+    "the file does not match what a save of it that was cut short left";
+constexpr const char* not_a_file = "the path is no longer a file";
+constexpr const char* cannot_tell =
+    "whether the file is what a save of it that was cut short left cannot be told (the copy "
+    "records no steps of that save)";
+
+// The file is not what its save left (`why_left`, one of the above): it stays as it is, and
+// the copy's content goes to the recovered folder; the copy is removed once that is on disk.
+RestoredWrite leave_file(int folder_fd, const std::string& name, const CopyHeader& header,
+                         const std::string& why_left, const std::string& copy_path) {
     std::string why;
-    const std::string out = write_out(fd, header, why);
+    const std::string out = write_out(header.regions, header.target, why);
     RestoredWrite left{header.target, false, {}};
     // Where the previous content is comes first: the status bar shows the start of a note.
     if (out.empty()) {
-        left.note = header.target + " " + how + " and is left as it is; its previous content is "
-                    "kept in " + copy_path + " (" + why + ")";
+        left.note = copy_path + " keeps the previous content of " + header.target + ": " +
+                    why_left + ", so it stays as it is (the content could not be written out: " +
+                    why + ")";
     } else {
-        ::unlinkat(folder_fd, name.c_str(), 0);
-        ::fsync(folder_fd);
-        left.note = "Previous content of " + header.target + " is in " + out + ": the file " + how +
-                    " and is left as it is";
+        left.note = out + " holds the previous content of " + header.target + ": " + why_left +
+                    ", so it stays as it is";
+        if (const std::string stuck = remove_copy(folder_fd, name); !stuck.empty())
+            left.note += "; its copy " + copy_path + " cannot be removed (" + stuck + ")";
     }
     report(left);
     return left;
@@ -364,12 +306,27 @@ bool path_is_usable(const std::string& path) {
     return !path.empty() && path[0] == '/' && path.find('\0') == std::string::npos;
 }
 
-// Puts back the complete copy `name` (open read-write and locked as `fd`) over the file it
-// names, when that is still what the cut save left. `only_for` (when not empty) skips a copy
-// of any other file.
+// Whether the file open as `target` holds exactly the previous content the copy keeps.
+bool holds_previous_content(int target, const CopyRegions& copy) {
+    WriteStamp previous;
+    previous.image = {copy.content_bytes, copy.content_bytes};
+    return previous.reached(target, copy).has_value();
+}
+
+// Writes the previous content over the file as a whole, for a copy that cannot record steps.
+bool write_back_unstamped(const CopyRegions& copy, int target) {
+    return leftovers::copy_range(copy.fd, copy.content_at, target, 0, copy.content_bytes) &&
+           ::ftruncate(target, static_cast<off_t>(copy.content_bytes)) == 0 &&
+           ::fsync(target) == 0;
+}
+
+// Puts back the complete copy `name` (open and locked as `fd`; read-write unless `read_only`)
+// over the file it names, when the file holds what the cut save left. `only_for` (when not
+// empty) skips a copy of any other file; `locked_fd` is an open file whose lock the caller
+// holds.
 std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& folder,
-                                          const std::string& name, int fd,
-                                          const std::string& only_for) {
+                                          const std::string& name, int fd, bool read_only,
+                                          const std::string& only_for, int locked_fd) {
     const std::string copy_path = folder + "/" + name;
     CopyHeader header;
     if (!read_header(fd, header)) {
@@ -385,42 +342,96 @@ std::optional<RestoredWrite> restore_copy(int folder_fd, const std::string& fold
         return std::nullopt;
     }
     if (!only_for.empty() && header.target != only_for) return std::nullopt;  // another file
+    if (header.stamp) {
+        if (const std::string flaw = header.stamp->flaw(header.regions.content_bytes);
+            !flaw.empty()) {
+            QUORVEL_LOG_WARN("files", "refused the kept copy {}: its record of a save of {} "
+                             "describes {}, which no save writes; it is left where it is and "
+                             "not used", copy_path, header.target, flaw);
+            return std::nullopt;
+        }
+    }
 
     int target = ::open(header.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int open_error = target < 0 ? errno : 0;
     if (target < 0 && (open_error == ENOENT || open_error == ENOTDIR)) {
         // Its folder may be on a drive not mounted yet, or the file moved aside for now.
-        QUORVEL_LOG_INFO("files", "{} is not there now; the copy of it left by a save that was "
-                         "cut short stays in {} for a later start", header.target, copy_path);
-        return std::nullopt;
+        return report_once({header.target, false,
+                            copy_path + " keeps the previous content of " + header.target +
+                                ", which is not there now (a save of it was cut short); the "
+                                "copy stays for a later start"});
     }
     if (target < 0 && (open_error == ELOOP || open_error == EISDIR))
-        return leave_changed_file(folder_fd, name, fd, header,
-                                  "was replaced after a save of it was cut short", copy_path);
-    // A file that cannot be written may still be looked at, to tell whether it changed.
+        return leave_file(folder_fd, name, header, not_a_file, copy_path);
+    // A file that cannot be written may still be looked at, to tell what it holds.
     if (target < 0)
         target = ::open(header.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (target < 0) return not_put_back(header.target, open_error, copy_path);
-    if (const std::string how = why_changed(target, header); !how.empty()) {
+    struct stat st {};
+    if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(target);
-        return leave_changed_file(folder_fd, name, fd, header, how, copy_path);
+        return leave_file(folder_fd, name, header, not_a_file, copy_path);
     }
-    if (open_error != 0) {
+    // One save or restore of a file at a time: a save of it under way (by another name, say)
+    // leaves this copy for later.
+    struct stat held {};
+    const bool already_held = locked_fd >= 0 && ::fstat(locked_fd, &held) == 0 &&
+                              held.st_dev == st.st_dev && held.st_ino == st.st_ino;
+    if (!already_held &&
+        leftovers::lock_within(target, std::chrono::milliseconds(0)) == leftovers::FileLock::busy) {
         ::close(target);
-        return not_put_back(header.target, open_error, copy_path);
+        QUORVEL_LOG_INFO("files", "{} is being saved now; the copy of it left by a save that "
+                         "was cut short stays in {} for later", header.target, copy_path);
+        return std::nullopt;
     }
-    LastWrite last_write;
-    const bool back = write_back(fd, header.header_bytes, header.content_bytes, last_write, target);
-    const int code = errno;
-    ::close(target);
-    if (!back) return not_put_back(header.target, code, copy_path);
-    ::unlinkat(folder_fd, name.c_str(), 0);
-    ::fsync(folder_fd);
-    RestoredWrite restored{header.target, true,
-                           header.target + " was left part-written by a save that was cut "
-                           "short; its previous content was put back"};
-    report(restored);
-    return restored;
+
+    const auto finish = [&](std::string note) {
+        ::close(target);
+        if (const std::string stuck = remove_copy(folder_fd, name); !stuck.empty()) {
+            note += "; its copy " + copy_path + " cannot be removed (" + stuck + ")";
+            return report_once({header.target, true, std::move(note)});
+        }
+        RestoredWrite done{header.target, true, std::move(note)};
+        report(done);
+        return std::optional<RestoredWrite>(std::move(done));
+    };
+    if (holds_previous_content(target, header.regions))
+        return finish(header.target + " already holds its previous content; the copy kept by "
+                      "a save of it that was cut short is not needed");
+    const std::string put_back_note =
+        "Previous content of " + header.target + " put back: a save of it was cut short";
+    const auto fail = [&](int code) {
+        ::close(target);
+        return std::optional<RestoredWrite>(not_put_back(header.target, code, copy_path));
+    };
+
+    if (!header.stamp) {
+        ::close(target);
+        return leave_file(folder_fd, name, header, cannot_tell, copy_path);
+    }
+    if (read_only) {
+        // The copy cannot record the steps of putting it back: it goes back whole.
+        if (!header.stamp->reached(target, header.regions)) {
+            ::close(target);
+            return leave_file(folder_fd, name, header, does_not_match, copy_path);
+        }
+        if (open_error != 0) return fail(open_error);
+        if (!write_back_unstamped(header.regions, target)) return fail(errno);
+        return finish(put_back_note);
+    }
+    CopySteps steps(header.regions, header.stamp->image, *header.stamp);
+    switch (steps.adopt(target)) {
+        case CopySteps::Adopted::file_changed:
+            ::close(target);
+            return leave_file(folder_fd, name, header, does_not_match, copy_path);
+        case CopySteps::Adopted::failed:
+            return fail(errno);
+        case CopySteps::Adopted::yes:
+            break;
+    }
+    if (open_error != 0) return fail(open_error);
+    if (!steps.write_back(target)) return fail(errno);
+    return finish(put_back_note);
 }
 
 // Said once for each folder: every read would say it again.
@@ -432,13 +443,12 @@ void say_not_private(const std::string& folder, const std::string& why) {
         said = folder;
     }
     report({folder, false,
-            "Files left part-written by a save that was cut short are not put back: " + why +
-                " (make it mode 0700)"});
+            "Files whose saves were cut short are not put back: " + why + " (make it mode 0700)"});
 }
 
 // Walks the copies in the folder whose names start with `prefix` (all when empty).
 std::vector<RestoredWrite> restore_in_folder(const std::string& prefix,
-                                             const std::string& only_for) {
+                                             const std::string& only_for, int locked_fd) {
     std::vector<RestoredWrite> done;
     const std::string folder = kept_copy_folder();
     if (folder.empty()) return done;
@@ -465,9 +475,15 @@ std::vector<RestoredWrite> restore_in_folder(const std::string& prefix,
     }
     for (const std::string& name : complete) {
         // Read-write: a restore stamps its own steps, so that a kill in it is finished later.
-        const int fd = leftovers::claim_unowned(folder_fd, name, O_RDWR);
+        // A copy that may only be read is still put back (whole) or written out.
+        bool read_only = false;
+        int fd = leftovers::claim_unowned(folder_fd, name, O_RDWR);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            read_only = true;
+            fd = leftovers::claim_unowned(folder_fd, name, O_RDONLY);
+        }
         if (fd < 0) continue;  // put back by someone else, or its writer is still at work
-        if (auto result = restore_copy(folder_fd, folder, name, fd, only_for))
+        if (auto result = restore_copy(folder_fd, folder, name, fd, read_only, only_for, locked_fd))
             done.push_back(std::move(*result));
         ::close(fd);
     }
@@ -489,9 +505,6 @@ std::string recovered_folder() {
     const std::string folder = kept_copy_folder();
     return folder.empty() ? folder : folder + "/recovered";
 }
-
-void set_kept_copy_hook(KeptCopyHook hook) { step_hook = hook; }
-void set_kept_copy_write_cut(KeptCopyWriteCut cut) { write_cut = cut; }
 
 KeptCopy::~KeptCopy() { close_copy(); }
 
@@ -522,21 +535,21 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
         error = "cannot keep a copy of " + target + " in " + folder + ": " + errno_text(errno);
         return false;
     }
-    // Nothing done to the file yet: it fits only while it stays exactly as it is now.
+    const auto previous_bytes = static_cast<std::uint64_t>(st.st_size);
+    CopyRegions regions = regions_of(static_cast<std::uint32_t>(key.size()), previous_bytes);
+    regions.fd = fd_;
+    // Nothing done to the file yet: it is what the save left only while it holds its previous
+    // content.
     WriteStamp kept;
-    kept.done = true;
-    kept.before = *before;
-    kept.after = *before;
-    last_write_ = {};
+    kept.image = {previous_bytes, previous_bytes};
     std::string header(magic, sizeof magic);
     put_u64(header, static_cast<std::uint64_t>(st.st_dev));
     put_u64(header, static_cast<std::uint64_t>(st.st_ino));
-    put_u64(header, static_cast<std::uint64_t>(st.st_size));
+    put_u64(header, previous_bytes);
     const auto length = static_cast<std::uint32_t>(key.size());
     header.append(reinterpret_cast<const char*>(&length), sizeof length);
     header += kept.encode();
     header += key;
-    header_bytes_ = header.size();
     const auto fail = [&](const char* what) {
         error = std::string(what) + " " + target + " in " + folder + ": " + errno_text(errno);
         ::unlink(incomplete.c_str());
@@ -545,10 +558,11 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
     };
     if (::pwrite(fd_, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
         return fail("cannot keep a copy of");
-    if (!leftovers::copy_content(fd, 0, fd_, header_bytes_, content_bytes_, &after_copy_block) ||
+    std::uint64_t copied = 0;
+    if (!leftovers::copy_content(fd, 0, fd_, regions.content_at, copied, &after_copy_block) ||
         ::fsync(fd_) != 0)
         return fail("cannot keep a copy of");
-    if (content_bytes_ != static_cast<std::uint64_t>(st.st_size) || file_state(fd) != before) {
+    if (copied != previous_bytes || file_state(fd) != before) {
         error = target + " changed while a copy of it was made";
         ::unlink(incomplete.c_str());
         close_copy();
@@ -573,8 +587,27 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
     ::unlink(incomplete.c_str());
     leftovers::flush_folder(folder);
     path_ = complete;
-    if (step_hook != nullptr) step_hook(KeptCopyStep::complete);
+    target_ = target;
+    steps_ = CopySteps(regions, kept.image, kept);
+    known_ = *before;
+    changed_under_ = false;
+    kept_copy_step_reached(KeptCopyStep::complete);
     return true;
+}
+
+bool KeptCopy::unchanged(int fd) {
+    if (changed_under_) return false;
+    const std::optional<FileState> now = file_state(fd);
+    if (now && *now == known_) return true;
+    // Its size or times moved: only its bytes tell whether someone else wrote it.
+    WriteStamp last;
+    last.image = steps_.image();
+    if (now && last.reached(fd, steps_.copy())) {
+        known_ = *now;
+        return true;
+    }
+    changed_under_ = true;
+    return false;
 }
 
 long KeptCopy::write(int fd, const void* data, std::size_t size, std::uint64_t offset) {
@@ -582,7 +615,13 @@ long KeptCopy::write(int fd, const void* data, std::size_t size, std::uint64_t o
         errno = EBADF;
         return -1;
     }
-    return stamped_write(fd_, last_write_, fd, data, size, offset);
+    if (!unchanged(fd)) {
+        errno = ESTALE;
+        return -1;
+    }
+    const long n = steps_.write(fd, data, size, offset);
+    if (n > 0 && steps_.state_after_step()) known_ = *steps_.state_after_step();
+    return n;
 }
 
 bool KeptCopy::truncate(int fd, std::uint64_t size) {
@@ -590,14 +629,41 @@ bool KeptCopy::truncate(int fd, std::uint64_t size) {
         errno = EBADF;
         return false;
     }
-    return stamped_truncate(fd_, last_write_, fd, size);
+    if (!unchanged(fd)) {
+        errno = ESTALE;
+        return false;
+    }
+    const bool done = steps_.truncate(fd, size);
+    if (done && steps_.state_after_step()) known_ = *steps_.state_after_step();
+    return done;
 }
 
 bool KeptCopy::put_back(int fd, std::string& error) {
     if (fd_ < 0) return false;
-    if (write_back(fd_, header_bytes_, content_bytes_, last_write_, fd)) {
-        drop();
-        return true;
+    switch (steps_.adopt(fd)) {
+        case CopySteps::Adopted::yes:
+            if (steps_.write_back(fd)) {
+                drop();
+                return true;
+            }
+            break;
+        case CopySteps::Adopted::failed:
+            break;
+        case CopySteps::Adopted::file_changed: {
+            // Someone else wrote the file meanwhile: theirs stays, ours is written out.
+            std::string why;
+            const std::string out = write_out(steps_.copy(), target_, why);
+            if (out.empty()) {
+                error = "the file stays as it is (it does not hold what this save left); its "
+                        "previous content is kept in " + path_ + " (" + why + ")";
+                close_copy();
+            } else {
+                error = "the file stays as it is (it does not hold what this save left); its "
+                        "previous content is in " + out;
+                drop();
+            }
+            return false;
+        }
     }
     error = "the previous content is kept in " + path_ + " (" + errno_text(errno) + ")";
     close_copy();
@@ -612,14 +678,16 @@ void KeptCopy::drop() {
     close_copy();
 }
 
-std::optional<RestoredWrite> restore_interrupted_write(const std::string& path) {
+std::optional<RestoredWrite> restore_interrupted_write(const std::string& path, int locked_fd) {
     const std::string key = key_of(path);
-    std::vector<RestoredWrite> done = restore_in_folder(leftovers::prefix(key), key);
+    std::vector<RestoredWrite> done = restore_in_folder(leftovers::prefix(key), key, locked_fd);
     if (done.empty()) return std::nullopt;
     return std::move(done.front());
 }
 
-std::vector<RestoredWrite> restore_interrupted_writes() { return restore_in_folder({}, {}); }
+std::vector<RestoredWrite> restore_interrupted_writes() {
+    return restore_in_folder({}, {}, -1);
+}
 
 std::vector<RestoredWrite> take_restore_notes() {
     std::lock_guard lock(notes_mutex);

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,21 @@ bool lock_for_life(int fd, bool* unsupported) {
     return true;
 }
 
+FileLock lock_within(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FileLock::taken;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return FileLock::unsupported;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return FileLock::busy;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
 // A cleaner may take the lock of a file created a moment ago, before its creator locked it,
 // and remove it: such a file is given up and another name tried.
 int create_locked(const std::string& folder, const std::string& prefix, const char* suffix,
@@ -126,6 +143,35 @@ bool copy_content(int from, std::uint64_t from_offset, int to, std::uint64_t to_
         if (after_block != nullptr) after_block();
     }
     return ::ftruncate(to, static_cast<off_t>(to_offset + copied)) == 0;
+}
+
+bool copy_range(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
+                std::uint64_t length) {
+    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length)));
+    for (std::uint64_t copied = 0; copied < length;) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - copied));
+        const ssize_t n =
+            ::pread(from, block.data(), want, static_cast<off_t>(from_offset + copied));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // shorter than it should be
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(
+                to, block.data() + done, static_cast<std::size_t>(n - done),
+                static_cast<off_t>(to_offset + copied + static_cast<std::uint64_t>(done)));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = ENOSPC;
+                return false;
+            }
+            done += w;
+        }
+        copied += static_cast<std::uint64_t>(n);
+    }
+    return true;
 }
 
 int claim_unowned(int folder_fd, const std::string& name, int access) {

@@ -3,6 +3,7 @@
 // Pieces shared by the atomic file writer and the restore of interrupted in-place writes:
 // fixed-length hashed names, files locked for as long as their writer lives, and copying
 // between open files.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,11 @@ std::string random_part();
 // without locks takes none (`unsupported` then says so).
 bool lock_for_life(int fd, bool* unsupported = nullptr);
 
+// Takes an exclusive flock on the file open as `fd`, waiting up to `wait` for whoever holds
+// it to let go.
+enum class FileLock { taken, busy, unsupported };
+FileLock lock_within(int fd, std::chrono::milliseconds wait);
+
 // Creates `folder`/`prefix`<random>`suffix` exclusively, locked for as long as it is open;
 // the name goes to `created`. -1 with errno on failure.
 int create_locked(const std::string& folder, const std::string& prefix, const char* suffix,
@@ -33,6 +39,10 @@ int create_locked(const std::string& folder, const std::string& prefix, const ch
 // just after; `copied` counts the bytes. `after_block`, when set, is called after every block.
 bool copy_content(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
                   std::uint64_t& copied, void (*after_block)() = nullptr);
+// Copies exactly `length` bytes of `from` at `from_offset` to `to` at `to_offset` (one file may
+// be both, with ranges apart); false, with errno set, when fewer could be read or written.
+bool copy_range(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
+                std::uint64_t length);
 
 // Opens the leftover `name` of the folder open as `folder_fd` with `access` (O_RDONLY,
 // O_WRONLY or O_RDWR) and takes its lock for good: -1 when it is gone, not a file, or its

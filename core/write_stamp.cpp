@@ -6,23 +6,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace quorvel {
 namespace {
 
 constexpr std::uint64_t checksum_seed = 0x51564b5354414d50ull;
+// The largest offset a file can have.
+constexpr std::uint64_t max_file_bytes = std::numeric_limits<off_t>::max();
+// Bytes are compared in blocks of this size.
+constexpr std::size_t block_bytes = std::size_t{64} << 10;
 
 class Encoder {
 public:
     template <typename T>
     void put(T value) {
         bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-    void put(const FileState& state) {
-        put(state.size);
-        put(state.ctime_sec);
-        put(state.ctime_nsec);
     }
     std::string& bytes() { return bytes_; }
 
@@ -40,21 +40,10 @@ public:
         at_ += sizeof value;
         return value;
     }
-    FileState state() {
-        FileState s;
-        s.size = get<std::uint64_t>();
-        s.ctime_sec = get<std::int64_t>();
-        s.ctime_nsec = get<std::int64_t>();
-        return s;
-    }
 
 private:
     const char* at_;
 };
-
-bool older(const FileState& a, const FileState& b) {
-    return a.ctime_sec < b.ctime_sec || (a.ctime_sec == b.ctime_sec && a.ctime_nsec < b.ctime_nsec);
-}
 
 // Where piece `index` of a write at `offset` ends: at the next page boundary of the file, or
 // at the end of the write.
@@ -63,39 +52,63 @@ std::uint64_t piece_end(std::uint64_t offset, std::uint64_t length, std::uint32_
     return std::min(offset + length, (offset / page + 1 + index) * page);
 }
 
-bool read_range(int fd, std::uint64_t offset, std::uint64_t length, std::vector<char>& out) {
-    out.resize(static_cast<std::size_t>(length));
-    for (std::uint64_t done = 0; done < length;) {
-        const ssize_t n = ::pread(fd, out.data() + done, static_cast<std::size_t>(length - done),
-                                  static_cast<off_t>(offset + done));
+bool read_exact(int fd, std::uint64_t offset, std::size_t length, char* out) {
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        done += static_cast<std::uint64_t>(n);
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-// How many leading pieces of the write hold the bytes it wrote.
-std::uint32_t matching_pieces(const WriteStamp& stamp, int fd, std::uint64_t file_size) {
-    std::vector<char> bytes;
-    std::uint64_t start = stamp.offset;
-    for (std::uint32_t i = 0; i < stamp.piece_count; ++i) {
-        const std::uint64_t end = piece_end(stamp.offset, stamp.length, i);
-        if (end > file_size || !read_range(fd, start, end - start, bytes) ||
-            stamp_hash(bytes.data(), bytes.size()) != stamp.pieces[i])
-            return i;
-        start = end;
-    }
-    return stamp.piece_count;
-}
+// Compares ranges of the target file with what the copy holds; a range that cannot be read
+// whole does not match.
+class ByteCheck {
+public:
+    ByteCheck(int target, const CopyRegions& copy)
+        : target_(target), copy_(copy), mine_(block_bytes), theirs_(block_bytes) {}
 
-bool prior_intact(const WriteStamp& stamp, int fd, std::uint64_t file_size) {
-    if (stamp.prior_length == 0 || stamp.prior_offset + stamp.prior_length > file_size)
-        return false;
-    std::vector<char> bytes;
-    return read_range(fd, stamp.prior_offset, stamp.prior_length, bytes) &&
-           stamp_hash(bytes.data(), bytes.size()) == stamp.prior_hash;
-}
+    // The target's [at, at + length) against the copy's bytes from `copy_at` on.
+    bool copy_holds(std::uint64_t at, std::uint64_t length, std::uint64_t copy_at) {
+        for (std::uint64_t done = 0; done < length;) {
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length - done));
+            if (!read_exact(target_, at + done, n, mine_.data()) ||
+                !read_exact(copy_.fd, copy_at + done, n, theirs_.data()) ||
+                std::memcmp(mine_.data(), theirs_.data(), n) != 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    // The target's [at, at + length) against the same range of `image`.
+    bool image_holds(const FileImage& image, std::uint64_t at, std::uint64_t length) {
+        if (at > image.size || length > image.size - at) return false;
+        const std::uint64_t end = at + length;
+        const std::uint64_t split = std::min(image.split, end);
+        if (at < split && !copy_holds(at, split - at, copy_.content_at + at)) return false;
+        const std::uint64_t from = std::max(at, split);
+        return from >= end || copy_holds(from, end - from, copy_.image_at + from);
+    }
+    bool zeros(std::uint64_t at, std::uint64_t length) {
+        for (std::uint64_t done = 0; done < length;) {
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length - done));
+            if (!read_exact(target_, at + done, n, mine_.data())) return false;
+            for (std::size_t i = 0; i < n; ++i)
+                if (mine_[i] != 0) return false;
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    int target_;
+    const CopyRegions& copy_;
+    std::vector<char> mine_;
+    std::vector<char> theirs_;
+};
 
 }  // namespace
 
@@ -119,39 +132,14 @@ std::optional<FileState> file_state(int fd) {
     return state;
 }
 
-WriteStamp WriteStamp::for_write(const FileState& before, std::uint64_t offset, const void* data,
-                                 std::size_t size) {
-    WriteStamp stamp;
-    stamp.step = Step::write;
-    stamp.before = before;
-    stamp.offset = offset;
-    stamp.length = std::min(size, max_write_bytes);
-    const auto* bytes = static_cast<const char*>(data);
-    std::uint64_t start = offset;
-    while (start < offset + stamp.length) {
-        const std::uint64_t end = piece_end(offset, stamp.length, stamp.piece_count);
-        stamp.pieces[stamp.piece_count++] =
-            stamp_hash(bytes + (start - offset), static_cast<std::size_t>(end - start));
-        start = end;
-    }
-    return stamp;
-}
-
 std::string WriteStamp::encode() const {
     Encoder e;
     e.put(static_cast<std::uint32_t>(step));
-    e.put(static_cast<std::uint32_t>(done ? 1 : 0));
-    e.put(piece_count);
-    e.put(std::uint32_t{0});
-    e.put(before);
-    e.put(after);
+    e.put(static_cast<std::uint32_t>(source));
+    e.put(image.split);
+    e.put(image.size);
     e.put(offset);
     e.put(length);
-    e.put(written);
-    e.put(prior_offset);
-    e.put(prior_length);
-    e.put(prior_hash);
-    for (std::uint64_t piece : pieces) e.put(piece);
     std::string& bytes = e.bytes();
     e.put(stamp_hash(bytes.data(), bytes.size(), checksum_seed));
     return std::move(bytes);
@@ -165,60 +153,114 @@ std::optional<WriteStamp> WriteStamp::decode(const char* bytes, std::size_t size
     Decoder d(bytes);
     WriteStamp stamp;
     const auto step = d.get<std::uint32_t>();
-    if (step > static_cast<std::uint32_t>(Step::write)) return std::nullopt;
+    const auto source = d.get<std::uint32_t>();
+    if (step > static_cast<std::uint32_t>(Step::write) ||
+        source > static_cast<std::uint32_t>(Source::content))
+        return std::nullopt;
     stamp.step = static_cast<Step>(step);
-    stamp.done = d.get<std::uint32_t>() != 0;
-    stamp.piece_count = d.get<std::uint32_t>();
-    d.get<std::uint32_t>();
-    if (stamp.piece_count > max_pieces) return std::nullopt;
-    stamp.before = d.state();
-    stamp.after = d.state();
+    stamp.source = static_cast<Source>(source);
+    stamp.image.split = d.get<std::uint64_t>();
+    stamp.image.size = d.get<std::uint64_t>();
     stamp.offset = d.get<std::uint64_t>();
     stamp.length = d.get<std::uint64_t>();
-    stamp.written = d.get<std::uint64_t>();
-    stamp.prior_offset = d.get<std::uint64_t>();
-    stamp.prior_length = d.get<std::uint64_t>();
-    stamp.prior_hash = d.get<std::uint64_t>();
-    for (std::uint64_t& piece : stamp.pieces) piece = d.get<std::uint64_t>();
     return stamp;
 }
 
-bool WriteStamp::fits(int fd) const {
-    const std::optional<FileState> now = file_state(fd);
-    if (!now) return false;
-    if (done) {
-        if (*now != after) return false;
-        if (step != Step::write) return true;
-        // The pieces the write put in whole are still there.
-        WriteStamp whole = *this;
-        whole.piece_count = 0;
-        while (whole.piece_count < piece_count &&
-               piece_end(offset, length, whole.piece_count) <= offset + written)
-            ++whole.piece_count;
-        return matching_pieces(whole, fd, now->size) == whole.piece_count;
-    }
-    // The bytes of the last write done are still there: what tells our file from another
-    // of the same size and change time (one clock tick can hold both).
-    const bool prior_kept =
-        now->size == 0 || prior_length == 0 || prior_intact(*this, fd, now->size);
-    if (*now == before) return prior_kept;  // the step had not begun
-    if (older(*now, before)) return false;
+std::string WriteStamp::flaw(std::uint64_t content_bytes) const {
+    if (image.size > max_file_bytes) return "a file larger than any file can be";
+    if (image.split > image.size || image.split > content_bytes)
+        return "more previous content than the copy holds";
     switch (step) {
-        case Step::kept:
-            return false;
+        case Step::settled:
+            return {};
         case Step::truncate:
-            return now->size == length;
-        case Step::write: {
-            const std::uint32_t matched = matching_pieces(*this, fd, now->size);
-            for (std::uint32_t k = 1; k <= matched; ++k) {
-                if (now->size == std::max(before.size, piece_end(offset, length, k - 1)))
-                    return true;
-            }
-            // Cut before its first byte, with the times already moved on.
-            return now->size == before.size && (now->size == 0 || (prior_length > 0 && prior_kept));
-        }
+            return length > max_file_bytes ? "a cut to a size larger than any file can be"
+                                           : std::string();
+        case Step::write:
+            if (length == 0 || length > max_write_bytes)
+                return "a write of " + std::to_string(length) + " bytes in one step";
+            if (offset > max_file_bytes - length) return "a write that runs past the largest file";
+            if (source == Source::content &&
+                (offset > image.split || offset + length > content_bytes))
+                return "a write of previous content the copy does not hold";
+            if (source == Source::scratch && image.split > offset)
+                return "a write over previous content it does not record";
+            return {};
     }
-    return false;
+    return "an unknown step";
+}
+
+FileImage WriteStamp::image_after(std::uint64_t reached) const {
+    if (reached == 0 || step == Step::settled) return image;
+    if (step == Step::truncate) return {std::min(image.split, length), length};
+    const std::uint64_t end = offset + reached;
+    FileImage after{image.split, std::max(image.size, end)};
+    if (source == Source::content) after.split = std::max(image.split, end);
+    return after;
+}
+
+std::optional<std::uint64_t> WriteStamp::reached(int target, const CopyRegions& copy) const {
+    struct stat st {};
+    if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    ByteCheck check(target, copy);
+
+    if (step == Step::settled) {
+        if (size == image.size && check.image_holds(image, 0, size)) return 0;
+        return std::nullopt;
+    }
+    if (step == Step::truncate) {
+        if (size == image.size && check.image_holds(image, 0, size)) return 0;
+        const std::uint64_t kept = std::min(length, image.size);
+        if (size == length && check.image_holds(image, 0, kept) && check.zeros(kept, length - kept))
+            return 1;
+        return std::nullopt;
+    }
+
+    // A write: the image with its first k pieces put in, for some k (0 when it had not begun).
+    std::vector<std::uint64_t> ends{offset};
+    for (std::uint32_t i = 0; ends.back() < offset + length; ++i)
+        ends.push_back(piece_end(offset, length, i));
+    const std::size_t pieces = ends.size() - 1;
+    const auto size_with = [&](std::size_t k) {
+        return k == 0 ? image.size : std::max(image.size, ends[k]);
+    };
+    bool any = false;
+    for (std::size_t k = 0; k <= pieces && !any; ++k) any = size_with(k) == size;
+    if (!any) return std::nullopt;
+
+    // Below the write the file holds the image, whatever part of it went in.
+    if (!check.image_holds(image, 0, std::min(offset, image.size))) return std::nullopt;
+    // How many leading pieces hold the write's bytes.
+    const auto source_of = [&](std::uint64_t at) {
+        return source == Source::scratch ? copy.scratch_at + (at - offset) : copy.content_at + at;
+    };
+    std::size_t written = 0;
+    while (written < pieces && ends[written + 1] <= size &&
+           check.copy_holds(ends[written], ends[written + 1] - ends[written],
+                            source_of(ends[written])))
+        ++written;
+    // Between the image's end and a write that starts beyond it: zeros.
+    const bool gap_zero = offset <= image.size || check.zeros(image.size, offset - image.size);
+    // Beyond the write's end, the image again.
+    const std::uint64_t write_end = offset + length;
+    const bool tail_kept =
+        write_end >= size || check.image_holds(image, write_end, size - write_end);
+    if (!tail_kept) return std::nullopt;
+
+    // Beyond the pieces put in, the rest of the write's range still holds the image.
+    bool rest_kept = true;
+    for (std::size_t k = pieces;; --k) {
+        if (k < pieces && rest_kept) {
+            const std::uint64_t from = ends[k];
+            const std::uint64_t to = std::min(ends[k + 1], size);
+            if (from < to) rest_kept = check.image_holds(image, from, to - from);
+        }
+        if (size_with(k) == size && rest_kept && k <= written && (k == 0 || gap_zero))
+            return ends[k] - offset;
+        if (k == 0) break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace quorvel

@@ -7,7 +7,8 @@
 
 namespace quorvel {
 
-// The size and change time of a file: what a writer of the file can see of it.
+// The size and change time of a file. Only a writer between two of its own steps uses it, to
+// notice that someone else touched the file: what a restore decides is decided by bytes.
 struct FileState {
     std::uint64_t size = 0;
     std::int64_t ctime_sec = 0;
@@ -19,73 +20,76 @@ struct FileState {
 // The state of the file open as `fd`; nothing when it cannot be looked at.
 std::optional<FileState> file_state(int fd);
 
-// The last write a writer did to its file: its range and the hash of its bytes.
-struct LastWrite {
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-    std::uint64_t hash = 0;
+// The content of a file being written in place, as its kept copy holds it: the copy's
+// previous content below `split`, then the copy's image of the new content (held at the same
+// offsets as in the file) up to `size`.
+struct FileImage {
+    std::uint64_t split = 0;
+    std::uint64_t size = 0;
+
+    friend bool operator==(const FileImage&, const FileImage&) = default;
 };
 
-// What an in-place writer is doing to its file, recorded in its kept copy before each step
-// (and again once the step is done), so that a later restore can tell what that writer left
-// from what anyone did to the file after it.
-//
-// The rule: the change time cannot be set by anyone, and every change of the file (content,
-// size, owner, mode, links) moves it on. So the file is what the writer left when
-// - the step is done and the file's size and change time are the ones read right after it
-//   (and the bytes that step wrote are still there: a change within one clock tick of ours
-//   that kept the size is caught by them), or
-// - the step was cut short (a kill inside the call): the file is as it was just before the
-//   step, or its change time is not older and its size and bytes are what a part of the
-//   step leaves. A write cut short stops at a page boundary of the file, so the bytes the
-//   step writes are kept as hashes of the pieces between page boundaries, and a part of it
-//   is some leading pieces. The bytes of the write done before the step must still be there
-//   too when the file looks untouched by it, since one clock tick (the change time's real
-//   resolution on many systems) can hold the step and a change made after it.
-// Anything else is a change made since (a chmod after a finished step included): the file is
-// left as it is. What this cannot see: after a kill inside a step, a later change that leaves
-// the size and the bytes of that step and of the write before it exactly as they were (a
-// chmod, or a same-size edit elsewhere in the file).
+// Where a kept copy (an open file) holds what its stamp refers to, as offsets in it.
+struct CopyRegions {
+    int fd = -1;
+    std::uint64_t content_at = 0;  // the file's previous content
+    std::uint64_t content_bytes = 0;
+    std::uint64_t scratch_at = 0;  // the bytes of the write under way
+    std::uint64_t image_at = 0;    // the image of the new content, from file offset 0
+};
+
+// What an in-place writer is doing to its file, recorded in its kept copy before each step and
+// again once the step is done. Before a step the copy already holds, byte for byte, the file
+// as the last finished step left it (`image`) and the bytes the step writes, so a restore
+// tells what the writer left from anything else by the file's bytes alone, whatever happened
+// to its mode, owner, times, inode or device number since. The file is what the writer left
+// when its bytes are exactly
+// - `image`, when no step is under way (`settled`), and otherwise
+// - `image` (the step not begun), or
+// - a cut: `image` cut or grown to `length` bytes (a cut is taken whole or not at all), or
+// - a write: `image` with the leading pieces of the write put in. A write cut short by a
+//   kill stops at a page boundary of the file, so a part of it ends at a multiple of
+//   `piece_bytes` (or is the whole write).
+// Nothing else fits: a file edited since, saved again (even at the same size and with the same
+// last bytes) or cut anywhere else stays as it is.
 struct WriteStamp {
-    enum class Step : std::uint32_t { kept = 0, truncate = 1, write = 2 };
+    enum class Step : std::uint32_t { settled = 0, truncate = 1, write = 2 };
+    // Where a write's bytes are kept: the copy's scratch region, or its previous content at
+    // the same offsets (a restore writes the previous content back).
+    enum class Source : std::uint32_t { scratch = 0, content = 1 };
 
     // Pieces of a write end at multiples of this within the file.
     static constexpr std::uint64_t piece_bytes = 4096;
-    // The most one stamped write may carry.
+    // The most one stamped write may carry (the size of the copy's scratch region).
     static constexpr std::size_t max_write_bytes = std::size_t{1} << 20;
-    static constexpr std::size_t max_pieces = max_write_bytes / piece_bytes + 1;
-    // Encoded, a stamp fits in one page, so that a single write puts all of it or none.
-    static constexpr std::size_t encoded_bytes = 4 * 4 + 2 * 3 * 8 + 6 * 8 + 8 * max_pieces + 8;
+    // Encoded, a stamp is far shorter than a page, so that a kill puts all of it or none.
+    static constexpr std::size_t encoded_bytes = 2 * 4 + 4 * 8 + 8;
 
-    Step step = Step::kept;
-    bool done = false;
-    FileState before;  // just before the step
-    FileState after;   // right after it, once `done`
-    // write: the bytes [offset, offset + length) and, once done, how many went in;
+    Step step = Step::settled;
+    FileImage image;  // the file before the step; with no step under way, the file
+    // write: the bytes [offset, offset + length) of the file, from `source`;
     // truncate: the size asked for, in `length`.
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
-    std::uint64_t written = 0;
-    std::uint32_t piece_count = 0;
-    std::uint64_t pieces[max_pieces] = {};
-    // The last write done before this step: its range and the hash of its bytes
-    // (`stamp_hash`).
-    std::uint64_t prior_offset = 0;
-    std::uint64_t prior_length = 0;
-    std::uint64_t prior_hash = 0;
+    Source source = Source::scratch;
 
-    // A step about to write `size` bytes (at most `max_write_bytes`) at `offset`.
-    static WriteStamp for_write(const FileState& before, std::uint64_t offset, const void* data,
-                                std::size_t size);
     std::string encode() const;
     // Nothing when the bytes are not a whole stamp (a torn write, say).
     static std::optional<WriteStamp> decode(const char* bytes, std::size_t size);
+    // Why no writer made this stamp for a copy holding `content_bytes` of previous content (a
+    // range past the largest file, say); empty when one may have.
+    std::string flaw(std::uint64_t content_bytes) const;
 
-    // Whether the file open as `fd` (readable) is what this step left of it.
-    bool fits(int fd) const;
+    // When the file open as `target` holds exactly what the writer left at some moment: how
+    // far the step went (for a write, how many of its bytes are in the file; for a cut, 1
+    // when it was taken). The stamp must have no flaw.
+    std::optional<std::uint64_t> reached(int target, const CopyRegions& copy) const;
+    // The file once the step went `reached` far.
+    FileImage image_after(std::uint64_t reached) const;
 };
 
-// FNV-1a over bytes: the hashes of a stamp.
+// FNV-1a over bytes: the checksum of an encoded stamp.
 std::uint64_t stamp_hash(const void* data, std::size_t size,
                          std::uint64_t seed = 0xcbf29ce484222325ull);
 

@@ -65,6 +65,7 @@ std::unique_ptr<ExprNode> ExpressionParser::parse(const std::string& text) {
     depth_ = 0;
     height_ = 0;
     too_deep_ = false;
+    settled_ = false;
     if (source_.empty()) {
         error_ = "Empty expression";
         return nullptr;
@@ -72,6 +73,11 @@ std::unique_ptr<ExprNode> ExpressionParser::parse(const std::string& text) {
     NodePtr root = parse_expr();
     if (!root) return nullptr;
     skip_whitespace();
+    if (peek(')')) {
+        // Every '(' before it was closed: this one has none to close.
+        fail("Missing '(' for the ')' at position " + std::to_string(pos_));
+        return nullptr;
+    }
     if (!at_end()) {
         fail_unexpected_character();
         return nullptr;
@@ -97,7 +103,7 @@ ExpressionParser::NodePtr ExpressionParser::parse_ternary() {
     const int true_height = height_;
     skip_whitespace();
     if (!match(':')) {
-        fail("Expected ':' in ternary expression");
+        settle("Expected ':' in ternary expression");
         return nullptr;
     }
     NodePtr when_false = parse_additive();
@@ -211,11 +217,16 @@ ExpressionParser::NodePtr ExpressionParser::parse_primary() {
         return ExprNode::make_variable(std::move(name));
     }
     if (match('(')) {
+        skip_whitespace();
+        if (at_end() || peek(')')) {
+            settle("Expected expression after '('");
+            return nullptr;
+        }
         NodePtr inner = parse_ternary();
         if (!inner) return nullptr;  // keeps its own message
         skip_whitespace();
         if (!match(')')) {
-            fail("Missing closing ')'");
+            settle("Missing closing ')'");
             return nullptr;
         }
         return inner;
@@ -235,7 +246,7 @@ ExpressionParser::NodePtr ExpressionParser::parse_call(std::string name) {
     if (match(',')) {
         second = parse_ternary();
         if (!second) {
-            fail("Expected second argument after ','");
+            settle("Expected second argument after ','");
             return nullptr;
         }
         const int second_height = height_;
@@ -244,7 +255,7 @@ ExpressionParser::NodePtr ExpressionParser::parse_call(std::string name) {
         if (match(',')) {
             third = parse_ternary();
             if (!third) {
-                fail("Expected third argument after ','");
+                settle("Expected third argument after ','");
                 return nullptr;
             }
             // The second and third arguments sit under the "__pair" node.
@@ -253,7 +264,7 @@ ExpressionParser::NodePtr ExpressionParser::parse_call(std::string name) {
     }
     skip_whitespace();
     if (!match(')')) {
-        fail("Missing closing ')' in function call");
+        settle("Missing closing ')' in function call");
         return nullptr;
     }
     if (!set_height(1 + height)) return nullptr;
@@ -336,7 +347,12 @@ void ExpressionParser::advance() {
 }
 
 void ExpressionParser::fail(std::string message) {
-    if (!too_deep_) error_ = std::move(message);
+    if (!too_deep_ && !settled_) error_ = std::move(message);
+}
+
+void ExpressionParser::settle(std::string message) {
+    fail(std::move(message));
+    settled_ = true;
 }
 
 void ExpressionParser::fail_unexpected_character() {

@@ -50,6 +50,10 @@ private:
 
     // Records a failure; once the nesting bound was hit, that message stays.
     void fail(std::string message);
+    // A failure that names what an unfinished bracket, call or condition lacks: it stays,
+    // rather than give way to the message of an operator around it ("y * (2" lacks a ')',
+    // not the operand of '*').
+    void settle(std::string message);
     void fail_unexpected_character();
     // Height bookkeeping: the height of the node just returned is `height_`.
     bool set_height(int height);
@@ -60,6 +64,7 @@ private:
     int depth_ = 0;
     int height_ = 0;
     bool too_deep_ = false;
+    bool settled_ = false;
 };
 
 struct ExprParseResult {

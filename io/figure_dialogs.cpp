@@ -39,16 +39,19 @@ ui::FileDialogDone when_chosen(FigureLookup lookup, FigureFileDone done, FigureF
 }  // namespace
 
 void FigureSerializer::save_with_dialog(FigureLookup figure, FigureFileDone done,
-                                        FigureFileFailed failed) {
+                                        FigureFileFailed failed, FigureFileSaved saved) {
     auto request = figure_dialog(ui::FileDialogRequest::Kind::Save);
     request.title = "Save Figure";
-    // home_start_folder() is HOME + "/" or "/" alone.
-    request.default_path = ui::home_start_folder() + "figure.quorvel";
-    ui::file_chooser().request(
+    // Suggested in the folder of the last figure file chosen, else at home.
+    request.default_path = "figure.quorvel";
+    ui::request_file(
         std::move(request),
         when_chosen(std::move(figure), std::move(done), std::move(failed),
-                    [](const std::string& path, Figure& f, std::string& why) {
-                        return save(path, f, &why);
+                    [saved = std::move(saved)](const std::string& path, Figure& f,
+                                               std::string& why) {
+                        if (!save(path, f, &why)) return false;
+                        if (saved) saved(path);
+                        return true;
                     }));
 }
 
@@ -56,8 +59,7 @@ void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done
                                         FigureFileFailed failed, FigureAccepted accepted) {
     auto request = figure_dialog(ui::FileDialogRequest::Kind::Open);
     request.title = "Open Figure";
-    request.default_path = ui::home_start_folder();
-    ui::file_chooser().request(
+    ui::request_file(
         std::move(request),
         when_chosen(std::move(figure), std::move(done), std::move(failed),
                     [accepted = std::move(accepted)](const std::string& path, Figure& f,

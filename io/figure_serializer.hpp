@@ -14,6 +14,8 @@ using FigureFileDone = std::function<void(bool ok)>;
 // Receives the chosen path when saving or loading it failed (never on cancel, nor when the
 // figure has gone meanwhile), and why when that is known (a save says it).
 using FigureFileFailed = std::function<void(const std::string& path, const std::string& why)>;
+// Receives the path of a file that a dialog save wrote completely.
+using FigureFileSaved = std::function<void(const std::string& path)>;
 // Runs once a file has been read and accepted, just before its contents replace the
 // figure's: the figure still holds its old axes and series then.
 using FigureAccepted = std::function<void(Figure& figure)>;
@@ -39,9 +41,10 @@ public:
     // Ask for a path with the program's file chooser, then save or load. The figure is
     // looked up when the answer arrives, so closing it while the dialog is open is safe:
     // nothing happens and `done` receives false. `done` (may be empty) runs exactly once,
-    // after `failed` (may be empty) when a chosen file could not be written or read.
+    // after `failed` (may be empty) when a chosen file could not be written or read, or
+    // after `saved` (may be empty) when a save wrote its file.
     static void save_with_dialog(FigureLookup figure, FigureFileDone done,
-                                 FigureFileFailed failed = {});
+                                 FigureFileFailed failed = {}, FigureFileSaved saved = {});
     static void load_with_dialog(FigureLookup figure, FigureFileDone done,
                                  FigureFileFailed failed = {}, FigureAccepted accepted = {});
 };

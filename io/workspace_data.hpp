@@ -77,6 +77,10 @@ struct WorkspaceData {
         bool is_modified = false;
         std::string custom_tab_title;
         bool legend_visible = true;  // the user's L stands across a save and load
+        // The OS window that showed the figure: 0 the main window, then the other windows
+        // holding figures in the order they opened. Files written before other windows'
+        // figures were kept have only 0.
+        std::size_t window = 0;
         std::vector<AxisData> axes;
         std::vector<SeriesData> series;
         std::vector<Axes3DData> axes_3d;
@@ -84,11 +88,24 @@ struct WorkspaceData {
         bool operator==(const FigureData&) const = default;
     };
 
+    // The series a data marker is on: its figure's position in `figures`, its axes'
+    // position in that figure's 2D axes list and its position among that axes' series.
+    struct MarkerPlace {
+        std::size_t figure = 0;
+        std::size_t axes = 0;
+        std::size_t series = 0;
+
+        bool operator==(const MarkerPlace&) const = default;
+    };
+
     struct MarkerData {
         double data_x = 0.0;
         double data_y = 0.0;
         std::string series_label;
         std::size_t point_index = 0;
+        // Absent in files written before markers were put back on load; such a marker is
+        // looked for by its series label.
+        std::optional<MarkerPlace> place;
 
         bool operator==(const MarkerData&) const = default;
     };

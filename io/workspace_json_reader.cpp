@@ -180,6 +180,7 @@ Data::FigureData read_figure(const Json& f, std::uint32_t version) {
     }
     // Files written before the figure's legend was kept show it, as a new figure does.
     d.legend_visible = flag(f, "legend_visible", true);
+    d.window = whole<std::size_t>(f, "window", 0);
     std::size_t position = 0;
     for (const Json* a : objects(f, "axes")) d.axes.push_back(read_axis(*a, version, position++));
     for (const Json* s : objects(f, "series")) d.series.push_back(read_series(*s, version));
@@ -195,6 +196,17 @@ std::optional<std::size_t> position(const Json& v) {
     const std::uint64_t u = v.get<std::uint64_t>();
     if (u > std::numeric_limits<std::size_t>::max()) return std::nullopt;
     return static_cast<std::size_t>(u);
+}
+
+// Where a marker's series was, when the marker names all three positions.
+std::optional<Data::MarkerPlace> read_marker_place(const Json& marker) {
+    const Json* figure = member(marker, "figure_index");
+    const Json* axes = member(marker, "axes_index");
+    const Json* series = member(marker, "series_index");
+    if (figure == nullptr || axes == nullptr || series == nullptr) return std::nullopt;
+    const auto f = position(*figure), a = position(*axes), s = position(*series);
+    if (!f || !a || !s) return std::nullopt;
+    return Data::MarkerPlace{*f, *a, *s};
 }
 
 // Reads one pane of a split layout as written; whether the tree is sound is checked
@@ -282,6 +294,7 @@ void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) 
             d.data_y = real(member(*m, "data_y"), 0.0);
             d.series_label = text(*m, "series_label");
             d.point_index = whole<std::size_t>(*m, "point_index", 0);
+            d.place = read_marker_place(*m);
             data.markers.push_back(std::move(d));
         }
         data.undo_count = whole<std::size_t>(doc, "undo_count", 0);

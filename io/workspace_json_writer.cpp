@@ -201,7 +201,8 @@ void write_figure(Writer& w, const Data::FigureData& f) {
                   {"grid_cols", integer(f.grid_cols)},
                   {"is_modified", boolean(f.is_modified)},
                   {"custom_tab_title", quoted(f.custom_tab_title)},
-                  {"legend_visible", boolean(f.legend_visible)}},
+                  {"legend_visible", boolean(f.legend_visible)},
+                  {"window", integer(f.window)}},
               true);
     w.object_array(6, "axes", f.axes, true, [&](const Data::AxisData& a) {
         w.members(10, {{"x_min", number(a.x_min)},
@@ -300,10 +301,16 @@ std::string Workspace::serialize_json(const WorkspaceData& data) {
                   {"tooltip_enabled", boolean(data.tooltip_enabled)}},
               true);
     w.object_array(4, "markers", data.markers, false, [&](const Data::MarkerData& m) {
-        w.members(8, {{"data_x", number(m.data_x)},
-                      {"data_y", number(m.data_y)},
-                      {"series_label", quoted(m.series_label)},
-                      {"point_index", integer(m.point_index)}});
+        std::vector<Member> members{{"data_x", number(m.data_x)},
+                                    {"data_y", number(m.data_y)},
+                                    {"series_label", quoted(m.series_label)},
+                                    {"point_index", integer(m.point_index)}};
+        if (const auto& place = m.place) {
+            members.emplace_back("figure_index", integer(place->figure));
+            members.emplace_back("axes_index", integer(place->axes));
+            members.emplace_back("series_index", integer(place->series));
+        }
+        w.members(8, members);
     });
     w.line(2, "},");
 

@@ -577,6 +577,12 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
             SeriesPushConstants block = pc;
             block.point_size = series.style.marker_size;
             draw_points(scatter_pipeline_, block, span.points, span.first);
+        } else if (n == 1 && series.style.line_style != LineStyle::None) {
+            // A single sample makes no segment: it shows as a dot, never as nothing.
+            SeriesPushConstants block = pc;
+            block.point_size = std::max(series.style.marker_size, 4.0f * line.line_width);
+            block.marker_type = static_cast<std::uint32_t>(MarkerStyle::FilledCircle);
+            draw_points(scatter_pipeline_, block, 1, 0);
         }
         break;
     }

@@ -317,7 +317,7 @@ void write_legend(SvgText& out, const Rect& vp, const Axes& axes) {
     out << "    </g>\n";
 }
 
-void write_axes(SvgText& out, const Axes& axes) {
+void write_axes(SvgText& out, const Axes& axes, bool with_legend) {
     const Rect vp = axes.viewport;
     // Each limits query may scan the data: once each, and the ticks from the same limits.
     const AxisLimits xl = axes.x_limits();
@@ -370,7 +370,7 @@ void write_axes(SvgText& out, const Axes& axes) {
             << Esc{axes.ylabel()} << "</text>\n";
     }
 
-    write_legend(out, vp, axes);
+    if (with_legend) write_legend(out, vp, axes);
     out << "  </g>\n";
 }
 
@@ -384,8 +384,11 @@ std::string SvgExporter::to_string(const Figure& figure) {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << " " << height << "\">\n";
     out << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    // The legend the screen hides (L, the inspector, a hidden position) stays out here too.
+    const bool with_legend =
+        figure.legend_visible && figure.legend_position != LegendPosition::Hidden;
     for (const auto& axes : figure.axes) {
-        if (axes) write_axes(out, *axes);
+        if (axes) write_axes(out, *axes, with_legend);
     }
     out << "</svg>\n";
     return out.take();

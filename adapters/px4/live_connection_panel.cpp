@@ -39,12 +39,26 @@ void LiveConnectionPanel::draw_content() {
 
 void LiveConnectionPanel::draw_connection_controls() {
     ImGui::TextUnformatted("MAVLink UDP Connection");
-    ImGui::InputText("Host", host_input, sizeof host_input);
-    ImGui::InputInt("Port", &port_input, 1, 100);
-    port_input = std::clamp(port_input, 1, 65535);
-
     const BridgeState state = bridge_.state();
-    if (state == BridgeState::Connected || state == BridgeState::Receiving) {
+    const bool connected = state == BridgeState::Connected || state == BridgeState::Receiving;
+    if (connected) {
+        // While a link is up the boxes show where it is, however it was made (here, the
+        // menu, --connect), and cannot be edited into something it is not.
+        std::snprintf(host_input, sizeof host_input, "%s", bridge_.host().c_str());
+        port_input = bridge_.port();
+    }
+    ImGui::BeginDisabled(connected);
+    ImGui::InputText("Host", host_input, sizeof host_input);
+    bool locked_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    ImGui::InputInt("Port", &port_input, 1, 100);
+    locked_hovered = locked_hovered || ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    ImGui::EndDisabled();
+    port_input = std::clamp(port_input, 1, 65535);
+    if (connected && locked_hovered) {
+        ImGui::SetTooltip("Disconnect to change the host or port");
+    }
+
+    if (connected) {
         if (ImGui::Button("Disconnect")) {
             bridge_.shutdown();
         }

@@ -38,7 +38,8 @@ public:
     // host is cut to the box, the port kept within 1 .. 65535.
     void set_endpoint(const std::string& host, std::uint16_t port);
 
-    // The "Host" and "Port" boxes; a press of "Connect" hands them to the bridge.
+    // The "Host" and "Port" boxes; a press of "Connect" hands them to the bridge. While it is
+    // connected they show its host and port and cannot be edited.
     char host_input[kHostCapacity] = "127.0.0.1";
     std::int32_t port_input = 14540;  // kept within 1 .. 65535
 

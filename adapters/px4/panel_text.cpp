@@ -1,11 +1,16 @@
 #include "adapters/px4/panel_text.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <system_error>
 
+#include "adapters/px4/printable_text.hpp"
 #include "adapters/px4/px4_bridge.hpp"
+#include "adapters/px4/ulog_clock.hpp"
 #include "adapters/px4/ulog_records.hpp"
 
 namespace quorvel::adapters::px4 {
@@ -19,6 +24,50 @@ std::string format_cut(const char* format, std::string_view name, Args... args) 
     const int precision = static_cast<int>(std::min<std::size_t>(name.size(), Capacity));
     std::snprintf(buffer, sizeof buffer, format, precision, name.data(), args...);
     return buffer;
+}
+
+// The shortest digits that read back as `value`, written out in place ("0.0001",
+// "47.3977423", "1710773367123456") unless the exponent is far from 0 ("2.5e-07",
+// "3.4e+38"), where so many zeros would hide the digits. Locale-free.
+template <typename Real>
+std::string shortest_text(Real value) {
+    if (value == Real{0}) {
+        value = Real{0};  // a negative zero reads as the zero it equals, not "-0"
+    }
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view scientific(
+        buffer, error == std::errc{} ? static_cast<std::size_t>(end - buffer) : 0);
+    const std::size_t e = scientific.find('e');
+    if (e == std::string_view::npos) {
+        return std::string(scientific);  // "inf", "-inf", "nan"
+    }
+    const int exponent = std::atoi(std::string(scientific.substr(e + 1)).c_str());
+    if (exponent < -4 || exponent > 15) {
+        return std::string(scientific);
+    }
+    const std::size_t sign = scientific.front() == '-' ? 1 : 0;
+    std::string digits;
+    for (const char c : scientific.substr(sign, e - sign)) {
+        if (c != '.') digits += c;
+    }
+    std::string text(scientific.substr(0, sign));
+    if (exponent < 0) {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent - 1), '0');
+        return text + digits;
+    }
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+        text += digits;
+        text.append(whole - digits.size(), '0');
+    } else {
+        text += digits.substr(0, whole);
+        text += '.';
+        text += digits.substr(whole);
+    }
+    return text;
 }
 
 }  // namespace
@@ -66,7 +115,18 @@ std::string channel_node_label(std::string_view channel, std::size_t fields) {
 }
 
 std::string channel_field_text(std::string_view field, double value) {
-    return format_cut<256>("%.*s = %.4f", field, value);
+    return format_cut<256>("%.*s = %s", field, live_value_text(value).c_str());
+}
+
+std::string live_value_text(double value) {
+    // Beyond the float range the cast is undefined: such a value is no float anyway.
+    if (std::fabs(value) <= std::numeric_limits<float>::max() || std::isinf(value)) {
+        const auto as_float = static_cast<float>(value);
+        if (static_cast<double>(as_float) == value) {
+            return shortest_text(as_float);
+        }
+    }
+    return shortest_text(value);
 }
 
 const char* parameter_type_text(const ULogParameter& parameter) {
@@ -74,13 +134,22 @@ const char* parameter_type_text(const ULogParameter& parameter) {
 }
 
 std::string parameter_value_text(const ULogParameter& parameter) {
-    char buffer[64];
     if (parameter.is_float) {
-        std::snprintf(buffer, sizeof buffer, "%.6f", static_cast<double>(parameter.float_value));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%d", parameter.int_value);
+        return shortest_text(parameter.float_value);
     }
-    return buffer;
+    return std::to_string(parameter.int_value);
+}
+
+LogMessageRow log_message_row(const ULogLogMessage& message, std::uint64_t start_time) {
+    return {log_time_text(seconds_since_log_start(message.timestamp, start_time)),
+            message.level_name(), printable_text(message.message, LineBreaks::AsSpace)};
+}
+
+std::string log_time_text(double seconds) {
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 6);
+    return error == std::errc{} ? std::string(buffer, end) : std::string();
 }
 
 }  // namespace quorvel::adapters::px4

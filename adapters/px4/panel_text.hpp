@@ -9,6 +9,7 @@
 namespace quorvel::adapters::px4 {
 
 struct ULogParameter;
+struct ULogLogMessage;
 enum class BridgeState : std::int32_t;
 
 // Seconds without a message after which a receiving link is said to have no data.
@@ -39,10 +40,30 @@ bool topic_matches_filter(std::string_view topic, std::string_view lower_filter)
 // 127 bytes of text) so that a crafted 60 kB topic name costs no more than a normal one.
 std::string topic_node_label(std::string_view topic, std::size_t samples);           // "%s (%zu)"
 std::string channel_node_label(std::string_view channel, std::size_t fields);        // "%s (%zu fields)"
-std::string channel_field_text(std::string_view field, double value);                // "%s = %.4f"
+// "name = value", the value in full: see live_value_text.
+std::string channel_field_text(std::string_view field, double value);
 
-// "float" or "int32", and the value as "%.6f" or "%d".
+// A live value as precise as it arrived, in the shortest text that reads back as it. Most
+// fields arrive as floats: a value that a float holds exactly is written as that float
+// (0.1f as "0.1", not the "0.10000000149011612" of its widened double); any other, a
+// latitude from 1e-7 degree steps for one, as the double it is ("47.3977423").
+std::string live_value_text(double value);
+
+// "float" or "int32", and the value as logged: an int32 in full, a float in the shortest
+// text that reads back as the same float ("2.5e-07", "6.5").
 const char* parameter_type_text(const ULogParameter& parameter);
 std::string parameter_value_text(const ULogParameter& parameter);
+
+// One row of the Log tab. The time is on the plots' clock (seconds since the log's start
+// `start_time`, see seconds_since_log_start) with six decimals, the log's microseconds;
+// the text is the message as a terminal would show it, on one line (printable_text).
+struct LogMessageRow {
+    std::string time;
+    const char* level = "";
+    std::string text;
+};
+
+LogMessageRow log_message_row(const ULogLogMessage& message, std::uint64_t start_time);
+std::string log_time_text(double seconds);
 
 }  // namespace quorvel::adapters::px4

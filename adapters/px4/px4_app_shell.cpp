@@ -65,10 +65,9 @@ void Px4AppShell::open_ulog_with_dialog() {
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Open;
     request.title = "Open ULog";
-    request.default_path = ui::home_start_folder();
     request.patterns = {"*.ulg", "*.ulog"};
     request.filter_description = "PX4 ULog (*.ulg)";
-    ui::file_chooser().request(std::move(request), [this](const std::string& path) {
+    ui::request_file(std::move(request), [this](const std::string& path) {
         if (!path.empty()) {  // cancelled: nothing changes
             queue([this, path] { open_ulog(path); });
         }

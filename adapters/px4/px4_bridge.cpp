@@ -145,6 +145,16 @@ std::optional<std::uint64_t> Px4Bridge::first_message_time() const {
     return first_message_time_;
 }
 
+std::optional<std::uint64_t> Px4Bridge::newest_message_time() const {
+    std::lock_guard lock(mutex_);
+    std::optional<std::uint64_t> newest;
+    for (const auto& entry : channels_) {
+        const TelemetryMessage latest = entry.second->latest();
+        if (!latest.name.empty() && (!newest || latest.timestamp > *newest)) newest = latest.timestamp;
+    }
+    return newest;
+}
+
 std::vector<std::string> Px4Bridge::channel_names() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> names;

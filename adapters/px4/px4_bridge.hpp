@@ -84,6 +84,10 @@ public:
     // clock, as messages are stamped); until it has one, the previous connection's; nothing
     // before any connection received a message. Live plots count their seconds from it.
     std::optional<std::uint64_t> first_message_time() const;
+    // The stamp of the newest message any channel holds (on the clock of the messages);
+    // nothing while every channel is empty. Live plots end their window there, so a
+    // channel that went quiet does not hold the time axis back.
+    std::optional<std::uint64_t> newest_message_time() const;
     // Frames dropped as damaged (see check_mavlink_frame), since construction.
     std::uint64_t bad_frames() const { return bad_frames_.load(std::memory_order_acquire); }
     // Frames of ids outside the common message set, since construction.

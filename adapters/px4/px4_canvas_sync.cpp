@@ -1,6 +1,7 @@
 #include "adapters/px4/px4_canvas_sync.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "adapters/px4/auto_plot_presets.hpp"
 #include "adapters/px4/px4_bridge.hpp"
@@ -206,21 +207,30 @@ bool Px4CanvasSync::draw_row(std::size_t row, Axes& axes, const std::vector<Entr
         if (refresh || changed) {
             line->set_x(entries[i].times);
             line->set_y(entries[i].values);
-            style(*line, entries[i]);
+            style(*line, entries[i], false);
         }
     }
     for (std::size_t i = drawn.lines.size(); i < entries.size(); ++i) {
         LineSeries& line = axes.line(entries[i].times, entries[i].values);
-        style(line, entries[i]);
+        style(line, entries[i], true);
         drawn.lines.emplace_back(&line);
         changed = true;
     }
     return changed || (refresh && !entries.empty());
 }
 
-void Px4CanvasSync::drop_removed_fields(std::size_t row) {
+void Px4CanvasSync::take_user_edits_of_fields(std::size_t row) {
     for (const std::size_t index : take_removed_lines(row)) {
         plot_manager_.remove_field(index);
+    }
+    if (row >= drawn_.size()) {
+        return;
+    }
+    const DrawnRow& drawn = drawn_[row];
+    for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
+        if (const Series* line = drawn.lines[i].get()) {
+            plot_manager_.set_field_visible(i, line->visible);
+        }
     }
 }
 
@@ -231,14 +241,43 @@ bool Px4CanvasSync::draw_fields_row(int rows, int row, bool refresh) {
     const std::vector<PlotField>& fields = plot_manager_.fields();
     axes.ylabel(fields.size() == 1 ? fields.front().label : std::string("value"));
     axes.title(manual_title());
-    const auto style = [](LineSeries& line, const PlotField& field) {
+    // Whether a line shows is the user's (legend, inspector); a line drawn afresh takes what
+    // the user last chose for its field.
+    const auto style = [](LineSeries& line, const PlotField& field, bool new_line) {
         line.label(field.label);
-        line.visible = field.visible;
+        if (new_line) {
+            line.visible = field.visible;
+        }
     };
-    if (draw_row(static_cast<std::size_t>(row), axes, fields, style, refresh) && !fields.empty()) {
+    const bool changed = draw_row(static_cast<std::size_t>(row), axes, fields, style, refresh);
+    if (!show_live_window(static_cast<std::size_t>(row), axes) && changed && !fields.empty()) {
         axes.auto_fit();
     }
     return created;
+}
+
+bool Px4CanvasSync::show_live_window(std::size_t row, Axes& axes) {
+    DrawnRow& drawn = drawn_[row];
+    const std::vector<PlotField>& fields = plot_manager_.fields();
+    const std::optional<double> end = plot_manager_.live_window_end();
+    const bool live = end.has_value() && std::any_of(fields.begin(), fields.end(),
+                                                     [](const PlotField& field) { return field.live; });
+    if (!live) {
+        if (drawn.live_window) {
+            axes.presented_buffer(0.0f);  // off: the row fits its data again
+            drawn.live_window = false;
+        }
+        return false;
+    }
+    if (!drawn.live_window) {
+        // Once: from here the window's width and whether it follows are the user's (the
+        // wheel, the pause button).
+        axes.presented_buffer(static_cast<float>(plot_manager_.live_window_s));
+        axes.clear_ylim();
+        drawn.live_window = true;
+    }
+    axes.set_presented_buffer_right_edge(*end);
+    return true;
 }
 
 void Px4CanvasSync::sync_manual_plot_figure(bool force) {
@@ -248,7 +287,7 @@ void Px4CanvasSync::sync_manual_plot_figure(bool force) {
     if (force) {
         rebuild_figure_axes(1);
     }
-    drop_removed_fields(0);
+    take_user_edits_of_fields(0);
     const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
     Figure& figure = *canvas_figure;
     if (revision == synced_revision && is_clean_column(figure) && figure.grid_rows == 1 &&
@@ -290,7 +329,7 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
         }
     }
-    drop_removed_fields(groups);
+    take_user_edits_of_fields(groups);
 
     const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
     const bool refresh = revision != synced_revision;
@@ -304,7 +343,7 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
     }
     const int rows = static_cast<int>(groups) + (fields_row ? 1 : 0);
     shape_column(rows);
-    const auto style = [](LineSeries& line, const AutoPlotSeries& series) {
+    const auto style = [](LineSeries& line, const AutoPlotSeries& series, bool) {
         line.label(series.label);
     };
     bool created = false;

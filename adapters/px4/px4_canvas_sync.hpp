@@ -27,10 +27,10 @@ class Px4PlotManager;
 // figure shows. The application shell owns one and calls it from its menus, panels and the
 // figure's per-frame callback; it needs no window.
 //
-// The figure is the user's as well: a series pasted into one of its axes stays there, and a
-// line of the sync's that the user deletes leaves what is plotted (its field, or its line of
-// the preset group). Only opening a log, Auto Plot and Close All Plots start the figure
-// afresh.
+// The figure is the user's as well: a series pasted into one of its axes stays there, a line
+// of the sync's that the user deletes leaves what is plotted (its field, or its line of the
+// preset group), and a line the user hid stays hidden until the user shows it. Only opening
+// a log, Auto Plot and Close All Plots start the figure afresh.
 //
 // The reader, bridge and plot manager are the shell's and outlive this object. Whoever
 // removes the canvas figure need not tell it: `canvas_figure` reads null then. Main thread
@@ -76,6 +76,7 @@ private:
     struct DrawnRow {
         Checked<Axes> axes;
         std::vector<Checked<Series>> lines;
+        bool live_window = false;  // the sync made the axes stream the live window
     };
 
     // Entries whose line in row `row` of the canvas was removed by someone else (a delete,
@@ -88,14 +89,21 @@ private:
     // the sync's look (grid and border on) once.
     bool adopt_row(std::size_t row, Axes& axes);
     // Brings row `row`, shown by `axes`, to one line per entry, leaving every series it did
-    // not draw alone. Lines are re-set when `refresh`; true when any line changed.
+    // not draw alone. Lines are re-set when `refresh`; `style(line, entry, new_line)` labels
+    // each line it sets. True when any line changed.
     template <typename Entry, typename Style>
     bool draw_row(std::size_t row, Axes& axes, const std::vector<Entry>& entries, Style style,
                   bool refresh);
     // The axes of the plot-manager fields, row `row` of a column of `rows`; true when the
     // axes was created for it.
     bool draw_fields_row(int rows, int row, bool refresh);
-    void drop_removed_fields(std::size_t row);
+    // What the user did to the fields' lines in row `row` since the last sync: a removed
+    // line drops its field, a shown or hidden one is noted in its field (so that the line
+    // drawn for it after a rebuild of the axes looks the same).
+    void take_user_edits_of_fields(std::size_t row);
+    // With live fields, the fields' axes shows the last `live_window_s` seconds up to the
+    // newest message of any channel; without, it fits its data again. True while live.
+    bool show_live_window(std::size_t row, Axes& axes);
 
     // "PX4 Live Telemetry" while the bridge receives, else "PX4 ULog Fields" with a log
     // open, else "PX4".

@@ -53,11 +53,27 @@ std::string nothing_to_plot(const ULogReader& reader, const PlotField& field) {
     return what + field.topic + " has no field " + field.field;
 }
 
-// The live time origin: the connection's first message, else (messages filed without a
-// connection) the oldest of `messages`, which must not be empty.
-std::uint64_t live_origin(std::optional<std::uint64_t> first_message_time,
-                          std::span<const TelemetryMessage> messages) {
-    return first_message_time.value_or(messages.front().timestamp);
+// The live clock of one channel copy, which must not be empty: its origin is the
+// connection's first message, else (messages filed without a connection) the oldest
+// message; its window ends at the newest message of any channel, or of this copy when that
+// is newer (a message filed since the bridge was asked).
+struct LiveClock {
+    std::uint64_t origin = 0;
+    std::uint64_t newest = 0;
+};
+
+LiveClock live_clock(std::optional<std::uint64_t> first_message_time,
+                     std::optional<std::uint64_t> newest_message_time,
+                     std::span<const TelemetryMessage> messages) {
+    return {first_message_time.value_or(messages.front().timestamp),
+            std::max(newest_message_time.value_or(0), messages.back().timestamp)};
+}
+
+// Signed, so that a stamp before the origin lies before 0 instead of wrapping to the far
+// future; doubles, so that hours into a connection the window still cuts at the right
+// message.
+double seconds_between(std::uint64_t origin, std::uint64_t timestamp) {
+    return static_cast<double>(static_cast<std::int64_t>(timestamp - origin)) * 1e-6;
 }
 
 }  // namespace
@@ -95,17 +111,33 @@ std::size_t Px4PlotManager::add_field(const std::string& topic, const std::strin
     added.label = ulog_field_label(added.topic, field, array_index, added.multi_id);
     refresh_ulog_field(added);
     notice_ = ulog_open() && added.times.empty() ? nothing_to_plot(*reader_, added) : std::string();
+    notice_tells_of_fields_ = false;
     fields_.push_back(std::move(added));
     ++revision_;
     return fields_.size() - 1;
 }
 
 std::size_t Px4PlotManager::add_live_field(const std::string& channel, const std::string& field) {
+    const auto plotted = std::find_if(fields_.begin(), fields_.end(), [&](const PlotField& f) {
+        return f.live && f.topic == channel && f.field == field;
+    });
+    if (plotted != fields_.end()) {
+        // A second line would only hide under the first.
+        notice_ = plotted->label + " is already plotted";
+        if (!plotted->visible) {
+            notice_ += " (hidden: click its legend entry to show it)";
+        }
+        notice_tells_of_fields_ = true;
+        return static_cast<std::size_t>(plotted - fields_.begin());
+    }
     PlotField added;
     added.topic = channel;
     added.field = field;
+    added.live = true;
     added.label = channel + "." + field;
     fields_.push_back(std::move(added));
+    notice_.clear();
+    notice_tells_of_fields_ = false;
     ++revision_;
     return fields_.size() - 1;
 }
@@ -115,7 +147,23 @@ void Px4PlotManager::remove_field(std::size_t index) {
         return;
     }
     fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(index));
+    forget_plotted_notice();
     ++revision_;
+}
+
+void Px4PlotManager::set_field_visible(std::size_t index, bool visible) {
+    if (index < fields_.size() && fields_[index].visible != visible) {
+        fields_[index].visible = visible;
+        forget_plotted_notice();
+    }
+}
+
+void Px4PlotManager::forget_plotted_notice() {
+    // "Already plotted (hidden)" may no longer be so.
+    if (notice_tells_of_fields_) {
+        notice_.clear();
+        notice_tells_of_fields_ = false;
+    }
 }
 
 void Px4PlotManager::remove_topic(const std::string& topic) {
@@ -128,6 +176,7 @@ void Px4PlotManager::remove_topic(const std::string& topic) {
         return one_instance && field.topic == key.format_name && field.multi_id == key.multi_id;
     });
     if (removed > 0) {
+        forget_plotted_notice();
         ++revision_;
     }
 }
@@ -135,7 +184,9 @@ void Px4PlotManager::remove_topic(const std::string& topic) {
 void Px4PlotManager::clear() {
     fields_.clear();
     notice_.clear();
+    notice_tells_of_fields_ = false;
     reader_ = nullptr;
+    live_window_end_.reset();
     ++revision_;
 }
 
@@ -146,9 +197,11 @@ void Px4PlotManager::poll() {
     // One copy per channel, shared by all of its fields: a copy costs a lock and up to a
     // thousand messages, and fields of one channel then agree on their times.
     std::vector<std::pair<const std::string*, std::vector<TelemetryMessage>>> copies;
-    // Read once, so that every field of this poll counts from the same origin.
+    // Read once, so that every field of this poll counts from the same origin and ends its
+    // window at the same message.
     const std::optional<std::uint64_t> first_message_time = bridge->first_message_time();
-    bool any_messages = false;
+    const std::optional<std::uint64_t> newest_message_time = bridge->newest_message_time();
+    std::optional<double> window_end;
     for (PlotField& field : fields_) {
         auto copy = std::find_if(copies.begin(), copies.end(),
                                  [&](const auto& entry) { return *entry.first == field.topic; });
@@ -157,11 +210,14 @@ void Px4PlotManager::poll() {
             copy = copies.end() - 1;
         }
         if (!copy->second.empty()) {
-            fill_live_field(field, copy->second, live_origin(first_message_time, copy->second));
-            any_messages = true;
+            const LiveClock clock = live_clock(first_message_time, newest_message_time, copy->second);
+            fill_live_field(field, copy->second, clock.origin, clock.newest);
+            const double end = seconds_between(clock.origin, clock.newest);
+            window_end = std::max(window_end.value_or(end), end);
         }
     }
-    if (any_messages) {
+    if (window_end) {
+        live_window_end_ = window_end;
         ++revision_;
     }
 }
@@ -189,28 +245,28 @@ bool Px4PlotManager::refresh_live_field(PlotField& field) const {
     if (messages.empty()) {
         return false;
     }
-    fill_live_field(field, messages, live_origin(bridge->first_message_time(), messages));
+    const LiveClock clock =
+        live_clock(bridge->first_message_time(), bridge->newest_message_time(), messages);
+    fill_live_field(field, messages, clock.origin, clock.newest);
     return true;
 }
 
 void Px4PlotManager::fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
-                                     std::uint64_t origin) const {
+                                     std::uint64_t origin, std::uint64_t newest) const {
     field.times.clear();
     field.values.clear();
     field.times.reserve(messages.size());
     field.values.reserve(messages.size());
     // A fixed origin, not the oldest message held: the ring drops its oldest message with
     // every new one, and times counted from it would stand still while the data scroll.
-    // Signed differences: a message stamped before the origin (kept from an earlier
-    // connection) lies before 0, it does not wrap to the far future. Doubles until the end,
-    // so that hours into a connection the window still cuts at the right message.
-    const auto seconds_since_origin = [origin](std::uint64_t timestamp) {
-        return static_cast<double>(static_cast<std::int64_t>(timestamp - origin)) * 1e-6;
-    };
-    const double cutoff = seconds_since_origin(messages.back().timestamp) - live_window_s;
+    // The window ends at the newest message of any channel, so the last points of a channel
+    // that stopped slide out of it instead of stretching the time axis.
+    const double cutoff = seconds_between(origin, newest) - live_window_s;
     for (const TelemetryMessage& message : messages) {
-        const double t = seconds_since_origin(message.timestamp);
-        if (t < cutoff) {
+        const double t = seconds_between(origin, message.timestamp);
+        // Before the origin: kept by the channel from an earlier connection, whose clock
+        // this one does not share.
+        if (t < 0.0 || t < cutoff) {
             continue;
         }
         const auto entry = std::find_if(message.fields.begin(), message.fields.end(),

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@ struct PlotField {
     std::string field;             // without any "[i]"
     std::int32_t array_index = -1;  // -1: plain field
     std::uint8_t multi_id = 0;     // ULog instance; 0 for live fields
+    bool live = false;             // a live channel field
     std::string label;             // legend text, made when the field is added
-    bool visible = true;
+    bool visible = true;           // as the user last left its line
     std::vector<double> times;   // seconds
     std::vector<double> values;  // as long as `times`
 };
@@ -31,7 +33,9 @@ struct PlotField {
 // ULog times are seconds since the log's start. Live times are seconds since the
 // connection's first message (`Px4Bridge::first_message_time`), a fixed origin, so the
 // time axis moves on with the stream; only the last `live_window_s` seconds before the
-// channel's newest message are kept, of the at most 1000 messages a channel holds.
+// newest message of any channel are kept, of the at most 1000 messages a channel holds, so
+// a channel that went quiet drops out of view. Messages of an earlier connection, stamped
+// before the origin, are not shown on the new connection's clock.
 //
 // Both sources are borrowed and must outlive their use here. Main thread only; the live
 // data are copied out of the bridge under its locks.
@@ -47,10 +51,14 @@ public:
     // A topic or field that does not exist gives a field without data.
     std::size_t add_field(const std::string& topic, const std::string& field,
                           std::int32_t array_index, std::uint8_t multi_id);
-    // Appends a live field; the next `poll` fills it.
+    // Appends a live field; the next `poll` fills it. A field already plotted is not added
+    // again: its index is returned and `notice` says so.
     std::size_t add_live_field(const std::string& channel, const std::string& field);
     // An index past the end is ignored.
     void remove_field(std::size_t index);
+    // Notes whether the user shows or hides a field's line, so that a line drawn for it
+    // afresh keeps that. No revision: nothing needs drawing again.
+    void set_field_visible(std::size_t index, bool visible);
     // Removes every field of a topic, or of one instance when given a series key "name[k]".
     void remove_topic(const std::string& topic);
     // Removes every field and forgets the ULog file. The bridge stays attached, so live
@@ -60,6 +68,9 @@ public:
     // While the bridge is receiving: refills every field from its channel, copying each
     // channel once, and counts one revision when any channel had messages.
     void poll();
+    // Where the live window ends: the newest message of any channel, in seconds on the live
+    // clock, as of the last poll that filled a field; nothing before one and after `clear`.
+    std::optional<double> live_window_end() const { return live_window_end_; }
 
     void refresh_ulog_field(PlotField& field) const;
     // True when the field's channel holds any message.
@@ -72,8 +83,9 @@ public:
     // order; for a live channel the fields of its newest message.
     std::vector<std::string> topic_fields(const std::string& topic) const;
 
-    // Why the field added last yields nothing, for the status bar: empty when it has data,
-    // when no log is loaded, and after `clear`.
+    // For the status bar: why the field added last yields nothing, or that a live field
+    // asked for again is already plotted (until a field is removed, shown or hidden). Empty
+    // when it has data, when no log is loaded, and after `clear`.
     const std::string& notice() const { return notice_; }
 
     const std::vector<PlotField>& fields() const { return fields_; }
@@ -87,15 +99,18 @@ public:
 private:
     bool ulog_open() const;
     bool bridge_receiving() const;
+    void forget_plotted_notice();
     // Refills a live field from a copy of its channel (oldest message first), in seconds
-    // since `origin` (a message timestamp).
+    // since `origin`, keeping the last `live_window_s` before `newest` (message timestamps).
     void fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
-                         std::uint64_t origin) const;
+                         std::uint64_t origin, std::uint64_t newest) const;
 
     const ULogReader* reader_ = nullptr;
     std::vector<PlotField> fields_;
     std::uint64_t revision_ = 0;
     std::string notice_;
+    bool notice_tells_of_fields_ = false;  // the notice says what is plotted, not why not
+    std::optional<double> live_window_end_;
 };
 
 // "topic.field", then "[i]" for an array element and " (k)" for instance k above 0.

@@ -2,6 +2,7 @@
 #include "adapters/px4/ulog_file_panel.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include <imgui.h>
 
 #include "adapters/px4/panel_text.hpp"
+#include "adapters/px4/printable_text.hpp"
+#include "adapters/px4/ulog_clock.hpp"
 #include "adapters/px4/ulog_reader.hpp"
 
 namespace quorvel::adapters::px4 {
@@ -45,6 +48,46 @@ void sort_parameter_rows(const std::vector<ULogParameter>& parameters, const ImG
         const int c = compare(parameters[a], parameters[b]);
         return descending ? c > 0 : c < 0;
     });
+}
+
+// Width of `text` in the current font with each digit as wide as the widest digit, so a
+// column sized by it fits every number of as many digits.
+float number_width(std::string_view text) {
+    float widest_digit = 0.0f;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        widest_digit = std::max(widest_digit, ImGui::CalcTextSize(&digit, &digit + 1).x);
+    }
+    float width = 0.0f;
+    for (const char c : text) {
+        width += c >= '0' && c <= '9' ? widest_digit : ImGui::CalcTextSize(&c, &c + 1).x;
+    }
+    return width;
+}
+
+// The Log tab's time column: as wide as the longest time of the log, or its header.
+float time_column_width(const std::vector<ULogLogMessage>& messages, std::uint64_t start_time) {
+    float width = ImGui::CalcTextSize("Time (s)").x;
+    if (!messages.empty()) {
+        const auto [earliest, latest] = std::minmax_element(
+            messages.begin(), messages.end(),
+            [](const ULogLogMessage& a, const ULogLogMessage& b) { return a.timestamp < b.timestamp; });
+        for (const ULogLogMessage* message : {&*earliest, &*latest}) {
+            const double seconds = seconds_since_log_start(message->timestamp, start_time);
+            width = std::max(width, number_width(log_time_text(seconds)));
+        }
+    }
+    return width;
+}
+
+// The level column: as wide as the longest level name, or its header.
+float level_column_width() {
+    float width = ImGui::CalcTextSize("Level").x;
+    ULogLogMessage message;
+    for (const char level : {'0', '1', '2', '3', '4', '5', '6', '7', '?'}) {
+        message.level = level;
+        width = std::max(width, ImGui::CalcTextSize(message.level_name()).x);
+    }
+    return width;
 }
 
 }  // namespace
@@ -94,7 +137,8 @@ void ULogFilePanel::draw_info_table() {
         ImGui::TableSetColumnIndex(1);
         text_cell(info.type);
         ImGui::TableSetColumnIndex(2);
-        text_cell(info.as_string());
+        // Console output kept in the log carries terminal codes: shown as a terminal would.
+        text_cell(printable_text(info.as_string(), LineBreaks::Keep));
     }
     ImGui::EndTable();
 }
@@ -142,23 +186,37 @@ void ULogFilePanel::draw_log_messages() {
     if (!ImGui::BeginTable("LogTable", 3, flags)) {
         return;
     }
-    ImGui::TableSetupColumn("Time (s)", ImGuiTableColumnFlags_WidthFixed, 80.0f);
-    ImGui::TableSetupColumn("Level", ImGuiTableColumnFlags_WidthFixed, 60.0f);
+    const std::vector<ULogLogMessage>& messages = reader_.log_messages();
+    const std::uint64_t start_time = reader_.metadata().start_time;
+    // Not resizable, so these widths hold every frame: the time column fits the whole log's
+    // times, not just the rows in view, and keeps its width while they scroll by.
+    ImGui::TableSetupColumn("Time (s)", ImGuiTableColumnFlags_WidthFixed,
+                            time_column_width(messages, start_time));
+    ImGui::TableSetupColumn("Level", ImGuiTableColumnFlags_WidthFixed, level_column_width());
     ImGui::TableSetupColumn("Message", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableHeadersRow();
-    const std::vector<ULogLogMessage>& messages = reader_.log_messages();
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(messages.size()));
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
-            const ULogLogMessage& message = messages[static_cast<std::size_t>(row)];
+            const LogMessageRow cells =
+                log_message_row(messages[static_cast<std::size_t>(row)], start_time);
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(0);
-            ImGui::Text("%.3f", static_cast<double>(message.timestamp) * 1e-6);
+            text_cell(cells.time);
             ImGui::TableSetColumnIndex(1);
-            ImGui::TextUnformatted(message.level_name());
+            ImGui::TextUnformatted(cells.level);
             ImGui::TableSetColumnIndex(2);
-            text_cell(message.message);
+            const float room = ImGui::GetContentRegionAvail().x;
+            text_cell(cells.text);
+            // A message longer than its column shows whole under the pointer.
+            if (ImGui::GetItemRectSize().x > room && ImGui::IsItemHovered()) {
+                ImGui::BeginTooltip();
+                ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+                text_cell(cells.text);
+                ImGui::PopTextWrapPos();
+                ImGui::EndTooltip();
+            }
         }
     }
     ImGui::EndTable();

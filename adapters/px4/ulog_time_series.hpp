@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "adapters/px4/ulog_clock.hpp"
 #include "adapters/px4/ulog_records.hpp"
 
 namespace quorvel::adapters::px4 {
@@ -108,7 +109,7 @@ struct ULogTimeSeries {
 
     // Seconds since `start_time`; negative for samples logged before it.
     double seconds_since_start(std::uint64_t timestamp) const {
-        return static_cast<double>(static_cast<std::int64_t>(timestamp - start_time)) * 1e-6;
+        return seconds_since_log_start(timestamp, start_time);
     }
 };
 

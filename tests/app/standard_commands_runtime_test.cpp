@@ -37,7 +37,7 @@ TEST(StandardCommandsAtRuntimeStart, FirstWindowCommandsFollowTheShownFigure) {
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->cmd_registry.count(), 68u);
     // Once by the window set-up, once more by the runtime with the run and the manager.
-    EXPECT_EQ(log.count("app: Registered 68 commands, 45 shortcuts"), 2u);
+    EXPECT_EQ(log.count("app: Registered 68 commands, 49 shortcuts"), 2u);
 
     ASSERT_TRUE(ui->cmd_registry.execute("view.toggle_grid"));
     EXPECT_FALSE(first_axes.grid_visible);

@@ -2,7 +2,9 @@
 
 // A client of the automation socket for tests, and a private temporary folder for sockets.
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -38,13 +40,19 @@ private:
 // One connection to a Unix socket; every wait is bounded.
 class SocketClient {
 public:
-    explicit SocketClient(const std::string& path) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Waiting: connect waits for room in the server's listen queue. NoWait: it fails at once
+    // with EAGAIN when the queue is full, as a client with a time-out on its socket does.
+    enum class Connect { Waiting, NoWait };
+
+    explicit SocketClient(const std::string& path, Connect mode = Connect::Waiting) {
+        const int flags = mode == Connect::NoWait ? SOCK_NONBLOCK : 0;
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         path.copy(address.sun_path, sizeof address.sun_path - 1);
         if (fd_ >= 0 &&
             ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            connect_error_ = errno;
             ::close(fd_);
             fd_ = -1;
         }
@@ -54,6 +62,13 @@ public:
     SocketClient& operator=(const SocketClient&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    // Why connect failed (0 when it did not).
+    int connect_error() const { return connect_error_; }
+    // Bytes sent that the server has not read yet.
+    int unread_by_server() const {
+        int queued = 0;
+        return fd_ >= 0 && ::ioctl(fd_, SIOCOUTQ, &queued) == 0 ? queued : -1;
+    }
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -96,7 +111,7 @@ public:
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char chunk[4096];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) {
                 closed_ = true;
                 reset_ = n < 0 && errno == ECONNRESET;
@@ -118,6 +133,7 @@ public:
 
 private:
     int fd_ = -1;
+    int connect_error_ = 0;
     std::string buffer_;
     bool closed_ = false;
     bool reset_ = false;

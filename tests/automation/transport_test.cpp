@@ -564,6 +564,65 @@ TEST(AutomationSlots, ConnectionsHaveTimeToSendBeforeTheyCountAsIdle) {
     EXPECT_EQ(s.server.client_count(), AutomationServer::max_clients);
 }
 
+// Clients that connect without waiting (a time-out on their socket) all at once, before the
+// listener has taken any of them: each connects, and reads its answer or why it is refused,
+// whether the burst fills the slots, also takes every refusal the server drains, or goes
+// past those too.
+TEST(AutomationSlots, EveryClientOfABurstConnectsAndIsAnsweredOrRefused) {
+    constexpr std::size_t served = AutomationServer::max_clients;
+    for (const std::size_t burst : {served, served + AutomationServer::max_refusals + 8}) {
+        SCOPED_TRACE("burst of " + std::to_string(burst));
+        PatientServer s{60s};  // nobody goes idle meanwhile
+        ASSERT_TRUE(s.started);
+        s.start_polling();
+        std::vector<std::unique_ptr<SocketClient>> burst_clients;
+        for (std::size_t i = 0; i < burst; ++i) {
+            burst_clients.push_back(
+                std::make_unique<SocketClient>(s.path, SocketClient::Connect::NoWait));
+            EXPECT_TRUE(burst_clients.back()->connected())
+                << "client " << i << ": " << std::strerror(burst_clients.back()->connect_error());
+        }
+        std::size_t answered = 0;
+        std::size_t refused = 0;
+        for (auto& client : burst_clients) {
+            if (!client->connected()) continue;
+            client->send("{\"method\":\"ping\"}\n");  // a refused one may be closed already
+            const std::string reply = client->read_line();
+            if (reply.find("\"pong\":true") != std::string::npos) ++answered;
+            else if (reply == too_many) ++refused;
+            else ADD_FAILURE() << "neither an answer nor a refusal: '" << reply << "'";
+        }
+        EXPECT_EQ(answered, served);
+        EXPECT_EQ(refused, burst - served);
+    }
+}
+
+// A client that has sent the start of a line and pauses, longer than the grace, is in the
+// middle of a request: a newcomer takes the slot of an idle client instead, although the
+// pausing one has been quiet longest, and the pausing one is answered once its line ends.
+TEST(AutomationSlots, AClientPausingInTheMiddleOfALineKeepsItsSlot) {
+    PatientServer s{0ms};  // idle as soon as quiet
+    ASSERT_TRUE(s.started);
+    s.start_polling();
+    SocketClient pausing(s.path);
+    ASSERT_TRUE(pausing.send("{\"method\":\"echo\",\"par"));
+    ASSERT_TRUE(eventually([&] { return pausing.unread_by_server() == 0; }));
+    std::vector<std::unique_ptr<SocketClient>> idle;
+    for (std::size_t i = 1; i < AutomationServer::max_clients; ++i) {
+        idle.push_back(std::make_unique<SocketClient>(s.path));
+        EXPECT_NE(idle.back()->request("{\"method\":\"ping\"}").find("\"pong\":true"),
+                  std::string::npos);
+    }
+
+    // The newcomer is served, so one of the idle clients made room; the pausing one was not
+    // told to go (its first line is its answer).
+    SocketClient newcomer(s.path);
+    EXPECT_NE(newcomer.request("{\"method\":\"ping\"}").find("\"pong\":true"), std::string::npos);
+    ASSERT_TRUE(pausing.send("ams\":{\"n\":7}}\n"));
+    EXPECT_NE(pausing.read_line().find(R"("ok":true,"result":{"n":7})"), std::string::npos);
+    EXPECT_EQ(s.server.client_count(), AutomationServer::max_clients);
+}
+
 TEST(AutomationSlowReader, ClientThatDoesNotReadIsDroppedAfterTheSendTimeOut) {
     TempDir dir;
     const std::string path = dir.path() + "/auto.sock";

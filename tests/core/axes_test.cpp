@@ -154,6 +154,14 @@ TEST(AxesLimits, EmptyAxesAndSinglePoint) {
         axes.scatter(std::vector<float>{3}, std::vector<float>{5});
         expect_limits(axes.x_limits(), 2.5, 3.5);
         expect_limits(axes.y_limits(), 4.5, 5.5);
+
+        // Far from 0, where 0.5 is below the float's step (a time in microseconds, a
+        // latitude in 1e-7 degrees), the range still has its width around the sample.
+        Axes far;
+        far.autoscale_mode(mode);
+        far.line(std::vector<float>{1.0e9f}, std::vector<float>{4.7e8f});
+        expect_limits(far.x_limits(), 1.0e9 - 0.5, 1.0e9 + 0.5);
+        expect_limits(far.y_limits(), 4.7e8 - 0.5, 4.7e8 + 0.5);
     }
 }
 

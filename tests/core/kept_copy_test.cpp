@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/atomic_file.hpp"
+#include "core/logger.hpp"
 #include "io/in_place_saves.hpp"
 #include "io/interrupted_writes.hpp"
 #include "io/io_test_support.hpp"
@@ -97,6 +100,10 @@ enum class Stop {
     while_rewriting,     // between two writes
     inside_a_write,      // a write put some pages in and was killed there
     write_not_stamped,   // a write went in whole, its stamp not yet done
+    last_write_not_stamped,  // the last write went in whole (the file is complete), likewise
+    // After its writes, the save patches two earlier lengths (as the figure writer does); the
+    // second patch is stamped, not yet made.
+    second_patch_stamped,
 };
 // What next touches the file.
 enum class Next { read, failed_save, start };
@@ -135,6 +142,25 @@ bool note_second_write(std::uint64_t bytes_in_file) {
 void kill_self_after_second_write(KeptCopyStep step) {
     if (step == KeptCopyStep::written && at_second_write) ::raise(SIGKILL);
 }
+// Killed once the write at 2 MiB, the last of a 3 MiB save, went in whole.
+bool at_last_write = false;
+bool note_last_write(std::uint64_t bytes_in_file) {
+    at_last_write = bytes_in_file >= (2u << 20);
+    return true;
+}
+void kill_self_after_last_write(KeptCopyStep step) {
+    if (step == KeptCopyStep::written && at_last_write) ::raise(SIGKILL);
+}
+
+// Killed once the patch at byte 16 is stamped.
+bool at_second_patch = false;
+bool note_second_patch(std::uint64_t bytes_in_file) {
+    at_second_patch = bytes_in_file == 16;
+    return true;
+}
+void kill_self_at_second_patch(KeptCopyStep step) {
+    if (step == KeptCopyStep::stamped && at_second_patch) ::raise(SIGKILL);
+}
 
 void stop_at(Stop stop) {
     switch (stop) {
@@ -150,6 +176,14 @@ void stop_at(Stop stop) {
             set_atomic_file_write_hook(&note_second_write);
             set_kept_copy_hook(&kill_self_after_second_write);
             break;
+        case Stop::last_write_not_stamped:
+            set_atomic_file_write_hook(&note_last_write);
+            set_kept_copy_hook(&kill_self_after_last_write);
+            break;
+        case Stop::second_patch_stamped:
+            set_atomic_file_write_hook(&note_second_patch);
+            set_kept_copy_hook(&kill_self_at_second_patch);
+            break;
     }
 }
 
@@ -157,7 +191,11 @@ void stop_at(Stop stop) {
 void save_killed_at(const test::InPlaceTarget& target, Stop stop, const std::string& content) {
     const int code = target.as_saver([&] {
         stop_at(stop);
-        write_file_atomically(target.path(), content);
+        AtomicFile file(target.path());
+        file.write(content.data(), content.size());
+        if (stop == Stop::second_patch_stamped)
+            file.write_at(8, "PATCH-1!", 8) && file.write_at(16, "PATCH-2!", 8);
+        file.commit();
         return 0;
     });
     ASSERT_EQ(code, -1) << "the saver was not killed";
@@ -175,7 +213,9 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
                  {"killed once the cut is stamped", Stop::cut_stamped},
                  {"killed while rewriting", Stop::while_rewriting},
                  {"killed inside a write", Stop::inside_a_write},
-                 {"killed before a whole write was stamped", Stop::write_not_stamped}};
+                 {"killed before a whole write was stamped", Stop::write_not_stamped},
+                 // The save had not finished: its complete new content is not kept.
+                 {"killed before its last write was stamped", Stop::last_write_not_stamped}};
     const struct {
         const char* name;
         Next next;
@@ -197,6 +237,7 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
             if (s.stop == Stop::while_rewriting) cut_to = 1u << 20;
             if (s.stop == Stop::inside_a_write) cut_to = (1u << 20) + 5 * 4096;
             if (s.stop == Stop::write_not_stamped) cut_to = 2u << 20;
+            if (s.stop == Stop::last_write_not_stamped) cut_to = next.size();
             EXPECT_EQ(read_bytes(target.path()).size(), cut_to);
 
             // Only a complete copy is put back, and that is said.
@@ -322,11 +363,23 @@ int check_use(const test::InPlaceTarget& target, Use use, bool restored,
     });
 }
 
+// Writes `text` over the file's bytes at `where(size)`, keeping its size.
+std::function<void(const test::InPlaceTarget&)> edit(std::string text,
+                                                     std::uint64_t (*where)(std::uint64_t size)) {
+    return [text = std::move(text), where](const test::InPlaceTarget& t) {
+        const std::uint64_t size = std::filesystem::file_size(t.path());
+        std::fstream file(t.path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(where(size)));
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    };
+}
+
 // The ways a user changes a file after a save of it was cut short (seen with every one of
 // them): whatever its inode number then, the newer content stays byte for byte, and the
 // previous one is written out as a plain file beside the copies, which the note names.
 TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
     const std::string previous = pattern(3 << 20);
+    const std::string cut_save = pattern(3 << 20, 'A');
     const std::string newer = pattern((1 << 20) + 77, 'K');
     const std::string same_size = pattern(1 << 20, 'S');
     using Change = std::function<void(const test::InPlaceTarget&)>;
@@ -338,7 +391,7 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
     const struct {
         const char* name;
         Change change;
-        std::string expected;  // the file afterwards; empty: as the change left it
+        std::string expected;  // the file afterwards
     } changes[] = {
         {"rewritten in place", [&](const auto& t) { test::write_bytes(t.path(), newer); }, newer},
         {"rewritten in place to the same size",
@@ -369,10 +422,6 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
              EXPECT_EQ(t.as_saver([&] { return write_file_atomically(other, newer) ? 0 : 1; }), 0);
          },
          newer},
-        // Inside a write, a change of mode alone cannot be told from the write's own: it
-        // leaves what the write left, and that is put back, which loses nothing.
-        {"given another mode", [&](const auto& t) { ::chmod(t.path().c_str(), 0640); },
-         std::string()},
     };
     const struct {
         const char* name;
@@ -389,17 +438,16 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
         for (const auto& s : stops) {
             for (const auto& u : uses) {
                 SCOPED_TRACE(std::string(c.name) + ", " + s.name + ", " + u.name);
-                if (c.expected.empty() && s.stop == Stop::inside_a_write) continue;
                 test::InPlaceTarget target("figure.quorvel", previous);
-                save_killed_at(target, s.stop, pattern(3 << 20, 'A'));
+                save_killed_at(target, s.stop, cut_save);
                 c.change(target);
-                const std::string expected =
-                    c.expected.empty() ? read_bytes(target.path()) : c.expected;
+                const std::string& expected = c.expected;
 
                 EXPECT_EQ(check_use(target, u.use, false, {target.path(), "/recovered/"}), 0);
                 EXPECT_TRUE(read_bytes(target.path()) == expected) << "the newer content is lost";
                 const auto recovered = recovered_files(target);
-                ASSERT_EQ(recovered.size(), 1u);
+                EXPECT_EQ(recovered.size(), 1u);
+                if (recovered.size() != 1u) continue;  // on to the next case
                 EXPECT_EQ(recovered.front().first.rfind("figure.quorvel.", 0), 0u)
                     << recovered.front().first;
                 EXPECT_TRUE(recovered.front().second == previous) << "not the previous content";
@@ -409,8 +457,109 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
     }
 }
 
-// A file that is not there keeps its copy (its drive may not be mounted yet); once it is
-// back, unchanged, the copy is put back.
+// An edit of bytes the cut save did not write, and another save that ends in the same bytes
+// as the cut one, are changes too, whatever the size of the file and wherever the cut.
+TEST(KeptCopy, AnEditTheCutSaveDidNotMakeStays) {
+    const std::string previous = pattern(3 << 20);
+    const std::string cut_save = pattern(3 << 20, 'A');
+    const struct {
+        const char* name;
+        Stop stop;
+        std::function<void(const test::InPlaceTarget&)> change;
+    } cases[] = {
+        {"its first 8 bytes edited, the save killed inside a write", Stop::inside_a_write,
+         edit("########", [](std::uint64_t) { return std::uint64_t{0}; })},
+        {"a byte of the write before the cut one edited", Stop::inside_a_write,
+         edit("#", [](std::uint64_t) { return std::uint64_t{(1 << 20) - 100}; })},
+        // The last bytes lie outside the write under way when it patches earlier ones.
+        {"its last 8 bytes edited, the save killed as it patched earlier bytes",
+         Stop::second_patch_stamped, edit("########", [](std::uint64_t size) { return size - 8; })},
+        {"saved again whole after the last write of the cut save, at the same size and with the "
+         "same last bytes",
+         Stop::last_write_not_stamped,
+         [&](const auto& t) {
+             test::write_bytes(t.path(), pattern(2 << 20, 'Z') + cut_save.substr(2 << 20));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        save_killed_at(target, c.stop, cut_save);
+        c.change(target);
+        const std::string changed = read_bytes(target.path());
+
+        EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "/recovered/"}), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == changed) << "the edit is lost";
+        const auto recovered = recovered_files(target);
+        EXPECT_EQ(recovered.size(), 1u);
+        if (recovered.size() == 1u) {
+            EXPECT_TRUE(recovered.front().second == previous) << "not the previous content";
+        }
+    }
+}
+
+// What a file's bytes do not show (its mode, owner, times, the name it was under for a while,
+// the device it is on) does not matter: a file that holds what the cut save left gets its
+// previous content back.
+TEST(KeptCopy, AFileHoldingWhatTheCutSaveLeftGetsItsPreviousContentBackWhateverElseChanged) {
+    const std::string previous = pattern(3 << 20);
+    using Change = std::function<void(const test::InPlaceTarget&)>;
+    const struct {
+        const char* name;
+        Change change;
+    } changes[] = {
+        {"given another mode", [](const auto& t) { ::chmod(t.path().c_str(), 0640); }},
+        {"given another group",
+         [](const auto& t) {
+             // Root gives it another group; anyone else can only give it its own again.
+             const gid_t group = ::geteuid() == 0 ? 65532 : ::getegid();
+             ::chown(t.path().c_str(), static_cast<uid_t>(-1), group);
+         }},
+        {"touched", [](const auto& t) { ::utimensat(AT_FDCWD, t.path().c_str(), nullptr, 0); }},
+        {"moved aside for one start and back",
+         [](const auto& t) {
+             const std::string aside = t.path() + ".aside";
+             ::chmod(t.folder().c_str(), 0755);
+             ASSERT_EQ(::rename(t.path().c_str(), aside.c_str()), 0);
+             EXPECT_EQ(t.as_saver([] {
+                           restore_interrupted_writes();
+                           return 0;
+                       }),
+                       0);
+             ASSERT_EQ(::rename(aside.c_str(), t.path().c_str()), 0);
+             ::chmod(t.folder().c_str(), 0555);
+         }},
+        {"on a disk that now reports another device number",
+         [](const auto& t) {
+             // The device number the copy recorded follows its eight leading bytes.
+             std::fstream file(only_copy(t), std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(8);
+             const std::uint64_t elsewhere = 0x7001;
+             file.write(reinterpret_cast<const char*>(&elsewhere), sizeof elsewhere);
+         }},
+    };
+    const struct {
+        const char* name;
+        Stop stop;
+    } stops[] = {{"killed between writes", Stop::while_rewriting},
+                 {"killed inside a write", Stop::inside_a_write},
+                 {"killed before a whole write was stamped", Stop::write_not_stamped}};
+    for (const auto& c : changes) {
+        for (const auto& s : stops) {
+            SCOPED_TRACE(std::string(c.name) + ", " + s.name);
+            test::InPlaceTarget target("figure.quorvel", previous);
+            save_killed_at(target, s.stop, pattern(3 << 20, 'A'));
+            c.change(target);
+
+            EXPECT_EQ(check_use(target, Use::start, true, {target.path(), "put back"}), 0);
+            EXPECT_TRUE(read_bytes(target.path()) == previous) << "not the previous content";
+            EXPECT_TRUE(folder_entries(target.copies()).empty());
+        }
+    }
+}
+
+// A file that is not there keeps its copy (its drive may not be mounted yet), which is said
+// once, where the user sees it; once the file is back, unchanged, the copy is put back.
 TEST(KeptCopy, AFileThatIsNotThereKeepsItsCopyForALaterStart) {
     const std::string previous = pattern(3 << 20);
     test::InPlaceTarget target("figure.quorvel", previous);
@@ -422,9 +571,17 @@ TEST(KeptCopy, AFileThatIsNotThereKeepsItsCopyForALaterStart) {
     ASSERT_EQ(::rename(target.folder().c_str(), away.c_str()), 0);
     EXPECT_EQ(target.as_saver([&] {
                   take_restore_notes();
-                  if (!restore_interrupted_writes().empty()) return 1;
-                  if (restore_interrupted_write(target.path())) return 2;
-                  return take_restore_notes().empty() ? 0 : 3;
+                  const std::vector<RestoredWrite> first = restore_interrupted_writes();
+                  if (first.size() != 1u || first.front().restored) return 1;
+                  const std::string& note = first.front().note;
+                  if (note.find(target.path()) == std::string::npos ||
+                      note.find(only_copy(target)) == std::string::npos)
+                      return 2;
+                  if (take_restore_notes().size() != 1u) return 3;
+                  // Not again at every read or start of this run.
+                  if (!restore_interrupted_writes().empty()) return 4;
+                  if (restore_interrupted_write(target.path())) return 5;
+                  return take_restore_notes().empty() ? 0 : 6;
               }),
               0);
     EXPECT_EQ(folder_entries(target.copies()), left);
@@ -433,30 +590,6 @@ TEST(KeptCopy, AFileThatIsNotThereKeepsItsCopyForALaterStart) {
     EXPECT_EQ(check_use(target, Use::start, true, {target.path(), "put back"}), 0);
     EXPECT_TRUE(read_bytes(target.path()) == previous);
     EXPECT_TRUE(folder_entries(target.copies()).empty());
-}
-
-// The same disk mounted again from another device (or a file that now reports another device
-// number): never dropped, never put back; the previous content is written out.
-TEST(KeptCopy, AFileOnAnotherDeviceIsLeftAndItsPreviousContentWrittenOut) {
-    const std::string previous = pattern(3 << 20);
-    test::InPlaceTarget target("figure.quorvel", previous);
-    save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
-    const std::string cut = read_bytes(target.path());
-    const std::string copy = only_copy(target);
-    ASSERT_FALSE(copy.empty());
-    {
-        // The device number the copy recorded follows its eight leading bytes.
-        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(8);
-        const std::uint64_t elsewhere = 0x7001;
-        file.write(reinterpret_cast<const char*>(&elsewhere), sizeof elsewhere);
-    }
-    EXPECT_EQ(
-        check_use(target, Use::start, false, {target.path(), "another device", "/recovered/"}), 0);
-    EXPECT_TRUE(read_bytes(target.path()) == cut);
-    const auto recovered = recovered_files(target);
-    ASSERT_EQ(recovered.size(), 1u);
-    EXPECT_TRUE(recovered.front().second == previous);
 }
 
 // A kill in the middle of putting a copy back is finished by the next start.
@@ -535,7 +668,7 @@ TEST(KeptCopy, ACopyOfAFileReplacedSinceIsWrittenOut) {
 }
 
 // A copy whose stamp cannot be read (torn by a power cut, or a copy made before copies were
-// stamped) cannot tell whether the file changed: it is written out, never put back.
+// stamped) cannot tell what its save left: it is written out, never put back.
 TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
     // The copy's header: 8 bytes of magic, device, inode, length, the path's length (4), then
     // the stamp.
@@ -544,11 +677,17 @@ TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
         const char* name;
         std::function<void(std::string&)> spoil;
     } cases[] = {
-        {"a torn stamp", [](std::string& bytes) { bytes[stamp_at + 100] ^= 0x5A; }},
-        {"a copy of an earlier version",
+        {"a torn stamp", [](std::string& bytes) { bytes[stamp_at + 20] ^= 0x5A; }},
+        {"a copy of an earlier version, with no stamp",
          [](std::string& bytes) {
+             // Its magic, device, inode, length and path length, its path, its content.
+             const std::string previous = pattern(3 << 20);
+             std::uint32_t path_bytes = 0;
+             std::memcpy(&path_bytes, bytes.data() + stamp_at - 4, sizeof path_bytes);
+             const std::string path =
+                 bytes.substr(stamp_at + WriteStamp::encoded_bytes, path_bytes);
+             bytes = bytes.substr(0, stamp_at) + path + previous;
              bytes[6] = '1';
-             bytes.erase(stamp_at, WriteStamp::encoded_bytes);
          }},
     };
     for (const auto& c : cases) {
@@ -563,7 +702,7 @@ TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
         c.spoil(bytes);
         test::write_bytes(copy, bytes);
 
-        EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "may have changed"}), 0);
+        EXPECT_EQ(check_use(target, Use::start, false, {target.path(), "cannot be told"}), 0);
         EXPECT_TRUE(read_bytes(target.path()) == cut);
         const auto recovered = recovered_files(target);
         ASSERT_EQ(recovered.size(), 1u);
@@ -632,6 +771,213 @@ TEST(KeptCopy, ACopyWithABadRecordedPathIsRefused) {
         EXPECT_EQ(folder_entries(target.copies()).size(), 1u);
         EXPECT_TRUE(recovered_files(target).empty());
     }
+}
+
+// A saver stopped after its first write into the file until the test lets it go on (the pipe
+// ends it is handed are its own).
+struct PausedSaver {
+    pid_t pid = -1;
+    int hold = -1;  // closing it lets the saver go on
+
+    static inline int ready_fd = -1;
+    static inline int hold_fd = -1;
+    static void wait_after_first_write(KeptCopyStep step) {
+        if (step != KeptCopyStep::written) return;
+        set_kept_copy_hook(nullptr);
+        const char byte = 'w';
+        if (::write(ready_fd, &byte, 1) != 1) ::_exit(3);
+        char never = 0;
+        while (::read(hold_fd, &never, 1) > 0) {
+        }
+    }
+
+    // Starts `save` (returning an exit code) as the target's saver; true once it is paused.
+    template <typename Save>
+    bool start(const test::InPlaceTarget& target, Save save) {
+        int ready[2];
+        int held[2];
+        if (::pipe(ready) != 0 || ::pipe(held) != 0) return false;
+        pid = target.start_as_saver([&] {
+            ::close(ready[0]);
+            ::close(held[1]);
+            ready_fd = ready[1];
+            hold_fd = held[0];
+            set_kept_copy_hook(&wait_after_first_write);
+            return save();
+        });
+        ::close(ready[1]);
+        ::close(held[0]);
+        hold = held[1];
+        char byte = 0;
+        const bool paused = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        return paused;
+    }
+    // Lets it go on: the exit code of its save, or -1.
+    int finish() {
+        ::close(hold);
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+};
+
+// Two in-place saves of one file at once, through two names of it: the second waits for the
+// first, a while, and is then refused with the reason. The file is the first save's, never a
+// mix of both, and its previous content is not lost on the way.
+TEST(KeptCopy, OneInPlaceSaveOfAFileRunsAtATimeWhateverNameReachesIt) {
+    const std::string previous = pattern(3 << 20);
+    const std::string first = pattern(3 << 20, 'F');
+    const std::string second = pattern(3 << 20, 'S');
+    test::InPlaceTarget target("figure.quorvel", previous);
+    const std::string other_name = target.folder() + "/other-name.quorvel";
+    ::chmod(target.folder().c_str(), 0755);
+    ASSERT_EQ(::link(target.path().c_str(), other_name.c_str()), 0);
+    ::chmod(target.folder().c_str(), 0555);
+
+    PausedSaver saver;
+    ASSERT_TRUE(saver.start(target, [&] {
+        return write_file_atomically(target.path(), first) ? 0 : 1;
+    }));
+    EXPECT_EQ(target.as_saver([&] {
+                  std::string error;
+                  if (write_file_atomically(other_name, second, &error)) return 1;
+                  return error.find("another save of " + other_name + " is in progress") !=
+                                 std::string::npos
+                             ? 0
+                             : 2;
+              }),
+              0);
+    EXPECT_EQ(saver.finish(), 0);
+    EXPECT_TRUE(read_bytes(target.path()) == first) << "not the first save's content";
+    EXPECT_TRUE(folder_entries(target.copies()).empty());
+}
+
+// A save that finds its file changed by someone else between two of its steps stops and says
+// so: the change stays, and the previous content is written out. A change its bytes do not
+// show (a chmod) does not stop it.
+TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
+    const std::string previous = pattern(3 << 20);
+    const std::string next = pattern(3 << 20, 'N');
+    const struct {
+        const char* name;
+        std::function<void(const test::InPlaceTarget&)> change;
+        bool stops;
+    } cases[] = {
+        {"edited", edit("########", [](std::uint64_t) { return std::uint64_t{100}; }), true},
+        {"given another mode", [](const auto& t) { ::chmod(t.path().c_str(), 0640); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        PausedSaver saver;
+        ASSERT_TRUE(saver.start(target, [&] {
+            std::string error;
+            if (write_file_atomically(target.path(), next, &error)) return 0;
+            return error.find(target.path() + " was changed by someone else during the save") !=
+                                   std::string::npos &&
+                           error.find("/recovered/") != std::string::npos
+                       ? 10
+                       : 11;
+        }));
+        c.change(target);
+        const std::string changed = read_bytes(target.path());
+        EXPECT_EQ(saver.finish(), c.stops ? 10 : 0);
+        if (c.stops) {
+            EXPECT_TRUE(read_bytes(target.path()) == changed) << "the change is lost";
+            const auto recovered = recovered_files(target);
+            ASSERT_EQ(recovered.size(), 1u);
+            EXPECT_TRUE(recovered.front().second == previous);
+            EXPECT_EQ(folder_entries(target.copies()), std::vector<std::string>{"recovered"});
+        } else {
+            EXPECT_TRUE(read_bytes(target.path()) == next);
+            EXPECT_TRUE(folder_entries(target.copies()).empty());
+        }
+    }
+}
+
+// A copy that its owner may not write (mode 0400), or in a folder that may not be written, is
+// still put back or written out, and what could not be done is said. (The saver is another
+// user than root, whom modes do not stop.)
+TEST(KeptCopy, ACopyThatCannotBeWrittenIsStillUsedAndSaid) {
+    const std::string previous = pattern(3 << 20);
+    const struct {
+        const char* name;
+        bool copy_read_only;    // else the copies' folder is
+        bool file_edited;
+        bool restored;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a read-only copy", true, false, true, {"put back"}},
+        {"a read-only copy of a file edited since", true, true, false, {"/recovered/"}},
+        {"a read-only copies' folder", false, false, true, {"put back", "cannot be removed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        save_killed_at(target, Stop::inside_a_write, pattern(3 << 20, 'A'));
+        const std::string copy = only_copy(target);
+        ASSERT_FALSE(copy.empty());
+        if (c.file_edited) edit("########", [](std::uint64_t) { return std::uint64_t{0}; })(target);
+        const std::string before = read_bytes(target.path());
+        ::chmod(c.copy_read_only ? copy.c_str() : target.copies().c_str(),
+                c.copy_read_only ? 0400 : 0500);
+
+        std::vector<std::string> said = c.said;
+        said.push_back(target.path());
+        EXPECT_EQ(check_use(target, Use::start, c.restored, said), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == (c.restored ? previous : before));
+        ::chmod(target.copies().c_str(), 0700);
+        if (c.file_edited) {
+            const auto recovered = recovered_files(target);
+            EXPECT_EQ(recovered.size(), 1u);
+            if (recovered.size() == 1u) {
+                EXPECT_TRUE(recovered.front().second == previous);
+            }
+        }
+    }
+}
+
+// A copy whose stamp is whole but describes a write no save makes (its range wraps past
+// 2^64) is refused with a warning: never trusted, never the end of the program.
+TEST(KeptCopy, ACopyWhoseStampDescribesNoSaveIsRefused) {
+    constexpr std::size_t stamp_at = 8 + 3 * 8 + 4;
+    const std::string previous = pattern(3 << 20);
+    test::InPlaceTarget target("figure.quorvel", previous);
+    save_killed_at(target, Stop::inside_a_write, pattern(3 << 20, 'A'));
+    const std::string cut = read_bytes(target.path());
+    const std::string copy = only_copy(target);
+    ASSERT_FALSE(copy.empty());
+    {
+        std::string bytes = read_bytes(copy);
+        std::optional<WriteStamp> stamp =
+            WriteStamp::decode(bytes.data() + stamp_at, WriteStamp::encoded_bytes);
+        ASSERT_TRUE(stamp);
+        stamp->offset = 1;
+        stamp->length = ~std::uint64_t{0};
+        const std::string encoded = stamp->encode();
+        bytes.replace(stamp_at, encoded.size(), encoded);
+        test::write_bytes(copy, bytes);
+    }
+    EXPECT_EQ(target.as_saver([&] {
+                  std::vector<std::string> warnings;
+                  Logger::instance().add_sink([&](const Logger::LogEntry& e) {
+                      if (e.level == LogLevel::Warn) warnings.push_back(e.message);
+                  });
+                  try {
+                      if (!restore_interrupted_writes().empty()) return 1;
+                      if (restore_interrupted_write(target.path())) return 2;
+                  } catch (const std::exception&) {
+                      return 3;  // what ended the program at every start
+                  }
+                  for (const std::string& line : warnings)
+                      if (line.find("refused the kept copy " + copy) != std::string::npos) return 0;
+                  return 4;
+              }),
+              0);
+    EXPECT_TRUE(read_bytes(target.path()) == cut);
+    EXPECT_EQ(only_copy(target), copy);
+    EXPECT_TRUE(recovered_files(target).empty());
 }
 
 }  // namespace

@@ -64,7 +64,18 @@ TEST(ExpressionTest, ParseErrorsNameWhatIsWrongAndWhere) {
         {"$", "Unexpected character at position 0: '$'"},
         {"(1 +)", "Expected expression after '+'"},  // kept inside parentheses
         {"sin()", "Unexpected character at position 4: ')'"},
-        {"1 + (2", "Expected expression after '+'"},
+        // An unfinished bracket, call or condition names what it lacks, whatever operator
+        // stands before it.
+        {"y * (2", "Missing closing ')'"},
+        {"1 + (2", "Missing closing ')'"},
+        {"-((x + 1) * 2", "Missing closing ')'"},
+        {"2 ^ sin(1", "Missing closing ')' in function call"},
+        {"1 + clamp(x, 0,", "Expected third argument after ','"},
+        {"2 * (x ? 1", "Expected ':' in ternary expression"},
+        {"y * (", "Expected expression after '('"},
+        {"y * ( )", "Expected expression after '('"},
+        {"(y * 2))", "Missing '(' for the ')' at position 7"},
+        {"sin(x) )", "Missing '(' for the ')' at position 7"},
     };
     for (const auto& [text, message] : cases) EXPECT_EQ(error_of(text), message) << text;
 }

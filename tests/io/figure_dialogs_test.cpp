@@ -111,6 +111,42 @@ TEST_F(FigureDialogs, CancelOrAClosedFigureReportsFalseAndTouchesNothing) {
     EXPECT_EQ(results_, (std::vector<bool>{false, false, false, false}));
 }
 
+// A dialog starts where the last one for its kind of file was answered: the figure file's
+// save and open share that folder, another kind keeps its own, and a cancelled dialog
+// changes nothing.
+TEST_F(FigureDialogs, TheNextDialogStartsInTheFolderLastUsedForItsKind) {
+    const FigureId id = add_figure();
+    const std::string flights = dir_.file("flights/day 1");
+    std::filesystem::create_directories(flights);
+    FigureSerializer::save_with_dialog(lookup(id), record_);
+    chooser_.answer(flights + "/mine.quorvel");
+    ASSERT_EQ(results_, std::vector<bool>{true});
+
+    FigureSerializer::save_with_dialog(lookup(id), record_);
+    EXPECT_EQ(chooser_.last->default_path, flights + "/figure.quorvel");
+    chooser_.answer("");
+    FigureSerializer::load_with_dialog(lookup(id), record_);
+    EXPECT_EQ(chooser_.last->default_path, flights + "/");
+    chooser_.answer("");
+
+    ui::FileDialogRequest logs;
+    logs.patterns = {"*.ulg", "*.ulog"};
+    std::string chosen;
+    const auto keep = [&chosen](const std::string& path) { chosen = path; };
+    ui::request_file(logs, keep);
+    EXPECT_EQ(chooser_.last->default_path, dir_.path() + "/");
+    chooser_.answer(dir_.file("logs/flight.ulg"));
+    EXPECT_EQ(chosen, dir_.file("logs/flight.ulg"));
+    ui::request_file(logs, keep);
+    EXPECT_EQ(chooser_.last->default_path, dir_.file("logs") + "/");
+    chooser_.answer("");
+    EXPECT_EQ(chosen, "");
+
+    FigureSerializer::save_with_dialog(lookup(id), record_);
+    EXPECT_EQ(chooser_.last->default_path, flights + "/figure.quorvel");
+    chooser_.answer("");
+}
+
 TEST(FigureDialogsWithoutHome, SaveSuggestsAPathAtTheRoot) {
     test::ScopedEnv no_home("HOME", nullptr);
     std::optional<ui::FileDialogRequest> seen;

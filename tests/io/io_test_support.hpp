@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ private:
 
 inline std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;  // in blocks: byte by byte, files of megabytes take seconds
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {

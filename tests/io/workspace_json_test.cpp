@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ Data filled_record() {
     d.nav_rail_expanded = true;
     d.crosshair_enabled = true;
     d.tooltip_enabled = false;
-    d.markers.push_back({1.5f, -2.25f, hostile[2], 17});
-    d.markers.push_back({0, 0, hostile[3], 0});
+    d.markers.push_back({1.5f, -2.25f, hostile[2], 17, Data::MarkerPlace{1, 0, 1}});
+    d.markers.push_back({0, 0, hostile[3], 0, std::nullopt});
     for (int f = 0; f < 2; ++f) {
         Data::FigureData fig;
         fig.title = hostile[f];
@@ -49,6 +50,7 @@ Data filled_record() {
         fig.is_modified = true;
         fig.custom_tab_title = hostile[2 + f];
         fig.legend_visible = f == 1;
+        fig.window = static_cast<std::size_t>(f) * 2;
         Data::AxisData a;
         a.x_min = -1.5f;
         a.x_max = 1e6f;
@@ -157,6 +159,38 @@ TEST(WorkspaceJson, AFileWithoutTheLegendFlagShowsTheLegend) {
     Data read;
     ASSERT_TRUE(Workspace::deserialize_json(text, read));
     EXPECT_TRUE(read.figures[0].legend_visible);
+}
+
+// A marker names the series it is on by three positions, all or none; a figure its window.
+// Files from before either was kept read as before: markers found by label, figures in the
+// main window.
+TEST(WorkspaceJson, MarkerPlacesAndFigureWindowsReadOnlyWhenWhole) {
+    const struct {
+        const char* members;
+        std::optional<Data::MarkerPlace> place;
+    } cases[] = {
+        {R"("figure_index": 2, "axes_index": 1, "series_index": 3)", Data::MarkerPlace{2, 1, 3}},
+        {"", std::nullopt},
+        {R"("figure_index": 2, "axes_index": 1)", std::nullopt},
+        {R"("figure_index": -1, "axes_index": 1, "series_index": 3)", std::nullopt},
+        {R"("figure_index": 2, "axes_index": 1.5, "series_index": 3)", std::nullopt},
+        {R"("figure_index": "2", "axes_index": 1, "series_index": 3)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.members);
+        const std::string text = std::string(R"({"version": 4, "figures": [{}, {"window": 3}],
+            "interaction": {"markers": [{"series_label": "roll", "point_index": 4)") +
+                                 (*c.members != '\0' ? ", " : "") + c.members + "}]}}";
+        Data read;
+        ASSERT_TRUE(Workspace::deserialize_json(text, read));
+        ASSERT_EQ(read.markers.size(), 1u);
+        EXPECT_EQ(read.markers[0].series_label, "roll");
+        EXPECT_EQ(read.markers[0].point_index, 4u);
+        EXPECT_EQ(read.markers[0].place, c.place);
+        ASSERT_EQ(read.figures.size(), 2u);
+        EXPECT_EQ(read.figures[0].window, 0u);
+        EXPECT_EQ(read.figures[1].window, 3u);
+    }
 }
 
 TEST(WorkspaceJson, TextIsValidJsonForPython) {

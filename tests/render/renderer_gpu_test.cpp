@@ -122,6 +122,8 @@ TEST_F(RendererGpuTest, EachSeriesKindAppearsWhereItsDataSays) {
              const std::vector<float> x{0.1f, 0.4f}, y{0.6f, 0.9f};
              a.line(x, y);
          }},
+        {"line of one sample",
+         [](Axes& a) { a.line(std::vector<float>{0.25f}, std::vector<float>{0.75f}); }},
         {"line markers",
          [](Axes& a) {
              const std::vector<float> x{0.2f, 0.3f}, y{0.7f, 0.8f};

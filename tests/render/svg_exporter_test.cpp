@@ -211,6 +211,47 @@ TEST_F(SvgExporterTest, LayoutNumbersColoursAndEmptySeries) {
     }
 }
 
+// The legend the screen hides, by L or the inspector (the flag) or by its position, is left
+// out of the document, and nothing else changes with it; in every axes of the figure.
+TEST_F(SvgExporterTest, LegendFollowsTheFiguresVisibility) {
+    Figure figure(FigureConfig{640, 480});
+    const std::vector<float> x = {0, 1, 2};
+    figure.subplot(2, 1, 1).line(x, x).label("altitude");
+    figure.subplot(2, 1, 2).scatter(x, x).label("setpoint");
+    figure.compute_layout();
+    const std::string shown = SvgExporter::to_string(figure);
+    ASSERT_EQ(count(shown, ">altitude</text>"), 1u);
+    ASSERT_EQ(count(shown, ">setpoint</text>"), 1u);
+    ASSERT_EQ(count(shown, "fill-opacity=\"0.9\""), 2u) << "one legend box per axes";
+
+    const struct {
+        bool visible;
+        LegendPosition position;
+        bool drawn;
+    } cases[] = {{false, LegendPosition::TopRight, false},
+                 {true, LegendPosition::Hidden, false},
+                 {false, LegendPosition::Hidden, false},
+                 {true, LegendPosition::TopRight, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "visible " << c.visible << ", position "
+                                        << static_cast<int>(c.position));
+        figure.legend_visible = c.visible;
+        figure.legend_position = c.position;
+        const std::string document = SvgExporter::to_string(figure);
+        if (c.drawn) {
+            EXPECT_EQ(document, shown);
+            continue;
+        }
+        EXPECT_EQ(count(document, "altitude"), 0u);
+        EXPECT_EQ(count(document, "setpoint"), 0u);
+        EXPECT_EQ(count(document, "fill-opacity=\"0.9\""), 0u);
+        // The plots themselves are all there: the same document up to each legend.
+        EXPECT_EQ(count(document, "<polyline"), count(shown, "<polyline"));
+        EXPECT_EQ(count(document, "<circle") + 1, count(shown, "<circle")) << "the legend's dot";
+        EXPECT_EQ(xml_errors(document), "");
+    }
+}
+
 TEST_F(SvgExporterTest, FigureWithoutTwoDimensionalAxes) {
     Figure figure(FigureConfig{640, 480});
     figure.subplot3d(1, 1, 1);

@@ -36,6 +36,10 @@ void ImGuiIntegration::show_status_note(std::string text, bool is_error) {
     status_note_since = std::chrono::steady_clock::now();
 }
 
+void ImGuiIntegration::show_lasting_note(std::string text, bool is_error) {
+    lasting_notes.push_back({std::move(text), is_error});
+}
+
 void ImGuiIntegration::draw_status_bar() {
     if (!layout_) return;
     const Rect zone = layout_->status_bar_rect();
@@ -87,20 +91,42 @@ void ImGuiIntegration::draw_status_bar() {
     const float right_block = std::max(ImGui::GetWindowWidth() - 172, 0.0f);
     if (!status_note.empty()) {
         const std::chrono::duration<double> age = std::chrono::steady_clock::now() - status_note_since;
-        if (age.count() > status_note_seconds) {
-            status_note.clear();
-        } else {
-            // Clipped before the frame-rate badges; a long path loses its end, not the badges.
-            ImGui::SameLine(0, 24);
-            const ImVec2 at = ImGui::GetCursorScreenPos();
-            const float clip_right = zone.x + right_block - 16;
-            if (clip_right > at.x) {
-                ImGui::PushClipRect(ImVec2(at.x, zone.y), ImVec2(clip_right, zone.y + zone.h), true);
-                ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(status_note_error ? colors.error
-                                                                                     : colors.text_secondary));
-                ImGui::TextUnformatted(status_note.c_str());
-                ImGui::PopStyleColor();
-                ImGui::PopClipRect();
+        if (age.count() > status_note_seconds) status_note.clear();
+    }
+    const bool passing = !status_note.empty();
+    if (passing || !lasting_notes.empty()) {
+        const std::string& note = passing ? status_note : lasting_notes.front().text;
+        const bool is_error = passing ? status_note_error : lasting_notes.front().is_error;
+        // Clipped before the frame-rate badges; a long path loses its end, not the badges.
+        ImGui::SameLine(0, 24);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const ImVec2 clip_max(zone.x + right_block - 16, zone.y + zone.h);
+        if (clip_max.x > at.x) {
+            ImGui::PushClipRect(ImVec2(at.x, zone.y), clip_max, true);
+            ImGui::PushStyleColor(ImGuiCol_Text,
+                                  ui::to_vec4(is_error ? colors.error : colors.text_secondary));
+            ImGui::TextUnformatted(note.c_str());
+            ImGui::PopStyleColor();
+            ImGui::PopClipRect();
+            // A lasting note says all of itself under the pointer, and a click puts it away.
+            if (!passing && ImGui::IsWindowHovered() &&
+                ImGui::IsMouseHoveringRect(ImVec2(at.x, zone.y), clip_max)) {
+                // Above the bar, where the window's bottom edge cannot cut it.
+                ImGui::SetNextWindowPos(ImVec2(at.x, zone.y - 4), ImGuiCond_Always, ImVec2(0, 1));
+                ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 8));
+                ImGui::BeginTooltip();
+                ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+                ImGui::TextUnformatted(note.c_str());
+                ImGui::PopTextWrapPos();
+                const std::string more =
+                    lasting_notes.size() > 1
+                        ? "Click to dismiss; " + std::to_string(lasting_notes.size() - 1) +
+                              " more after this one"
+                        : std::string("Click to dismiss");
+                ImGui::TextDisabled("%s", more.c_str());
+                ImGui::EndTooltip();
+                ImGui::PopStyleVar();
+                if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) lasting_notes.pop_front();
             }
         }
     }

@@ -49,6 +49,10 @@ constexpr DefaultBinding leading_bindings[] = {
 
 constexpr DefaultBinding trailing_bindings[] = {
     {key::tab, 0, "series.cycle_selection"},
+    {key::tab, ctrl, "figure.next_tab"},
+    {key::tab, ctrl_shift, "figure.prev_tab"},
+    {'N', ctrl_shift, "app.new_window"},
+    {'M', ctrl_shift, "figure.move_to_window"},
     {'C', ctrl, "series.copy"},
     {'X', ctrl, "series.cut"},
     {'V', ctrl, "series.paste"},

@@ -77,11 +77,10 @@ void ImGuiIntegration::request_csv_file() {
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Open;
     request.title = "Open CSV File";
-    request.default_path = ui::home_start_folder();
     request.patterns = {"*.csv", "*.tsv", "*.txt"};
     request.filter_description = "CSV files";
     std::weak_ptr<char> alive = alive_;
-    ui::file_chooser().request(std::move(request), [this, alive](const std::string& path) {
+    ui::request_file(std::move(request), [this, alive](const std::string& path) {
         if (path.empty() || alive.expired()) return;
         load_csv_file(path);
     });

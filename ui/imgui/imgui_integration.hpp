@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -107,6 +108,15 @@ public:
         float x_target = 0.0f;
         float hover = 0.0f;
         float hover_target = 0.0f;
+    };
+
+    // How far one pane's tab row is scrolled (pane tab headers). A row wider than its
+    // strip scrolls under the wheel; the active tab is brought into view whenever it
+    // changes, or the strip's width does.
+    struct PaneStripScroll {
+        float offset = 0.0f;  // pixels of the row scrolled past the strip's left end
+        std::uint64_t shown_active = no_figure_id;  // the active tab last brought into view
+        float width = 0.0f;                         // the strip's width then
     };
 
     // A press on a pane tab and the drag it may become.
@@ -280,6 +290,8 @@ public:
     // One 26-pixel strip per leaf pane of the split view: a tab per figure with its close
     // cross, the "+" button, tab drags (reorder, move to another pane, dock split, tear-off
     // through the tab drag controller) and the tab context menu with its rename popup.
+    // A row of tabs wider than its strip scrolls (the wheel over the strip, and the active
+    // tab brought into view), with the "+" kept at the strip's right end.
     // Nothing without a dock system. Called by build_ui, headers before splitters.
     void draw_pane_tab_headers();
     // Splitters between panes, the active pane's outline, the dock-drag drop preview, the
@@ -306,7 +318,9 @@ public:
     void draw_plot_overlays(Figure& figure);
     // A badge per link group on every linked 2D axes.
     void draw_axis_link_indicators(Figure& figure);
-    // The right-click menu of an axes: link and unlink, link groups, series clipboard.
+    // The right-click menu of an axes: link and unlink, link groups, series clipboard. It
+    // opens on whichever plot the press landed on (the input handler aims at the pane under
+    // the pointer) and acts on that plot's own figure, not on `figure` (the active one).
     void draw_axes_context_menu(Figure& figure);
 
     // --- Series selection (imgui_series_selection.cpp) ---
@@ -432,6 +446,15 @@ public:
     std::string status_note;
     bool status_note_error = false;
     std::chrono::steady_clock::time_point status_note_since{};
+    // A note that stays until the user clicks it away (what became of a file whose save was
+    // cut short): one seen late, or cut short by the width, is not lost. Several wait in
+    // turn; a passing note shows over them for its while.
+    struct LastingNote {
+        std::string text;
+        bool is_error = false;
+    };
+    void show_lasting_note(std::string text, bool is_error);
+    std::deque<LastingNote> lasting_notes;
     // Expires when this integration goes: work answered later (a file dialog) tests it
     // before touching the integration.
     std::weak_ptr<void> lifetime() const { return alive_; }
@@ -458,6 +481,7 @@ public:
 
     // Pane tab headers, kept across frames.
     std::map<std::pair<std::uint32_t, std::uint64_t>, TabAnim> tab_anims;
+    std::map<std::uint32_t, PaneStripScroll> pane_strip_scroll;  // by pane id
     PaneTabDrag pane_tab_drag;
     bool pane_tab_interacted = false;
     std::uint32_t insert_pane = 0;     // 0: none
@@ -470,10 +494,13 @@ public:
     std::uint64_t tab_rename_figure = no_figure_id;
     char tab_rename_buffer[256] = {};
 
-    // Axes context menu.
+    // Axes context menu. The menu acts on the axes it was opened on and on that axes' own
+    // figure, which may be another pane's than the active one.
     Checked<AxesBase> context_axes;
+    Checked<Figure> context_figure;
     bool context_pending = false;
     Checked<AxesBase> context_pending_axes;
+    Checked<Figure> context_pending_figure;
     float context_press_x = 0.0f;
     float context_press_y = 0.0f;
 
@@ -523,9 +550,10 @@ private:
     void draw_file_dialog();
     // The popup host with the tab context menu and the rename popup (imgui_pane_tab_menu.cpp).
     void draw_pane_tab_menus();
-    // The axes menu's entries, and the right click's selection of the series under it with
-    // the Select tool (imgui_axes_context_menu.cpp).
-    void draw_axes_context_entries(Figure& figure);
+    // The axes menu's entries for `context_axes` in its figure `owner`, and the right
+    // click's selection of the series under it with the Select tool
+    // (imgui_axes_context_menu.cpp).
+    void draw_axes_context_entries(Figure& owner);
     void select_series_under_menu(Figure& figure);
 
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.

@@ -217,6 +217,18 @@ bool DataInteraction::dispatch_series_selection_from_nearest() {
     return false;
 }
 
+bool DataInteraction::pin_marker(const Series* series, std::size_t index, const Axes* axes) {
+    const std::vector<double>* xs = nullptr;
+    const std::vector<double>* ys = nullptr;
+    if (series == nullptr || !point_arrays(series, xs, ys)) return false;
+    if (std::min(xs->size(), ys->size()) <= index) return false;
+    if (markers.find_duplicate(series, index) >= 0) return true;
+    double slope = 0.0;
+    const bool has_slope = NearestPointSearch::slope_at(*xs, *ys, index, slope);
+    markers.add((*xs)[index], (*ys)[index], series, index, axes, slope, has_slope);
+    return true;
+}
+
 bool DataInteraction::select_point(const Series* series, std::size_t index) {
     const std::vector<double>* xs = nullptr;
     const std::vector<double>* ys = nullptr;
@@ -230,10 +242,8 @@ bool DataInteraction::select_point(const Series* series, std::size_t index) {
                 if (s.get() == series) owner = axes.get();
             if (owner != nullptr) break;
         }
-    double slope = 0.0;
-    const bool has_slope = NearestPointSearch::slope_at(*xs, *ys, index, slope);
     markers.clear();
-    markers.add((*xs)[index], (*ys)[index], series, index, owner, slope, has_slope);
+    pin_marker(series, index, owner);
     nearest.found = true;
     nearest.series = series;
     nearest.point_index = index;
@@ -321,7 +331,7 @@ void DataInteraction::forget_series(const Series* series) {
 }
 
 void DataInteraction::forget_figure(const Figure& fig) {
-    markers.clear();
+    markers.take_figure(fig);
     legend.forget_figure(fig);
     for (const auto& axes : fig.axes) {
         if (!axes) continue;

@@ -82,6 +82,10 @@ public:
     bool select_point(const Series* series, std::size_t index);
     void select_series_in_rect(const BoxZoomRect& rect, Figure& figure);
 
+    // A marker on point `index` of `series`, shown in `axes`, as a click on the point places
+    // it; one already there stays the only one. False when the series has no such point (or
+    // is not a line or scatter series).
+    bool pin_marker(const Series* series, std::size_t index, const Axes* axes);
     void add_marker(double x, double y, const Series* series, std::size_t index) {
         markers.add(x, y, series, index, nullptr, 0.0, false);
     }
@@ -93,9 +97,9 @@ public:
     void finish_region_select();
     void dismiss_region_select();
 
-    // Lifetimes. forget_figure clears every marker (as closing a figure does in every window)
-    // and drops hover, region, legend and search state that points into the figure;
-    // forget_series drops what refers to one series.
+    // Lifetimes. forget_figure drops the figure's markers (and any left without series and
+    // axes) and the hover, region, legend and search state that points into the figure; the
+    // markers of other figures stay. forget_series drops what refers to one series.
     void forget_figure(const Figure& figure);
     void forget_series(const Series* series);
     // An axes about to leave its figure: its markers, hover and region go (its series were

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "core/axes.hpp"
+#include "core/figure.hpp"
 #include "core/series.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
@@ -85,6 +86,35 @@ void DataMarkerManager::remove_for_axes(const AxesBase* axes) {
         const Axes* own = m.axes;
         return own != nullptr && own == axes;
     });
+}
+
+std::vector<DataMarker> DataMarkerManager::take_figure(const Figure& figure) {
+    auto in_figure = [&figure](const DataMarker& m) {
+        const Axes* own_axes = m.axes;
+        const Series* own_series = m.series;
+        for (const auto& axes : figure.axes) {
+            if (!axes) continue;
+            if (axes.get() == own_axes) return true;
+            for (const auto& s : axes->series())
+                if (s.get() == own_series && own_series != nullptr) return true;
+        }
+        return false;
+    };
+    std::vector<DataMarker> taken;
+    std::vector<DataMarker> kept;
+    for (DataMarker& m : markers_) {
+        if (in_figure(m)) {
+            taken.push_back(std::move(m));
+        } else if (m.series != nullptr || m.axes != nullptr) {
+            kept.push_back(std::move(m));
+        }
+    }
+    markers_ = std::move(kept);
+    return taken;
+}
+
+void DataMarkerManager::adopt(std::vector<DataMarker> markers) {
+    for (DataMarker& m : markers) markers_.push_back(std::move(m));
 }
 
 void DataMarkerManager::data_to_screen(double x, double y, const Rect& v, double xmin,

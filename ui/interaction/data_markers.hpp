@@ -14,6 +14,7 @@ namespace quorvel {
 
 class Axes;
 class AxesBase;
+class Figure;
 class Series;
 
 // One data tip pinned to a point. Colour and label are copies taken when it was made.
@@ -50,6 +51,11 @@ public:
     void remove(std::size_t position);
     void remove_for_series(const Series* series);
     void remove_for_axes(const AxesBase* axes);
+    // Takes out, in order, the markers on the figure's 2D axes or series, and drops those
+    // whose series and axes are both gone (nothing shows them any more).
+    std::vector<DataMarker> take_figure(const Figure& figure);
+    // Appends markers taken from another window's manager (a figure moved between windows).
+    void adopt(std::vector<DataMarker> markers);
     void clear() { markers_.clear(); }
 
     static void data_to_screen(double x, double y, const Rect& viewport, double xmin,

@@ -38,6 +38,10 @@ int subplot_number(const Figure& figure, const AxesBase* axes) {
     return 0;
 }
 
+bool holds_axes(const Figure& figure, const AxesBase* axes) {
+    return axes != nullptr && subplot_number(figure, axes) > 0;
+}
+
 bool entry(const std::string& label, float width = 200.0f) {
     return ImGui::Selectable(label.c_str(), false, 0, ImVec2(width, 24.0f));
 }
@@ -57,13 +61,17 @@ std::string counted(const char* verb, std::size_t n) {
 
 }  // namespace
 
-void ImGuiIntegration::draw_axes_context_menu(Figure& figure) {
+void ImGuiIntegration::draw_axes_context_menu(Figure& /*active*/) {
     if (input_handler == nullptr || axis_link_manager == nullptr) return;
     const ImGuiIO& io = ImGui::GetIO();
     const float mx = io.MousePos.x, my = io.MousePos.y;
 
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && !io.WantCaptureMouse) {
+        // In a split window the handler aims at the pane under the pointer, so the axes it
+        // finds may belong to another pane's figure than the active one: keep the figure it
+        // searched, which the menu then acts on.
         context_pending_axes = input_handler->hit_test_all_axes(mx, my);
+        context_pending_figure = context_pending_axes != nullptr ? input_handler->figure() : nullptr;
         context_pending = context_pending_axes != nullptr;
         context_press_x = mx;
         context_press_y = my;
@@ -74,14 +82,19 @@ void ImGuiIntegration::draw_axes_context_menu(Figure& figure) {
             // A right drag is a zoom gesture, not a menu.
             context_pending = false;
             context_pending_axes = nullptr;
+            context_pending_figure = nullptr;
         } else if (ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
-            if (!io.WantCaptureMouse && context_pending_axes != nullptr) {
+            Figure* owner = context_pending_figure.get();
+            if (!io.WantCaptureMouse && owner != nullptr &&
+                holds_axes(*owner, context_pending_axes)) {
                 context_axes = context_pending_axes;
-                select_series_under_menu(figure);
+                context_figure = owner;
+                select_series_under_menu(*owner);
                 ImGui::OpenPopup("##axes_context_menu");
             }
             context_pending = false;
             context_pending_axes = nullptr;
+            context_pending_figure = nullptr;
         }
     }
 
@@ -93,7 +106,11 @@ void ImGuiIntegration::draw_axes_context_menu(Figure& figure) {
     ImGui::PushStyleColor(ImGuiCol_PopupBg, ui::to_vec4(colors.bg_elevated, 0.97f));
     ImGui::PushStyleColor(ImGuiCol_Border, ui::to_vec4(colors.border_subtle, 0.4f));
     if (ImGui::BeginPopup("##axes_context_menu")) {
-        if (context_axes != nullptr) draw_axes_context_entries(figure);
+        Figure* owner = context_figure.get();
+        if (owner != nullptr && holds_axes(*owner, context_axes))
+            draw_axes_context_entries(*owner);
+        else
+            ImGui::CloseCurrentPopup();  // its plot left while it was open: nothing to act on
         ImGui::EndPopup();
     }
     ImGui::PopStyleColor(2);
@@ -191,11 +208,8 @@ void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
         const bool chosen = entry(unlink + "  Unlink All");
         ImGui::PopStyleColor();
         if (chosen) {
-            std::vector<std::uint32_t> ids;
-            for (const auto& [id, group] : axis_link_manager->groups()) ids.push_back(id);
-            for (const std::uint32_t id : ids) axis_link_manager->remove_group(id);
-            for (const auto& other : figure.all_axes)
-                if (auto* o = dynamic_cast<Axes3D*>(other.get())) axis_link_manager->remove_from_all_3d(o);
+            // This figure's links only: another pane's figure keeps its own.
+            axis_link_manager->remove_figure_axes(figure);
             axis_link_manager->clear_shared_cursor();
             QUORVEL_LOG_INFO("axes_link", "Unlinked all axes");
         }
@@ -203,26 +217,31 @@ void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
 
     if (series_clipboard != nullptr) {
         separator(colors);
-        const std::size_t c = selection.kind == ui::SelectionKind::Series
-                                  ? selection.selected_series.size()
-                                  : 0;
+        // The selected series of this figure: a selection made in another pane is not what
+        // a menu opened here copies or deletes.
+        std::vector<ui::SelectedSeries> entries;
+        if (selection.kind == ui::SelectionKind::Series)
+            for (const ui::SelectedSeries& e : selection.selected_series)
+                if (e.series != nullptr &&
+                    holds_axes(figure, e.axes_base != nullptr ? e.axes_base : e.axes))
+                    entries.push_back(e);
+        const std::size_t c = entries.size();
         if (c >= 1) {
             std::vector<const Series*> chosen;
-            for (const ui::SelectedSeries& e : selection.selected_series)
-                if (e.series != nullptr) chosen.push_back(e.series);
+            for (const ui::SelectedSeries& e : entries) chosen.push_back(e.series);
             const std::string copy = icons.get_icon_string(ui::Icon::Copy);
             const std::string cut = icons.get_icon_string(ui::Icon::Scissors);
             const std::string trash = icons.get_icon_string(ui::Icon::Trash);
             if (entry(copy + counted("Copy", c), 220.0f)) {
-                if (c == 1 && selection.series != nullptr)
-                    series_clipboard->copy(*selection.series);
+                if (c == 1)
+                    series_clipboard->copy(*entries.front().series);
                 else
                     series_clipboard->copy_multi(chosen);
             }
             bool remove = false;
             if (entry(cut + counted("Cut", c), 220.0f)) {
-                if (c == 1 && selection.series != nullptr)
-                    series_clipboard->cut(*selection.series);
+                if (c == 1)
+                    series_clipboard->cut(*entries.front().series);
                 else
                     series_clipboard->cut_multi(chosen);
                 remove = true;
@@ -231,12 +250,10 @@ void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
             if (entry(trash + counted("Delete", c), 220.0f)) remove = true;
             ImGui::PopStyleColor();
             if (remove) {
-                const std::vector<ui::SelectedSeries> entries = selection.selected_series;
                 selection.clear();
                 for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
                     AxesBase* owner = it->axes_base != nullptr ? it->axes_base : it->axes;
-                    if (it->series != nullptr && owner != nullptr)
-                        pending_series_removals.emplace_back(owner, it->series);
+                    if (owner != nullptr) pending_series_removals.emplace_back(owner, it->series);
                 }
             }
         }

@@ -33,6 +33,33 @@ const char* link_axis_text(LinkAxis axis) {
     return axis == LinkAxis::X ? "X" : axis == LinkAxis::Y ? "Y" : "XY";
 }
 
+// A badge per link group on every linked 2D axes of `figure`, clipped to its pane.
+void draw_link_badges(ImDrawList* list, AxisLinkManager& links, const Figure& figure,
+                      const Rect& pane) {
+    if (!(pane.w > 0.0f && pane.h > 0.0f)) return;
+    list->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
+    for (const auto& owned : figure.axes) {
+        const Axes* axes = owned.get();
+        if (axes == nullptr || !links.is_linked(axes)) continue;
+        const Rect& v = axes->viewport;
+        int i = 0;
+        for (const std::uint32_t id : links.groups_for(axes)) {
+            const LinkGroup* group = links.group(id);
+            if (group == nullptr) continue;
+            const float e = v.x + v.w - 8.0f - 22.0f * static_cast<float>(i);
+            const float cy = v.y + 8.0f;
+            list->AddRectFilled(ImVec2(e - 10, cy - 8), ImVec2(e + 10, cy + 8), IM_COL32(0, 0, 0, 100), 6.0f);
+            const ImU32 ring = group_color(*group, 200);
+            list->AddCircle(ImVec2(e - 2.5f, cy), 4.5f, ring, 0, 1.8f);
+            list->AddCircle(ImVec2(e + 2.5f, cy), 4.5f, ring, 0, 1.8f);
+            const char* text = link_axis_text(group->axis);
+            list->AddText(ImVec2(e - ImGui::CalcTextSize(text).x / 2.0f, cy + 10.0f), ring, text);
+            ++i;
+        }
+    }
+    list->PopClipRect();
+}
+
 }  // namespace
 
 void ImGuiIntegration::draw_plot_overlays(Figure& figure) {
@@ -139,32 +166,12 @@ void ImGuiIntegration::draw_plot_overlays(Figure& figure) {
 
 void ImGuiIntegration::draw_axis_link_indicators(Figure& figure) {
     if (axis_link_manager == nullptr || axis_link_manager->group_count() == 0) return;
-    const Rect pane = shown_area(figure);
-    if (!(pane.w > 0.0f && pane.h > 0.0f)) return;
     // In the figure's overlay window: under any menu or dialog opened over the plot.
     const ui::FigureOverlayWindow overlays;
-    ImDrawList* list = overlays.list();
-    list->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
-    for (const auto& owned : figure.axes) {
-        const Axes* axes = owned.get();
-        if (axes == nullptr || !axis_link_manager->is_linked(axes)) continue;
-        const Rect& v = axes->viewport;
-        int i = 0;
-        for (const std::uint32_t id : axis_link_manager->groups_for(axes)) {
-            const LinkGroup* group = axis_link_manager->group(id);
-            if (group == nullptr) continue;
-            const float e = v.x + v.w - 8.0f - 22.0f * static_cast<float>(i);
-            const float cy = v.y + 8.0f;
-            list->AddRectFilled(ImVec2(e - 10, cy - 8), ImVec2(e + 10, cy + 8), IM_COL32(0, 0, 0, 100), 6.0f);
-            const ImU32 ring = group_color(*group, 200);
-            list->AddCircle(ImVec2(e - 2.5f, cy), 4.5f, ring, 0, 1.8f);
-            list->AddCircle(ImVec2(e + 2.5f, cy), 4.5f, ring, 0, 1.8f);
-            const char* text = link_axis_text(group->axis);
-            list->AddText(ImVec2(e - ImGui::CalcTextSize(text).x / 2.0f, cy + 10.0f), ring, text);
-            ++i;
-        }
-    }
-    list->PopClipRect();
+    // Every pane's figure, each inside its pane: a plot linked from its own menu in a pane
+    // that is not the active one shows its badge there.
+    for (const ShownFigure& shown : shown_figures(figure))
+        draw_link_badges(overlays.list(), *axis_link_manager, *shown.figure, shown.area);
 }
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include <imgui.h>
 
@@ -16,7 +17,14 @@
 namespace quorvel {
 namespace {
 
-constexpr float panel_height = 104.0f;
+constexpr float line_height = 16.0f;
+constexpr float padding = 10.0f;
+// A block: the series' name with its count, mean with deviation, and the bounds.
+constexpr float block_height = 3.0f * line_height;
+constexpr float swatch = 12.0f;   // the series' colour dot before its name
+constexpr float text_gap = 12.0f;  // between two texts on one line
+constexpr float block_gap = 8.0f;
+constexpr float button_gap = 4.0f;
 
 // One edge as 6-pixel dashes every 10 pixels.
 void dashed_edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 color) {
@@ -29,6 +37,49 @@ void dashed_edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 color) {
         dl->AddLine(ImVec2(a.x + ux * s, a.y + uy * s), ImVec2(a.x + ux * e, a.y + uy * e), color,
                     1.5f);
     }
+}
+
+// Count, bounds, mean and sample deviation of y over the points `take` accepts, and the
+// smallest non-zero distances between neighbouring samples of one series, which the texts
+// resolve.
+template <typename Take>
+RegionStatistics statistics_of(const std::vector<SelectedPoint>& points, Take take) {
+    RegionStatistics stats;
+    const auto closer = [](double& step, double a, double b) {
+        const double d = std::fabs(a - b);
+        if (d > 0.0 && std::isfinite(d) && (step == 0.0 || d < step)) step = d;
+    };
+    double sum = 0.0;
+    const SelectedPoint* previous = nullptr;
+    for (const SelectedPoint& p : points) {
+        if (!take(p)) continue;
+        if (stats.count == 0) {
+            stats.x_min = stats.x_max = p.x;
+            stats.y_min = stats.y_max = p.y;
+        }
+        ++stats.count;
+        if (p.x < stats.x_min) stats.x_min = p.x;
+        if (p.x > stats.x_max) stats.x_max = p.x;
+        if (p.y < stats.y_min) stats.y_min = p.y;
+        if (p.y > stats.y_max) stats.y_max = p.y;
+        sum += p.y;
+        if (previous != nullptr && previous->series == p.series) {
+            closer(stats.x_step, p.x, previous->x);
+            closer(stats.y_step, p.y, previous->y);
+        }
+        previous = &p;
+    }
+    if (stats.count == 0) return stats;
+    stats.y_mean = sum / static_cast<double>(stats.count);
+    if (stats.count < 2) return stats;
+    double squares = 0.0;
+    for (const SelectedPoint& p : points) {
+        if (!take(p)) continue;
+        const double d = p.y - stats.y_mean;
+        squares += d * d;
+    }
+    stats.y_std = std::sqrt(squares / static_cast<double>(stats.count - 1));
+    return stats;
 }
 
 }  // namespace
@@ -49,6 +100,7 @@ void RegionSelect::begin(double sx, double sy, const Rect& v, double xmin, doubl
     dragging = true;
     has_selection = false;
     stats = {};
+    series_stats.clear();
     points.clear();
     press_x = current_x = sx;
     press_y = current_y = sy;
@@ -74,6 +126,7 @@ void RegionSelect::finish(const Axes* axes) {
         points.clear();
         opacity = 0.0f;
         stats = {};
+        series_stats.clear();
         return;
     }
     has_selection = true;
@@ -88,16 +141,19 @@ void RegionSelect::dismiss() {
     has_selection = false;
     points.clear();
     stats = {};
+    series_stats.clear();
     opacity = 0.0f;
 }
 
 void RegionSelect::collect_points(const Axes* axes) {
     points.clear();
+    series_stats.clear();
     if (axes == nullptr) return;
     const double xlo = std::min(start_x, end_x), xhi = std::max(start_x, end_x);
     const double ylo = std::min(start_y, end_y), yhi = std::max(start_y, end_y);
-    for (const auto& owned : axes->series()) {
-        const Series* s = owned.get();
+    const auto& all = axes->series();
+    for (std::size_t slot = 0; slot < all.size(); ++slot) {
+        const Series* s = all[slot].get();
         if (s == nullptr || !s->visible) continue;
         const std::vector<double>* xs = nullptr;
         const std::vector<double>* ys = nullptr;
@@ -110,45 +166,23 @@ void RegionSelect::collect_points(const Axes* axes) {
         } else {
             continue;
         }
+        const std::size_t before = points.size();
         const std::size_t n = std::min(xs->size(), ys->size());
         for (std::size_t i = 0; i < n; ++i) {
             const double x = (*xs)[i], y = (*ys)[i];
             if (x >= xlo && x <= xhi && y >= ylo && y <= yhi) points.push_back({s, i, x, y});
         }
+        if (points.size() == before) continue;
+        std::string name = s->label_text.empty() ? "Series " + std::to_string(slot + 1) : s->label_text;
+        series_stats.push_back({s, std::move(name), s->color, {}});
     }
 }
 
 void RegionSelect::compute_statistics() {
-    stats = {};
-    if (points.empty()) return;
-    stats.count = points.size();
-    stats.x_min = stats.x_max = points[0].x;
-    stats.y_min = stats.y_max = points[0].y;
-    double sum = 0.0;
-    for (const SelectedPoint& p : points) {
-        if (p.x < stats.x_min) stats.x_min = p.x;
-        if (p.x > stats.x_max) stats.x_max = p.x;
-        if (p.y < stats.y_min) stats.y_min = p.y;
-        if (p.y > stats.y_max) stats.y_max = p.y;
-        sum += p.y;
-    }
-    stats.y_mean = sum / static_cast<double>(stats.count);
-    const auto closer = [](double& step, double a, double b) {
-        const double d = std::fabs(a - b);
-        if (d > 0.0 && std::isfinite(d) && (step == 0.0 || d < step)) step = d;
-    };
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        if (points[i].series != points[i - 1].series) continue;
-        closer(stats.x_step, points[i].x, points[i - 1].x);
-        closer(stats.y_step, points[i].y, points[i - 1].y);
-    }
-    if (stats.count < 2) return;
-    double squares = 0.0;
-    for (const SelectedPoint& p : points) {
-        const double d = p.y - stats.y_mean;
-        squares += d * d;
-    }
-    stats.y_std = std::sqrt(squares / static_cast<double>(stats.count - 1));
+    stats = statistics_of(points, [](const SelectedPoint&) { return true; });
+    for (SeriesRegionStatistics& entry : series_stats)
+        entry.stats = statistics_of(points, [&](const SelectedPoint& p) { return p.series == entry.series; });
+    std::erase_if(series_stats, [](const SeriesRegionStatistics& e) { return e.stats.count == 0; });
 }
 
 RegionStatisticsText region_statistics_text(const RegionStatistics& stats) {
@@ -170,7 +204,7 @@ void RegionSelect::forget_series(const Series* series) {
 }
 
 Rect RegionSelect::panel_rect(float w, float left, float top, float right, float bottom,
-                              float display_width, float display_height) {
+                              float display_width, float display_height, float panel_height) {
     float x = (left + right) * 0.5f - w * 0.5f;
     if (x < 4.0f) x = 4.0f;
     if (x + w > display_width - 4.0f) x = display_width - w - 4.0f;
@@ -217,25 +251,34 @@ void RegionSelect::draw(ImDrawList* dl, const Rect& v, double xmin, double xmax,
 
 void RegionSelect::draw_mini_toolbar(float left, float top, float right, float bottom,
                                      float display_width, float display_height) {
-    const RegionStatisticsText text = region_statistics_text(stats);
-    const char* count = text.count.c_str();
-    const char* mean = text.mean.c_str();
-    const char* deviation = text.deviation.c_str();
-    const char* bounds = text.bounds.c_str();
+    if (series_stats.empty()) return;
+    std::vector<RegionStatisticsText> texts;
+    for (const SeriesRegionStatistics& entry : series_stats)
+        texts.push_back(region_statistics_text(entry.stats));
     ImFont* font = ImGui::GetFont();
     const float fs = ImGui::GetFontSize() * 0.85f;
+    const auto width = [&](const char* t) { return font->CalcTextSizeA(fs, 400.0f, 0.0f, t).x; };
     float widest = 0.0f;
-    for (const char* t : {count, mean, deviation, bounds})
-        widest = std::max(widest, font->CalcTextSizeA(fs, 400.0f, 0.0f, t).x);
-    const float w = std::max(widest, 120.0f) + 20.0f;
-    const Rect r = panel_rect(w, left, top, right, bottom, display_width, display_height);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const RegionStatisticsText& t = texts[i];
+        widest = std::max({widest, swatch + width(series_stats[i].name.c_str()) + text_gap + width(t.count.c_str()),
+                           width(t.mean.c_str()) + text_gap + width(t.deviation.c_str()), width(t.bounds.c_str())});
+    }
+    const float w = std::max(widest, 120.0f) + 2.0f * padding;
+    const float button = ImGui::GetFontSize() + 4.0f;  // the Dismiss button, padding 2
+    const float blocks = static_cast<float>(texts.size()) * (block_height + block_gap) - block_gap;
+    // Many series scroll inside a panel that keeps to the display.
+    const float chrome = 2.0f * padding + button_gap + button;
+    const float shown = std::min(blocks, std::max(display_height - 8.0f - chrome, block_height));
+    const Rect r = panel_rect(w + (shown < blocks ? ImGui::GetStyle().ScrollbarSize : 0.0f), left,
+                              top, right, bottom, display_width, display_height, shown + chrome);
 
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
     ImGui::SetNextWindowSize(ImVec2(r.w, r.h));
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, opacity);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10.0f, 10.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(padding, padding));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(tc.bg_elevated, 0.95f));
     ImGui::PushStyleColor(ImGuiCol_Border, ui::to_vec4(tc.border_default));
@@ -245,13 +288,33 @@ void RegionSelect::draw_mini_toolbar(float left, float top, float right, float b
         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus;
     if (ImGui::Begin("##region_stats", nullptr, flags)) {
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
+        ImGui::BeginChild("##region_series", ImVec2(0.0f, shown), false,
+                          shown < blocks ? ImGuiWindowFlags_None : ImGuiWindowFlags_NoScrollbar);
         ImDrawList* dl = ImGui::GetWindowDrawList();
-        const ImVec2 p = ImGui::GetCursorScreenPos();
-        dl->AddText(font, fs, p, ui::pack(tc.accent), count);
-        dl->AddText(font, fs, ImVec2(p.x, p.y + 16.0f), ui::pack(tc.text_primary), mean);
-        dl->AddText(font, fs, ImVec2(p.x, p.y + 32.0f), ui::pack(tc.text_primary), deviation);
-        dl->AddText(font, fs, ImVec2(p.x, p.y + 48.0f), ui::pack(tc.text_secondary), bounds);
-        ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + 48.0f + 20.0f));
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (i > 0) ImGui::Dummy(ImVec2(1.0f, block_gap));
+            const SeriesRegionStatistics& entry = series_stats[i];
+            const ImVec2 p = ImGui::GetCursorScreenPos();
+            dl->AddCircleFilled(ImVec2(p.x + 4.0f, p.y + line_height * 0.5f), 4.0f,
+                                ui::pack(entry.color, 1.0f));
+            const char* name = entry.name.c_str();
+            dl->AddText(font, fs, ImVec2(p.x + swatch, p.y), ui::pack(tc.text_primary), name);
+            const RegionStatisticsText& t = texts[i];
+            dl->AddText(font, fs, ImVec2(p.x + swatch + width(name) + text_gap, p.y),
+                        ui::pack(tc.accent), t.count.c_str());
+            const float second = p.y + line_height, third = p.y + 2.0f * line_height;
+            dl->AddText(font, fs, ImVec2(p.x, second), ui::pack(tc.text_primary), t.mean.c_str());
+            dl->AddText(font, fs, ImVec2(p.x + width(t.mean.c_str()) + text_gap, second),
+                        ui::pack(tc.text_primary), t.deviation.c_str());
+            dl->AddText(font, fs, ImVec2(p.x, third), ui::pack(tc.text_secondary), t.bounds.c_str());
+            ImGui::Dummy(ImVec2(widest, block_height));
+        }
+        ImGui::EndChild();
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + button_gap);
         ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::to_vec4(tc.accent_subtle));
         ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(tc.text_secondary));

@@ -30,6 +30,15 @@ struct RegionStatisticsText {
 };
 RegionStatisticsText region_statistics_text(const RegionStatistics& stats);
 
+// The statistics of one series' points in the region: a measured value and its set-point
+// boxed together are two blocks, never one pooled mean.
+struct SeriesRegionStatistics {
+    const Series* series = nullptr;  // not owned
+    std::string name;                // its legend text, else "Series N" after its place
+    Color color;
+    RegionStatistics stats;
+};
+
 struct SelectedPoint {
     const Series* series = nullptr;  // not owned
     std::size_t point_index = 0;
@@ -56,7 +65,9 @@ public:
                      double ymin, double ymax);
     void finish(const Axes* axes);
     void dismiss();
+    // Collects the points and names the series they belong to.
     void collect_points(const Axes* axes);
+    // Both `stats` and `series_stats` from the collected points.
     void compute_statistics();
     // Drops the collected points of a series that goes and recounts the statistics.
     void forget_series(const Series* series);
@@ -67,9 +78,9 @@ public:
               double ymax, float display_width, float display_height);
     void draw_mini_toolbar(float left, float top, float right, float bottom,
                            float display_width, float display_height);
-    // Where the statistics panel goes for a region with these screen bounds.
+    // Where a statistics panel of this size goes for a region with these screen bounds.
     static Rect panel_rect(float panel_width, float left, float top, float right, float bottom,
-                           float display_width, float display_height);
+                           float display_width, float display_height, float panel_height);
 
     bool dragging = false;
     bool has_selection = false;
@@ -77,7 +88,10 @@ public:
     double end_x = 0.0, end_y = 0.0;
     double press_x = 0.0, press_y = 0.0;
     double current_x = 0.0, current_y = 0.0;
+    // Every point of the region taken together; the panel shows `series_stats`.
     RegionStatistics stats;
+    // One entry per series with points in the region, in series order.
+    std::vector<SeriesRegionStatistics> series_stats;
     std::vector<SelectedPoint> points;
     float opacity = 0.0f;
     float fill_alpha = 0.15f;

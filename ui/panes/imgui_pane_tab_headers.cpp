@@ -28,6 +28,7 @@ constexpr float header_height = 26.0f;
 constexpr float plus_w = 22.0f;
 constexpr float plus_h = 18.0f;
 constexpr float gap_width = 60.0f;
+constexpr float wheel_step = 80.0f;  // pixels of tab row per notch of the wheel
 
 struct PaneTabItem {
     std::uint64_t figure = 0;
@@ -43,11 +44,31 @@ struct PaneTabHeader {
     float x = 0.0f;
     float y = 0.0f;
     float width = 0.0f;
+    float tabs_right = 0.0f;  // tabs are seen and pressed left of this, the "+" right of it
     std::vector<PaneTabItem> tabs;
     float plus_x = 0.0f;
     float plus_y = 0.0f;
     bool has_plus = false;
 };
+
+// Where a pane's row of tabs lies, before scrolling: each tab's offset from the row's start
+// (the opening of a drop included), and the row's whole width.
+struct TabRow {
+    std::vector<float> offsets;
+    std::vector<float> widths;
+    float width = 0.0f;
+};
+
+// The scroll that shows the row's tab `index` whole in a view `view` wide, changed as little
+// as it takes.
+float scroll_revealing(const TabRow& row, std::size_t index, float view, float scroll) {
+    if (index >= row.offsets.size()) return scroll;
+    const float left = row.offsets[index];
+    const float right = left + row.widths[index];
+    if (right - scroll > view) scroll = right - view;
+    if (left - scroll < 0.0f) scroll = left;
+    return scroll;
+}
 
 float tab_width_for(const std::string& title) {
     return std::clamp(ImGui::CalcTextSize(title.c_str()).x + 28.0f, 60.0f, 150.0f);
@@ -125,7 +146,9 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             if (pane->id == pane_tab_drag.source_pane && pane->figure_ids.size() < 2) break;
             insert_pane = pane->id;
             insert_index = -1;
-            float left = pane->bounds.x + 2.0f;
+            const auto scrolled = pane_strip_scroll.find(pane->id);
+            float left = pane->bounds.x + 2.0f -
+                         (scrolled != pane_strip_scroll.end() ? scrolled->second.offset : 0.0f);
             for (std::size_t i = 0; i < pane->figure_ids.size(); ++i) {
                 const std::uint64_t id = pane->figure_ids[i];
                 if (id == pane_tab_drag.figure) continue;
@@ -155,15 +178,53 @@ void ImGuiIntegration::draw_pane_tab_headers() {
         h.y = pane->bounds.y;
         h.width = pane->bounds.w;
         const bool opening_here = insert_gap > 0.1f && pane->id == insert_pane;
-        float left = h.x + 2.0f;
+        TabRow row;
         for (std::size_t i = 0; i < pane->figure_ids.size(); ++i) {
-            const std::uint64_t id = pane->figure_ids[i];
-            const float w = tab_width_for(pane_tab_title(id));
             if (opening_here && ((i == 0 && insert_index == -1) ||
                                  static_cast<std::int64_t>(i) == insert_index + 1))
-                left += insert_gap;
+                row.width += insert_gap;
+            const float w = tab_width_for(pane_tab_title(pane->figure_ids[i]));
+            row.offsets.push_back(row.width);
+            row.widths.push_back(w);
+            row.width += w + 1.0f;
+        }
+
+        // A row that leaves no room for the "+" after it scrolls, and the "+" stays at the
+        // strip's right end, so that a new figure can always be made.
+        const float right = h.x + h.width;
+        const float row_left = h.x + 2.0f;
+        const bool overflow =
+            !pane->figure_ids.empty() && row_left + row.width + 4.0f + plus_w > right - 4.0f;
+        h.plus_y = h.y + 4.0f;
+        h.plus_x = pane->figure_ids.empty() ? h.x + 4.0f
+                   : overflow               ? right - 4.0f - plus_w
+                                            : row_left + row.width + 4.0f;
+        h.has_plus = h.plus_x >= h.x && h.plus_x + plus_w <= right - 4.0f;
+        h.tabs_right = overflow ? std::max(h.x, h.plus_x - 4.0f) : right;
+
+        PaneStripScroll& scroll = pane_strip_scroll[pane->id];
+        const float before = scroll.offset;
+        const float view = std::max(0.0f, h.tabs_right - row_left);
+        if (overflow && mouse_free && in_strip(h, mx, my))
+            scroll.offset -= (io.MouseWheel + io.MouseWheelH) * wheel_step;
+        const std::uint64_t active = pane->active_local < pane->figure_ids.size()
+                                         ? pane->figure_ids[pane->active_local]
+                                         : no_figure_id;
+        if (active != scroll.shown_active || h.width != scroll.width) {
+            scroll.offset = scroll_revealing(row, pane->active_local, view, scroll.offset);
+            scroll.shown_active = active;
+            scroll.width = h.width;
+        }
+        scroll.offset = std::clamp(scroll.offset, 0.0f, std::max(0.0f, row.width - view));
+        // Scrolling moves the row at once; only moves within it slide.
+        const float shift = before - scroll.offset;
+
+        for (std::size_t i = 0; i < pane->figure_ids.size(); ++i) {
+            const std::uint64_t id = pane->figure_ids[i];
+            const float w = row.widths[i];
             TabAnim& anim = tab_anims[{pane->id, id}];
-            anim.x_target = left;
+            anim.x_target = row_left + row.offsets[i] - scroll.offset;
+            if (anim.x != 0.0f) anim.x += shift;
             if (anim.x == 0.0f && anim.x_target != 0.0f) anim.x = anim.x_target;
             anim.x += (anim.x_target - anim.x) * s;
             sliding = sliding || std::fabs(anim.x_target - anim.x) >= 0.5f;
@@ -173,18 +234,19 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             item.y = h.y;
             item.width = w;
             item.is_hovered = mouse_free && my >= h.y && my < h.y + header_height &&
-                              mx >= anim.x && mx < anim.x + w;
+                              mx >= std::max(anim.x, h.x) && mx < std::min(anim.x + w, h.tabs_right);
             item.is_active = i == pane->active_local;
             anim.hover_target = item.is_hovered ? 1.0f : item.is_active ? 0.72f : 0.0f;
             anim.hover += (anim.hover_target - anim.hover) * s;
             h.tabs.push_back(item);
-            left += w + 1.0f;
         }
-        h.plus_x = pane->figure_ids.empty() ? h.x + 4.0f : left + 4.0f;
-        h.plus_y = h.y + 4.0f;
-        h.has_plus = h.plus_x + plus_w <= h.x + h.width - 4.0f;
         headers.push_back(std::move(h));
     }
+    // Panes that have gone take their scroll along.
+    std::erase_if(pane_strip_scroll, [&panes](const auto& entry) {
+        return std::none_of(panes.begin(), panes.end(),
+                            [&entry](const SplitPane* p) { return p->id == entry.first; });
+    });
 
     pane_tab_interacted = false;
     // No input may come to draw the frames that close the opening and slide the tabs home
@@ -244,6 +306,8 @@ void ImGuiIntegration::draw_pane_tab_headers() {
                           ui::pack(colors.accent_glow, 51), 5.0f);
         }
 
+        // Tabs scrolled past either end are cut there, and never drawn under the "+".
+        list->PushClipRect(ImVec2(x, y), ImVec2(h.tabs_right, y + header_height), true);
         for (const PaneTabItem& tab : h.tabs) {
             const bool dragged = pane_tab_drag.active && pane_tab_drag.figure == tab.figure &&
                                  pane_tab_drag.source_pane == h.pane->id;
@@ -308,7 +372,8 @@ void ImGuiIntegration::draw_pane_tab_headers() {
                                                           : 0.0f;
             if (v > 0.01f) {
                 const float cx = tab.x + tab.width - 10.0f, cy = y + 13.0f - 0.2f * lift;
-                const bool over = mouse_free && std::fabs(mx - cx) < 6 && std::fabs(my - cy) < 6;
+                const bool over = mouse_free && std::fabs(mx - cx) < 6 && std::fabs(my - cy) < 6 &&
+                                  mx >= x && mx < h.tabs_right;
                 ImU32 cross = ui::pack(colors.text_tertiary, 0.45f + 0.4f * v);
                 if (over) {
                     list->AddCircleFilled(ImVec2(cx, cy), 6.0f, ui::pack(colors.error, 45));
@@ -347,6 +412,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
                 tab_ctx_open_requested = true;
             }
         }
+        list->PopClipRect();
 
         if (h.has_plus) {
             const ImVec2 a(h.plus_x, h.plus_y), b(h.plus_x + plus_w, h.plus_y + plus_h);

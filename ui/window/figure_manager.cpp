@@ -47,7 +47,7 @@ FigureId FigureManager::adopt_new_figure(FigureId id) {
     QUORVEL_LOG_TRACE("figure", "Created figure id={}", id);
     // Titled by the id, as every other "Figure N" is: a count of the window's figures would
     // repeat a number once a figure has left (detached, moved, closed).
-    states_[id].custom_title = default_title(id);
+    states_[id].custom_title = unused_title(id);
     if (tab_bar_ != nullptr) tab_bar_->add_tab(get_title(id), true);
     switch_to(id);
     return id;
@@ -247,6 +247,18 @@ std::string FigureManager::get_title(FigureId id) const {
     const auto it = states_.find(id);
     if (it != states_.end() && !it->second.custom_title.empty()) return it->second.custom_title;
     return default_title(id);
+}
+
+std::string FigureManager::unused_title(FigureId id) const {
+    const auto taken = [this, id](const std::string& title) {
+        for (const FigureId shown : ordered_ids)
+            if (shown != id && get_title(shown) == title) return true;
+        return title_taken_elsewhere && title_taken_elsewhere(title);
+    };
+    const std::string plain = default_title(id);
+    std::string title = plain;
+    for (std::uint64_t n = 2; taken(title); ++n) title = plain + " (" + std::to_string(n) + ")";
+    return title;
 }
 
 void FigureManager::set_title(FigureId id, const std::string& title) {

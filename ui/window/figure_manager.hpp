@@ -74,6 +74,10 @@ public:
     std::string get_title(FigureId id) const;
     void set_title(FigureId id, const std::string& title);
     static std::string default_title(FigureId id);
+    // The title a new figure gets: "Figure <id>", or, when a tab already has that title (one
+    // renamed so, here or in another window), "Figure <id> (2)", "(3)" and on, the first
+    // that no tab has.
+    std::string unused_title(FigureId id) const;
 
     FigureState& state(FigureId id);
     const FigureState& state(FigureId id) const;
@@ -117,6 +121,9 @@ public:
     // figure"; empty for a figure of the user's. Such a figure stays the view's: a figure
     // file loaded while it is active opens as a new figure. Unset: every figure is the user's.
     std::function<std::string(FigureId)> view_figure_name;
+    // Whether a tab of another window has this title; set by the window set-up. Unset: only
+    // this window's tabs are asked.
+    std::function<bool(const std::string& title)> title_taken_elsewhere;
 
 private:
     FigureId adopt_new_figure(FigureId id);

@@ -1,12 +1,21 @@
 #include "ui/window/figure_transfer.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "render/window_context.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
+
+void move_figure_markers(WindowUIContext& from, WindowUIContext& to, const Figure& figure) {
+    if (!from.data_interaction) return;
+    std::vector<DataMarker> markers = from.data_interaction->markers.take_figure(figure);
+    if (to.data_interaction) to.data_interaction->markers.adopt(std::move(markers));
+}
 
 FigureId remove_figure_from_panes(DockSystem& dock, FigureId figure) {
     SplitViewManager& view = dock.split_view;

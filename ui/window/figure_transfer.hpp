@@ -9,6 +9,7 @@
 namespace quorvel {
 
 class DockSystem;
+class Figure;
 struct WindowContext;
 struct WindowUIContext;
 
@@ -34,6 +35,11 @@ bool remove_from_window_list(WindowContext& window, FigureId figure);
 
 // Appends the figure to the window's list and makes it the window's active figure.
 void add_to_window_list(WindowContext& window, FigureId figure);
+
+// The figure's data markers leave `from`'s data interaction and join `to`'s, before the
+// figure leaves `from` (which then forgets what it held of it). A window without a data
+// interaction has none to give and keeps none.
+void move_figure_markers(WindowUIContext& from, WindowUIContext& to, const Figure& figure);
 
 // Without split panes the root leaf lists the figure manager's figures, as the window's next
 // frame would make it; a move that splits the target starts from that.

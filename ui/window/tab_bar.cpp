@@ -48,6 +48,7 @@ void TabBar::request_close(std::size_t index) {
 void TabBar::clear_tabs() {
     tabs_.clear();
     active_index_ = 0;
+    revealed_tab_ = none;  // the tabs that come next bring their active one into view
     hovered_tab_ = none;
     hovered_close_ = none;
     dragging_ = false;

@@ -17,13 +17,16 @@ namespace quorvel {
 //
 // Closing from the widget (close button, "Close") only asks through on_tab_close: the figure
 // manager's queued close then removes the tab, so a tab is never removed twice.
+//
+// Tabs that leave no room for the add button after them scroll: the scroll buttons and the
+// wheel over the strip move them, the active tab is brought into view whenever it changes,
+// and the add button stays at the strip's right end.
 class TabBar {
 public:
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
     static constexpr float tab_height = 36.0f;
     static constexpr float min_tab_width = 80.0f;
     static constexpr float max_tab_width = 200.0f;
-    static constexpr std::size_t max_tabs_for_add_button = 20;
 
     struct TabInfo {
         std::string title;
@@ -62,6 +65,7 @@ public:
     bool is_dragging() const { return dragging_; }
     bool is_dragged_out() const { return dragged_out_; }
     std::size_t drag_tab() const { return drag_tab_; }
+    // Zero or negative: how far the tabs are moved left.
     float scroll_offset() const { return scroll_offset_; }
     std::size_t context_tab() const { return context_tab_; }
     bool is_context_menu_open() const { return context_menu_open_; }
@@ -79,7 +83,11 @@ public:
     void handle_input(const Rect& strip);
     void draw_tabs(const Rect& strip, bool suppress_active);
     void draw_add_button(const Rect& strip);
+    // The tabs leave no room for the add button after them: they scroll.
     bool needs_scroll_buttons(const Rect& strip) const;
+    // Where tabs are seen and pressed: the whole strip while they fit, else the part between
+    // the scroll buttons that leaves room for the add button.
+    Rect tab_view(const Rect& strip) const;
     void draw_scroll_buttons(const Rect& strip);
     void draw_context_menu();
     std::vector<TabLayout> compute_tab_layouts(const Rect& strip) const;
@@ -111,6 +119,11 @@ public:
 
 private:
     bool valid(std::size_t index) const { return index < tabs_.size(); }
+    float total_tab_width() const;
+    // The most negative scroll offset: the last tab's right end at the view's right end.
+    float min_scroll(const Rect& strip) const;
+    // Scrolls as little as it takes to show the tab whole.
+    void reveal_tab(std::size_t index, const Rect& strip);
     void arm_drag(std::size_t index, float x, float y);
     void swap_with_neighbour(std::size_t from, std::size_t to);
     void draw_rename_popup();
@@ -130,6 +143,8 @@ private:
     std::size_t rename_tab_ = none;
     std::array<char, 256> rename_buffer_{};
     float scroll_offset_ = 0.0f;
+    std::size_t revealed_tab_ = none;  // the active tab last brought into view
+    float revealed_width_ = 0.0f;      // the strip's width then
     float screen_origin_x_ = 0.0f;
     float screen_origin_y_ = 0.0f;
 };

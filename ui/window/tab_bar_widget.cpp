@@ -16,8 +16,10 @@ bool contains(const Rect& r, float x, float y) {
 }
 
 constexpr float add_button_width = 24.0f;
+constexpr float add_button_margin = 4.0f;  // on either side of the add button
 constexpr float scroll_button_width = 20.0f;
 constexpr float scroll_step = 100.0f;
+constexpr float wheel_step = 80.0f;  // pixels per notch of the wheel
 constexpr float reorder_step = 30.0f;
 constexpr float drag_out_distance = 30.0f;
 
@@ -30,17 +32,45 @@ float TabBar::tab_width(std::size_t index) const {
     return std::clamp(w, min_tab_width, max_tab_width);
 }
 
+float TabBar::total_tab_width() const {
+    float total = 0.0f;
+    for (std::size_t i = 0; i < tabs_.size(); ++i) total += tab_width(i);
+    return total;
+}
+
+Rect TabBar::tab_view(const Rect& r) const {
+    if (!needs_scroll_buttons(r)) return r;
+    const float reserved = 2.0f * scroll_button_width + add_button_width + 2.0f * add_button_margin;
+    return {r.x + scroll_button_width, r.y, std::max(0.0f, r.w - reserved), r.h};
+}
+
+float TabBar::min_scroll(const Rect& r) const {
+    return std::min(0.0f, tab_view(r).w - total_tab_width());
+}
+
+void TabBar::reveal_tab(std::size_t index, const Rect& r) {
+    if (!valid(index)) return;
+    float left = 0.0f;
+    for (std::size_t i = 0; i < index; ++i) left += tab_width(i);
+    const float right = left + tab_width(index);
+    const float view = tab_view(r).w;
+    if (right + scroll_offset_ > view) scroll_offset_ = view - right;
+    if (left + scroll_offset_ < 0.0f) scroll_offset_ = -left;
+    scroll_offset_ = std::clamp(scroll_offset_, min_scroll(r), 0.0f);
+}
+
 std::vector<TabBar::TabLayout> TabBar::compute_tab_layouts(const Rect& r) const {
     std::vector<TabLayout> layouts;
     layouts.reserve(tabs_.size());
-    float x = r.x + scroll_offset_;
+    const Rect view = tab_view(r);
+    float x = view.x + scroll_offset_;
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         const float w = tab_width(i);
         TabLayout t;
         t.tab_rect = {x, r.y, w, tab_height};
         if (tabs_[i].closable) t.close_rect = {x + w - 20.0f, r.y + 10.0f, 16.0f, 16.0f};
-        t.visible = x < r.x + r.w && x + w > r.x;
-        t.clipped = x < r.x || x + w > r.x + r.w;
+        t.visible = x < view.x + view.w && x + w > view.x;
+        t.clipped = x < view.x || x + w > view.x + view.w;
         layouts.push_back(t);
         x += w;
     }
@@ -63,18 +93,24 @@ std::size_t TabBar::get_close_button_at_position(float x, float y,
 }
 
 bool TabBar::needs_scroll_buttons(const Rect& r) const {
-    float total = 0.0f;
-    for (std::size_t i = 0; i < tabs_.size(); ++i) total += tab_width(i);
-    return total > r.w;
+    return total_tab_width() + add_button_width + 2.0f * add_button_margin > r.w;
 }
 
 void TabBar::draw(const Rect& r, bool suppress_active) {
     if (tabs_.empty()) return;
+    // The active tab comes into view whenever it changes, by whatever route, and when the
+    // strip's width does; otherwise the user's scroll stands.
+    if (active_index_ != revealed_tab_ || r.w != revealed_width_) {
+        reveal_tab(active_index_, r);
+        revealed_tab_ = active_index_;
+        revealed_width_ = r.w;
+    }
+    scroll_offset_ = std::clamp(scroll_offset_, min_scroll(r), 0.0f);
     ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
     ImGui::PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
     handle_input(r);
     draw_tabs(r, suppress_active);
-    if (tabs_.size() < max_tabs_for_add_button) draw_add_button(r);
+    draw_add_button(r);
     if (needs_scroll_buttons(r)) draw_scroll_buttons(r);
     ImGui::PopClipRect();
     draw_context_menu();
@@ -91,6 +127,17 @@ void TabBar::handle_input(const Rect& r) {
         return;
     }
     if (!contains(r, m.x, m.y)) {
+        hovered_tab_ = none;
+        hovered_close_ = none;
+        return;
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f) {
+        scroll_offset_ = std::clamp(scroll_offset_ + (io.MouseWheel + io.MouseWheelH) * wheel_step,
+                                    min_scroll(r), 0.0f);
+    }
+    // Parts of tabs scrolled under the buttons are not the tabs'.
+    if (!contains(tab_view(r), m.x, m.y)) {
         hovered_tab_ = none;
         hovered_close_ = none;
         return;
@@ -164,6 +211,8 @@ void TabBar::draw_tabs(const Rect& r, bool suppress_active) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddLine(ImVec2(r.x, r.y + r.h - 1), ImVec2(r.x + r.w, r.y + r.h - 1), ui::pack(c.border_subtle));
     const std::vector<TabLayout> layouts = compute_tab_layouts(r);
+    const Rect view = tab_view(r);
+    dl->PushClipRect(ImVec2(view.x, view.y), ImVec2(view.x + view.w, view.y + view.h), true);
     const float text_height = ImGui::GetTextLineHeight();
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const TabLayout& t = layouts[i];
@@ -202,13 +251,19 @@ void TabBar::draw_tabs(const Rect& r, bool suppress_active) {
         }
         if (tabs_[i].modified) dl->AddCircleFilled(ImVec2(tr.x + 8, tr.y + 10), 3.0f, ui::pack(c.warning));
     }
+    dl->PopClipRect();
 }
 
 void TabBar::draw_add_button(const Rect& r) {
-    const std::vector<TabLayout> layouts = compute_tab_layouts(r);
-    const float last_right = layouts.empty() ? r.x : layouts.back().tab_rect.x + layouts.back().tab_rect.w;
-    const Rect b{last_right + 4.0f, r.y + 4.0f, add_button_width, r.h - 8.0f};
-    if (b.x + b.w > r.x + r.w - 4.0f) return;
+    // After the last tab while the tabs fit, else at the right end, left of the scroll button.
+    float left = r.x + r.w - scroll_button_width - add_button_margin - add_button_width;
+    if (!needs_scroll_buttons(r)) {
+        const std::vector<TabLayout> layouts = compute_tab_layouts(r);
+        left = (layouts.empty() ? r.x : layouts.back().tab_rect.x + layouts.back().tab_rect.w) +
+               add_button_margin;
+    }
+    const Rect b{left, r.y + 4.0f, add_button_width, r.h - 8.0f};
+    if (b.x < r.x || b.x + b.w > r.x + r.w - add_button_margin) return;
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 m = ImGui::GetMousePos();
@@ -244,7 +299,9 @@ void TabBar::draw_scroll_buttons(const Rect& r) {
     if (scroll_offset_ < 0.0f && button(r.x, true)) {
         scroll_offset_ = std::min(scroll_offset_ + scroll_step, 0.0f);
     }
-    if (button(r.x + r.w - scroll_button_width, false)) scroll_offset_ -= scroll_step;
+    if (button(r.x + r.w - scroll_button_width, false)) {
+        scroll_offset_ = std::max(scroll_offset_ - scroll_step, min_scroll(r));
+    }
 }
 
 }  // namespace quorvel

@@ -23,6 +23,7 @@ constexpr int mod_ctrl = 0x2;
 constexpr int key_escape = 256;
 constexpr int key_delete = 261;
 constexpr int key_q = 81;
+constexpr int key_tab = 258;
 
 struct Target {
     WindowManager* manager = nullptr;
@@ -178,7 +179,10 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
         const bool held = action == glfw_release && t.ui->imgui &&
                           t.ui->imgui->defer_key_release(key);
         if (action == glfw_press && t.ui->imgui) t.ui->imgui->cancel_held_release(key);
-        if (!held) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
+        // Ctrl+Tab is the window's (the figure tabs): ImGui, which would switch the focus
+        // between its own windows on it, never sees Tab go down with Ctrl held.
+        const bool figure_tab_chord = key == key_tab && (mods & mod_ctrl) != 0 && action != glfw_release;
+        if (!held && !figure_tab_chord) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
     }
     t.manager->request_redraw("key");
     QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);

@@ -48,6 +48,8 @@ public:
     using FigureDetachHook = std::function<void(std::uint64_t figure, std::uint32_t width,
                                                 std::uint32_t height, const std::string& title,
                                                 std::int32_t screen_x, std::int32_t screen_y)>;
+    // Moves `figure` into `target_window` (0: the window showing `target_figure` by the time
+    // the move is carried out), next to `target_figure` or as `zone` says.
     using FigureMoveHook =
         std::function<void(std::uint64_t figure, std::uint32_t target_window, std::int32_t zone,
                            float x, float y, std::uint64_t target_figure)>;

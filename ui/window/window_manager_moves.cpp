@@ -94,6 +94,9 @@ bool WindowManager::move_figure(std::uint64_t figure, std::uint32_t from, std::u
     add_to_window_list(*target, figure);
 
     Figure* moved = registry_ != nullptr ? registry_->get(figure) : nullptr;
+    // The figure's data markers go along; the source forgets the figure below.
+    if (moved != nullptr && source->ui_ctx && target->ui_ctx)
+        move_figure_markers(*source->ui_ctx, *target->ui_ctx, *moved);
     FigureState state;
     if (WindowUIContext* ui = source->ui_ctx.get(); ui != nullptr && ui->fig_manager != nullptr) {
         state = ui->fig_manager->remove_figure(figure);

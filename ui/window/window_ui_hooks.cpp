@@ -51,6 +51,17 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
     // A closed figure goes through the window manager, which tells every window and the
     // renderer before it is freed.
     fm->destroy_figure = [wm](FigureId id) { wm->destroy_figure(id); };
+    // A new figure's title is one that no tab of any window has.
+    fm->title_taken_elsewhere = [wm, fm](const std::string& title) {
+        for (const auto& other : wm->windows()) {
+            const FigureManager* figures =
+                other->ui_ctx != nullptr ? other->ui_ctx->fig_manager : nullptr;
+            if (figures == nullptr || figures == fm) continue;
+            for (const FigureId id : figures->ordered_ids)
+                if (figures->get_title(id) == title) return true;
+        }
+        return false;
+    };
 
     tabs->on_tab_activate = [bundle, fm, id_at](std::size_t index) {
         if (bundle->tab_sync_guard) return;

@@ -182,6 +182,76 @@ TEST_F(LivePanelTest, ChannelListKeepsItsIdsWhileTelemetryArrives) {
     EXPECT_EQ(plot_manager.fields()[0].field, "b");
 }
 
+// A field already plotted is not plotted again by another double click (a second line
+// would only lie under the first); the status bar says why nothing was added.
+TEST_F(LivePanelTest, DoubleClickOnAPlottedFieldSaysSoInsteadOfAddingIt) {
+    push("ATTITUDE", {{"roll", 0.5}, {"pitch", 0.25}});
+    driver.frame();
+    ASSERT_TRUE(driver.click("Channels", true, channel_node("ATTITUDE")));
+    const auto double_click = [&](const char* field) {
+        // Apart by more than ImGui's double-click time, so that no click pairs with the last.
+        const ImGuiIO& io = ImGui::GetIO();
+        driver.frames(static_cast<int>(io.MouseDoubleClickTime / io.DeltaTime) + 2);
+        return driver.double_click("Channels", true, row_id(channel_node("ATTITUDE"), field));
+    };
+    ASSERT_TRUE(double_click("roll"));
+    ASSERT_EQ(plot_manager.fields().size(), 1u);
+    EXPECT_EQ(plot_manager.notice(), "");
+
+    for (int again = 0; again < 2; ++again) ASSERT_TRUE(double_click("roll"));
+    EXPECT_EQ(plot_manager.fields().size(), 1u);
+    EXPECT_EQ(plot_manager.notice(), "ATTITUDE.roll is already plotted");
+
+    plot_manager.set_field_visible(0, false);  // its line was hidden in the legend
+    ASSERT_TRUE(double_click("roll"));
+    EXPECT_EQ(plot_manager.fields().size(), 1u);
+    EXPECT_EQ(plot_manager.notice(), "ATTITUDE.roll is already plotted (hidden: click its legend entry to show it)");
+    plot_manager.set_field_visible(0, true);  // shown again: the note no longer holds
+    EXPECT_EQ(plot_manager.notice(), "");
+
+    ASSERT_TRUE(double_click("pitch"));
+    ASSERT_EQ(plot_manager.fields().size(), 2u);
+    EXPECT_EQ(plot_manager.fields()[1].label, "ATTITUDE.pitch");
+    EXPECT_EQ(plot_manager.notice(), "");
+}
+
+// While connected the boxes show the host and port the bridge is bound to, however it was
+// connected, and typing into them changes nothing; disconnected, they can be edited again.
+TEST_F(LivePanelTest, HostAndPortShowTheLinkWhileConnected) {
+    driver.frame();
+    ASSERT_TRUE(driver.hover(LiveConnectionPanel::kWindowTitle, false, item("Port")));
+    const ImVec2 port_box = ImGui::GetIO().MousePos;
+    const auto type_into_port_box = [&](const char* text) {
+        h.mouse_move(port_box.x, port_box.y);
+        driver.click();  // selects the text when the box can be edited
+        h.type_text(text);
+        driver.frame();
+        h.key_down(ImGuiKey_Enter);
+        driver.frame();
+        h.key_up(ImGuiKey_Enter);
+        driver.frame();
+    };
+
+    bool started = false;  // as the Connection menu does, on a port the box does not show
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = bridge.init("127.0.0.2", loopback::free_port()) && bridge.start();
+    }
+    ASSERT_TRUE(started) << bridge.last_error();
+    const std::int32_t bound = bridge.port();
+    driver.frame();
+    EXPECT_EQ(panel.port_input, bound);
+    EXPECT_STREQ(panel.host_input, "127.0.0.2");
+
+    const std::int32_t other = bound == 14675 ? 14676 : 14675;
+    type_into_port_box(std::to_string(other).c_str());
+    EXPECT_EQ(panel.port_input, bound);
+    EXPECT_EQ(bridge.port(), bound);
+
+    ASSERT_TRUE(click("Disconnect"));
+    type_into_port_box(std::to_string(other).c_str());
+    EXPECT_EQ(panel.port_input, other);
+}
+
 TEST_F(LivePanelTest, ChannelWithoutAMessageIsNotListed) {
     bridge.get_channel("EMPTY");
     push("MSG_7", {{"x", 1.0}});

@@ -1,6 +1,8 @@
 // The names, filters and labels of the PX4 panels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "adapters/px4/panel_text.hpp"
@@ -61,8 +63,8 @@ TEST(PanelText, LabelsAreCutToTheirBuffers) {
 
     EXPECT_EQ(channel_node_label("ATTITUDE", 7), "ATTITUDE (7 fields)");
     EXPECT_EQ(channel_node_label(std::string(200, 'c'), 3).size(), 127u);
-    EXPECT_EQ(channel_field_text("roll", 0.5), "roll = 0.5000");
-    EXPECT_EQ(channel_field_text("alt", -1234.56789), "alt = -1234.5679");
+    EXPECT_EQ(channel_field_text("roll", 0.5), "roll = 0.5");
+    EXPECT_EQ(channel_field_text("alt", -1234.56789), "alt = -1234.56789");
     EXPECT_EQ(channel_field_text(std::string(300, 'f'), 1.0).size(), 255u);
 
     // Names are text, never formats.
@@ -73,13 +75,67 @@ TEST(PanelText, ParametersShowTypeAndValue) {
     ULogParameter integer{"SYS_AUTOSTART", 0.0f, 4001, false};
     ULogParameter negative{"CAL_ACC0_ID", 0.0f, -2147483647 - 1, false};
     ULogParameter real{"MC_ROLL_P", 6.5f, 0, true};
-    ULogParameter tiny{"EKF2_GYR_NOISE", 0.0000015f, 0, true};
     EXPECT_STREQ(parameter_type_text(integer), "int32");
     EXPECT_EQ(parameter_value_text(integer), "4001");
     EXPECT_EQ(parameter_value_text(negative), "-2147483648");
     EXPECT_STREQ(parameter_type_text(real), "float");
-    EXPECT_EQ(parameter_value_text(real), "6.500000");
-    EXPECT_EQ(parameter_value_text(tiny), "0.000002");
+    EXPECT_EQ(parameter_value_text(real), "6.5");
+}
+
+// A float parameter reads as logged: the shortest text that reads back as the same float,
+// never rounded to a fixed number of decimals.
+TEST(PanelText, FloatParametersReadBackAsTheSameFloat) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {2.5e-07f, "2.5e-07"},
+        {0.0000015f, "1.5e-06"},
+        {0.00012345f, "0.00012345"},
+        {0.0001f, "0.0001"},
+        {0.05f, "0.05"},
+        {0.1f, "0.1"},
+        {-0.7071068f, "-0.7071068"},
+        {1.0f, "1"},
+        {1000000.0f, "1000000"},
+        {123456792.0f, "123456790"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {-0.0f, "0"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = parameter_value_text({"P", c.value, 0, true});
+        EXPECT_EQ(text, c.text) << c.value;
+        EXPECT_EQ(std::strtof(text.c_str(), nullptr), c.value) << text;
+    }
+}
+
+// Live values keep what they arrived with: a latitude in 1e-7 degree steps keeps all its
+// digits, and a float field shows the float it was, not the noise of its widened double.
+TEST(PanelText, LiveValuesAreAsPreciseAsTheyArrive) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {473977423 / 1e7, "47.3977423"},
+        {85455308 / 1e7, "8.5455308"},
+        {-1223974560 / 1e7, "-122.397456"},
+        {static_cast<double>(0.1f), "0.1"},
+        {static_cast<double>(-9.80665f), "-9.80665"},
+        {0.1, "0.1"},
+        {488.123, "488.123"},
+        {1710773367123456.0, "1710773367123456"},
+        {123456789.0, "123456789"},
+        {2.5e-07, "2.5e-07"},
+        {0.0, "0"},
+        {1e300, "1e+300"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(live_value_text(c.value), c.text) << c.text;
+        EXPECT_EQ(channel_field_text("v", c.value), std::string("v = ") + c.text);
+    }
+    // Neighbouring samples a float step apart stay apart.
+    const float lat = 47.397903f;
+    EXPECT_NE(live_value_text(lat), live_value_text(std::nextafter(lat, 48.0f)));
 }
 
 }  // namespace

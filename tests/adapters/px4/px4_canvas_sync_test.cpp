@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "core/stat_series.hpp"
+#include "mavlink_messages.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 
 namespace quorvel::adapters::px4::testing {
@@ -420,7 +423,8 @@ TEST_F(CanvasSyncTest, LiveFieldsKeepRefreshingAfterEveryClear) {
 }
 
 // At 50 Hz the ring holds 20 s; long past that the time axis of a live plot still moves on
-// with the stream, its labels with it, and y still fits the values in view.
+// with the stream over the last `live_window_s`, its labels with it, and y still fits the
+// values in view.
 TEST_F(CanvasSyncTest, LiveTimeAxisMovesOnPastTheRing) {
     LiveBridge live;
     ASSERT_TRUE(live.start_receiving());
@@ -439,10 +443,8 @@ TEST_F(CanvasSyncTest, LiveTimeAxisMovesOnPastTheRing) {
         ASSERT_EQ(figure.axes.size(), 1u);
         const Axes& axes = *figure.axes[0];
         const AxisLimits x = axes.x_limits();
-        const double oldest = std::max(0.0, newest - 999 / 50.0);
-        const double pad = 0.05 * (newest - oldest) + 1e-3;
-        EXPECT_NEAR(x.max, newest, pad);
-        EXPECT_NEAR(x.min, oldest, pad);
+        EXPECT_NEAR(x.max, newest, 1e-3);
+        EXPECT_NEAR(x.min, newest - manager.live_window_s, 1e-3);
         const TickResult ticks = axes.compute_x_ticks();
         ASSERT_FALSE(ticks.positions.empty());
         EXPECT_GT(ticks.positions.back(), last_tick);  // the labels move too
@@ -450,6 +452,171 @@ TEST_F(CanvasSyncTest, LiveTimeAxisMovesOnPastTheRing) {
         const AxisLimits y = axes.y_limits();
         EXPECT_LT(y.min, 0.0);
         EXPECT_GT(y.max, 1.0);
+    }
+}
+
+// A channel that stops keeps its last points in its ring, but the fields row shows the last
+// `live_window_s` up to the newest message of any channel: the stopped channel's points
+// slide out of view and stretch neither axis, whether or not a channel still sending is
+// plotted. A view the user froze (the pause button) stays where it is.
+TEST_F(CanvasSyncTest, LiveRowEndsAtTheNewestMessageOfAnyChannel) {
+    LiveBridge live;
+    ASSERT_TRUE(live.start_receiving());
+    for (int second = 0; second <= 6; ++second) live.push("HEARTBEAT", second, {{"type", -50.0}});
+    const auto send_attitude = [&](int from, int to) {  // 10 Hz, roll = time
+        for (int i = from; i <= to; ++i) live.push("ATTITUDE", i / 10.0, {{"roll", i / 10.0}});
+    };
+    send_attitude(0, 1320);  // a minute and more after the heartbeat stopped
+
+    const std::vector<Names> plotted = {{"HEARTBEAT.type", "ATTITUDE.roll"}, {"HEARTBEAT.type"}};
+    for (const Names& fields : plotted) {
+        SCOPED_TRACE(fields.size() == 1 ? "the stopped channel alone" : "beside a live one");
+        Figure view{{1400, 800}};
+        Px4PlotManager viewer;
+        viewer.bridge = &live.bridge;
+        Px4CanvasSync live_sync(reader, live.bridge, viewer);
+        live_sync.canvas_figure = &view;
+        for (const std::string& label : fields) {
+            const auto dot = label.find('.');
+            viewer.add_live_field(label.substr(0, dot), label.substr(dot + 1));
+        }
+        live_sync.poll();
+        ASSERT_EQ(view.axes.size(), 1u);
+        const Axes& axes = *view.axes[0];
+        EXPECT_TRUE(line_at(axes, 0).x.empty()) << "the heartbeat's points are out of the window";
+        const AxisLimits x = axes.x_limits();
+        EXPECT_NEAR(x.min, 102.0, 1e-6);
+        EXPECT_NEAR(x.max, 132.0, 1e-6);
+        if (fields.size() == 2) {
+            const AxisLimits y = axes.y_limits();
+            EXPECT_GT(y.min, 95.0);  // the roll in view, not the heartbeat's -50 or older roll
+            EXPECT_LT(y.max, 140.0);
+        }
+    }
+
+    // The window moves on with the newest message; a frozen view does not.
+    Px4CanvasSync live_sync(reader, live.bridge, manager);
+    live_sync.canvas_figure = &figure;
+    manager.bridge = &live.bridge;
+    manager.add_live_field("ATTITUDE", "roll");
+    live_sync.poll();
+    send_attitude(1321, 1500);
+    live_sync.poll();
+    Axes& axes = *figure.axes[0];
+    EXPECT_NEAR(axes.x_limits().min, 120.0, 1e-6);
+    EXPECT_NEAR(axes.x_limits().max, 150.0, 1e-6);
+    axes.xlim(125.0, 135.0);  // what pausing the live view does
+    send_attitude(1501, 1600);
+    live_sync.poll();
+    EXPECT_EQ(line_at(axes, 0).x.back(), 160.0f);
+    EXPECT_NEAR(axes.x_limits().min, 125.0, 1e-6);
+    EXPECT_NEAR(axes.x_limits().max, 135.0, 1e-6);
+}
+
+// A new connection counts from its own first message; the points the channels still hold
+// from the last one are not put on that clock (they would lie before 0 and stretch the
+// axis). Until the new connection has a message, the last one's plot stays as it was.
+TEST_F(CanvasSyncTest, ReconnectLeavesThePreviousConnectionsPointsBehind) {
+    LiveBridge live;
+    ASSERT_TRUE(live.start_receiving());
+    Px4CanvasSync live_sync(reader, live.bridge, manager);
+    live_sync.canvas_figure = &figure;
+    manager.bridge = &live.bridge;
+    manager.add_live_field("ATTITUDE", "roll");
+    loopback::Sender sender;
+    const auto attitude = mavlink_test::frame_v1(mavlink_test::message_case("ATTITUDE").def);
+    const auto send_attitude = [&] {
+        const std::uint64_t before = live.bridge.total_messages();
+        return sender.send(live.bridge.port(), attitude) &&
+               loopback::wait_until([&] { return live.bridge.total_messages() > before; },
+                                    std::chrono::milliseconds(10000));
+    };
+    ASSERT_TRUE(send_attitude());
+    ASSERT_TRUE(send_attitude());
+    live_sync.poll();
+    const auto first_times = line_at(*figure.axes[0], 0).x;
+    ASSERT_EQ(first_times.size(), 2u);
+
+    const std::optional<std::uint64_t> first_origin = live.bridge.first_message_time();
+    live.bridge.shutdown();
+    bool reconnected = false;
+    for (int attempt = 0; attempt < 5 && !reconnected; ++attempt) {
+        reconnected = live.bridge.init("127.0.0.1", loopback::free_port()) && live.bridge.start();
+    }
+    ASSERT_TRUE(reconnected) << live.bridge.last_error();
+    ASSERT_TRUE(loopback::wait_until([&] { return live.bridge.state() == BridgeState::Receiving; }));
+    live_sync.poll();
+    EXPECT_EQ(line_at(*figure.axes[0], 0).x, first_times);
+
+    ASSERT_TRUE(send_attitude());
+    ASSERT_NE(live.bridge.first_message_time(), first_origin);
+    live_sync.poll();
+    const Axes& axes = *figure.axes[0];
+    EXPECT_EQ(line_at(axes, 0).x, Floats{0.0f});
+    EXPECT_EQ(line_at(axes, 0).y, Floats{0.5f});
+    EXPECT_NEAR(axes.x_limits().min, -30.0, 1e-6);
+    EXPECT_NEAR(axes.x_limits().max, 0.0, 1e-6);
+}
+
+// A line the user hides (its legend entry, the inspector) stays hidden through later adds,
+// new data and a rebuild of the axes, for log and live fields alike, in either mode; shown
+// again, it stays shown.
+TEST_F(CanvasSyncTest, HiddenFieldStaysHiddenUntilTheUserShowsIt) {
+    LiveBridge live;
+    ASSERT_TRUE(live.start_receiving());
+    live.push("ATTITUDE", 0.0, {{"roll", 0.5}, {"pitch", 0.25}});
+    Px4CanvasSync viewer(reader, live.bridge, manager);
+    viewer.canvas_figure = &figure;
+    manager.bridge = &live.bridge;
+    int pushed = 0;
+    struct Mode {
+        const char* name;
+        std::function<void()> start;
+        std::function<void(bool first)> plot;
+        std::function<void()> new_data;
+    };
+    const std::vector<Mode> modes = {
+        {"log field", [&] { ASSERT_TRUE(viewer.open_ulog(no_preset_log())); },
+         [&](bool first) { viewer.plot_field("estimator_status", first ? "level" : "other", -1); },
+         [&] { manager.load_ulog(reader); }},
+        {"log field under the presets", [&] { ASSERT_TRUE(viewer.open_ulog(battery_only_log())); },
+         [&](bool first) { viewer.plot_field("battery_status", first ? "current_a" : "voltage_v", -1); },
+         [&] { manager.load_ulog(reader); }},
+        {"live field", [&] { viewer.close_all_plots(); },
+         [&](bool first) { manager.add_live_field("ATTITUDE", first ? "roll" : "pitch"); },
+         [&] { live.push("ATTITUDE", ++pushed, {{"roll", 1.0}, {"pitch", 2.0}}); }},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        mode.start();
+        const auto visible = [&] {
+            std::vector<bool> out;
+            for (const auto& series : figure.axes.back()->series()) out.push_back(series->visible);
+            return out;
+        };
+        const auto refresh = [&] {
+            viewer.poll();
+            mode.new_data();
+            viewer.poll();
+        };
+        mode.plot(true);
+        refresh();
+        ASSERT_EQ(visible(), (std::vector<bool>{true}));
+        figure.axes.back()->series()[0]->visible = false;  // what a click on its legend entry does
+
+        refresh();
+        mode.plot(false);
+        refresh();
+        EXPECT_EQ(visible(), (std::vector<bool>{false, true})) << "after an add and new data";
+
+        figure.subplot(2, 2, 4);  // a layout the sync does not keep: the column is rebuilt
+        refresh();
+        ASSERT_EQ(figure.grid_cols, 1);
+        EXPECT_EQ(visible(), (std::vector<bool>{false, true})) << "after a rebuild of the axes";
+
+        figure.axes.back()->series()[0]->visible = true;
+        refresh();
+        EXPECT_EQ(visible(), (std::vector<bool>{true, true})) << "shown again";
     }
 }
 

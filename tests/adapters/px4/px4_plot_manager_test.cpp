@@ -262,10 +262,12 @@ TEST_F(PlotManagerLiveTest, TimesCountFromTheConnectionsFirstMessageAsTheRingTur
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate_hz << " Hz, window " << c.window_s << " s");
-        const std::string channel = "ATTITUDE_" + std::to_string(static_cast<int>(c.rate_hz)) + "_" +
-                                    std::to_string(static_cast<int>(c.window_s));
+        // A connection of its own: the window ends at the newest message of any channel.
+        LiveBridge own;
+        ASSERT_TRUE(own.start_receiving());
+        const std::string channel = "ATTITUDE";
         Px4PlotManager viewer;
-        viewer.bridge = &live.bridge;
+        viewer.bridge = &own.bridge;
         viewer.live_window_s = c.window_s;
         viewer.add_live_field(channel, "roll");
         int sent = 0;
@@ -274,7 +276,7 @@ TEST_F(PlotManagerLiveTest, TimesCountFromTheConnectionsFirstMessageAsTheRingTur
             const double newest = 10.0 * step;
             for (; sent / c.rate_hz <= newest + 1e-9; ++sent) {
                 const double second = sent / c.rate_hz;
-                live.push(channel, second, {{"roll", second}});
+                own.push(channel, second, {{"roll", second}});
             }
             viewer.poll();
             const PlotField& field = viewer.fields()[0];
@@ -343,7 +345,6 @@ TEST_F(PlotManagerLiveTest, ClearKeepsTheBridge) {
 TEST_F(PlotManagerLiveTest, FieldsOfOneChannelShareOneCopyPerPoll) {
     manager.add_live_field("ATTITUDE", "roll");
     manager.add_live_field("ATTITUDE", "pitch");
-    manager.add_live_field("ATTITUDE", "roll");
     std::atomic<bool> stop{false};
     std::thread sender([&] {
         for (int i = 0; !stop.load(); ++i) live.push("ATTITUDE", i * 1e-3, {{"roll", i}, {"pitch", -i}});
@@ -353,7 +354,7 @@ TEST_F(PlotManagerLiveTest, FieldsOfOneChannelShareOneCopyPerPoll) {
     for (int poll = 0; poll < 100; ++poll) {
         manager.poll();
         const auto& f = manager.fields();
-        if (f[0].times != f[1].times || f[0].times != f[2].times || f[0].values != f[2].values) ++differing;
+        if (f[0].times != f[1].times) ++differing;
     }
     stop = true;
     sender.join();

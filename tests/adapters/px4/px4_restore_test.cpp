@@ -39,9 +39,11 @@ TEST(Px4Start, AFileLeftPartWrittenIsPutBackAndNamedInTheStatusBar) {
     WindowContext* main = windows->find_window(windows->main_window_id());
     ASSERT_NE(main, nullptr);
     const ImGuiIntegration& imgui = *main->ui_ctx->imgui;
-    EXPECT_NE(imgui.status_note.find(figure_file), std::string::npos) << imgui.status_note;
-    EXPECT_NE(imgui.status_note.find("put back"), std::string::npos) << imgui.status_note;
-    EXPECT_FALSE(imgui.status_note_error);
+    ASSERT_EQ(imgui.lasting_notes.size(), 1u);
+    const ImGuiIntegration::LastingNote& note = imgui.lasting_notes.front();
+    EXPECT_NE(note.text.find(figure_file), std::string::npos) << note.text;
+    EXPECT_NE(note.text.find("put back"), std::string::npos) << note.text;
+    EXPECT_FALSE(note.is_error);
     program.stop();
 }
 
@@ -70,10 +72,12 @@ TEST(Px4Start, AFileChangedSinceItsSaveWasCutStaysAndTheStatusBarSaysWhereThePre
     WindowContext* main = windows->find_window(windows->main_window_id());
     ASSERT_NE(main, nullptr);
     const ImGuiIntegration& imgui = *main->ui_ctx->imgui;
-    EXPECT_NE(imgui.status_note.find(figure_file), std::string::npos) << imgui.status_note;
-    EXPECT_NE(imgui.status_note.find(recovered + "/" + out.front()), std::string::npos)
-        << imgui.status_note;
-    EXPECT_TRUE(imgui.status_note_error);
+    ASSERT_EQ(imgui.lasting_notes.size(), 1u);
+    const ImGuiIntegration::LastingNote& note = imgui.lasting_notes.front();
+    EXPECT_NE(note.text.find(figure_file), std::string::npos) << note.text;
+    // The recovered file's name leads, so that a narrow window still shows it.
+    EXPECT_EQ(note.text.rfind(recovered + "/" + out.front(), 0), 0u) << note.text;
+    EXPECT_TRUE(note.is_error);
     program.stop();
 }
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "adapters/px4/panel_text.hpp"
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "adapters/px4/ulog_file_panel.hpp"
 #include "adapters/px4/ulog_reader.hpp"
@@ -243,6 +245,166 @@ TEST_F(ULogPanelTest, ParameterHeadersSortTheRows) {
     ASSERT_TRUE(driver.click(ULogFilePanel::kWindowTitle, false, header(2, "Value")));
     driver.frame();
     EXPECT_EQ(panel.parameter_rows(), (Rows{3, 2, 0, 1}));
+}
+
+// A log stamped in microseconds since 1970, as some flight stacks and replays write it:
+// the header says the logger started at 1710773350.25 s. A sample of the topic it
+// subscribed to first is older than that, and messages carry terminal colour codes.
+constexpr std::uint64_t kWallStart = 1'710'773'350'250'000;
+
+tools::ULogWriter wall_clock_log() {
+    tools::ULogWriter w(kWallStart);
+    w.format("vehicle_status:uint64_t timestamp;uint8_t arming_state");
+    w.parameter_float("EKF2_BARO_NOISE", 2.5e-07f);
+    w.parameter_float("MC_ROLL_P", 6.5f);
+    w.subscribe(1, 0, "vehicle_status");
+    for (const std::int64_t offset : {-2'000'000, 0, 16'750'000, 1'234'000'001}) {
+        w.data(1, tools::ULogBytes().put(kWallStart + offset).put(std::uint8_t{2}));
+    }
+    w.log('4', kWallStart - 500'000, "\x1b[33mPreflight: baro drift\x1b[0m");
+    w.log('6', kWallStart + 16'750'000, "\x1b[32mReady for takeoff!\x1b[0m");
+    w.tagged_log('3', 7, kWallStart + 1'234'000'001, "\x1b[1;31mLanding\x07 gear\r\nfault\x1b[K");
+    return w;
+}
+
+// The Log tab gives each message's time on the plots' clock, so the moment a message names
+// is found on the x axis at the number the tab shows; the text is what a terminal shows.
+TEST_F(ULogPanelTest, LogRowsAreOnThePlotsClockWithoutTerminalCodes) {
+    open(wall_clock_log());
+    plot_manager.add_field("vehicle_status", "arming_state", -1, 0);
+    const PlotField& plotted = plot_manager.fields().at(0);
+    ASSERT_EQ(plotted.times.size(), 4u);
+
+    const std::uint64_t start = reader.metadata().start_time;
+    const auto& messages = reader.log_messages();
+    ASSERT_EQ(messages.size(), 3u);
+    const struct {
+        const char* time;
+        const char* level;
+        const char* text;
+        std::size_t sample;  // the plotted sample logged at the same moment
+    } expected[] = {
+        {"-0.500000", "WARN", "Preflight: baro drift", SIZE_MAX},
+        {"16.750000", "INFO", "Ready for takeoff!", 2},
+        {"1234.000001", "ERROR", "Landing gear fault", 3},
+    };
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const LogMessageRow row = log_message_row(messages[i], start);
+        EXPECT_EQ(row.time, expected[i].time);
+        EXPECT_STREQ(row.level, expected[i].level);
+        EXPECT_EQ(row.text, expected[i].text);
+        if (expected[i].sample != SIZE_MAX) {
+            EXPECT_NEAR(std::stod(row.time), plotted.times[expected[i].sample], 1e-3) << row.time;
+        }
+    }
+    // The sample logged before the logger started sits left of the origin on both.
+    EXPECT_EQ(plotted.times[0], -2.0f);
+    EXPECT_EQ(plotted.times[2], 16.75f);
+}
+
+// Drawn, the Log and Parameters tabs show those texts, and the time and level columns are
+// wide enough for every row of the log, the ones out of view included: nothing is cut, and
+// the columns keep their width while the rows scroll by.
+TEST_F(ULogPanelTest, LogAndParameterTabsShowWholeValues) {
+    tools::ULogWriter w = wall_clock_log();
+    for (int i = 0; i < 200; ++i) {
+        const std::uint64_t at = kWallStart + 20'000'000 + static_cast<std::uint64_t>(i) * 100'000;
+        w.log('6', at, "step " + std::to_string(i));
+    }
+    w.log('7', kWallStart + 12'345'678'901, "last");
+    open(w);
+    const auto drawn_text = [&] {
+        return test::frame_text(h, [&] { placed({0, 0}, {480, 1000}, [&] { panel.draw(&open_flag); }); });
+    };
+    driver.frame();
+    select_tab(id_under(window()->ID, {"ULogTabs"}), "Parameters");
+    driver.frames(2);
+    std::string text = drawn_text();
+    EXPECT_NE(text.find("EKF2_BARO_NOISE"), std::string::npos) << text;
+    EXPECT_NE(text.find("2.5e-07"), std::string::npos) << text;
+    EXPECT_NE(text.find("6.5"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0.000000"), std::string::npos) << text;
+
+    select_tab(id_under(window()->ID, {"ULogTabs"}), "Log");
+    driver.frames(3);
+    text = drawn_text();
+    EXPECT_NE(text.find("16.750000"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ready for takeoff!"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\x1b"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[32m"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1710773"), std::string::npos) << text;
+
+    ImGuiTable* table = GImGui->Tables.GetByKey(id_under(window()->ID, {"ULogTabs", "Log", "LogTable"}));
+    ASSERT_NE(table, nullptr);
+    const auto expect_uncut = [&](const char* where) {
+        for (int column = 0; column < 2; ++column) {
+            const ImGuiTableColumn& c = table->Columns[column];
+            EXPECT_LE(c.ContentMaxXUnfrozen, c.ClipRect.Max.x) << where << ", column " << column;
+        }
+    };
+    driver.frame();
+    expect_uncut("top");
+    const float time_width = table->Columns[0].WidthGiven;
+    const float timestamp_width = ImGui::CalcTextSize("12345.678901").x;
+    EXPECT_GE(time_width, timestamp_width);  // the last row's time, not yet in view
+
+    ImGui::SetScrollY(table->InnerWindow, 1e6f);
+    driver.frames(2);
+    text = drawn_text();
+    EXPECT_NE(text.find("12345.678901"), std::string::npos) << text;
+    expect_uncut("bottom");
+    EXPECT_EQ(table->Columns[0].WidthGiven, time_width);
+}
+
+// A message longer than the panel is cut by its column; under the pointer it shows whole.
+TEST_F(ULogPanelTest, CutMessageShowsWholeUnderThePointer) {
+    const std::string tail = "and this tail is far beyond the right edge of the panel";
+    const std::string long_message = "[logger] Opened full log file: ./log/2024-03-18/15_02_30.ulg " + tail;
+    tools::ULogWriter w(kStart);
+    w.format("t:uint64_t timestamp;float x");
+    w.subscribe(1, 0, "t");
+    w.data(1, stamp(0).put(1.0f));
+    w.log('6', kStart + 1'000'000, long_message);
+    w.log('6', kStart + 2'000'000, "short");
+    open(w);
+    driver.frame();
+    select_tab(id_under(window()->ID, {"ULogTabs"}), "Log");
+    driver.frames(2);
+    const ImGuiTable* table =
+        GImGui->Tables.GetByKey(id_under(window()->ID, {"ULogTabs", "Log", "LogTable"}));
+    ASSERT_NE(table, nullptr);
+    const float row_height = ImGui::GetTextLineHeight() + 2.0f * GImGui->Style.CellPadding.y;
+    const auto tooltip_over_row = [&](int row) {
+        h.mouse_move(table->Columns[2].MinX + 20.0f, table->OuterRect.Min.y + row_height * (row + 1.5f));
+        driver.frames(2);
+        return test::frame_text(h, [&] { placed({0, 0}, {480, 1000}, [&] { panel.draw(&open_flag); }); });
+    };
+    std::string text = tooltip_over_row(0);
+    // Drawn twice: once cut in the row, once whole in the tooltip.
+    const std::size_t first = text.find(long_message);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(long_message, first + 1), std::string::npos) << text;
+    text = tooltip_over_row(1);
+    EXPECT_EQ(text.find("short", text.find("short") + 1), std::string::npos) << text;
+}
+
+// The console output a log keeps among its information records was written for a
+// terminal: the Info tab shows its lines as one would, without the codes.
+TEST_F(ULogPanelTest, InfoValuesShowConsoleOutputWithoutTerminalCodes) {
+    tools::ULogWriter w(kStart);
+    const std::string console = "nsh> \x1b[KINFO  [ecl/EKF] reset\r\n\x1b[31mERROR\x1b[0m [sensors] no baro";
+    w.multi_info(false, "char[" + std::to_string(console.size()) + "] boot_console_output", console);
+    w.format("t:uint64_t timestamp;float x");
+    w.subscribe(1, 0, "t");
+    w.data(1, stamp(0).put(1.0f));
+    open(w);
+    driver.frame();
+    select_tab(id_under(window()->ID, {"ULogTabs"}), "Info");
+    driver.frames(2);
+    const std::string text =
+        test::frame_text(h, [&] { placed({0, 0}, {480, 1000}, [&] { panel.draw(&open_flag); }); });
+    EXPECT_NE(text.find("nsh> INFO  [ecl/EKF] reset\nERROR [sensors] no baro"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\x1b\r"), std::string::npos) << text;
 }
 
 TEST_F(ULogPanelTest, CloseButtonClearsTheOpenFlag) {

@@ -177,6 +177,10 @@ const std::vector<DefaultBinding>& default_key_map() {
             {"8", 56, 0, "figure.tab_8"},
             {"9", 57, 0, "figure.tab_9"},
             {"Tab", 258, 0, "series.cycle_selection"},
+            {"Ctrl+Tab", 258, 2, "figure.next_tab"},
+            {"Ctrl+Shift+Tab", 258, 3, "figure.prev_tab"},
+            {"Ctrl+Shift+N", 78, 3, "app.new_window"},
+            {"Ctrl+Shift+M", 77, 3, "figure.move_to_window"},
             {"Ctrl+C", 67, 2, "series.copy"},
             {"Ctrl+X", 88, 2, "series.cut"},
             {"Ctrl+V", 86, 2, "series.paste"},
@@ -197,14 +201,14 @@ const std::vector<DefaultBinding>& default_key_map() {
 
 TEST(DefaultKeyBindings, TheWholeKeyMap) {
     const auto& map = default_key_map();
-    ASSERT_EQ(map.size(), 45u);
+    ASSERT_EQ(map.size(), 49u);
     std::set<std::string> ids;
     for (const auto& row : map) ids.insert(row.command_id);
-    ASSERT_EQ(ids.size(), 42u);
+    ASSERT_EQ(ids.size(), 46u);
 
     ShortcutManager shortcuts;
     shortcuts.register_defaults();
-    EXPECT_EQ(shortcuts.count(), 45u);
+    EXPECT_EQ(shortcuts.count(), 49u);
     for (const auto& row : map) {
         const Shortcut chord{row.key, static_cast<std::uint8_t>(row.mods)};
         EXPECT_EQ(chord.to_string(), row.chord);
@@ -212,7 +216,7 @@ TEST(DefaultKeyBindings, TheWholeKeyMap) {
     }
 
     shortcuts.register_defaults();  // a second call leaves the same table
-    EXPECT_EQ(shortcuts.count(), 45u);
+    EXPECT_EQ(shortcuts.count(), 49u);
     for (const auto& row : map) {
         const Shortcut chord{row.key, static_cast<std::uint8_t>(row.mods)};
         EXPECT_EQ(shortcuts.command_for_shortcut(chord), row.command_id) << row.chord;
@@ -224,12 +228,12 @@ TEST(DefaultKeyBindings, RebindsChordsButKeepsOtherBindings) {
     shortcuts.bind({82, 0}, "custom.reset");
     shortcuts.bind({82, 4}, "custom.alt_r");
     shortcuts.register_defaults();
-    EXPECT_EQ(shortcuts.count(), 46u);
+    EXPECT_EQ(shortcuts.count(), 50u);
     EXPECT_EQ(shortcuts.command_for_shortcut({82, 0}), "view.reset");
     EXPECT_EQ(shortcuts.command_for_shortcut({82, 4}), "custom.alt_r");
 
     shortcuts.unbind_command("figure.close");  // Ctrl+W and Q
-    EXPECT_EQ(shortcuts.count(), 44u);
+    EXPECT_EQ(shortcuts.count(), 48u);
     EXPECT_EQ(shortcuts.command_for_shortcut({87, 2}), "");
     EXPECT_EQ(shortcuts.command_for_shortcut({81, 0}), "");
 }

@@ -101,6 +101,10 @@ void ImGuiHarness::frames(int count, const std::function<void()>& body) {
 void ImGuiHarness::mouse_move(float x, float y) { io().MousePos = ImVec2(x, y); }
 void ImGuiHarness::mouse_down(int button) { io().MouseDown[button] = true; }
 void ImGuiHarness::mouse_up(int button) { io().MouseDown[button] = false; }
+void ImGuiHarness::wheel(float notches_y, float notches_x) {
+    io().MouseWheel += notches_y;
+    io().MouseWheelH += notches_x;
+}
 void ImGuiHarness::key_down(ImGuiKey key) { io().KeysDown[key] = true; }
 void ImGuiHarness::key_up(ImGuiKey key) { io().KeysDown[key] = false; }
 void ImGuiHarness::set_ctrl(bool down) { io().KeyCtrl = down; }

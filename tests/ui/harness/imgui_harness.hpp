@@ -50,6 +50,9 @@ public:
     void mouse_move(float x, float y);
     void mouse_down(int button = 0);
     void mouse_up(int button = 0);
+    // Notches of the wheel, as the GLFW back end adds them: positive y away from the user
+    // (up), positive x to the left. ImGui clears them at the end of the next frame.
+    void wheel(float notches_y, float notches_x = 0.0f);
     void key_down(ImGuiKey key);
     void key_up(ImGuiKey key);
     void set_ctrl(bool down);

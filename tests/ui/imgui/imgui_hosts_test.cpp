@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -366,6 +368,45 @@ TEST_F(StatusBarHost, FillsItsZoneInTheBlendedBackground) {
     bg.a = 1;
     float top = 0, bottom = 0;
     EXPECT_TRUE(extent_of_color(ImGui::GetColorU32(ui::to_vec4(bg)), top, bottom));
+}
+
+// What became of a file whose save was cut short stays in the status bar until it is clicked
+// away, however long ago it came: a passing note shows over it for its while, and several
+// wait in turn.
+TEST_F(StatusBarHost, ALastingNoteStaysUntilItIsClickedAway) {
+    auto draw = [&] { ui.draw_status_bar(); };
+    const ImU32 error =
+        ImGui::GetColorU32(ui::to_vec4(ui::ThemeManager::instance().colors().error));
+    const auto error_drawn = [&] {
+        float top = 0, bottom = 0;
+        return extent_of_color(error, top, bottom);
+    };
+    ui.show_lasting_note("/state/recovered/figure.quorvel.20261216 holds its previous content",
+                         true);
+    ui.show_lasting_note("Previous content of /data/other.quorvel put back", false);
+    settle(-1, -1, false, draw);
+    EXPECT_TRUE(error_drawn());
+
+    ui.show_status_note("Saved PNG: /data/plot.png", false);
+    frame(-1, -1, false, draw);
+    EXPECT_FALSE(error_drawn()) << "the passing note shows over it";
+    ui.status_note_since -= std::chrono::seconds(9);
+    frame(-1, -1, false, draw);
+    EXPECT_TRUE(error_drawn()) << "back once the passing note is gone";
+    ASSERT_EQ(ui.lasting_notes.size(), 2u);
+
+    // A click on the note, between the readouts and the frame rate, puts it away.
+    const Rect zone = ui.layout_manager().status_bar_rect();
+    const float x = zone.x + std::max(zone.w - 172.0f, 0.0f) - 40.0f;
+    const float y = zone.y + zone.h / 2;
+    ASSERT_GT(x, zone.x + 320.0f) << "no room for the note";
+    click(x, y, draw);
+    ASSERT_EQ(ui.lasting_notes.size(), 1u);
+    EXPECT_FALSE(ui.lasting_notes.front().is_error) << "the next one is up";
+    settle(-1, -1, false, draw);
+    EXPECT_FALSE(error_drawn());
+    click(x, y, draw);
+    EXPECT_TRUE(ui.lasting_notes.empty());
 }
 
 }  // namespace

@@ -571,7 +571,13 @@ TEST_F(PaneDrawing, PlotOverlaysStayInsideThePaneOfTheirFigure) {
     ASSERT_NE(figure_overlays(), nullptr);
     ImDrawList& overlays = *figure_overlays();
     EXPECT_GT(test::drawn_area(overlays), 50.0) << "the link badge";
-    EXPECT_LT(drawn_outside(overlays, pane), 0.5);
+    // The linked plot of figure 1 has its badge too, in its own pane; nothing lies beyond
+    // the two panes, so the badge straddling the right pane's top edge was cut there.
+    const Rect left = pane_of(1);
+    const Rect both{left.x, pane.y, pane.x + pane.w - left.x, pane.h};
+    ASSERT_FLOAT_EQ(left.y, pane.y);
+    EXPECT_GT(test::drawn_area(overlays) - drawn_outside(overlays, left), 50.0);
+    EXPECT_LT(drawn_outside(overlays, both), 0.5);
 }
 
 // A figure without axes, "+" in a split, shows its welcome card in its own pane; the figure

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,6 +18,7 @@
 #include "core/line_series.hpp"
 #include "core/stat_series.hpp"
 #include "harness/imgui_harness.hpp"
+#include "ui/imgui/imgui_color.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/interaction/readout_text.hpp"
 
@@ -423,16 +425,72 @@ TEST_F(DataInteractionTest, ReadoutsShowANanodegreeDrift) {
               "dX: 0.008000  dY: 4.10000e-09  dist: 0.008000");
 }
 
+// A measured value boxed with its set-point gets one block of statistics each, named after
+// the series (an unnamed one after its place), never one pooled mean; a hidden series has
+// no block, and one that goes takes its block with it. The panel draws every block, each
+// with its series' colour.
+TEST_F(DataInteractionTest, RegionStatisticsPerSeries) {
+    Plot p;
+    const std::vector<float> x{1, 2, 3, 8};
+    p.ax.line(x, std::vector<float>{2, 4, 6, 9}).label("altitude").color = {0.2f, 0.6f, 1.0f, 1.0f};
+    p.ax.line(x, std::vector<float>{5, 5, 5, 5}).label("altitude_sp").color = {1.0f, 0.5f, 0.1f, 1.0f};
+    p.ax.scatter(x, std::vector<float>{3, 3, 9, 3}).color = {0.3f, 0.9f, 0.4f, 1.0f};
+    p.ax.line(x, std::vector<float>{4, 4, 4, 4}).visible = false;
+    p.ax.line(x, std::vector<float>{9.5f, 9.5f, 9.5f, 9.5f}).label("outside");
+    DataInteraction di;
+    di.update(at(Plot::sx(0.5), Plot::sy(7)), p.fig);
+    di.begin_region_select(Plot::sx(0.5), Plot::sy(7));
+    di.update_region_drag(Plot::sx(3.5), Plot::sy(1));
+    di.finish_region_select();
+
+    struct Block {
+        const char* name;
+        std::size_t count;
+        float mean, deviation, y_min, y_max;
+    };
+    const Block expected[] = {
+        {"altitude", 3, 4, 2, 2, 6},
+        {"altitude_sp", 3, 5, 0, 5, 5},
+        {"Series 3", 2, 3, 0, 3, 3},
+    };
+    const std::vector<SeriesRegionStatistics>& blocks = di.region.series_stats;
+    ASSERT_EQ(blocks.size(), std::size(expected));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(blocks[i].name, expected[i].name);
+        EXPECT_EQ(blocks[i].series, p.ax.series()[i].get());
+        EXPECT_EQ(blocks[i].stats.count, expected[i].count);
+        EXPECT_FLOAT_EQ(blocks[i].stats.y_mean, expected[i].mean);
+        EXPECT_FLOAT_EQ(blocks[i].stats.y_std, expected[i].deviation);
+        EXPECT_FLOAT_EQ(blocks[i].stats.y_min, expected[i].y_min);
+        EXPECT_FLOAT_EQ(blocks[i].stats.y_max, expected[i].y_max);
+    }
+
+    p.fig.legend_visible = false;  // its swatches would stand for the panel's
+    for (int i = 0; i < 30; ++i)
+        harness.bare_frame([&] { di.draw_overlays(ImGui::GetForegroundDrawList(), 800, 600, &p.fig); });
+    if (const char* path = std::getenv("QUORVEL_REGION_PNG")) {
+        ASSERT_TRUE(harness.write_png(path));
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(harness.drew_color(ui::pack(p.ax.series()[i]->color, 1.0f))) << "swatch " << i;
+
+    di.forget_series(p.ax.series()[1].get());
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].name, "Series 3");
+    EXPECT_EQ(di.region.stats.count, 5u);
+}
+
 TEST(RegionPanel, GoesBelowTheRegionOrAboveItNearTheBottom) {
-    Rect r = RegionSelect::panel_rect(200, 300, 100, 500, 300, 1600, 1000);
+    Rect r = RegionSelect::panel_rect(200, 300, 100, 500, 300, 1600, 1000, 104);
     EXPECT_FLOAT_EQ(r.x, 300.0f);
     EXPECT_FLOAT_EQ(r.y, 308.0f);
-    r = RegionSelect::panel_rect(200, 300, 700, 500, 950, 1600, 1000);
+    r = RegionSelect::panel_rect(200, 300, 700, 500, 950, 1600, 1000, 104);
     EXPECT_FLOAT_EQ(r.y, 700.0f - 104.0f - 8.0f);
-    r = RegionSelect::panel_rect(200, 1500, 10, 1590, 990, 1600, 1000);
+    r = RegionSelect::panel_rect(200, 1500, 10, 1590, 990, 1600, 1000, 104);
     EXPECT_FLOAT_EQ(r.x, 1600.0f - 200.0f - 4.0f);
     EXPECT_FLOAT_EQ(r.y, 4.0f);
-    r = RegionSelect::panel_rect(200, 0, 10, 10, 20, 1600, 1000);
+    r = RegionSelect::panel_rect(200, 0, 10, 10, 20, 1600, 1000, 104);
     EXPECT_FLOAT_EQ(r.x, 4.0f);
 }
 

@@ -1,6 +1,8 @@
 // Plot overlays and the axes context menu through the CPU ImGui harness: subplot
 // separators, the live-follow pill, link badges, the right-click gesture, link entries per
-// axes kind and the series clipboard entries.
+// axes kind, the series clipboard entries, and the menu of a plot in the inactive pane of
+// a split window.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/axis_link_manager.hpp"
+#include "ui/window/dock_system.hpp"
 #include "ui/window/input_handler.hpp"
 
 namespace quorvel {
@@ -51,11 +54,13 @@ struct Overlays : ::testing::Test {
     Axes& axes(int i) { return *figure.axes[i]; }
     Series* series(int i, int k) { return axes(i).series()[k].get(); }
 
+    // The figure the window's frame is built for: the active one.
+    virtual Figure& drawn() { return figure; }
     void frame() {
         h.bare_frame([this] {
-            ui.draw_plot_overlays(figure);
-            ui.draw_axis_link_indicators(figure);
-            ui.draw_axes_context_menu(figure);
+            ui.draw_plot_overlays(drawn());
+            ui.draw_axis_link_indicators(drawn());
+            ui.draw_axes_context_menu(drawn());
         });
     }
     void at(float x, float y, int frames = 2) {
@@ -300,6 +305,142 @@ TEST_F(Overlays, RightClickWithTheSelectToolSelectsTheSeriesUnderIt) {
     di.nearest.distance = 41.0f;  // too far
     right_click(600, 250);
     EXPECT_EQ(ui.selection.kind, ui::SelectionKind::None);
+}
+
+
+// Two flights side by side after Split Right: figure 1 in the left pane is the active one,
+// figure 2 in the right pane is not. Each has its plots stacked in its pane. Before a
+// press reaches the interface the window's routing aims the input handler at the figure of
+// the pane under the pointer; `right_click_in` does the same.
+struct SplitOverlays : Overlays {
+    SplitOverlays() {
+        dock.split_view.root()->add_figure(1);
+        EXPECT_NE(dock.split_figure_right(1, 2, 0.5f), nullptr);
+        dock.split_view.set_active_figure_index(1);
+        dock.update_layout(ui.layout_manager().canvas_rect());
+        ui.set_dock_system(&dock);
+        ui.set_figure_lookup_callback([this](std::uint64_t id) -> Figure* {
+            return id == 1 ? active.get() : id == 2 ? inactive.get() : nullptr;
+        });
+    }
+    Figure& drawn() override { return *active; }
+    // Fresh figures with that many plots each, nothing linked or selected.
+    void flights(int active_plots, int inactive_plots) {
+        ui.selection.clear();
+        input.set_figure(nullptr);
+        for (auto* f : {&active, &inactive}) {
+            if (*f) links.remove_figure_axes(**f);
+        }
+        active = flight(1, active_plots);
+        inactive = flight(2, inactive_plots);
+        input.set_figure(active.get());
+    }
+    std::unique_ptr<Figure> flight(FigureId id, int plots) {
+        auto f = std::make_unique<Figure>(FigureConfig{800, 1000});
+        const Rect pane = dock.split_view.root()->find_by_figure(id)->content_bounds();
+        for (int i = 0; i < plots; ++i) {
+            Axes& a = f->subplot(plots, 1, i + 1);
+            const float h = pane.h / static_cast<float>(plots);
+            a.viewport = Rect{pane.x + 60, pane.y + 20 + h * static_cast<float>(i), pane.w - 100, h - 60};
+            a.line(std::vector<float>{0, 1, 2}, std::vector<float>{1, 2, 3}).label_text = "alt";
+            a.line(std::vector<float>{0, 1, 2}, std::vector<float>{1, 1, 1}).label_text = "alt_sp";
+        }
+        return f;
+    }
+    Axes& plot(const std::unique_ptr<Figure>& f, int i) { return *f->axes[i]; }
+    static ImVec2 middle(const Axes& a) {
+        return ImVec2(a.viewport.x + a.viewport.w / 2, a.viewport.y + a.viewport.h / 2);
+    }
+    void right_click_in(const std::unique_ptr<Figure>& f, const Axes& a) {
+        input.set_figure(f.get());
+        right_click(middle(a).x, middle(a).y);
+    }
+    bool any_linked(const std::unique_ptr<Figure>& f) {
+        for (const auto& a : f->axes)
+            if (links.is_linked(a.get())) return true;
+        return false;
+    }
+
+    DockSystem dock;
+    std::unique_ptr<Figure> active, inactive;
+};
+
+// Whether the active figure has two plots or one, Link X-Axis on the inactive pane's second
+// plot is offered and links that figure's own plots, nothing of the active one, and a pan
+// there stays there.
+TEST_F(SplitOverlays, LinkXAxisOnTheInactivePaneLinksWithinItsOwnFigure) {
+    for (const int active_plots : {2, 1}) {
+        SCOPED_TRACE(active_plots);
+        flights(active_plots, 2);
+        log.clear();
+        right_click_in(inactive, plot(inactive, 1));
+        ASSERT_TRUE(h.popup_open());
+        ASSERT_TRUE(choose(with_icon(ui::Icon::Link, "  Link X-Axis")));
+        EXPECT_TRUE(links.is_linked(&plot(inactive, 0)));
+        EXPECT_TRUE(links.is_linked(&plot(inactive, 1)));
+        EXPECT_FALSE(any_linked(active)) << "the other flight joined the link";
+        EXPECT_EQ(log.count("axes_link: Linked X-axis of subplot 2"), 1u);
+
+        const AxisLimits before = plot(active, 0).x_limits();
+        plot(inactive, 1).xlim(40, 50);
+        links.propagate_from(&plot(inactive, 1));
+        EXPECT_DOUBLE_EQ(plot(inactive, 0).x_limits().min, 40.0);
+        EXPECT_EQ(plot(active, 0).x_limits(), before) << "a pan moved the other flight";
+
+        // The badge of the new link shows on the plot that has it, in its pane.
+        frame();
+        const Rect& v = plot(inactive, 1).viewport;
+        const float e = v.x + v.w - 8, cy = v.y + 8;
+        EXPECT_TRUE(h.drew_inside(ImVec2(e - 10.5f, cy - 8.5f), ImVec2(e + 10.5f, cy + 8.5f)));
+    }
+}
+
+// Unlink All in the inactive pane unlinks that figure, and the active one keeps its links;
+// Unlink This Subplot names the clicked plot's own place.
+TEST_F(SplitOverlays, UnlinkEntriesOnTheInactivePaneLeaveTheActiveFigureAlone) {
+    flights(2, 3);
+    links.link(&plot(active, 0), &plot(active, 1), LinkAxis::Y);
+    links.link(&plot(inactive, 0), &plot(inactive, 2), LinkAxis::X);
+    links.link(&plot(inactive, 1), &plot(inactive, 2), LinkAxis::Y);
+
+    right_click_in(inactive, plot(inactive, 2));
+    ASSERT_TRUE(choose(with_icon(ui::Icon::LinkSlash, "  Unlink This Subplot")));
+    EXPECT_EQ(log.count("axes_link: Unlinked subplot 3"), 1u);
+    EXPECT_FALSE(links.is_linked(&plot(inactive, 2)));
+
+    links.link(&plot(inactive, 0), &plot(inactive, 1), LinkAxis::X);
+    right_click_in(inactive, plot(inactive, 0));
+    ASSERT_TRUE(choose(with_icon(ui::Icon::LinkSlash, "  Unlink All")));
+    EXPECT_FALSE(any_linked(inactive));
+    EXPECT_TRUE(links.is_linked(&plot(active, 0))) << "the active figure lost its link";
+    EXPECT_TRUE(links.is_linked(&plot(active, 1)));
+}
+
+// The series entries of a menu opened on the inactive pane name that figure's series: a
+// selection made in the active pane is not copied or deleted from there, and with the
+// Select tool the right click selects the series under it in its own figure.
+TEST_F(SplitOverlays, SeriesEntriesOnTheInactivePaneActOnItsOwnSeries) {
+    flights(2, 2);
+    ui.select_series(active.get(), &plot(active, 0), 0, plot(active, 0).series()[1].get(), 1);
+    right_click_in(inactive, plot(inactive, 0));
+    ASSERT_TRUE(h.popup_open());
+    EXPECT_FALSE(hover(with_icon(ui::Icon::Copy, "  Copy Series")));
+    EXPECT_FALSE(hover(with_icon(ui::Icon::Trash, "  Delete Series")));
+    left_click(1590, 990);
+
+    ui.set_tool(ToolMode::Select);
+    Series* under = plot(inactive, 1).series()[1].get();
+    di.nearest.found = true;
+    di.nearest.series = under;
+    di.nearest.distance = 12.0f;
+    right_click_in(inactive, plot(inactive, 1));
+    EXPECT_EQ(ui.selection.series, under);
+    EXPECT_EQ(ui.selection.figure, inactive.get());
+    EXPECT_EQ(ui.selection.axes_index, 1);
+    ASSERT_TRUE(choose(with_icon(ui::Icon::Trash, "  Delete Series")));
+    ASSERT_EQ(ui.pending_series_removals.size(), 1u);
+    EXPECT_EQ(ui.pending_series_removals[0].second, under);
+    EXPECT_EQ(ui.pending_series_removals[0].first, &plot(inactive, 1));
 }
 
 }  // namespace

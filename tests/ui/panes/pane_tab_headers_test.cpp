@@ -1,6 +1,7 @@
 // Pane tab headers and splitters driven through the CPU ImGui harness: layout by clicks,
 // the drag state machine with and without the tab drag controller, the context menu and
 // rename popup, splitter drags and the dock drop preview.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,21 +155,107 @@ TEST_F(PaneHeaders, LayoutPlacesTabsAndPlusWhereClicksFindThem) {
     EXPECT_FALSE(ui.pane_tab_interacted);
 }
 
-TEST_F(PaneHeaders, PlusSitsAtTheStartOfAnEmptyPaneAndIsLeftOutWhenItDoesNotFit) {
+TEST_F(PaneHeaders, PlusSitsAtTheStartOfAnEmptyPaneAndAtTheEndOfAFullStrip) {
     show({});
     at(cx0 + 4 + 11, cy0 + 13);
     EXPECT_TRUE(ui.pane_tab_interacted);
     at(cx0 + 40, cy0 + 13);
     EXPECT_FALSE(ui.pane_tab_interacted);
 
-    // Two 60 px tabs end at x + 124; a "+" at x + 128 would end at x + 150 > width - 4.
+    // Two 60 px tabs end at x + 124; a "+" after them at x + 128 would end at x + 150: in a
+    // strip 153 px wide it goes to the strip's end (4 px short of it) instead, over the tabs.
     titles = {{1, "A"}, {2, "B"}};
     show({1, 2}, 150.0f + 3.0f);
-    at(cx0 + 128 + 11, cy0 + 13);
+    at(cx0 + 153 - 4 - 22 + 2, cy0 + 13);
+    EXPECT_TRUE(ui.pane_tab_interacted);
+    at(cx0 + 153 - 4 - 22 - 2, cy0 + 13);  // between the cut tabs and the "+"
     EXPECT_FALSE(ui.pane_tab_interacted);
     show({1, 2}, 150.0f + 4.0f);
     at(cx0 + 128 + 11, cy0 + 13);
     EXPECT_TRUE(ui.pane_tab_interacted);
+}
+
+// Twenty-one figures (Ctrl+T twenty times) are more than a 1200 px strip shows.
+struct FullStrip : PaneHeaders {
+    FullStrip() {
+        registry.register_command("figure.new", "New Figure", [this] { ++created; }, "", "Figure", 0);
+        ui.set_command_registry(&registry);
+        std::vector<FigureId> ids;
+        for (FigureId id = 1; id <= 21; ++id) ids.push_back(id);
+        show(ids);
+    }
+    float width_of(FigureId id) {
+        const std::string title = "Figure " + std::to_string(id);
+        return std::clamp(text_width(title.c_str()) + 28.0f, 60.0f, 150.0f);
+    }
+    float left_of(FigureId id) { return ui.tab_anims[{root().id, id}].x; }
+    // Wholly between the strip's left end and the "+" at its right end.
+    bool shown(FigureId id) {
+        const Rect& b = root().bounds;
+        return left_of(id) >= b.x && left_of(id) + width_of(id) <= b.x + b.w - 4 - 22 - 4;
+    }
+    void activate(std::size_t position) {
+        root().set_active_local_index(position);
+        frame();
+    }
+    CommandRegistry registry;
+    int created = 0;
+};
+
+// Whatever makes a tab active (a new figure, the next or first tab, a number key) brings it
+// wholly into view, and a tab is pressed where it is drawn. The "+" stays at the strip's
+// end, in front of the tabs that run under it.
+TEST_F(FullStrip, TheActiveTabComesIntoViewByAnyRouteAndThePlusStaysAtTheEnd) {
+    at(0, 0);
+    ASSERT_FALSE(shown(21));
+    for (const std::size_t position : {20u, 0u, 10u, 19u, 3u}) {
+        activate(position);
+        EXPECT_TRUE(shown(static_cast<FigureId>(position + 1))) << "position " << position;
+    }
+    root().add_figure(22);  // a new figure joins at the end, active
+    frame();
+    EXPECT_TRUE(shown(22));
+    EXPECT_FALSE(shown(1));
+
+    click(left_of(21) + 20, cy0 + 13);
+    EXPECT_EQ(root().active_figure, 21u);
+    activate(0);  // the row at its start: a tab runs under the "+"
+    const float plus = cx0 + 1200 - 4 - 11;
+    bool covered = false;
+    for (FigureId id = 1; id <= 22; ++id)
+        covered = covered || (left_of(id) <= plus && plus < left_of(id) + width_of(id));
+    ASSERT_TRUE(covered);
+    click(plus, cy0 + 13);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(root().active_figure, 1u);
+}
+
+// The wheel over the strip moves the row and the row stays where the user put it; the wheel
+// over the plot leaves it alone.
+TEST_F(FullStrip, TheWheelOverTheStripScrollsIt) {
+    activate(20);
+    at(cx0 + 600, cy0 + 13);
+    h.wheel(30.0f);  // up: towards the first tab
+    frame();
+    EXPECT_TRUE(shown(1));
+    EXPECT_FALSE(shown(21));
+    at(cx0 + 600, cy0 + 13, 10);
+    EXPECT_FALSE(shown(21)) << "the active tab pulled the row back";
+    click(left_of(2) + 20, cy0 + 13);
+    EXPECT_EQ(root().active_figure, 2u);
+
+    h.wheel(-30.0f);  // down: towards the last
+    frame();
+    EXPECT_TRUE(shown(21));
+    h.wheel(0.0f, 30.0f);  // a sideways wheel to the left
+    frame();
+    EXPECT_TRUE(shown(1));
+
+    const float first = left_of(1);
+    at(cx0 + 600, cy0 + 200);
+    h.wheel(-30.0f);
+    frame();
+    EXPECT_FLOAT_EQ(left_of(1), first);
 }
 
 TEST_F(PaneHeaders, NewTabsArePlacedAtOnceAndLaterMovesSlide) {
@@ -365,6 +452,29 @@ TEST_F(ControlledDrag, ReorderWithinThePaneFollowsTheOpening) {
     at(cx0 + 2 + 61 + 10, cy0 + 14, 3);
     release();
     EXPECT_EQ(root().figure_ids, (std::vector<FigureId>{2, 1, 3}));
+}
+
+// In a scrolled strip the opening, and so the drop, is where the pointer is among the tabs
+// as drawn: the last tab dropped on the left half of the one before its neighbour goes
+// between those two.
+TEST_F(ControlledDrag, ReorderInAScrolledStripFollowsTheTabsAsDrawn) {
+    std::vector<FigureId> ids;
+    for (FigureId id = 1; id <= 21; ++id) ids.push_back(id);
+    show(ids);
+    root().set_active_local_index(20);
+    at(0, 0);
+    const float last = ui.tab_anims[{root().id, 21}].x;
+    const float before = ui.tab_anims[{root().id, 20}].x;
+    ASSERT_LT(last, cx0 + 1200);
+    press(last + 20, cy0 + 13);
+    at(last + 10, cy0 + 14, 1);
+    ASSERT_TRUE(ui.pane_tab_drag.active);
+    at(before + 10, cy0 + 14, 3);
+    EXPECT_EQ(ui.insert_index, 18);
+    release();
+    ids.erase(ids.end() - 1);
+    ids.insert(ids.end() - 1, 21);
+    EXPECT_EQ(root().figure_ids, ids);
 }
 
 TEST_F(ControlledDrag, TheOnlyTabOverItsOwnHeaderOpensNoGap) {

@@ -133,6 +133,55 @@ TEST(FigureManager, NewFiguresAreTitledByTheirIds) {
     }
 }
 
+// After a tab is renamed to the title the next figure would get, the new figure takes the
+// first "Figure <id> (n)" that no tab has, here or in another window, by every route that
+// makes a figure.
+TEST(FigureManager, ANewFigureNeverTakesATitleATabHas) {
+    const std::function<FigureId(FigureManager&)> routes[] = {
+        [](FigureManager& fm) { return fm.create_figure({640, 480}); },
+        [](FigureManager& fm) {
+            fm.queue_create();
+            fm.process_pending();
+            return fm.active_id;
+        },
+        [](FigureManager& fm) { return fm.duplicate_figure(1); },
+        [](FigureManager& fm) {
+            auto read = std::make_unique<Figure>(FigureConfig{640, 480});
+            read->subplot(1, 1, 1);
+            return fm.adopt_figure(std::move(read));
+        },
+    };
+    const struct {
+        std::vector<std::string> renamed;  // figures 1, 2, ... of the window, renamed so
+        std::vector<std::string> elsewhere;
+        const char* expected;  // the new figure is the window's figure 1 + renamed.size()
+    } cases[] = {
+        {{"Figure 2"}, {}, "Figure 2 (2)"},
+        {{"Figure 3", "Figure 3 (2)"}, {}, "Figure 3 (3)"},
+        {{"Figure 2 (2)"}, {}, "Figure 2"},
+        {{"Figure 1"}, {"Figure 2"}, "Figure 2 (2)"},
+        {{"Attitude"}, {"Figure 2", "Figure 2 (2)"}, "Figure 2 (3)"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t route = 0; route < std::size(routes); ++route) {
+            SCOPED_TRACE(std::string(c.expected) + ", route " + std::to_string(route));
+            FigureRegistry registry;
+            for (std::size_t i = 0; i < c.renamed.size(); ++i) add_figure(registry);
+            FigureManager fm(registry);
+            TabBar bar;
+            fm.set_tab_bar(&bar);
+            for (std::size_t i = 0; i < c.renamed.size(); ++i) fm.set_title(i + 1, c.renamed[i]);
+            fm.title_taken_elsewhere = [&c](const std::string& title) {
+                return std::find(c.elsewhere.begin(), c.elsewhere.end(), title) != c.elsewhere.end();
+            };
+            const FigureId made = routes[route](fm);
+            ASSERT_EQ(made, c.renamed.size() + 1);
+            EXPECT_EQ(fm.get_title(made), c.expected);
+            EXPECT_EQ(bar.get_tab_title(fm.id_to_pos(made)), c.expected);
+        }
+    }
+}
+
 TEST(FigureManager, QueuedCreateCloseAndSwitch) {
     FigureRegistry registry;
     add_figure(registry);

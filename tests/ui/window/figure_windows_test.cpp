@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #define GLFW_INCLUDE_VULKAN
@@ -22,12 +23,17 @@
 #include "app/display_available.hpp"
 #include "app/glfw_adapter.hpp"
 #include "app/window_requests.hpp"
+#include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/line_series.hpp"
+#include "io/io_test_support.hpp"
+#include "io/workspace.hpp"
 #include "render/image_exporter.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/panel_detach_controller.hpp"
 #include "ui/window/panel_window_frame.hpp"
@@ -309,6 +315,94 @@ TEST_F(FigureWindowsTest, RenamedTabKeepsItsTitleOnEveryMove) {
     // A new figure is still named by its id.
     const FigureId made = main_fm.create_figure({320, 240});
     EXPECT_EQ(titles_in(*main, made), "Figure " + std::to_string(made));
+}
+
+// A workspace keeps the figures of every window with their data markers. A figure detached
+// takes its markers along and leaves the others' in place; the workspace saved then puts the
+// views and markers back in both windows, and once the figure has been moved back into the
+// main window, a load sends it to a window of its own again, markers and all.
+TEST_F(FigureWindowsTest, AWorkspaceKeepsTheFiguresOfEveryWindowAndTheirMarkers) {
+    test::TempDir home;
+    test::ScopedEnv env("HOME", home.path());
+    const std::vector<float> x{0, 1, 2, 3, 4}, y{10, 11, 12, 13, 14};
+    const FigureId a = add_figure(640, 400), b = add_figure(640, 400), c = add_figure(640, 400);
+    // The same series name in every figure: each marker must find its own figure's.
+    const auto plot_of = [this](FigureId id) -> Axes& { return *app->registry().get(id)->axes[0]; };
+    for (const FigureId id : {a, b, c}) plot_of(id).line(x, y).label("altitude");
+    const Series* on_a = plot_of(a).series()[0].get();
+    const Series* on_c = plot_of(c).series()[0].get();
+    WindowContext* main = open_main_window({a, b, c});
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t main_id = main->id;
+    WindowUIContext& main_ui = *main->ui_ctx;
+    DataMarkerManager& main_markers = main_ui.data_interaction->markers;
+    main_markers.add(2, 12, on_a, 2, &plot_of(a), 0, false);
+    main_markers.add(3, 13, on_c, 3, &plot_of(c), 0, false);
+    const auto markers_of = [](const WindowContext& window) {
+        std::vector<std::pair<const Series*, std::size_t>> out;
+        for (const DataMarker& m : window.ui_ctx->data_interaction->markers.markers())
+            out.emplace_back(m.series.get(), m.point_index);
+        return out;
+    };
+    using Pins = std::vector<std::pair<const Series*, std::size_t>>;
+
+    main_ui.imgui->tab_detach_callback(c, 900.0f, 100.0f);
+    carry_out();
+    ASSERT_EQ(manager.windows().size(), 2u);
+    WindowContext& torn = *manager.windows().back();
+    ASSERT_EQ(torn.assigned_figures, std::vector<FigureId>{c});
+    EXPECT_EQ(markers_of(*main), (Pins{{on_a, 2}}));
+    EXPECT_EQ(markers_of(torn), (Pins{{on_c, 3}}));
+
+    plot_of(a).xlim(1, 2);
+    plot_of(c).xlim(5, 6);
+    ASSERT_TRUE(main_ui.cmd_registry.execute("file.save_workspace"));
+    WorkspaceData saved;
+    ASSERT_TRUE(Workspace::load(Workspace::default_path(), saved));
+    ASSERT_EQ(saved.figures.size(), 3u);
+    EXPECT_EQ(saved.figures[2].custom_tab_title, "Figure " + std::to_string(c));
+    EXPECT_EQ(saved.figures[2].window, 1u);
+
+    plot_of(a).xlim(-1, 1);
+    plot_of(c).xlim(-1, 1);
+    main_markers.clear();
+    torn.ui_ctx->data_interaction->markers.clear();
+    main_ui.imgui->status_note.clear();
+    ASSERT_TRUE(main_ui.cmd_registry.execute("file.load_workspace"));
+    EXPECT_EQ(plot_of(a).x_limits(), (AxisLimits{1, 2}));
+    EXPECT_EQ(plot_of(c).x_limits(), (AxisLimits{5, 6}));
+    EXPECT_EQ(markers_of(*main), (Pins{{on_a, 2}}));
+    EXPECT_EQ(markers_of(torn), (Pins{{on_c, 3}}));
+    EXPECT_TRUE(detaches.empty() && moves.empty()) << "every figure is where it was saved";
+    EXPECT_TRUE(main_ui.imgui->status_note.empty()) << main_ui.imgui->status_note;
+
+    // Moved back into the main window (the torn-off window closes), markers and all.
+    manager.on_figure_move()(c, main_id, 0, 0.0f, 0.0f, a);
+    ::testing::internal::CaptureStderr();
+    carry_out();
+    ::testing::internal::GetCapturedStderr();
+    manager.process_pending_closes();
+    ASSERT_EQ(manager.windows().size(), 1u);
+    EXPECT_EQ(markers_of(*main), (Pins{{on_a, 2}, {on_c, 3}}));
+
+    plot_of(c).xlim(-1, 1);
+    ASSERT_TRUE(main_ui.cmd_registry.execute("file.load_workspace"));
+    EXPECT_EQ(plot_of(c).x_limits(), (AxisLimits{5, 6}));
+    const std::string said = "Workspace loaded; back to their windows: Figure " + std::to_string(c);
+    EXPECT_EQ(main_ui.imgui->status_note, said);
+    EXPECT_EQ(log.count("app: " + said), 1u);
+    ASSERT_EQ(detaches.size(), 1u);
+    EXPECT_EQ(detaches[0].figure_id, c);
+    const std::array<int, 2> beside = position_of(*main);
+    EXPECT_EQ(detaches[0].screen_x, beside[0] + 48) << "down and right of the main window";
+    EXPECT_EQ(detaches[0].screen_y, beside[1] + 48);
+    carry_out();
+    ASSERT_EQ(manager.windows().size(), 2u);
+    WindowContext& again = *manager.windows().back();
+    EXPECT_EQ(again.assigned_figures, std::vector<FigureId>{c});
+    EXPECT_EQ(main_ui.fig_manager->ordered_ids, (std::vector<FigureId>{a, b}));
+    EXPECT_EQ(markers_of(*main), (Pins{{on_a, 2}}));
+    EXPECT_EQ(markers_of(again), (Pins{{on_c, 3}})) << "the marker went along, not doubled";
 }
 
 TEST_F(FigureWindowsTest, TabMenuDetachQueuesTheSameRequestAsATabDroppedOutside) {

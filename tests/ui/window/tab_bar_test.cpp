@@ -266,8 +266,8 @@ TEST_F(TabBarWidget, DetachGivesTheCursorsScreenPosition) {
     EXPECT_FLOAT_EQ(detached[0].y, 500 + oy);
 }
 
-TEST_F(TabBarWidget, AddButtonUpToTwentyTabs) {
-    for (const std::size_t count : {19u, 20u}) {
+TEST_F(TabBarWidget, AddButtonFollowsTheLastTabWhileTheTabsFit) {
+    for (const std::size_t count : {19u, 20u, 21u}) {
         TabBar bar = bar_with(count);
         for (std::size_t i = 0; i < count; ++i) bar.set_tab_title(i, "T");
         int added = 0;
@@ -283,9 +283,62 @@ TEST_F(TabBarWidget, AddButtonUpToTwentyTabs) {
         frame();
         h.mouse_up();
         frame();
-        EXPECT_EQ(added, count < 20 ? 1 : 0) << count;
+        EXPECT_EQ(added, 1) << count;
         h.io().DisplaySize = ImVec2(1200, 400);
     }
+}
+
+// Twenty-one tabs (Ctrl+T twenty times) in a 1000 px strip: whatever makes a tab active
+// brings it wholly into view, the add button stays at the right end, the wheel and the scroll
+// buttons move the tabs no further than their ends, and a tab is pressed only where it shows.
+TEST_F(TabBarWidget, AFullStripScrollsAndKeepsTheActiveTabAndTheAddButtonInView) {
+    TabBar bar = bar_with(21);
+    int added = 0;
+    bar.on_tab_add = [&] { ++added; };
+    // Clear of the scroll buttons (20 px) and of the add button (24 px, 4 px either side).
+    const float view_left = strip.x + 20, view_right = strip.x + strip.w - 20 - 4 - 24 - 4;
+    const auto shown = [&](std::size_t i) {
+        Rect tab{};
+        h.frame([&] { tab = bar.compute_tab_layouts(strip)[i].tab_rect; });
+        return tab.x >= view_left && tab.x + tab.w <= view_right;
+    };
+    h.mouse_move(500, 300);
+    draw_frame(bar);
+    ASSERT_TRUE(bar.needs_scroll_buttons(strip));
+    for (const std::size_t i : {20u, 0u, 10u, 19u}) {
+        bar.set_active_tab(i);
+        draw_frame(bar);
+        EXPECT_TRUE(shown(i)) << i;
+    }
+    bar.add_tab("Figure 22");
+    draw_frame(bar);
+    EXPECT_TRUE(shown(21));
+
+    // The add button, left of the right scroll button, in front of the tabs.
+    const float add_x = strip.x + strip.w - 20 - 4 - 12;
+    click(bar, add_x, 58);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(bar.active_index(), 21u);
+
+    h.mouse_move(400, 58);
+    h.wheel(40.0f);  // up: towards the first tab, and no further
+    draw_frame(bar);
+    EXPECT_FLOAT_EQ(bar.scroll_offset(), 0.0f);
+    EXPECT_FALSE(shown(21));
+    draw_frame(bar);
+    EXPECT_FALSE(shown(21)) << "the active tab pulled the strip back";
+    const float start = tab_centre(bar, 0).x;
+    EXPECT_GE(start, view_left);
+    click(bar, start, 58);
+    EXPECT_EQ(bar.active_index(), 0u);
+
+    for (int i = 0; i < 40; ++i) click(bar, strip.x + strip.w - 10, 58);  // right button
+    EXPECT_TRUE(shown(21));
+    EXPECT_EQ(bar.active_index(), 0u) << "a tab under the scroll button was pressed";
+    h.frame([&] {
+        const auto last = bar.compute_tab_layouts(strip).back().tab_rect;
+        EXPECT_FLOAT_EQ(last.x + last.w, view_right);
+    });
 }
 
 TEST_F(TabBarWidget, ScrollButtons) {

@@ -192,6 +192,35 @@ TEST_F(WindowRoutingTest, KeysWhileImGuiWantsTheKeyboard) {
     EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "key"), 10);
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab switch the figure tabs. ImGui takes the same chord for its
+// own window switching (focus moved among its windows, a list drawn over the canvas); that
+// never starts, with the keys held over frames as a user holds them.
+TEST_F(WindowRoutingTest, CtrlTabSwitchesFigureTabsAndNotImGuiWindows) {
+    frame_at(300, 200);  // the interface's windows exist
+    const auto hold_chord = [&](bool shift) {
+        const int mods = GLFW_MOD_CONTROL | (shift ? GLFW_MOD_SHIFT : 0);
+        WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, press, GLFW_MOD_CONTROL);
+        if (shift) WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_SHIFT, 0, press, mods);
+        WindowManager::glfw_key_callback(handle, GLFW_KEY_TAB, 0, press, mods);
+        frame_at(300, 200);
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(main->imgui_context);
+        const bool imgui_switching = GImGui->NavWindowingTarget != nullptr;
+        ImGui::SetCurrentContext(previous);
+        WindowManager::glfw_key_callback(handle, GLFW_KEY_TAB, 0, release, mods);
+        if (shift) WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_SHIFT, 0, release, GLFW_MOD_CONTROL);
+        WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, release, 0);
+        frame_at(300, 200);
+        return imgui_switching;
+    };
+    EXPECT_FALSE(hold_chord(false));
+    EXPECT_EQ(ui->fig_manager->active_id, 2u);
+    EXPECT_FALSE(hold_chord(true));
+    EXPECT_EQ(ui->fig_manager->active_id, 1u);
+    EXPECT_FALSE(hold_chord(true));  // round to the last
+    EXPECT_EQ(ui->fig_manager->active_id, 2u);
+}
+
 TEST_F(WindowRoutingTest, UnboundQClosesTheActiveFigureShiftQGoesToTheHandler) {
     ui->shortcut_mgr.unbind({'Q', 0});
     key('Q', GLFW_MOD_SHIFT);

@@ -17,6 +17,7 @@
 #include "core/figure.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/commands/shortcut.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
@@ -70,13 +71,41 @@ TEST_F(WindowStandardCommandsTest, EveryWindowGetsTheCommandsForItsOwnFigure) {
     ASSERT_NE(other->ui_ctx, nullptr);
     EXPECT_EQ(main->ui_ctx->cmd_registry.count(), 68u);
     EXPECT_EQ(other->ui_ctx->cmd_registry.count(), 68u);
-    EXPECT_EQ(log.count("app: Registered 68 commands, 45 shortcuts"), 2u);
+    EXPECT_EQ(log.count("app: Registered 68 commands, 49 shortcuts"), 2u);
 
     key(*other, GLFW_KEY_G);  // bound to "view.toggle_grid"
     EXPECT_FALSE(axes_of(3).grid_visible);
     EXPECT_TRUE(axes_of(1).grid_visible);
     EXPECT_EQ(other->ui_ctx->undo_mgr.undo_description(), "Toggle grid");
     EXPECT_EQ(main->ui_ctx->undo_mgr.undo_count(), 0u);
+}
+
+// A chord the palette shows is a chord that works: pressed in the window, through the
+// window's own key routing, each runs the command it is shown for, and nothing else.
+TEST_F(WindowStandardCommandsTest, EveryChordThePaletteShowsRunsItsCommand) {
+    CommandRegistry& registry = main->ui_ctx->cmd_registry;
+    std::vector<std::string> ran;
+    std::vector<std::pair<std::string, Shortcut>> shown;
+    for (const Command* command : registry.all_commands()) {
+        if (command->shortcut.empty()) continue;
+        const Shortcut chord = Shortcut::from_string(command->shortcut);
+        EXPECT_NE(chord.key, 0) << command->id << " shows '" << command->shortcut << "'";
+        shown.emplace_back(command->id, chord);
+    }
+    ASSERT_GE(shown.size(), 40u);
+    // Each body only tells that it ran.
+    for (const auto& entry : shown) {
+        Command recorder = *registry.find(entry.first);
+        recorder.callback = [&ran, id = entry.first] { ran.push_back(id); };
+        registry.register_command(std::move(recorder));
+    }
+    for (const auto& [id, chord] : shown) {
+        SCOPED_TRACE(id + " shows " + chord.to_string());
+        ran.clear();
+        WindowManager::glfw_key_callback(main->glfw_window, chord.key, 0, GLFW_PRESS, chord.mods);
+        WindowManager::glfw_key_callback(main->glfw_window, chord.key, 0, GLFW_RELEASE, chord.mods);
+        EXPECT_EQ(ran, std::vector<std::string>{id});
+    }
 }
 
 // Refused closes and splits say why in the status bar. A window that keeps its last figure

@@ -37,10 +37,11 @@ CommandBody data_copy_to_clipboard_command(const CommandScope& scope);
 // file_commands.cpp
 CommandBody file_export_png_command(const CommandScope& scope);
 CommandBody file_export_svg_command(const CommandScope& scope);
-CommandBody file_save_workspace_command(const CommandScope& scope);
-CommandBody file_load_workspace_command(const CommandScope& scope);
 CommandBody file_save_figure_command(const CommandScope& scope);
 CommandBody file_load_figure_command(const CommandScope& scope);
+// workspace_commands.cpp
+CommandBody file_save_workspace_command(const CommandScope& scope);
+CommandBody file_load_workspace_command(const CommandScope& scope);
 // edit_commands.cpp
 CommandBody edit_undo_command(const CommandScope& scope);
 CommandBody edit_redo_command(const CommandScope& scope);

@@ -1,4 +1,4 @@
-// Image export, workspace and figure files.
+// Image export and figure files (the workspace: workspace_commands.cpp).
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -12,38 +12,15 @@
 #include "core/logger.hpp"
 #include "core/series.hpp"
 #include "io/figure_serializer.hpp"
-#include "io/workspace.hpp"
-#include "theme/theme_manager.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/commands/standard/file_commands.hpp"
 #include "ui/imgui/imgui_integration.hpp"
-#include "ui/imgui/layout_manager.hpp"
-#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/figure_manager.hpp"
-#include "ui/window/saved_split_layout.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
 namespace {
-
-// The window's figures in tab order, with the ids of the ones the registry still holds.
-struct WindowFigures {
-    std::vector<Figure*> figures;
-    std::vector<FigureId> ids;
-};
-
-WindowFigures window_figures(const CommandScope& scope) {
-    WindowFigures out;
-    if (scope.figures == nullptr) return out;
-    for (FigureId id : scope.figures->ordered_ids) {
-        if (Figure* figure = scope.bindings.registry->get(id)) {
-            out.figures.push_back(figure);
-            out.ids.push_back(id);
-        }
-    }
-    return out;
-}
 
 std::string absolute_location(const std::string& relative) {
     std::error_code error;
@@ -76,6 +53,18 @@ FigureFileFailed report_failure(const CommandScope& scope, const char* what) {
     };
 }
 
+// A figure file written completely, said where the save was asked for, as an export says it.
+FigureFileSaved report_saved(const CommandScope& scope) {
+    std::weak_ptr<void> alive;
+    ImGuiIntegration* imgui = scope.ui().imgui.get();
+    if (imgui != nullptr) alive = imgui->lifetime();
+    return [imgui, alive](const std::string& path) {
+        const std::string text = "Saved figure: " + path;
+        QUORVEL_LOG_INFO("figure_file", "{}", text);
+        if (imgui != nullptr && !alive.expired()) imgui->show_status_note(text, false);
+    };
+}
+
 void request_export(const CommandScope& scope, bool png) {
     Figure* figure = scope.current_figure();
     if (figure == nullptr) return;
@@ -92,40 +81,6 @@ void request_export(const CommandScope& scope, bool png) {
     }
     QUORVEL_LOG_INFO("app", "Exporting {} to {}", png ? "PNG" : "SVG", where);
     note(scope.ui(), std::string("Exporting ") + (png ? "PNG" : "SVG") + " to " + where, false);
-}
-
-// A workspace file that could not be written or read, with why, for the log, the status bar
-// and the command's reply alike. Without a path, the folder's own reason names the place.
-std::string report_workspace_failure(WindowUIContext& ui, const char* what,
-                                     const std::string& path, const std::string& why) {
-    std::string text;
-    if (!path.empty()) {
-        text = failure_text(what, path, why);
-    } else if (!why.empty()) {
-        text = std::string(what) + " failed: " + why;
-    } else {
-        text = failure_text(what, "(no workspace folder)", why);
-    }
-    QUORVEL_LOG_WARN("app", "{}", text);
-    note(ui, text, true);
-    return text;
-}
-
-// The file's figures from `first` on, by the titles their tabs had.
-std::string figures_left_out(const WorkspaceData& data, std::size_t first) {
-    std::string names;
-    for (std::size_t i = first; i < data.figures.size(); ++i) {
-        const WorkspaceData::FigureData& figure = data.figures[i];
-        if (!names.empty()) names += ", ";
-        if (!figure.custom_tab_title.empty()) {
-            names += figure.custom_tab_title;
-        } else if (!figure.title.empty()) {
-            names += figure.title;
-        } else {
-            names += "Figure " + std::to_string(i + 1);
-        }
-    }
-    return names;
 }
 
 // Looks the figure up by id when the dialog answers: it may have been closed meanwhile.
@@ -167,115 +122,10 @@ void load_figure_as_new(const CommandScope& scope, std::string view_figure) {
 
 }  // namespace
 
-bool save_workspace(const CommandScope& scope, std::string* failure) {
-    WindowUIContext& ui = scope.ui();
-    bool inspector_visible = true;
-    float inspector_width = 320.0f;
-    bool nav_rail_expanded = false;
-    if (ui.imgui) {
-        LayoutManager& layout = ui.imgui->layout_manager();
-        inspector_visible = layout.is_inspector_visible();
-        inspector_width = layout.inspector_width();
-        nav_rail_expanded = layout.is_nav_rail_expanded();
-    }
-
-    const WindowFigures window = window_figures(scope);
-    // The active figure goes into the file as its tab position, which is what the load
-    // reads back (an id would not survive a new session's numbering).
-    std::size_t active_position = 0;
-    if (scope.figures != nullptr) {
-        for (std::size_t i = 0; i < window.ids.size(); ++i)
-            if (window.ids[i] == scope.figures->active_id) active_position = i;
-    }
-    WorkspaceData data = Workspace::capture(window.figures, active_position,
-                                            ui::ThemeManager::instance().current_theme_name(),
-                                            inspector_visible, inspector_width, nav_rail_expanded);
-
-    if (DataInteraction* interaction = ui.data_interaction.get()) {
-        data.crosshair_enabled = interaction->crosshair.enabled;
-        data.tooltip_enabled = interaction->tooltip.enabled;
-        for (const DataMarker& marker : interaction->markers.markers()) {
-            WorkspaceData::MarkerData entry;
-            entry.data_x = marker.data_x;
-            entry.data_y = marker.data_y;
-            entry.series_label = marker.series != nullptr ? marker.series->label_text : marker.label;
-            entry.point_index = marker.point_index;
-            data.markers.push_back(std::move(entry));
-        }
-    }
-    if (scope.figures != nullptr) {
-        for (std::size_t i = 0; i < data.figures.size() && i < window.ids.size(); ++i) {
-            data.figures[i].custom_tab_title = scope.figures->get_title(window.ids[i]);
-            data.figures[i].is_modified = scope.figures->is_modified(window.ids[i]);
-        }
-    }
-    data.undo_count = ui.undo_mgr.undo_count();
-    data.redo_count = ui.undo_mgr.redo_count();
-    data.split_layout = capture_split_layout(ui.dock_system.split_view, window.ids);
-
-    std::string why;
-    const std::string path = Workspace::default_path(&why);
-    if (!path.empty() && Workspace::save(path, data, &why)) return true;
-    std::string text = report_workspace_failure(ui, "Workspace save", path, why);
-    if (failure != nullptr) *failure = std::move(text);
-    return false;
-}
-
-bool load_workspace(const CommandScope& scope, std::string* failure) {
-    WorkspaceData data;
-    std::string why;
-    const std::string path = Workspace::default_path(&why);
-    if (path.empty() || !Workspace::load(path, data, &why)) {
-        std::string text = report_workspace_failure(scope.ui(), "Workspace load", path, why);
-        if (failure != nullptr) *failure = std::move(text);
-        return false;
-    }
-    const FigureRef current = scope.current_figure_ref();
-    if (current.get() == nullptr) return false;
-    WindowUIContext& ui = scope.ui();
-
-    ViewSnapshot before = capture_view(current);
-    const WindowFigures window = window_figures(scope);
-    Workspace::apply(data, window.figures);
-    push_view_change(ui.undo_mgr, "Load workspace", std::move(before), capture_view(current));
-
-    if (DataInteraction* interaction = ui.data_interaction.get()) {
-        interaction->crosshair.enabled = data.crosshair_enabled;
-        interaction->tooltip.enabled = data.tooltip_enabled;
-    }
-    if (scope.figures != nullptr) {
-        for (std::size_t i = 0; i < data.figures.size() && i < window.ids.size(); ++i) {
-            if (!data.figures[i].custom_tab_title.empty())
-                scope.figures->set_title(window.ids[i], data.figures[i].custom_tab_title);
-        }
-        if (data.active_figure_index < window.ids.size())
-            scope.figures->queue_switch(window.ids[data.active_figure_index]);
-    }
-    if (!data.theme_name.empty()) {
-        ui::ThemeManager& themes = ui::ThemeManager::instance();
-        themes.set_theme(data.theme_name);
-        themes.apply_to_imgui();
-    }
-    if (ui.imgui) {
-        LayoutManager& layout = ui.imgui->layout_manager();
-        layout.set_inspector_visible(data.inspector_visible);
-        layout.set_nav_rail_expanded(data.nav_rail_expanded);
-    }
-    if (data.split_layout) apply_split_layout(ui.dock_system, *data.split_layout, window.ids);
-    // Views of figures the window lacks have nowhere to go; the user hears which.
-    if (data.figures.size() > window.ids.size()) {
-        const std::string text =
-            "Workspace loaded; not in this window: " + figures_left_out(data, window.ids.size());
-        QUORVEL_LOG_INFO("app", "{}", text);
-        note(ui, text, false);
-    }
-    return true;
-}
-
 void save_figure(const CommandScope& scope) {
     if (scope.current_figure() == nullptr) return;
     FigureSerializer::save_with_dialog(lookup_current(scope), nullptr,
-                                       report_failure(scope, "Figure save"));
+                                       report_failure(scope, "Figure save"), report_saved(scope));
 }
 
 void load_figure(const CommandScope& scope) {
@@ -326,23 +176,6 @@ CommandBody file_export_svg_command(const CommandScope& scope) {
         if (scope.current_figure() == nullptr) return no_current_figure();
         request_export(scope, false);
         return CommandResult{};
-    };
-}
-
-CommandBody file_save_workspace_command(const CommandScope& scope) {
-    return [scope] {
-        std::string failure;
-        if (save_workspace(scope, &failure)) return CommandResult{};
-        return CommandResult::failed(std::move(failure));
-    };
-}
-
-CommandBody file_load_workspace_command(const CommandScope& scope) {
-    return [scope] {
-        std::string failure;
-        if (load_workspace(scope, &failure)) return CommandResult{};
-        if (!failure.empty()) return CommandResult::failed(std::move(failure));
-        return no_current_figure();
     };
 }
 

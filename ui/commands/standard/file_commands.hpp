@@ -13,17 +13,23 @@ namespace quorvel {
 inline constexpr const char* export_png_file_name = "quorvel_export.png";
 inline constexpr const char* export_svg_file_name = "quorvel_export.svg";
 
-// The window's figures, panels, interaction flags, markers and tab titles to the default
-// workspace file. False, with a WARN line and a status note saying why, when it cannot be
-// written; `failure` (may be null) receives the same text.
+// Every window's figures (the main window's first, each with the window it is in), their
+// data markers and tab titles, and this window's panels and interaction flags, to the
+// default workspace file; the status bar says where. False, with a WARN line and a status
+// note saying why, when it cannot be written; `failure` (may be null) receives the same text.
 bool save_workspace(const CommandScope& scope, std::string* failure = nullptr);
-// Reads the default workspace file and applies it to the window's figures; one undo record
-// ("Load workspace") covers the current figure's limits and cameras. False, changing
-// nothing, when there is no current figure, or when the file cannot be read: that with a
-// WARN line and a status note saying why, whose text `failure` (may be null) receives.
+// Reads the default workspace file and applies it to the figures of every window that take
+// its records (see match_workspace_figures): views, tab titles and data markers; a figure in
+// another window than the file says goes back there between frames, through the window
+// manager, or stays with a note when there is none. One undo record ("Load workspace")
+// covers the current figure's limits and cameras. The status bar names what could not be put
+// back (figures, markers) and the figures that move. False, changing nothing, when there is
+// no current figure, or when the file cannot be read: that with a WARN line and a status note
+// saying why, whose text `failure` (may be null) receives.
 bool load_workspace(const CommandScope& scope, std::string* failure = nullptr);
-// The current figure through the file chooser; a failed save or load is reported in the
-// log and the status bar; a load marks the 3D series for upload whatever its outcome. A load
+// The current figure through the file chooser; a save that wrote its file says so in the
+// status bar ("Saved figure: " and the path), a failed save or load is reported in the log
+// and the status bar; a load marks the 3D series for upload whatever its outcome. A load
 // while the current figure is a view's (FigureManager::view_figure_name) leaves that figure
 // alone: the file becomes a new figure of the window, made active, and the status bar says so.
 void save_figure(const CommandScope& scope);

@@ -37,7 +37,8 @@ const std::array<CommandRow, 24> leading_rows{{
      [](const CommandScope& s) { return view_zoom_command(s, true); }},
     {"view.zoom_out", "Zoom Out", "", "View", 0,
      [](const CommandScope& s) { return view_zoom_command(s, false); }},
-    {"view.toggle_3d", "Toggle 2D/3D View", "3", "View", 0xF1DE, view_toggle_3d_command},
+    // No chord shown: the key 3 switches to the third figure.
+    {"view.toggle_3d", "Toggle 2D/3D View", "", "View", 0xF1DE, view_toggle_3d_command},
     {"app.command_palette", "Command Palette", "Ctrl+K", "App", 0xF002,
      app_command_palette_command},
     {"app.cancel", "Cancel / Close", "Escape", "App", 0, app_cancel_command},
@@ -65,7 +66,8 @@ const std::array<CommandRow, 35> trailing_rows{{
     {"series.cut", "Cut Series", "Ctrl+X", "Series", 0xF303, series_cut_command},
     {"series.paste", "Paste Series", "Ctrl+V", "Series", 0xF24D, series_paste_command},
     {"series.delete", "Delete Series", "Delete", "Series", 0xF1F8, series_delete_command},
-    {"series.deselect", "Deselect Series", "Escape", "Series", 0, series_deselect_command},
+    // No chord shown: Escape is Cancel / Close.
+    {"series.deselect", "Deselect Series", "", "Series", 0, series_deselect_command},
     {"anim.toggle_play", "Toggle Play/Pause", "Space", "Animation", 0xF04B,
      anim_toggle_play_command},
     {"anim.step_back", "Step Frame Back", "[", "Animation", 0xF048, anim_step_back_command},

@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/atomic_file.hpp"
 #include "core/axes_3d.hpp"
 #include "core/line_series.hpp"
+#include "ui/interaction/data_markers.hpp"
 #include "core/series_3d.hpp"
 #include "io/figure_serializer.hpp"
 #include "io/file_chooser.hpp"
@@ -211,6 +213,73 @@ TEST(WorkspaceCommands, FiguresTheWindowLacksAreNamedAndTheirPanesNotLaidOut) {
     EXPECT_EQ(log.count("app: " + said), 1u);
 }
 
+// Data markers come back on the series and point they were on, in their own figure even where
+// another figure has a series of that name. A series that moved within its figure still gets
+// its marker; one that is gone does not (nor does another figure's namesake), and the status
+// bar says which. A marker still in place is not doubled.
+TEST(WorkspaceCommands, DataMarkersComeBackOnTheirSeries) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    const std::vector<float> x{0, 1, 2, 3, 4}, y{10, 11, 12, 13, 14}, z{20, 21, 22, 23, 24};
+    Series& altitude = w.plot->line(x, y).label("altitude");
+    Series& roll = w.plot->line(x, z).label("roll");
+    Axes& other = *w.registry.get(w.ids[2])->axes[0];
+    Series& other_altitude = other.line(x, z).label("altitude");
+    DataMarkerManager& markers = w.ui.data_interaction->markers;
+    markers.add(2, 12, &altitude, 2, w.plot, 0, false);
+    markers.add(3, 23, &other_altitude, 3, &other, 0, false);
+    markers.add(1, 21, &roll, 1, w.plot, 0, false);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    const auto pins = [&] {
+        std::vector<std::tuple<const Series*, const Axes*, std::size_t, float, float>> out;
+        for (const DataMarker& m : markers.markers())
+            out.emplace_back(m.series.get(), m.axes.get(), m.point_index, m.data_x, m.data_y);
+        return out;
+    };
+    using Pins = std::vector<std::tuple<const Series*, const Axes*, std::size_t, float, float>>;
+    const Pins all{{&altitude, w.plot, 2, 2.0f, 12.0f},
+                   {&other_altitude, &other, 3, 3.0f, 23.0f},
+                   {&roll, w.plot, 1, 1.0f, 21.0f}};
+
+    markers.clear();
+    w.ui.imgui->status_note.clear();
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(pins(), all);
+    EXPECT_TRUE(w.ui.imgui->status_note.empty()) << w.ui.imgui->status_note;
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(pins(), all) << "markers still in place are not doubled";
+
+    markers.clear();
+    ASSERT_TRUE(w.plot->remove_series(0));  // altitude goes, roll moves up
+    LogCapture log;
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(pins(), (Pins{{&other_altitude, &other, 3, 3.0f, 23.0f}, {&roll, w.plot, 1, 1.0f, 21.0f}}));
+    const std::string said = "Workspace loaded; 1 data marker not put back, no such point of altitude";
+    EXPECT_EQ(w.ui.imgui->status_note, said);
+    EXPECT_FALSE(w.ui.imgui->status_note_error);
+    EXPECT_EQ(log.count("app: " + said), 1u);
+}
+
+// Without a window manager a figure the file placed in another window stays in this one,
+// and the status bar says so.
+TEST(WorkspaceCommands, AFigureSavedInAnotherWindowStaysHereWithANote) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceData file;
+    file.figures.resize(2);
+    file.figures[0].custom_tab_title = "Figure 1";
+    file.figures[1].custom_tab_title = "Figure 2";
+    file.figures[1].window = 1;
+    ASSERT_TRUE(Workspace::save(Workspace::default_path(), file));
+
+    WorkspaceWindow w;
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(w.ui.fig_manager->ordered_ids, w.ids);
+    EXPECT_EQ(w.ui.imgui->status_note,
+              "Workspace loaded; saved in another window, kept here: Figure 2");
+}
+
 TEST(WorkspaceCommands, AFileWithoutPanesLeavesTheWindowsPanes) {
     TempDir home;
     ScopedEnv env("HOME", home.path().c_str());
@@ -349,6 +418,33 @@ TEST(FigureFileCommands, ACorruptFileLeavesTheFigureAsItWas) {
         cube_series.dirty = false;
         EXPECT_EQ(log.count("figure_file: Figure load failed: " + chooser.answer), 1u);
         EXPECT_EQ(w.ui.imgui->status_note, "Figure load failed: " + chooser.answer);
+    }
+}
+
+// A save that wrote its file says where in the status bar and the log, as an export does.
+TEST(FileCommands, ASuccessfulSaveSaysWhereTheFileWent) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    AnsweringChooser chooser;
+    chooser.answer = home.file("flight.quorvel");
+    LogCapture log;
+    WorkspaceWindow w;
+    const struct {
+        const char* command;
+        std::string said;
+        std::string logged;
+    } cases[] = {
+        {"file.save_workspace", "Saved workspace: " + home.file(".config/quorvel/workspace.quorvel"),
+         "app: "},
+        {"file.save_figure", "Saved figure: " + home.file("flight.quorvel"), "figure_file: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        w.ui.imgui->status_note.clear();
+        ASSERT_TRUE(w.run(c.command));
+        EXPECT_EQ(w.ui.imgui->status_note, c.said);
+        EXPECT_FALSE(w.ui.imgui->status_note_error);
+        EXPECT_EQ(log.count(c.logged + c.said), 1u);
     }
 }
 

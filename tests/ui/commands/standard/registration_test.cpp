@@ -31,7 +31,7 @@ TEST(StandardCommandRegistration, RegistersEveryCommandWithItsLabelHintCategoryA
         EXPECT_EQ(command->icon, expected.icon);
         EXPECT_TRUE(command->enabled);
     }
-    EXPECT_EQ(log.count("app: Registered 68 commands, 45 shortcuts"), 1u);
+    EXPECT_EQ(log.count("app: Registered 68 commands, 49 shortcuts"), 1u);
 }
 
 TEST(StandardCommandRegistration, SecondCallReplacesTheBodiesAndLogsTheSameTotals) {
@@ -45,8 +45,8 @@ TEST(StandardCommandRegistration, SecondCallReplacesTheBodiesAndLogsTheSameTotal
                                                &window.ui.active_figure_id, nullptr, nullptr});
 
     EXPECT_EQ(window.ui.cmd_registry.count(), 68u);
-    EXPECT_EQ(window.ui.shortcut_mgr.count(), 45u);
-    EXPECT_EQ(log.count("app: Registered 68 commands, 45 shortcuts"), 2u);
+    EXPECT_EQ(window.ui.shortcut_mgr.count(), 49u);
+    EXPECT_EQ(log.count("app: Registered 68 commands, 49 shortcuts"), 2u);
     // One body per id: the grid flips once, not once per registration.
     ASSERT_TRUE(window.run("view.toggle_grid"));
     EXPECT_FALSE(axes.grid_visible);
