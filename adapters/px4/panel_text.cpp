@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <system_error>
 
 #include "adapters/px4/printable_text.hpp"
 #include "adapters/px4/px4_bridge.hpp"
 #include "adapters/px4/ulog_clock.hpp"
 #include "adapters/px4/ulog_records.hpp"
+#include "data/number_text.hpp"
 
 namespace quorvel::adapters::px4 {
 namespace {
@@ -24,50 +24,6 @@ std::string format_cut(const char* format, std::string_view name, Args... args) 
     const int precision = static_cast<int>(std::min<std::size_t>(name.size(), Capacity));
     std::snprintf(buffer, sizeof buffer, format, precision, name.data(), args...);
     return buffer;
-}
-
-// The shortest digits that read back as `value`, written out in place ("0.0001",
-// "47.3977423", "1710773367123456") unless the exponent is far from 0 ("2.5e-07",
-// "3.4e+38"), where so many zeros would hide the digits. Locale-free.
-template <typename Real>
-std::string shortest_text(Real value) {
-    if (value == Real{0}) {
-        value = Real{0};  // a negative zero reads as the zero it equals, not "-0"
-    }
-    char buffer[64];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string_view scientific(
-        buffer, error == std::errc{} ? static_cast<std::size_t>(end - buffer) : 0);
-    const std::size_t e = scientific.find('e');
-    if (e == std::string_view::npos) {
-        return std::string(scientific);  // "inf", "-inf", "nan"
-    }
-    const int exponent = std::atoi(std::string(scientific.substr(e + 1)).c_str());
-    if (exponent < -4 || exponent > 15) {
-        return std::string(scientific);
-    }
-    const std::size_t sign = scientific.front() == '-' ? 1 : 0;
-    std::string digits;
-    for (const char c : scientific.substr(sign, e - sign)) {
-        if (c != '.') digits += c;
-    }
-    std::string text(scientific.substr(0, sign));
-    if (exponent < 0) {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-exponent - 1), '0');
-        return text + digits;
-    }
-    const auto whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) {
-        text += digits;
-        text.append(whole - digits.size(), '0');
-    } else {
-        text += digits.substr(0, whole);
-        text += '.';
-        text += digits.substr(whole);
-    }
-    return text;
 }
 
 }  // namespace
@@ -119,14 +75,7 @@ std::string channel_field_text(std::string_view field, double value) {
 }
 
 std::string live_value_text(double value) {
-    // Beyond the float range the cast is undefined: such a value is no float anyway.
-    if (std::fabs(value) <= std::numeric_limits<float>::max() || std::isinf(value)) {
-        const auto as_float = static_cast<float>(value);
-        if (static_cast<double>(as_float) == value) {
-            return shortest_text(as_float);
-        }
-    }
-    return shortest_text(value);
+    return format_shortest(value);
 }
 
 const char* parameter_type_text(const ULogParameter& parameter) {
@@ -135,7 +84,7 @@ const char* parameter_type_text(const ULogParameter& parameter) {
 
 std::string parameter_value_text(const ULogParameter& parameter) {
     if (parameter.is_float) {
-        return shortest_text(parameter.float_value);
+        return format_shortest(parameter.float_value);
     }
     return std::to_string(parameter.int_value);
 }

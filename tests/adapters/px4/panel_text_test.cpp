@@ -98,7 +98,7 @@ TEST(PanelText, FloatParametersReadBackAsTheSameFloat) {
         {-0.7071068f, "-0.7071068"},
         {1.0f, "1"},
         {1000000.0f, "1000000"},
-        {123456792.0f, "123456790"},
+        {123456792.0f, "123456792"},  // a whole float in full, as every other number text
         {3.4028235e38f, "3.4028235e+38"},
         {-0.0f, "0"},
     };
