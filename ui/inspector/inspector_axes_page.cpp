@@ -9,6 +9,7 @@
 
 #include "core/axes.hpp"
 #include "core/line_series.hpp"
+#include "data/number_text.hpp"
 #include "ui/inspector/inspector.hpp"
 #include "ui/inspector/inspector_internal.hpp"
 #include "ui/widgets/widgets.hpp"
@@ -91,6 +92,11 @@ struct Extent {
     }
 };
 
+// "[min, max]", each a sample as it is held.
+std::string extent_text(double min, double max) {
+    return "[" + format_shortest(min) + ", " + format_shortest(max) + "]";
+}
+
 }  // namespace
 
 void Inspector::draw_axes_statistics(const Axes& axes) {
@@ -119,14 +125,10 @@ void Inspector::draw_axes_statistics(const Axes& axes) {
     if (total == 0) return;
     widgets::small_spacing();
     if (x.seen) {
-        std::snprintf(buffer, sizeof buffer, "[%.4g, %.4g]", static_cast<double>(x.min),
-                      static_cast<double>(x.max));
-        widgets::stat_row("X Extent", buffer);
+        widgets::stat_row("X Extent", extent_text(x.min, x.max).c_str());
     }
     if (y.seen) {
-        std::snprintf(buffer, sizeof buffer, "[%.4g, %.4g]", static_cast<double>(y.min),
-                      static_cast<double>(y.max));
-        widgets::stat_row("Y Extent", buffer);
+        widgets::stat_row("Y Extent", extent_text(y.min, y.max).c_str());
     }
 }
 

@@ -1,5 +1,8 @@
 // The inspector's series page: appearance, preview curve and statistics of one series.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,7 @@
 
 #include "core/line_series.hpp"
 #include "core/series.hpp"
+#include "data/number_text.hpp"
 #include "ui/inspector/inspector.hpp"
 #include "ui/inspector/inspector_internal.hpp"
 #include "ui/inspector/sample_statistics.hpp"
@@ -37,17 +41,41 @@ const std::vector<double>* y_values(const Series& series) {
     return nullptr;
 }
 
-void value_row(const char* label, double value) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    widgets::stat_row(label, buffer);
+// The last decimal place a sample's shortest text uses: 1e-7 for 47.3977423, 1 for a whole
+// number. Values computed from samples are shown down to a tenth of it.
+double decimal_step(double sample) {
+    const std::string text = format_shortest(sample);
+    const std::size_t e = text.find('e');
+    const std::size_t point = text.find('.');
+    const std::size_t digits_end = e == std::string::npos ? text.size() : e;
+    const int places = point == std::string::npos || point > digits_end
+                           ? 0
+                           : static_cast<int>(digits_end - point - 1);
+    const int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+    return std::pow(10.0, exponent - places);
+}
+
+// Min and max are samples and read as held; the rest are computed, shown to the places the
+// samples have (and a digit more), so a drift of nanodegrees shows without rounding noise.
+void sample_row(const char* label, double value) {
+    widgets::stat_row(label, format_shortest(value).c_str());
+}
+
+void computed_row(const char* label, double value, double step) {
+    widgets::stat_row(label, format_readout(value, step).c_str());
+}
+
+// The step the computed rows of these samples are shown to.
+double computed_step(const SampleStatistics& s) {
+    return std::min(decimal_step(s.min), decimal_step(s.max));
 }
 
 void extent_rows(const SampleStatistics& s) {
-    value_row("Min", s.min);
-    value_row("Max", s.max);
-    value_row("Range", s.max - s.min);
-    value_row("Mean", s.mean);
+    const double step = computed_step(s);
+    sample_row("Min", s.min);
+    sample_row("Max", s.max);
+    computed_row("Range", s.max - s.min, step);
+    computed_row("Mean", s.mean, step);
 }
 
 constexpr const char* line_styles[] = {"None", "Solid", "Dashed", "Dotted", "Dash-Dot",
@@ -181,19 +209,20 @@ void Inspector::draw_series_statistics(const Series& series) {
     widgets::small_spacing();
     if (ny == 0 || s.y.finite == 0) return;
     extent_rows(s.y);
-    value_row("Median", s.median);
-    value_row("Std Dev", s.y.std_dev);
+    const double step = computed_step(s.y);
+    computed_row("Median", s.median, step);
+    computed_row("Std Dev", s.y.std_dev, step);
 
     if (s.y.finite > 3) {
         widgets::small_spacing();
         widgets::separator_label("Percentiles", font_heading_);
         widgets::small_spacing();
-        value_row("P5", s.percentiles[0]);
-        value_row("P25 (Q1)", s.percentiles[1]);
-        value_row("P50 (Med)", s.median);
-        value_row("P75 (Q3)", s.percentiles[3]);
-        value_row("P95", s.percentiles[4]);
-        value_row("IQR", s.percentiles[3] - s.percentiles[1]);
+        computed_row("P5", s.percentiles[0], step);
+        computed_row("P25 (Q1)", s.percentiles[1], step);
+        computed_row("P50 (Med)", s.median, step);
+        computed_row("P75 (Q3)", s.percentiles[3], step);
+        computed_row("P95", s.percentiles[4], step);
+        computed_row("IQR", s.percentiles[3] - s.percentiles[1], step);
     }
 }
 

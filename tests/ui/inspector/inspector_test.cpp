@@ -210,6 +210,25 @@ TEST_F(InspectorTest, AxesStatisticsSkipNonFiniteSamples) {
     EXPECT_FALSE(contains(none, "Extent")) << none;
 }
 
+// A latitude drifting by nanodegrees: the extents and the series' min and max read as the
+// samples are held, so the drift shows instead of one rounded value twice.
+TEST_F(InspectorTest, ExtentsReadAsTheSamplesAreHeld) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    LineSeries& lat = axes.line(std::vector<double>{1710773367123456.0, 1710773367323456.0},
+                                std::vector<double>{47.3977423, 47.3977491});
+    const std::string extents = frame_text(h, [&] { inspector.draw_axes_statistics(axes); });
+    EXPECT_TRUE(contains(extents, "X Extent [1710773367123456, 1710773367323456]")) << extents;
+    EXPECT_TRUE(contains(extents, "Y Extent [47.3977423, 47.3977491]")) << extents;
+
+    const std::string stats = frame_text(h, [&] { inspector.draw_series_statistics(lat); });
+    EXPECT_TRUE(contains(stats, "Min 47.3977423")) << stats;
+    EXPECT_TRUE(contains(stats, "Max 47.3977491")) << stats;
+    // Computed values to a place more than the samples have.
+    EXPECT_TRUE(contains(stats, "Range 6.80000e-06")) << stats;
+    EXPECT_TRUE(contains(stats, "Mean 47.39774570")) << stats;
+    EXPECT_TRUE(contains(stats, "Mean 1710773367223456.0")) << stats;
+}
+
 TEST_F(InspectorTest, MarkerNoneHidesMarkerSizeInTheSameFrame) {
     Axes& axes = figure.subplot(1, 1, 1);
     LineSeries& line = axes.line(std::vector<float>{0, 1}, std::vector<float>{0, 1});
