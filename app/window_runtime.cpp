@@ -116,6 +116,8 @@ void read_pointer(WindowUIContext& ctx, ImGuiIntegration& imgui, Figure* figure)
     imgui.cursor_valid = cursor.valid;
     imgui.cursor_data_x = cursor.data_x;
     imgui.cursor_data_y = cursor.data_y;
+    imgui.cursor_pixel_x = cursor.pixel_x;
+    imgui.cursor_pixel_y = cursor.pixel_y;
     if (figure != nullptr && ctx.data_interaction != nullptr) ctx.data_interaction->update(cursor, *figure);
 }
 

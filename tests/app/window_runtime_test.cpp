@@ -311,8 +311,8 @@ TEST_F(InterfaceFrame, ReadoutAndDataTipAreReadAfterAZoomOrPan) {
 
     struct Seen {
         bool valid = false;
-        float data_x = 0.0f;
-        float tip_xmin = 0.0f, tip_xmax = 0.0f;
+        double data_x = 0.0;
+        double tip_xmin = 0.0, tip_xmax = 0.0;
     } seen;
     ctx.imgui->set_extra_draw_callback([&] {
         seen = {ctx.imgui->cursor_valid, ctx.imgui->cursor_data_x, data.hovered_xmin, data.hovered_xmax};
@@ -333,8 +333,8 @@ TEST_F(InterfaceFrame, ReadoutAndDataTipAreReadAfterAZoomOrPan) {
         const AxisLimits now = axes.x_limits();
         EXPECT_TRUE(seen.valid);
         EXPECT_NEAR(seen.data_x, now.min + (now.max - now.min) / 4, 1e-3);
-        EXPECT_FLOAT_EQ(seen.tip_xmin, static_cast<float>(now.min));
-        EXPECT_FLOAT_EQ(seen.tip_xmax, static_cast<float>(now.max));
+        EXPECT_DOUBLE_EQ(seen.tip_xmin, now.min);
+        EXPECT_DOUBLE_EQ(seen.tip_xmax, now.max);
     }
 }
 

@@ -72,7 +72,7 @@ void ImGuiIntegration::draw_status_bar() {
     ImGui::SetCursorPosY((zone.h - ImGui::GetTextLineHeight()) / 2);
 
     ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(colors.text_secondary));
-    ImGui::TextUnformatted(ui::cursor_readout(cursor_valid, cursor_data_x, cursor_data_y).c_str());
+    ImGui::TextUnformatted(ui::cursor_readout(cursor_valid, cursor_data_x, cursor_data_y, cursor_pixel_x, cursor_pixel_y).c_str());
     ImGui::PopStyleColor();
     ImGui::SameLine(0, 24);
 

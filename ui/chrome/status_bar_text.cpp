@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
+#include "data/number_text.hpp"
 #include "theme/theme.hpp"
 
 namespace quorvel::ui {
 
-std::string cursor_readout(bool valid, double data_x, double data_y) {
+std::string cursor_readout(bool valid, double data_x, double data_y, double pixel_x,
+                           double pixel_y) {
     if (!valid) return "X: \xE2\x80\x94  Y: \xE2\x80\x94";
-    char text[96];
-    std::snprintf(text, sizeof text, "X: %.4f  Y: %.4f", data_x, data_y);
-    return text;
+    return "X: " + format_readout(data_x, pixel_x) + "  Y: " + format_readout(data_y, pixel_y);
 }
 
 std::string zoom_readout(float zoom_level) {

@@ -436,6 +436,8 @@ public:
     bool cursor_valid = false;
     double cursor_data_x = 0.0;
     double cursor_data_y = 0.0;
+    double cursor_pixel_x = 0.0;  // data span of a pixel at the pointer
+    double cursor_pixel_y = 0.0;
     float zoom_level = 1.0f;  // home x span / current x span
     std::optional<float> gpu_time_ms;  // none while the GPU time is not measured
 

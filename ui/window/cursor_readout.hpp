@@ -10,6 +10,9 @@ struct CursorReadout {
     double data_y = 0.0;
     double screen_x = 0.0;
     double screen_y = 0.0;
+    // The data span of one pixel at the pointer: readouts show the places it resolves.
+    double pixel_x = 0.0;
+    double pixel_y = 0.0;
 };
 
 // A box-zoom or selection rectangle in window pixels: corner 0 is the press point, corner 1

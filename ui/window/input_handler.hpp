@@ -164,6 +164,8 @@ private:
     void move_3d(double x, double y);
     void move_right_zoom(double x, double y);
     void track_hover(double x, double y);
+    // The pointer at window point (x, y) over `hovered`: its data point and a pixel's span.
+    void read_cursor(const Axes& hovered, double x, double y);
     void move_drags(double x, double y);
 
     // View changes shared by the paths above.

@@ -50,15 +50,23 @@ void InputHandler::on_cursor_leave() {
     pointer_known_ = false;
 }
 
+void InputHandler::read_cursor(const Axes& hovered, double x, double y) {
+    detail::map_to_data(hovered, hovered.viewport, x, y, cursor_.data_x, cursor_.data_y);
+    double next_x = 0.0, next_y = 0.0;
+    detail::map_to_data(hovered, hovered.viewport, x + 1.0, y + 1.0, next_x, next_y);
+    cursor_.pixel_x = std::fabs(next_x - cursor_.data_x);
+    cursor_.pixel_y = std::fabs(next_y - cursor_.data_y);
+    cursor_.screen_x = x;
+    cursor_.screen_y = y;
+}
+
 void InputHandler::refresh_cursor() {
     if (!pointer_known_) return;
     const double x = pointer_[0], y = pointer_[1];
     Axes* hovered = hit_test_axes(x, y);
     cursor_.valid = hovered != nullptr;
     if (hovered == nullptr) return;
-    detail::map_to_data(*hovered, hovered->viewport, x, y, cursor_.data_x, cursor_.data_y);
-    cursor_.screen_x = x;
-    cursor_.screen_y = y;
+    read_cursor(*hovered, x, y);
 }
 
 // 3D drags are incremental: each step moves from the previous cursor position.
@@ -178,9 +186,7 @@ void InputHandler::track_hover(double x, double y) {
     }
     QUORVEL_LOG_TRACE("input", "Mouse move hit axes");
     cursor_.valid = true;
-    detail::map_to_data(*hovered, hovered->viewport, x, y, cursor_.data_x, cursor_.data_y);
-    cursor_.screen_x = x;
-    cursor_.screen_y = y;
+    read_cursor(*hovered, x, y);
     const bool held = drag_state_ == 1 || middle_panning_ || measure_dragging_ ||
                       (measure_state_ == 1 && tool_mode_ == ToolMode::Measure);
     if (!held) {

@@ -310,8 +310,19 @@ TEST(HostsWithoutLayout, DrawNothing) {
 }
 
 TEST(StatusBarText, Readouts) {
-    EXPECT_EQ(ui::cursor_readout(false, 1, 2), "X: \xE2\x80\x94  Y: \xE2\x80\x94");
-    EXPECT_EQ(ui::cursor_readout(true, 1.5f, -0.25f), "X: 1.5000  Y: -0.2500");
+    EXPECT_EQ(ui::cursor_readout(false, 1, 2, 0.01, 0.01), "X: \xE2\x80\x94  Y: \xE2\x80\x94");
+    // Each coordinate to the places a pixel resolves: a latitude zoomed to nanodegrees and
+    // microseconds since 1970 read apart from their neighbours a pixel away.
+    const struct {
+        double x, y, pixel_x, pixel_y;
+        const char* text;
+    } pointers[] = {
+        {1.5, -0.25, 0.01, 0.01, "X: 1.500  Y: -0.250"},
+        {16.75, 47.39774235, 0.02, 1e-9, "X: 16.750  Y: 47.3977423500"},
+        {1710773367.123456, 0.5, 1e-5, 0.001, "X: 1710773367.123456  Y: 0.5000"},
+    };
+    for (const auto& p : pointers)
+        EXPECT_EQ(ui::cursor_readout(true, p.x, p.y, p.pixel_x, p.pixel_y), p.text);
 
     const struct {
         float zoom;
