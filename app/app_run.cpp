@@ -267,9 +267,9 @@ void App::wire_window_ui(WindowUIContext& ctx) {
     // An imported CSV column pair becomes a line of the window's active figure, or of a new
     // one, named after its Y column; the column picker asks for it while drawing, so it is
     // added between frames.
-    ctx.imgui->set_csv_plot_callback([fm, layer](const std::string&, const std::vector<float>& x,
-                                                 const std::vector<float>& y, const std::string&,
-                                                 const std::string& name, const std::vector<float>*,
+    ctx.imgui->set_csv_plot_callback([fm, layer](const std::string&, const std::vector<double>& x,
+                                                 const std::vector<double>& y, const std::string&,
+                                                 const std::string& name, const std::vector<double>*,
                                                  const std::string*) {
         if (fm == nullptr) return;
         layer->defer_between_frames([fm, name, x, y] {

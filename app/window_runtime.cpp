@@ -325,9 +325,9 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
     for (const auto& s : series) dirty = dirty || (s && s->dirty);
     const AxisLimits view = axes->x_limits();
     if (!ctx.data_extent_valid || ctx.data_extent_series_count != series.size() || dirty) {
-        float lo = static_cast<float>(view.max), hi = static_cast<float>(view.min);
-        const auto fold = [&](const std::vector<float>& xs) {
-            for (const float v : xs)
+        double lo = view.max, hi = view.min;
+        const auto fold = [&](const std::vector<double>& xs) {
+            for (const double v : xs)
                 if (std::isfinite(v)) {
                     lo = std::min(lo, v);
                     hi = std::max(hi, v);

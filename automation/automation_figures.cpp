@@ -1,5 +1,6 @@
 // Automation methods that make figures and series: create_figure, switch_figure, add_series.
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "app/app.hpp"
@@ -54,19 +55,31 @@ Outcome add_series(const Call& call) {
     if (!figure->axes.empty() && !figure->axes.front())
         return failure("Figure has no axes in its first cell");
 
-    std::vector<float> x = call.params.float_array("x");
-    std::vector<float> y = call.params.float_array("y");
+    std::vector<double> x = call.params.double_array("x");
+    std::vector<double> y = call.params.double_array("y");
     if (x.empty() || y.empty()) {
         const std::size_t n = static_cast<std::size_t>(n_points);
         if (x.empty()) {
             x.resize(n);
-            for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(i);
+            for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<double>(i);
         }
         if (y.empty()) {
             y.resize(n);
             for (std::size_t i = 0; i < n; ++i) y[i] = std::sin(static_cast<float>(i) * 0.1f);
         }
     }
+    // Bars and histograms keep float data; values beyond the float range are left out, as
+    // a float list would have left them.
+    const auto narrowed = [](const std::vector<double>& values) {
+        std::vector<float> out;
+        out.reserve(values.size());
+        for (const double v : values) {
+            if (std::fabs(v) <= std::numeric_limits<float>::max()) {
+                out.push_back(static_cast<float>(v));
+            }
+        }
+        return out;
+    };
 
     if (figure->axes.empty()) figure->subplot(1, 1, 1);
     Axes& axes = *figure->axes.front();
@@ -74,9 +87,9 @@ Outcome add_series(const Call& call) {
     if (type == "scatter") {
         series = &axes.scatter(x, y);
     } else if (type == "bar") {
-        series = &axes.bar(x, y);
+        series = &axes.bar(narrowed(x), narrowed(y));
     } else if (type == "histogram") {
-        series = &axes.histogram(y, static_cast<int>(bins));
+        series = &axes.histogram(narrowed(y), static_cast<int>(bins));
     } else {
         series = &axes.line(x, y);
     }

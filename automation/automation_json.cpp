@@ -115,6 +115,20 @@ std::uint64_t Params::uint64(const char* key) const {
     return static_cast<std::uint64_t>(d);
 }
 
+std::vector<double> Params::double_array(const char* key) const {
+    std::vector<double> out;
+    if (!has(key)) return out;
+    const Json& value = object_.at(key);
+    if (!value.is_array()) return out;
+    out.reserve(value.size());
+    for (const Json& element : value) {
+        if (!element.is_number()) continue;
+        const double d = element.get<double>();
+        if (std::isfinite(d)) out.push_back(d);
+    }
+    return out;
+}
+
 std::vector<float> Params::float_array(const char* key) const {
     std::vector<float> out;
     if (!has(key)) return out;

@@ -33,6 +33,8 @@ public:
     // The numbers of an array, as floats; elements that are not numbers or do not fit a float
     // are skipped; empty when absent or not an array.
     std::vector<float> float_array(const char* key) const;
+    // The same in double, for data the 2D line and scatter kinds keep at full precision.
+    std::vector<double> double_array(const char* key) const;
 
     // The following return an empty text on success, else the error reply's message.
 

@@ -49,13 +49,11 @@ OrderedJson series_info(const Series& series) {
     return info;
 }
 
-// An axis limit with the six significant digits of the reply's format (0.5, 100, 1.23457e+06
-// read back as 1234570); NaN and infinities become null, which JSON can carry.
+// An axis limit as the axes hold it (the reply writes the shortest text that reads back to
+// the same double); NaN and infinities become null, which JSON can carry.
 OrderedJson limit(double value) {
     if (!std::isfinite(value)) return nullptr;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return std::strtod(text, nullptr);
+    return value;
 }
 
 }  // namespace

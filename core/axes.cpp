@@ -14,7 +14,7 @@
 namespace quorvel {
 namespace {
 
-constexpr float kFloatMax = std::numeric_limits<float>::max();
+constexpr double kDoubleMax = std::numeric_limits<double>::max();
 
 constexpr std::array<Color, 10> kSeriesColors = {{
     {0.122f, 0.467f, 0.706f, 1.0f},
@@ -29,47 +29,56 @@ constexpr std::array<Color, 10> kSeriesColors = {{
     {0.090f, 0.745f, 0.812f, 1.0f},
 }};
 
-// The two arrays the axes read of a series (and a box plot's outliers for y). Shape series
+// The arrays the axes read of a series: the double points of the line and scatter kinds,
+// or the float outline of the other kinds (and a box plot's outliers for y). Shape series
 // are marked because the streaming window ignores them.
 struct SeriesData {
-    std::span<const float> x;
-    std::span<const float> y;
+    std::span<const double> x;
+    std::span<const double> y;
+    std::span<const float> outline_x;
+    std::span<const float> outline_y;
     std::span<const float> extra_y;
     bool is_shape = false;
 };
+
+SeriesData outline(std::span<const float> x, std::span<const float> y,
+                   std::span<const float> extra_y = {}, bool is_shape = false) {
+    return SeriesData{{}, {}, x, y, extra_y, is_shape};
+}
 
 std::optional<SeriesData> data_of(const Series* s) {
     if (s == nullptr) {
         return std::nullopt;
     }
     if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
-        return SeriesData{line->x, line->y, {}, false};
+        return SeriesData{line->x, line->y, {}, {}, {}, false};
     }
     if (const auto* scatter = dynamic_cast<const ScatterSeries*>(s)) {
-        return SeriesData{scatter->x, scatter->y, {}, false};
+        return SeriesData{scatter->x, scatter->y, {}, {}, {}, false};
     }
     if (const auto* box = dynamic_cast<const BoxPlotSeries*>(s)) {
-        return SeriesData{box->outline_x, box->outline_y, box->outlier_y, false};
+        return outline(box->outline_x, box->outline_y, box->outlier_y);
     }
     if (const auto* violin = dynamic_cast<const ViolinSeries*>(s)) {
-        return SeriesData{violin->outline_x, violin->outline_y, {}, false};
+        return outline(violin->outline_x, violin->outline_y);
     }
     if (const auto* histogram = dynamic_cast<const HistogramSeries*>(s)) {
-        return SeriesData{histogram->outline_x, histogram->outline_y, {}, false};
+        return outline(histogram->outline_x, histogram->outline_y);
     }
     if (const auto* bar = dynamic_cast<const BarSeries*>(s)) {
-        return SeriesData{bar->outline_x, bar->outline_y, {}, false};
+        return outline(bar->outline_x, bar->outline_y);
     }
     if (const auto* shape = dynamic_cast<const ShapeSeries*>(s)) {
-        return SeriesData{shape->outline_x, shape->outline_y, {}, true};
+        return outline(shape->outline_x, shape->outline_y, {}, true);
     }
     return std::nullopt;
 }
 
-// Smallest and largest finite value seen; empty while lo > hi.
+// Smallest and largest finite value seen; empty while lo > hi. Kept in double so that the
+// range of double data is not rounded to a float's steps.
 struct Extent {
-    float lo = kFloatMax;
-    float hi = -kFloatMax;
+    double lo = kDoubleMax;
+    double hi = -kDoubleMax;
 
     bool empty() const { return lo > hi; }
 };
@@ -77,18 +86,19 @@ struct Extent {
 // Smallest and largest value of a run in eight independent lanes, which the compiler keeps
 // in vector registers. `v < lo ? v : lo` is the vector minimum instruction's own rule, so a
 // NaN never replaces a number; infinities do and are dealt with by the caller.
-template <bool kFiniteOnly>
-void scan_lanes(std::span<const float> values, Extent& extent) {
+template <bool kFiniteOnly, typename T>
+void scan_lanes(std::span<const T> values, Extent& extent) {
     constexpr std::size_t kLanes = 8;
-    std::array<float, kLanes> lo;
-    std::array<float, kLanes> hi;
-    lo.fill(extent.lo);
-    hi.fill(extent.hi);
-    const float* data = values.data();
+    constexpr T kMax = std::numeric_limits<T>::max();
+    std::array<T, kLanes> lo;
+    std::array<T, kLanes> hi;
+    lo.fill(kMax);
+    hi.fill(-kMax);
+    const T* data = values.data();
     const std::size_t n = values.size();
-    const auto update = [&](std::size_t lane, float v) {
+    const auto update = [&](std::size_t lane, T v) {
         if constexpr (kFiniteOnly) {
-            if (!(std::fabs(v) <= kFloatMax)) {
+            if (!(std::fabs(v) <= kMax)) {
                 return;
             }
         }
@@ -105,15 +115,18 @@ void scan_lanes(std::span<const float> values, Extent& extent) {
         update(0, data[i]);
     }
     for (std::size_t k = 0; k < kLanes; ++k) {
-        extent.lo = std::min(extent.lo, lo[k]);
-        extent.hi = std::max(extent.hi, hi[k]);
+        if (lo[k] <= hi[k]) {
+            extent.lo = std::min(extent.lo, static_cast<double>(lo[k]));
+            extent.hi = std::max(extent.hi, static_cast<double>(hi[k]));
+        }
     }
 }
 
 // Widens the extent by the finite values of a run. The common case, data without
 // infinities, costs one vectorised pass; only a run holding an infinity is read again with
 // the per-value test.
-void accumulate_finite(std::span<const float> values, Extent& extent) {
+template <typename T>
+void accumulate_finite(std::span<const T> values, Extent& extent) {
     Extent fast = extent;
     scan_lanes<false>(values, fast);
     if (std::isfinite(fast.lo) && std::isfinite(fast.hi)) {
@@ -123,38 +136,55 @@ void accumulate_finite(std::span<const float> values, Extent& extent) {
     scan_lanes<true>(values, extent);
 }
 
-// [lo, hi] in double, recomputed in double when the single-precision arithmetic
-// overflowed (finite extremes near the float limit) or lost the width (a point far from 0,
-// where 0.5 is below the float's step, would get an empty range).
-AxisLimits finite_limits(float lo, float hi, double lo_exact, double hi_exact) {
-    if (std::isfinite(lo) && std::isfinite(hi) && lo < hi) {
-        return {lo, hi};
-    }
-    return {lo_exact, hi_exact};
+void accumulate_x(const SeriesData& data, Extent& extent) {
+    accumulate_finite(data.x, extent);
+    accumulate_finite(data.outline_x, extent);
 }
+
+void accumulate_y(const SeriesData& data, Extent& extent) {
+    accumulate_finite(data.y, extent);
+    accumulate_finite(data.outline_y, extent);
+    accumulate_finite(data.extra_y, extent);
+}
+
+// Widens the extent by the y of the points whose x lies in the window.
+template <typename T>
+void accumulate_y_in_window(std::span<const T> xs, std::span<const T> ys, AxisLimits window,
+                            Extent& extent) {
+    const std::size_t n = std::min(xs.size(), ys.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = xs[i];
+        const double y = ys[i];
+        if (std::isfinite(x) && std::isfinite(y) && window.min <= x && x <= window.max) {
+            extent.lo = std::min(extent.lo, y);
+            extent.hi = std::max(extent.hi, y);
+        }
+    }
+}
+
+// Keeps a limit finite when padding carried it past the largest double.
+double clamp_finite(double v) { return std::clamp(v, -kDoubleMax, kDoubleMax); }
 
 // The visible range for an extent: Tight shows it as it is (a point widened by 0.5),
 // the other modes pad 5 % of its width (0.5 for a point). No data counts as [0, 1].
 AxisLimits range_of(Extent e, AutoscaleMode mode) {
     if (e.empty()) {
-        e.lo = 0.0f;
-        e.hi = 1.0f;
+        e.lo = 0.0;
+        e.hi = 1.0;
     }
     if (mode == AutoscaleMode::Tight) {
         if (e.lo == e.hi) {
-            return finite_limits(e.lo - 0.5f, e.hi + 0.5f, e.lo - 0.5, e.hi + 0.5);
+            return {clamp_finite(e.lo - 0.5), clamp_finite(e.hi + 0.5)};
         }
         return {e.lo, e.hi};
     }
-    float pad = (e.hi - e.lo) * 0.05f;
-    if (pad == 0.0f) {
-        pad = 0.5f;
+    // Halves before the difference, so that extremes near the largest double do not
+    // overflow it.
+    double pad = (e.hi * 0.5 - e.lo * 0.5) * 0.1;
+    if (pad == 0.0) {
+        pad = 0.5;
     }
-    double exact_pad = (static_cast<double>(e.hi) - e.lo) * 0.05;
-    if (exact_pad == 0.0) {
-        exact_pad = 0.5;
-    }
-    return finite_limits(e.lo - pad, e.hi + pad, e.lo - exact_pad, e.hi + exact_pad);
+    return {clamp_finite(e.lo - pad), clamp_finite(e.hi + pad)};
 }
 
 }  // namespace
@@ -175,10 +205,16 @@ Kind& Axes::add_series(Args&&... args) {
 LineSeries& Axes::line(std::span<const float> x, std::span<const float> y) {
     return add_series<LineSeries>(x, y);
 }
+LineSeries& Axes::line(std::span<const double> x, std::span<const double> y) {
+    return add_series<LineSeries>(x, y);
+}
 LineSeries& Axes::line() {
     return add_series<LineSeries>(std::span<const float>{}, std::span<const float>{});
 }
 ScatterSeries& Axes::scatter(std::span<const float> x, std::span<const float> y) {
+    return add_series<ScatterSeries>(x, y);
+}
+ScatterSeries& Axes::scatter(std::span<const double> x, std::span<const double> y) {
     return add_series<ScatterSeries>(x, y);
 }
 ScatterSeries& Axes::scatter() {
@@ -189,6 +225,16 @@ LineSeries& Axes::plot(std::span<const float> x, std::span<const float> y,
     return line(x, y).format(format);
 }
 LineSeries& Axes::plot(std::span<const float> x, std::span<const float> y,
+                       const PlotStyle& style) {
+    LineSeries& added = line(x, y);
+    added.plot_style(style);
+    return added;
+}
+LineSeries& Axes::plot(std::span<const double> x, std::span<const double> y,
+                       std::string_view format) {
+    return line(x, y).format(format);
+}
+LineSeries& Axes::plot(std::span<const double> x, std::span<const double> y,
                        const PlotStyle& style) {
     LineSeries& added = line(x, y);
     added.plot_style(style);
@@ -270,12 +316,12 @@ void Axes::auto_fit() {
     stored_ylim.reset();
 }
 
-std::optional<float> Axes::largest_finite_x() const {
+std::optional<double> Axes::largest_finite_x() const {
     Extent extent;
     for (const auto& s : series()) {
         const auto data = data_of(s.get());
         if (data && !data->is_shape) {
-            accumulate_finite(data->x, extent);
+            accumulate_x(*data, extent);
         }
     }
     if (extent.empty()) {
@@ -296,7 +342,7 @@ std::optional<AxisLimits> Axes::streaming_x_window() const {
         return AxisLimits{edge - w, edge};
     }
     if (const auto newest = largest_finite_x()) {
-        return finite_limits(*newest - w, *newest, static_cast<double>(*newest) - w, *newest);
+        return AxisLimits{clamp_finite(*newest - w), *newest};
     }
     return std::nullopt;
 }
@@ -314,7 +360,7 @@ AxisLimits Axes::x_limits() const {
     Extent extent;
     for (const auto& s : series()) {
         if (const auto data = data_of(s.get())) {
-            accumulate_finite(data->x, extent);
+            accumulate_x(*data, extent);
         }
     }
     return range_of(extent, mode_);
@@ -333,9 +379,9 @@ AxisLimits Axes::y_limits() const {
         const float w = *presented_buffer_width;
         std::optional<AxisLimits> window;
         if (follow) {
-            std::optional<float> hi;
+            std::optional<double> hi;
             if (presented_buffer_right_edge) {
-                hi = static_cast<float>(*presented_buffer_right_edge);
+                hi = *presented_buffer_right_edge;
             } else {
                 hi = largest_finite_x();
             }
@@ -352,16 +398,8 @@ AxisLimits Axes::y_limits() const {
                 if (!data) {
                     continue;
                 }
-                const std::size_t n = std::min(data->x.size(), data->y.size());
-                for (std::size_t i = 0; i < n; ++i) {
-                    const float x = data->x[i];
-                    const float y = data->y[i];
-                    if (std::isfinite(x) && std::isfinite(y) && window->min <= x &&
-                        x <= window->max) {
-                        extent.lo = std::min(extent.lo, y);
-                        extent.hi = std::max(extent.hi, y);
-                    }
-                }
+                accumulate_y_in_window(data->x, data->y, *window, extent);
+                accumulate_y_in_window(data->outline_x, data->outline_y, *window, extent);
             }
             if (!extent.empty()) {
                 return range_of(extent, mode_);
@@ -372,8 +410,7 @@ AxisLimits Axes::y_limits() const {
     Extent extent;
     for (const auto& s : series()) {
         if (const auto data = data_of(s.get())) {
-            accumulate_finite(data->y, extent);
-            accumulate_finite(data->extra_y, extent);
+            accumulate_y(*data, extent);
         }
     }
     return range_of(extent, mode_);

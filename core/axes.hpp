@@ -37,10 +37,17 @@ public:
     Axes() = default;
 
     // Factories; each new series gets the default colour of its slot (count mod 10).
+    // Data are kept in double; float arrays are widened exactly.
+    LineSeries& line(std::span<const double> x, std::span<const double> y);
     LineSeries& line(std::span<const float> x, std::span<const float> y);
     LineSeries& line();
+    ScatterSeries& scatter(std::span<const double> x, std::span<const double> y);
     ScatterSeries& scatter(std::span<const float> x, std::span<const float> y);
     ScatterSeries& scatter();
+    LineSeries& plot(std::span<const double> x, std::span<const double> y,
+                     std::string_view format);
+    LineSeries& plot(std::span<const double> x, std::span<const double> y,
+                     const PlotStyle& style);
     LineSeries& plot(std::span<const float> x, std::span<const float> y, std::string_view format);
     LineSeries& plot(std::span<const float> x, std::span<const float> y, const PlotStyle& style);
     BoxPlotSeries& box_plot();
@@ -91,7 +98,7 @@ private:
     Kind& add_series(Args&&... args);
 
     std::optional<AxisLimits> streaming_x_window() const;
-    std::optional<float> largest_finite_x() const;
+    std::optional<double> largest_finite_x() const;
 
     std::string xlabel_;
     std::string ylabel_;

@@ -4,10 +4,12 @@
 
 namespace quorvel {
 
+LineSeries::LineSeries(std::span<const double> x_values, std::span<const double> y_values)
+    : PointArrays(x_values, y_values) {}
 LineSeries::LineSeries(std::span<const float> x_values, std::span<const float> y_values)
     : PointArrays(x_values, y_values) {}
 
-std::size_t LineSeries::erase_before(float limit) {
+std::size_t LineSeries::erase_before(double limit) {
     if (x.empty()) {
         return 0;
     }
@@ -34,6 +36,9 @@ std::size_t LineSeries::erase_before(float limit) {
 
 void LineSeries::record_commands(Renderer&) {}
 
+ScatterSeries::ScatterSeries(std::span<const double> x_values,
+                             std::span<const double> y_values)
+    : PointArrays(x_values, y_values) {}
 ScatterSeries::ScatterSeries(std::span<const float> x_values, std::span<const float> y_values)
     : PointArrays(x_values, y_values) {}
 

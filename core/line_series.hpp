@@ -12,11 +12,12 @@ namespace quorvel {
 // to one length.
 class LineSeries : public PointArrays<LineSeries> {
 public:
+    LineSeries(std::span<const double> x_values, std::span<const double> y_values);
     LineSeries(std::span<const float> x_values, std::span<const float> y_values);
 
     // Drops the leading points whose x is below `limit` (x is expected to ascend, as streamed
     // data does); returns how many went.
-    std::size_t erase_before(float limit);
+    std::size_t erase_before(double limit);
 
     void record_commands(Renderer& renderer) override;
 
@@ -26,6 +27,7 @@ public:
 // 2D markers at (x[i], y[i]).
 class ScatterSeries : public PointArrays<ScatterSeries> {
 public:
+    ScatterSeries(std::span<const double> x_values, std::span<const double> y_values);
     ScatterSeries(std::span<const float> x_values, std::span<const float> y_values);
 
     void record_commands(Renderer& renderer) override;

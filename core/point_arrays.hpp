@@ -11,13 +11,19 @@ namespace quorvel {
 // The x and y arrays shared by the 2D line and scatter kinds, with their setters. `Self` is
 // the kind itself, so setters return it and each kind stays a type of its own for the type
 // tests that tell kinds apart.
+//
+// The arrays are double: a latitude, a time in microseconds since 1970 or hours of samples
+// since boot need more than a float's 24 bits to keep neighbouring samples apart. The float
+// setters widen exactly, for callers that hold single-precision data.
 template <typename Self>
 class PointArrays : public Series {
 public:
     // Replace one array, reusing its storage when it is large enough.
+    Self& set_x(std::span<const double> values) { return assign(x, values); }
+    Self& set_y(std::span<const double> values) { return assign(y, values); }
     Self& set_x(std::span<const float> values) { return assign(x, values); }
     Self& set_y(std::span<const float> values) { return assign(y, values); }
-    void append(float x_value, float y_value) {
+    void append(double x_value, double y_value) {
         x.push_back(x_value);
         y.push_back(y_value);
         dirty = true;
@@ -27,14 +33,16 @@ public:
         return static_cast<Self&>(*this);
     }
 
-    std::vector<float> x;
-    std::vector<float> y;
+    std::vector<double> x;
+    std::vector<double> y;
 
 protected:
-    PointArrays(std::span<const float> x_values, std::span<const float> y_values)
+    template <typename T>
+    PointArrays(std::span<const T> x_values, std::span<const T> y_values)
         : x(x_values.begin(), x_values.end()), y(y_values.begin(), y_values.end()) {}
 
-    Self& assign(std::vector<float>& array, std::span<const float> values) {
+    template <typename T>
+    Self& assign(std::vector<double>& array, std::span<const T> values) {
         array.assign(values.begin(), values.end());
         dirty = true;
         return static_cast<Self&>(*this);

@@ -173,8 +173,8 @@ void split_csv_line(std::string_view line, char delimiter, std::vector<std::stri
 }
 
 // A number when the conversion consumes everything but trailing white space.
-bool parse_float_cell(std::string_view field, float& value) {
-    const std::size_t used = read_float_prefix(field, value);
+bool parse_number_cell(std::string_view field, double& value) {
+    const std::size_t used = read_double_prefix(field, value);
     if (used == 0) return false;
     for (std::size_t i = used; i < field.size(); ++i) {
         if (!is_c_space(field[i])) return false;
@@ -183,35 +183,35 @@ bool parse_float_cell(std::string_view field, float& value) {
 }
 
 bool is_header(const std::vector<std::string_view>& fields) {
-    float ignored = 0.0f;
+    double ignored = 0.0;
     return std::any_of(fields.begin(), fields.end(), [&ignored](std::string_view field) {
-        return !field.empty() && !parse_float_cell(field, ignored) &&
+        return !field.empty() && !parse_number_cell(field, ignored) &&
                !parse_csv_timestamp(field).has_value();
     });
 }
 
 // A number that became an infinity without being written as one ("inf", "-Infinity").
-bool overflowed(std::string_view field, float value) {
+bool overflowed(std::string_view field, double value) {
     if (!std::isinf(value)) return false;
     const std::size_t first = field.find_first_not_of("+-");
     return first == std::string_view::npos || (field[first] != 'i' && field[first] != 'I');
 }
 
-constexpr float kGap = std::numeric_limits<float>::quiet_NaN();
+constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
 
 // The value of one present cell; timestamps count from their column's first one. A number
-// beyond the float range is kept as an infinity and counted; a cell that is neither a
+// beyond the double range is kept as an infinity and counted; a cell that is neither a
 // timestamp nor a number is a gap, counted for its column.
-float cell_value(std::string_view field, std::optional<double>& column_base, std::size_t& out_of_range,
+double cell_value(std::string_view field, std::optional<double>& column_base, std::size_t& out_of_range,
                  std::size_t& unreadable) {
     if (is_timestamp_candidate(field)) {
         if (const std::optional<double> seconds = parse_csv_timestamp(field)) {
             if (!column_base) column_base = *seconds;
-            return static_cast<float>(*seconds - *column_base);
+            return *seconds - *column_base;
         }
     }
-    float value = 0.0f;
-    if (!parse_float_cell(field, value)) {
+    double value = 0.0;
+    if (!parse_number_cell(field, value)) {
         ++unreadable;
         return kGap;
     }
@@ -232,7 +232,7 @@ void prefer_huge_pages(void* data, std::size_t bytes) {
 // Converts the fields of a line without quotes straight into the columns, stopping after
 // the last column; returns how many columns got a value.
 std::size_t append_plain_row(std::string_view line, char delimiter,
-                             std::vector<std::vector<float>>& columns,
+                             std::vector<std::vector<double>>& columns,
                              std::vector<std::optional<double>>& timestamp_base,
                              std::size_t& out_of_range, std::vector<std::size_t>& unreadable) {
     const std::size_t count = columns.size();
@@ -318,7 +318,7 @@ CsvData parse_csv(const std::string& path) {
                                         cell_limit(file_bytes) / data.num_cols));
             for (auto& column : data.columns) {
                 column.reserve(estimate);
-                prefer_huge_pages(column.data(), column.capacity() * sizeof(float));
+                prefer_huge_pages(column.data(), column.capacity() * sizeof(double));
             }
             reserved = true;
         }

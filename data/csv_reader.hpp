@@ -6,15 +6,16 @@
 
 namespace quorvel {
 
-// A delimited text file read into float columns. On failure `error` says why and every
+// A delimited text file read into double columns (a time in microseconds since 1970 needs
+// all of a double's 53 bits). On failure `error` says why and every
 // other member is empty or zero; on success every column holds `num_rows` values and there
 // is at least one column.
 struct CsvData {
     std::vector<std::string> column_names;
-    std::vector<std::vector<float>> columns;
+    std::vector<std::vector<double>> columns;
     std::size_t num_rows = 0;
     std::size_t num_cols = 0;
-    // Number cells beyond the float range, held as infinities.
+    // Number cells beyond the double range, held as infinities.
     std::size_t out_of_range_cells = 0;
     // Per column, the cells that hold neither a number nor a date-time (empty, unreadable
     // such as "1,5", or missing from a short row). They are NaN, a gap in the line, never 0.

@@ -10,15 +10,15 @@
 namespace quorvel {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::size_t common_length(std::span<const float> x, std::span<const float> y) {
+std::size_t common_length(std::span<const double> x, std::span<const double> y) {
     return std::min(x.size(), y.size());
 }
 
 // out_x = the first n values of x, out_y sized to n for the caller to fill.
-std::size_t prepare_same_length(std::span<const float> x, std::span<const float> y,
-                                std::vector<float>& out_x, std::vector<float>& out_y) {
+std::size_t prepare_same_length(std::span<const double> x, std::span<const double> y,
+                                std::vector<double>& out_x, std::vector<double>& out_y) {
     const std::size_t n = common_length(x, y);
     out_x.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
     out_y.resize(n);
@@ -26,16 +26,16 @@ std::size_t prepare_same_length(std::span<const float> x, std::span<const float>
 }
 
 template <typename Fn>
-void map_y(std::span<const float> x, std::span<const float> y, std::vector<float>& out_x,
-           std::vector<float>& out_y, Fn fn) {
+void map_y(std::span<const double> x, std::span<const double> y, std::vector<double>& out_x,
+           std::vector<double>& out_y, Fn fn) {
     const std::size_t n = prepare_same_length(x, y, out_x, out_y);
     for (std::size_t i = 0; i < n; ++i) out_y[i] = fn(y[i]);
 }
 
 // Keeps the points whose y is positive, with log(y).
 template <typename Log>
-void positive_log(std::span<const float> x, std::span<const float> y, std::vector<float>& out_x,
-                  std::vector<float>& out_y, Log log) {
+void positive_log(std::span<const double> x, std::span<const double> y, std::vector<double>& out_x,
+                  std::vector<double>& out_y, Log log) {
     const std::size_t n = common_length(x, y);
     out_x.clear();
     out_y.clear();
@@ -47,7 +47,7 @@ void positive_log(std::span<const float> x, std::span<const float> y, std::vecto
     }
 }
 
-float clamp_value(float v, float lo, float hi) {
+double clamp_value(double v, double lo, double hi) {
     if (v < lo) return lo;
     if (v > hi) return hi;
     return v;  // NaN included
@@ -105,7 +105,7 @@ void DataTransform::apply_y(In x, In y, Out& out_x, Out& out_y) const {
     }
 }
 
-float DataTransform::apply_scalar(float v) const {
+double DataTransform::apply_scalar(double v) const {
     switch (type) {
         case TransformType::Identity: return v;
         case TransformType::Log10: return v > 0.0f ? std::log10(v) : kNaN;
@@ -171,40 +171,40 @@ std::string DataTransform::description() const {
 }
 
 void DataTransform::apply_identity(In x, In y, Out& out_x, Out& out_y) const {
-    map_y(x, y, out_x, out_y, [](float v) { return v; });
+    map_y(x, y, out_x, out_y, [](double v) { return v; });
 }
 
 void DataTransform::apply_log10(In x, In y, Out& out_x, Out& out_y) const {
-    positive_log(x, y, out_x, out_y, [](float v) { return std::log10(v); });
+    positive_log(x, y, out_x, out_y, [](double v) { return std::log10(v); });
 }
 
 void DataTransform::apply_ln(In x, In y, Out& out_x, Out& out_y) const {
-    positive_log(x, y, out_x, out_y, [](float v) { return std::log(v); });
+    positive_log(x, y, out_x, out_y, [](double v) { return std::log(v); });
 }
 
 void DataTransform::apply_abs(In x, In y, Out& out_x, Out& out_y) const {
-    map_y(x, y, out_x, out_y, [](float v) { return std::fabs(v); });
+    map_y(x, y, out_x, out_y, [](double v) { return std::fabs(v); });
 }
 
 void DataTransform::apply_negate(In x, In y, Out& out_x, Out& out_y) const {
-    map_y(x, y, out_x, out_y, [](float v) { return -v; });
+    map_y(x, y, out_x, out_y, [](double v) { return -v; });
 }
 
 void DataTransform::apply_normalize(In x, In y, Out& out_x, Out& out_y) const {
     const std::size_t n = prepare_same_length(x, y, out_x, out_y);
     if (n == 0) return;
-    float min = y[0];
-    float max = y[0];
+    double min = y[0];
+    double max = y[0];
     for (std::size_t i = 1; i < n; ++i) {
         if (y[i] < min) min = y[i];
         if (y[i] > max) max = y[i];
     }
-    const float range = max - min;
+    const double range = max - min;
     if (range == 0.0f) {
         std::fill(out_y.begin(), out_y.end(), 0.5f);
         return;
     }
-    const float reciprocal = 1.0f / range;
+    const double reciprocal = 1.0f / range;
     for (std::size_t i = 0; i < n; ++i) out_y[i] = (y[i] - min) * reciprocal;
 }
 
@@ -222,7 +222,7 @@ void DataTransform::apply_standardize(In x, In y, Out& out_x, Out& out_y) const 
         return;
     }
     const double inverse = 1.0 / sd;
-    for (std::size_t i = 0; i < n; ++i) out_y[i] = static_cast<float>((y[i] - mean) * inverse);
+    for (std::size_t i = 0; i < n; ++i) out_y[i] = static_cast<double>((y[i] - mean) * inverse);
 }
 
 void DataTransform::apply_derivative(In x, In y, Out& out_x, Out& out_y) const {
@@ -236,7 +236,7 @@ void DataTransform::apply_derivative(In x, In y, Out& out_x, Out& out_y) const {
     out_y.resize(n - 1);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         out_x[i] = (x[i] + x[i + 1]) * 0.5f;
-        const float dx = x[i + 1] - x[i];
+        const double dx = x[i + 1] - x[i];
         out_y[i] = dx != 0.0f ? (y[i + 1] - y[i]) / dx : 0.0f;
     }
 }
@@ -246,7 +246,7 @@ void DataTransform::apply_cumulative_sum(In x, In y, Out& out_x, Out& out_y) con
     double sum = 0.0;  // a float sum would stall at 2^24
     for (std::size_t i = 0; i < n; ++i) {
         sum += y[i];
-        out_y[i] = static_cast<float>(sum);
+        out_y[i] = static_cast<double>(sum);
     }
 }
 
@@ -266,26 +266,26 @@ void DataTransform::apply_diff(In x, In y, Out& out_x, Out& out_y) const {
 }
 
 void DataTransform::apply_scale(In x, In y, Out& out_x, Out& out_y) const {
-    const float scale = params.scale;
-    map_y(x, y, out_x, out_y, [scale](float v) { return scale * v; });
+    const double scale = params.scale;
+    map_y(x, y, out_x, out_y, [scale](double v) { return scale * v; });
 }
 
 void DataTransform::apply_offset(In x, In y, Out& out_x, Out& out_y) const {
-    const float offset = params.offset;
-    map_y(x, y, out_x, out_y, [offset](float v) { return offset + v; });
+    const double offset = params.offset;
+    map_y(x, y, out_x, out_y, [offset](double v) { return offset + v; });
 }
 
 void DataTransform::apply_clamp(In x, In y, Out& out_x, Out& out_y) const {
-    const float lo = params.clamp_min;
-    const float hi = params.clamp_max;
-    map_y(x, y, out_x, out_y, [lo, hi](float v) { return clamp_value(v, lo, hi); });
+    const double lo = params.clamp_min;
+    const double hi = params.clamp_max;
+    map_y(x, y, out_x, out_y, [lo, hi](double v) { return clamp_value(v, lo, hi); });
 }
 
 void DataTransform::apply_custom(In x, In y, Out& out_x, Out& out_y) const {
     if (xy_fn) {
         xy_fn(x, y, out_x, out_y);
     } else if (elementwise_fn) {
-        map_y(x, y, out_x, out_y, [this](float v) { return elementwise_fn(v); });
+        map_y(x, y, out_x, out_y, [this](double v) { return elementwise_fn(v); });
     } else {
         apply_identity(x, y, out_x, out_y);
     }

@@ -44,13 +44,13 @@ struct TransformParams {
 // Turns the x and y arrays of a series into new arrays. A plain value: copies are
 // independent. Every kind works on the first n = min(len x, len y) points, except FFT (all of
 // y, all of x for the rate) and a custom x/y function (whole views), so no kind reads past the
-// shorter array. Arithmetic is single precision unless a kind says otherwise; outputs are
+// shorter array. Arithmetic is double, as the 2D series hold their data; outputs are
 // replaced, keeping their capacity.
 class DataTransform {
 public:
-    using ElementwiseFn = std::function<float(float)>;
-    using XyFn = std::function<void(std::span<const float> x, std::span<const float> y,
-                                    std::vector<float>& out_x, std::vector<float>& out_y)>;
+    using ElementwiseFn = std::function<double(double)>;
+    using XyFn = std::function<void(std::span<const double> x, std::span<const double> y,
+                                    std::vector<double>& out_x, std::vector<double>& out_y)>;
 
     explicit DataTransform(TransformType kind = TransformType::Identity,
                            const TransformParams& parameters = {});
@@ -59,18 +59,18 @@ public:
 
     // Applies the kind named by `type`; a number outside the enumeration leaves both outputs
     // as they were.
-    void apply_y(std::span<const float> x, std::span<const float> y, std::vector<float>& out_x,
-                 std::vector<float>& out_y) const;
+    void apply_y(std::span<const double> x, std::span<const double> y,
+                 std::vector<double>& out_x, std::vector<double>& out_y) const;
     // The transform of one value for the element-wise kinds; NaN for the others.
-    float apply_scalar(float value) const;
+    double apply_scalar(double value) const;
 
     bool is_elementwise() const;
     bool changes_length() const;
     std::string description() const;
 
     // One per fixed kind, whatever `type` holds.
-    using Out = std::vector<float>;
-    using In = std::span<const float>;
+    using Out = std::vector<double>;
+    using In = std::span<const double>;
     void apply_identity(In x, In y, Out& out_x, Out& out_y) const;
     void apply_log10(In x, In y, Out& out_x, Out& out_y) const;
     void apply_ln(In x, In y, Out& out_x, Out& out_y) const;

@@ -43,14 +43,15 @@ void fft_in_place(std::vector<ComplexF>& a) {
     }
 }
 
-// The rate from the mean x spacing when none is given.
-float sample_rate_of(std::span<const float> x, float given) {
+// The rate from the mean x spacing when none is given, in double: x may be a time in
+// microseconds since 1970.
+float sample_rate_of(std::span<const double> x, float given) {
     if (given > 0.0f) return given;
     if (x.size() < 2) return 1.0f;
-    float total = 0.0f;
+    double total = 0.0;
     for (std::size_t i = 1; i < x.size(); ++i) total += x[i] - x[i - 1];
-    const float spacing = total / static_cast<float>(x.size() - 1);
-    return spacing > 0.0f ? 1.0f / spacing : 1.0f;
+    const double spacing = total / static_cast<double>(x.size() - 1);
+    return spacing > 0.0 ? static_cast<float>(1.0 / spacing) : 1.0f;
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ void DataTransform::apply_fft(In x, In y, Out& out_x, Out& out_y) const {
     std::size_t n = 1;
     while (n < m) n <<= 1;
     std::vector<ComplexF> buffer(n);
-    for (std::size_t k = 0; k < m; ++k) buffer[k].re = y[k];
+    for (std::size_t k = 0; k < m; ++k) buffer[k].re = static_cast<float>(y[k]);
     fft_in_place(buffer);
 
     const float rate = sample_rate_of(x, params.sample_rate);

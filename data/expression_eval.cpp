@@ -9,18 +9,18 @@
 namespace quorvel {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-float evaluate_or_nan(const ExprNode* node, const ExprContext& context) {
+double evaluate_or_nan(const ExprNode* node, const ExprContext& context) {
     return node ? evaluate(*node, context) : kNaN;
 }
 
-float value_at(std::span<const float> values, std::uint64_t index) {
+double value_at(std::span<const double> values, std::uint64_t index) {
     return index < values.size() ? values[index] : kNaN;
 }
 
 // "s<digits>_<c>…": extra series <digits>; false when the name is not of that form.
-bool series_variable(const std::string& name, const ExprContext& context, float& value) {
+bool series_variable(const std::string& name, const ExprContext& context, double& value) {
     if (name.size() < 4 || name[0] != 's') return false;
     std::size_t pos = 1;
     std::uint64_t k = 0;
@@ -40,24 +40,24 @@ bool series_variable(const std::string& name, const ExprContext& context, float&
     switch (name[pos + 1]) {
         case 'x': value = value_at(series.x, context.index); break;
         case 'y': value = value_at(series.y, context.index); break;
-        case 'n': value = static_cast<float>(std::min(series.x.size(), series.y.size())); break;
+        case 'n': value = static_cast<double>(std::min(series.x.size(), series.y.size())); break;
         default: value = kNaN; break;
     }
     return true;
 }
 
-float variable_value(const std::string& name, const ExprContext& context) {
+double variable_value(const std::string& name, const ExprContext& context) {
     if (name == "x" || name == "t") return context.x;
     if (name == "y") return context.y;
-    if (name == "i") return static_cast<float>(context.index);
-    if (name == "n") return static_cast<float>(context.count);
-    float value = kNaN;
+    if (name == "i") return static_cast<double>(context.index);
+    if (name == "n") return static_cast<double>(context.count);
+    double value = kNaN;
     if (series_variable(name, context, value)) return value;
     const auto found = context.variables.find(name);
     return found != context.variables.end() ? found->second : kNaN;
 }
 
-float binary_value(char op, float a, float b) {
+double binary_value(char op, double a, double b) {
     switch (op) {
         case '+': return a + b;
         case '-': return a - b;
@@ -94,27 +94,27 @@ bool is_function_named(const ExprNode* node, std::string_view name) {
     return node && node->kind == ExprNode::Kind::Function && node->name == name;
 }
 
-float function_value(const ExprNode& node, const ExprContext& context) {
+double function_value(const ExprNode& node, const ExprContext& context) {
     if (node.name == "__ternary") {
         if (!node.left || !is_function_named(node.right.get(), "__ternary_pair")) return kNaN;
-        const float condition = evaluate(*node.left, context);
+        const double condition = evaluate(*node.left, context);
         const bool chosen = condition != 0.0f && !std::isnan(condition);
         return evaluate_or_nan(chosen ? node.right->left.get() : node.right->right.get(),
                                context);
     }
     const auto found = builtins().find(node.name);
     if (found == builtins().end()) return kNaN;
-    const float a = evaluate_or_nan(node.left.get(), context);
+    const double a = evaluate_or_nan(node.left.get(), context);
     if (found->second == Builtin::Clamp) {
         if (!is_function_named(node.right.get(), "__pair")) return kNaN;
-        const float lo = evaluate_or_nan(node.right->left.get(), context);
-        const float hi = evaluate_or_nan(node.right->right.get(), context);
+        const double lo = evaluate_or_nan(node.right->left.get(), context);
+        const double hi = evaluate_or_nan(node.right->right.get(), context);
         if (a < lo) return lo;
         if (hi < a) return hi;
         return a;
     }
     // A missing second argument reads as 0; a "__pair" (three arguments) reads as NaN.
-    const float b = node.right ? evaluate(*node.right, context) : 0.0f;
+    const double b = node.right ? evaluate(*node.right, context) : 0.0f;
     switch (found->second) {
         case Builtin::Sin: return std::sin(a);
         case Builtin::Cos: return std::cos(a);
@@ -150,17 +150,17 @@ float function_value(const ExprNode& node, const ExprContext& context) {
 
 }  // namespace
 
-float evaluate(const ExprNode& node, const ExprContext& context) {
+double evaluate(const ExprNode& node, const ExprContext& context) {
     switch (node.kind) {
         case ExprNode::Kind::Number: return node.value;
         case ExprNode::Kind::Variable: return variable_value(node.name, context);
         case ExprNode::Kind::Unary: {
-            const float operand = evaluate_or_nan(node.left.get(), context);
+            const double operand = evaluate_or_nan(node.left.get(), context);
             return node.op == '-' ? -operand : operand;
         }
         case ExprNode::Kind::Binary: {
-            const float a = evaluate_or_nan(node.left.get(), context);
-            const float b = evaluate_or_nan(node.right.get(), context);
+            const double a = evaluate_or_nan(node.left.get(), context);
+            const double b = evaluate_or_nan(node.right.get(), context);
             return binary_value(node.op, a, b);
         }
         case ExprNode::Kind::Function: return function_value(node, context);

@@ -12,25 +12,25 @@ namespace quorvel {
 
 // An extra series that formulas reach as s0, s1, …; the views are not owned.
 struct ExprSeriesRef {
-    std::span<const float> x;
-    std::span<const float> y;
+    std::span<const double> x;
+    std::span<const double> y;
     std::string label;  // for display only
 };
 
 // The inputs of one evaluation: the current point and what else a formula may name.
 struct ExprContext {
-    float x = 0.0f;
-    float y = 0.0f;
+    double x = 0.0f;
+    double y = 0.0f;
     std::uint64_t index = 0;
     std::uint64_t count = 0;
     std::vector<ExprSeriesRef> series;
-    std::unordered_map<std::string, float> variables;
+    std::unordered_map<std::string, double> variables;
 };
 
-// The single-precision value of `node` for one point. Never fails: whatever is undefined
+// The value of `node` for one point. Never fails: whatever is undefined
 // (unknown names, domain errors, division or remainder by zero, a series index or point out
 // of range) gives NaN. Variables: x and t, y, i (index), n (count), sK_x, sK_y and sK_n of
 // extra series K, then `variables`.
-float evaluate(const ExprNode& node, const ExprContext& context);
+double evaluate(const ExprNode& node, const ExprContext& context);
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 #include "data/number_text.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <locale.h>
@@ -13,34 +15,46 @@ bool is_c_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+float c_library_convert(const char* text, char** end, locale_t locale, float) {
+    return strtof_l(text, end, locale);
+}
+double c_library_convert(const char* text, char** end, locale_t locale, double) {
+    return strtod_l(text, end, locale);
+}
+
 // The rare forms (hexadecimal, out of range) go through the C library with a "C" locale
 // object of their own; the process locale is never consulted.
-std::size_t read_with_c_locale(std::string_view text, float& value) {
+template <typename T>
+std::size_t read_with_c_locale(std::string_view text, T& value) {
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     const std::string copy(text);  // strtof needs a terminated string
     char* end = nullptr;
-    value = strtof_l(copy.c_str(), &end, c_locale);
+    value = c_library_convert(copy.c_str(), &end, c_locale, T{});
     const auto used = static_cast<std::size_t>(end - copy.c_str());
-    if (used == 0) value = 0.0f;
+    if (used == 0) value = T{};
     return used;
 }
 
-// Plain decimals with at most 2^24 as their digits and at most ten after the point, the
-// common case in data files: the digits and the power of ten are exact floats, so one
-// division rounds correctly (Clinger's fast path). Returns the bytes used, 0 when the text
+// Plain decimals whose digits and power of ten are exact in T (at most 2^24 and ten places
+// for float, 2^53 and 22 places for double), the common case in data files: one division
+// then rounds correctly (Clinger's fast path). Returns the bytes used, 0 when the text
 // needs the general conversion.
-std::size_t read_simple_decimal(std::string_view text, float& value) {
-    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    constexpr std::uint32_t kExactLimit = 1u << 24;
-    std::uint32_t digits = 0;
+template <typename T>
+std::size_t read_simple_decimal(std::string_view text, T& value) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr bool is_float = sizeof(T) == sizeof(float);
+    constexpr std::uint64_t kExactLimit = is_float ? 1u << 24 : std::uint64_t{1} << 53;
+    constexpr int kMaxPlaces = is_float ? 10 : 22;
+    std::uint64_t digits = 0;
     std::size_t pos = 0;
     std::size_t count = 0;
     int after_point = -1;
     for (; pos < text.size(); ++pos) {
         const char c = text[pos];
         if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
             if (digits > kExactLimit) return 0;
             ++count;
             if (after_point >= 0) ++after_point;
@@ -50,19 +64,18 @@ std::size_t read_simple_decimal(std::string_view text, float& value) {
             break;
         }
     }
-    if (count == 0 || after_point > 10) return 0;
+    if (count == 0 || after_point > kMaxPlaces) return 0;
     if (pos < text.size()) {
         const char next = text[pos];
         if (next == 'e' || next == 'E' || next == 'x' || next == 'X' || next == '.') return 0;
     }
-    value = static_cast<float>(digits);
-    if (after_point > 0) value /= kPowersOfTen[after_point];
+    value = static_cast<T>(digits);
+    if (after_point > 0) value /= static_cast<T>(kPowersOfTen[after_point]);
     return pos;
 }
 
-}  // namespace
-
-std::size_t read_float_prefix(std::string_view text, float& value) {
+template <typename T>
+std::size_t read_prefix(std::string_view text, T& value) {
     std::size_t pos = 0;
     while (pos < text.size() && is_c_space(text[pos])) ++pos;
     bool negative = false;
@@ -72,13 +85,13 @@ std::size_t read_float_prefix(std::string_view text, float& value) {
     }
     const std::string_view rest = text.substr(pos);
     if (rest.empty() || rest[0] == '+' || rest[0] == '-') {
-        value = 0.0f;
+        value = T{};
         return 0;  // one sign at most, and a sign alone converts nothing
     }
     if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
         return read_with_c_locale(text, value);
     }
-    float parsed = 0.0f;
+    T parsed{};
     if (const std::size_t used = read_simple_decimal(rest, parsed)) {
         value = negative ? -parsed : parsed;
         return pos + used;
@@ -87,23 +100,125 @@ std::size_t read_float_prefix(std::string_view text, float& value) {
                                               std::chars_format::general);
     if (error == std::errc::result_out_of_range) return read_with_c_locale(text, value);
     if (error != std::errc{}) {
-        value = 0.0f;
+        value = T{};
         return 0;
     }
     value = negative ? -parsed : parsed;
     return pos + static_cast<std::size_t>(end - rest.data());
 }
 
+void append_chars(std::string& out, const std::to_chars_result& result, const char* buffer) {
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+}  // namespace
+
+std::size_t read_float_prefix(std::string_view text, float& value) {
+    return read_prefix(text, value);
+}
+
+std::size_t read_double_prefix(std::string_view text, double& value) {
+    return read_prefix(text, value);
+}
+
 void append_general(std::string& out, double value, int precision) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                       std::chars_format::general, precision);
-    out.append(buffer, result.ptr);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 std::string format_general(double value, int precision) {
     std::string text;
     append_general(text, value, precision);
+    return text;
+}
+
+}  // namespace quorvel
+
+namespace quorvel {
+
+void append_shortest(std::string& out, double value) {
+    char buffer[400];
+    if (value == 0.0) {
+        out += '0';  // never "-0"
+        return;
+    }
+    // Plain digits where they stay readable (a time in microseconds since 1970 has sixteen),
+    // the exponent form beyond.
+    const double magnitude = std::fabs(value);
+    const auto format = magnitude >= 1e-5 && magnitude < 1e17 ? std::chars_format::fixed
+                                                               : std::chars_format::scientific;
+    // A value that a float holds exactly most likely came from one: its shortest float text
+    // ("3.214946") reads back to that float, where the double's would show the float's
+    // binary tail ("3.2149459838867188").
+    const auto narrowed = static_cast<float>(value);
+    if (std::isfinite(value) && static_cast<double>(narrowed) == value) {
+        append_chars(out, std::to_chars(buffer, buffer + sizeof buffer, narrowed, format), buffer);
+        return;
+    }
+    append_chars(out, std::to_chars(buffer, buffer + sizeof buffer, value, format), buffer);
+}
+
+std::string format_shortest(double value) {
+    std::string text;
+    append_shortest(text, value);
+    return text;
+}
+
+int readout_decimals(double resolution) {
+    if (!(resolution > 0.0) || !std::isfinite(resolution)) return 0;
+    // Two significant digits of the step: neighbours a step apart always read differently.
+    const double decimals = std::ceil(-std::log10(resolution)) + 1.0;
+    return static_cast<int>(std::clamp(decimals, 0.0, 17.0));
+}
+
+std::string format_readout(double value, double resolution) {
+    if (!std::isfinite(value)) {
+        return std::isnan(value) ? "nan" : value > 0.0 ? "inf" : "-inf";
+    }
+    if (value == 0.0) value = 0.0;  // no "-0"
+    const double magnitude = std::fabs(value);
+    const int needed = readout_decimals(resolution);
+    char buffer[400];
+    std::string text;
+    // Fixed notation up to the digits a double holds (a time in microseconds since 1970 has
+    // sixteen); places beyond what the step needs are kept only while they are not zeros.
+    if (magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e17)) {
+        const int whole_digits =
+            magnitude >= 1.0 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
+        // At least six significant digits, as a "%g" readout gives; at most seventeen.
+        int places = std::max(needed, 6 - std::max(whole_digits, 1));
+        if (magnitude > 0.0 && magnitude < 1.0) {
+            const int leading_zeros = static_cast<int>(std::ceil(-std::log10(magnitude))) - 1;
+            places = std::max(places, leading_zeros + 6);
+        }
+        const int most = std::max(0, 17 - whole_digits);
+        places = std::clamp(places, 0, most);
+        append_chars(text,
+                     std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                   places),
+                     buffer);
+        const std::size_t point = text.find('.');
+        if (point != std::string::npos) {
+            const std::size_t keep = static_cast<std::size_t>(std::min(needed, most));
+            while (text.back() == '0' && text.size() - point - 1 > keep) text.pop_back();
+            if (text.back() == '.') text.pop_back();
+        }
+        if (text == "-0") text = "0";
+        return text;
+    }
+    // Very large or small: as many significant digits as the step needs, six at least.
+    int digits = 6;
+    if (resolution > 0.0 && std::isfinite(resolution)) {
+        const double wanted =
+            std::floor(std::log10(magnitude)) - std::floor(std::log10(resolution)) + 2.0;
+        digits = static_cast<int>(std::clamp(wanted, 6.0, 17.0));
+    }
+    append_chars(text,
+                 std::to_chars(buffer, buffer + sizeof buffer, value,
+                               std::chars_format::scientific, digits - 1),
+                 buffer);
     return text;
 }
 

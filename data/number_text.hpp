@@ -14,9 +14,24 @@ namespace quorvel {
 // and "nan" in any case. Out-of-range values give infinity or zero. Returns the number of
 // bytes consumed, 0 when nothing converts (then `value` is 0).
 std::size_t read_float_prefix(std::string_view text, float& value);
+// The same in double, as strtod does.
+std::size_t read_double_prefix(std::string_view text, double& value);
 
 // Appends `value` as printf's "%.<precision>g" writes it in the "C" locale.
 void append_general(std::string& out, double value, int precision = 6);
 std::string format_general(double value, int precision = 6);
+
+// The shortest text that reads back to `value`; a value a float holds exactly is written as
+// the shortest text of that float (data logged as float read as logged). Zero is "0".
+void append_shortest(std::string& out, double value);
+std::string format_shortest(double value);
+
+// A value for a readout (hover card, data tip, measure, statistics): fixed notation with
+// enough places to tell apart two values `resolution` apart (the spacing of neighbouring
+// samples, or what a pixel spans) and at least six significant digits; scientific notation
+// for very large and very small magnitudes. Zero never reads "-0".
+std::string format_readout(double value, double resolution);
+// The places after the point that show a step of `resolution` with two significant digits.
+int readout_decimals(double resolution);
 
 }  // namespace quorvel

@@ -37,12 +37,15 @@ Series* paste_3d(Axes3D& axes, const SeriesSnapshot& snapshot) {
     const bool has_own_z = snapshot.kind == Kind::Line3D || snapshot.kind == Kind::Scatter3D;
     const std::vector<float> flat(has_own_z ? 0 : snapshot.x.size(), 0.0f);
     const std::vector<float>& z = has_own_z ? snapshot.z : flat;
+    // 3D axes hold float points.
+    const std::vector<float> x(snapshot.x.begin(), snapshot.x.end());
+    const std::vector<float> y(snapshot.y.begin(), snapshot.y.end());
     if (snapshot.kind == Kind::Line || snapshot.kind == Kind::Line3D) {
-        LineSeries3D& line = axes.line3d(snapshot.x, snapshot.y, z);
+        LineSeries3D& line = axes.line3d(x, y, z);
         line.line_width = snapshot.line_width;
         return &line;
     }
-    ScatterSeries3D& scatter = axes.scatter3d(snapshot.x, snapshot.y, z);
+    ScatterSeries3D& scatter = axes.scatter3d(x, y, z);
     scatter.point_size = snapshot.point_size;
     return &scatter;
 }
@@ -68,14 +71,14 @@ SeriesSnapshot SeriesClipboard::snapshot(const Series& series) {
     } else if (const auto* line3d = dynamic_cast<const LineSeries3D*>(&series)) {
         copy.kind = Kind::Line3D;
         copy.line_width = line3d->line_width;
-        copy.x = line3d->x;
-        copy.y = line3d->y;
+        copy.x.assign(line3d->x.begin(), line3d->x.end());
+        copy.y.assign(line3d->y.begin(), line3d->y.end());
         copy.z = line3d->z;
     } else if (const auto* scatter3d = dynamic_cast<const ScatterSeries3D*>(&series)) {
         copy.kind = Kind::Scatter3D;
         copy.point_size = scatter3d->point_size;
-        copy.x = scatter3d->x;
-        copy.y = scatter3d->y;
+        copy.x.assign(scatter3d->x.begin(), scatter3d->x.end());
+        copy.y.assign(scatter3d->y.begin(), scatter3d->y.end());
         copy.z = scatter3d->z;
     }
     return copy;

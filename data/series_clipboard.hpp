@@ -29,8 +29,8 @@ struct SeriesSnapshot {
     bool visible = true;
     float line_width = 2.0f;
     float point_size = 4.0f;
-    std::vector<float> x;
-    std::vector<float> y;
+    std::vector<double> x;  // as the 2D kinds hold them; 3D points widened
+    std::vector<double> y;
     std::vector<float> z;  // 3D kinds only
 };
 

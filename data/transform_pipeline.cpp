@@ -54,8 +54,8 @@ bool TransformPipeline::is_identity() const {
     });
 }
 
-void TransformPipeline::apply(std::span<const float> x, std::span<const float> y,
-                              std::vector<float>& out_x, std::vector<float>& out_y) const {
+void TransformPipeline::apply(std::span<const double> x, std::span<const double> y,
+                              std::vector<double>& out_x, std::vector<double>& out_y) const {
     if (is_identity()) {
         const std::size_t n = std::min(x.size(), y.size());
         out_x.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
@@ -63,10 +63,10 @@ void TransformPipeline::apply(std::span<const float> x, std::span<const float> y
         return;
     }
     // Two pairs of scratch vectors in turn: each step writes the pair its input is not in.
-    std::vector<float> pair_x[2];
-    std::vector<float> pair_y[2];
-    std::span<const float> in_x = x;
-    std::span<const float> in_y = y;
+    std::vector<double> pair_x[2];
+    std::vector<double> pair_y[2];
+    std::span<const double> in_x = x;
+    std::span<const double> in_y = y;
     int written = -1;
     for (const TransformStep& step : steps) {
         if (!step.enabled) continue;

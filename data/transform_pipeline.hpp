@@ -32,8 +32,8 @@ public:
 
     // Runs every enabled step in order; the outputs lose their previous contents. Without an
     // enabled non-identity step the result is the common prefix of x and y.
-    void apply(std::span<const float> x, std::span<const float> y, std::vector<float>& out_x,
-               std::vector<float>& out_y) const;
+    void apply(std::span<const double> x, std::span<const double> y, std::vector<double>& out_x,
+               std::vector<double>& out_y) const;
     // True when no step is both enabled and of a type other than Identity.
     bool is_identity() const;
     // "Empty pipeline", "All steps disabled", or the enabled steps' descriptions joined by " → ".

@@ -124,22 +124,22 @@ bool TransformRegistry::remove_pipeline(const std::string& name) {
     return pipelines_.erase(name) > 0;
 }
 
-std::vector<float> transform_y(std::span<const float> y, TransformType type,
+std::vector<double> transform_y(std::span<const double> y, TransformType type,
                                const TransformParams& params) {
-    std::vector<float> x(y.size());
-    float index = 0.0f;
-    for (float& value : x) {
+    std::vector<double> x(y.size());
+    double index = 0.0f;
+    for (double& value : x) {
         value = index;
         index += 1.0f;
     }
-    std::vector<float> out_x;
-    std::vector<float> out_y;
+    std::vector<double> out_x;
+    std::vector<double> out_y;
     DataTransform(type, params).apply_y(x, y, out_x, out_y);
     return out_y;
 }
 
-void transform_xy(std::span<const float> x, std::span<const float> y, std::vector<float>& out_x,
-                  std::vector<float>& out_y, TransformType type, const TransformParams& params) {
+void transform_xy(std::span<const double> x, std::span<const double> y, std::vector<double>& out_x,
+                  std::vector<double>& out_y, TransformType type, const TransformParams& params) {
     DataTransform(type, params).apply_y(x, y, out_x, out_y);
 }
 

@@ -55,9 +55,10 @@ private:
 };
 
 // One fixed kind over y, with the indexes 0, 1, 2, … as x; the x output is dropped.
-std::vector<float> transform_y(std::span<const float> y, TransformType type,
+std::vector<double> transform_y(std::span<const double> y, TransformType type,
                                const TransformParams& params);
-void transform_xy(std::span<const float> x, std::span<const float> y, std::vector<float>& out_x,
-                  std::vector<float>& out_y, TransformType type, const TransformParams& params);
+void transform_xy(std::span<const double> x, std::span<const double> y,
+                  std::vector<double>& out_x, std::vector<double>& out_y, TransformType type,
+                  const TransformParams& params);
 
 }  // namespace quorvel

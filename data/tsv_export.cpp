@@ -11,8 +11,8 @@ namespace {
 
 struct Columns {
     const std::string* label;
-    std::span<const float> x;
-    std::span<const float> y;
+    std::span<const double> x;
+    std::span<const double> y;
 };
 
 }  // namespace
@@ -50,10 +50,10 @@ std::string series_to_tsv(const std::vector<const Series*>& series) {
                 text += '\t';
                 continue;
             }
-            append_general(text, columns.x[row]);
+            append_shortest(text, columns.x[row]);
             text += '\t';
             // A y array shorter than x leaves its cell empty rather than reading past it.
-            if (row < columns.y.size()) append_general(text, columns.y[row]);
+            if (row < columns.y.size()) append_shortest(text, columns.y[row]);
         }
         text += '\n';
     }

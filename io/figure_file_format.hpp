@@ -8,7 +8,11 @@ namespace quorvel::figure_file {
 
 // The multi-character constant 'QVCF' stored little-endian: the bytes "FCVQ".
 inline constexpr std::uint32_t magic = 0x51564346u;
-inline constexpr std::uint32_t version = 1;
+// Version 2 keeps the 2D line and scatter points and the 2D axes limits in 64-bit floats
+// (version 1 held them in 32 bits); everything else is laid out as in version 1, which
+// still reads.
+inline constexpr std::uint32_t version = 2;
+inline constexpr std::uint32_t first_double_version = 2;
 
 enum Tag : std::uint16_t {
     tag_figure_size = 1,

@@ -58,6 +58,10 @@ public:
                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
     }
     float f32() { return std::bit_cast<float>(u32()); }
+    double f64() {
+        const std::uint64_t low = u32();
+        return std::bit_cast<double>(low | std::uint64_t{u32()} << 32);
+    }
     bool boolean() { return u8() != 0; }
     Color colour() {
         Color c;
@@ -74,16 +78,23 @@ public:
     }
     template <typename T>
     std::vector<T> arr() {
-        static_assert(sizeof(T) == 4);
+        static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+        constexpr std::size_t size = sizeof(T);
         const std::uint32_t n = u32();
-        if (n > left_ / 4) {
+        if (n > left_ / size) {
             refuse(std::string("an array of ") + std::to_string(n) + " values in the " + section_ +
                    " section is longer than the section");
         }
         std::vector<T> values(n);
-        const unsigned char* b = take(std::size_t{n} * 4);
+        const unsigned char* b = take(std::size_t{n} * size);
         if constexpr (std::endian::native == std::endian::little) {
-            if (n > 0) std::memcpy(values.data(), b, std::size_t{n} * 4);
+            if (n > 0) std::memcpy(values.data(), b, std::size_t{n} * size);
+        } else if constexpr (size == 8) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                std::uint64_t bits = 0;
+                for (int k = 7; k >= 0; --k) bits = (bits << 8) | b[8 * i + k];
+                values[i] = std::bit_cast<T>(bits);
+            }
         } else {
             for (std::uint32_t i = 0; i < n; ++i) {
                 std::uint32_t bits = 0;
@@ -152,8 +163,10 @@ Enum checked_enum(std::uint8_t value, std::uint8_t last, const char* what) {
 // Builds the staged figure section by section.
 class FigureBuilder {
 public:
-    FigureBuilder(Figure& staged, std::uint64_t file_bytes)
-        : fig_(staged), density_budget_(density_work_budget(file_bytes)) {}
+    FigureBuilder(Figure& staged, std::uint64_t file_bytes, std::uint32_t file_version)
+        : fig_(staged),
+          density_budget_(density_work_budget(file_bytes)),
+          file_version_(file_version) {}
 
     void section(std::uint16_t tag, Cursor& in, std::uint32_t length) {
         switch (tag) {
@@ -195,6 +208,22 @@ private:
         AxesBase* axes;
         bool is_3d;
     };
+
+    // Whether 2D points and limits are stored in 64 bits (files of version 1 hold floats).
+    bool doubles() const { return file_version_ >= first_double_version; }
+
+    // The arrays move in: no second copy of large data.
+    void read_points(Cursor& in, std::vector<double>& x, std::vector<double>& y) const {
+        if (doubles()) {
+            x = in.arr<double>();
+            y = in.arr<double>();
+            return;
+        }
+        const auto x32 = in.arr<float>();
+        const auto y32 = in.arr<float>();
+        x.assign(x32.begin(), x32.end());
+        y.assign(y32.begin(), y32.end());
+    }
 
     void grid(Cursor& in) {
         const std::uint32_t rows = in.u32();
@@ -253,7 +282,12 @@ private:
         axes.grid(in.boolean());
         axes.show_border(in.boolean());
         const auto mode = checked_enum<AutoscaleMode>(in.u8(), 3, "autoscale mode");
-        const float x0 = in.f32(), x1 = in.f32(), y0 = in.f32(), y1 = in.f32();
+        double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+        if (doubles()) {
+            x0 = in.f64(), x1 = in.f64(), y0 = in.f64(), y1 = in.f64();
+        } else {
+            x0 = in.f32(), x1 = in.f32(), y0 = in.f32(), y1 = in.f32();
+        }
         // Store the view, then take the file's mode: any mode but Manual fits the data again.
         axes.autoscale_mode(AutoscaleMode::Manual);
         axes.xlim(x0, x1);
@@ -375,22 +409,16 @@ private:
         switch (tag) {
             case tag_line: {
                 const float width = in.f32();
-                auto x = in.arr<float>();
-                auto y = in.arr<float>();
                 LineSeries& s = axes.line();
-                s.x = std::move(x);  // the arrays move in: no second copy of large data
-                s.y = std::move(y);
+                read_points(in, s.x, s.y);
                 apply_prefix(s, prefix);
                 s.line_width = width;
                 break;
             }
             case tag_scatter: {
                 const float size = in.f32();
-                auto x = in.arr<float>();
-                auto y = in.arr<float>();
                 ScatterSeries& s = axes.scatter();
-                s.x = std::move(x);
-                s.y = std::move(y);
+                read_points(in, s.x, s.y);
                 apply_prefix(s, prefix);
                 s.point_size = size;
                 break;
@@ -585,6 +613,7 @@ private:
     std::uint64_t derived_ = 0;
     std::uint64_t density_ = 0;
     std::uint64_t density_budget_;
+    std::uint32_t file_version_;
 };
 
 // Reads and checks the whole file into `staged`.
@@ -611,11 +640,13 @@ void read_file(const std::string& path, Figure& staged) {
     if (!read_exact(header, sizeof header)) refuse("the file is too short for its header");
     Cursor head(header, sizeof header, "header");
     if (head.u32() != magic) refuse("the file is not a figure file");
-    if (const std::uint32_t v = head.u32(); v > version) {
-        refuse("format version " + std::to_string(v) + " is newer than this program reads");
+    const std::uint32_t file_version = head.u32();
+    if (file_version > version) {
+        refuse("format version " + std::to_string(file_version) +
+               " is newer than this program reads");
     }
 
-    FigureBuilder builder(staged, static_cast<std::uint64_t>(size));
+    FigureBuilder builder(staged, static_cast<std::uint64_t>(size), file_version);
     std::vector<unsigned char> payload;
     for (;;) {
         unsigned char frame[6];

@@ -48,6 +48,11 @@ public:
     }
     void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
     void f32(double v) { f32(static_cast<float>(v)); }
+    void f64(double v) {
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        u32(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
+        u32(static_cast<std::uint32_t>(bits >> 32));
+    }
     void boolean(bool v) { u8(v ? 1 : 0); }
     void colour(const Color& c) {
         f32(c.r);
@@ -67,15 +72,18 @@ public:
     }
     template <typename T>
     void arr(std::span<const T> values) {
-        static_assert(sizeof(T) == 4);
+        static_assert(sizeof(T) == 4 || sizeof(T) == 8);
         count(values.size());
         if constexpr (std::endian::native == std::endian::little) {
-            bytes(values.data(), values.size() * 4);
+            bytes(values.data(), values.size() * sizeof(T));
+        } else if constexpr (sizeof(T) == 8) {
+            for (const T v : values) f64(v);
         } else {
             for (const T v : values) u32(std::bit_cast<std::uint32_t>(v));
         }
     }
     void arr(const std::vector<float>& v) { arr(std::span<const float>(v)); }
+    void arr(const std::vector<double>& v) { arr(std::span<const double>(v)); }
     void arr(const std::vector<std::uint32_t>& v) { arr(std::span<const std::uint32_t>(v)); }
 
     // Writes the tag and a placeholder length, then the payload, then patches the length.
@@ -296,10 +304,10 @@ void write_axes_2d(FileWriter& w, DerivedWork& work, std::uint32_t ordinal, std:
         w.u8(static_cast<std::uint8_t>(axes.autoscale_mode()));
         const AxisLimits x = axes.x_limits();
         const AxisLimits y = axes.y_limits();
-        w.f32(x.min);
-        w.f32(x.max);
-        w.f32(y.min);
-        w.f32(y.max);
+        w.f64(x.min);
+        w.f64(x.max);
+        w.f64(y.min);
+        w.f64(y.max);
         write_style_block(w, axes);
         w.count(cell);
     });

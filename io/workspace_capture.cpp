@@ -92,10 +92,10 @@ void capture_axes(AxesBase& base, std::size_t index, Data::FigureData& out) {
     if (auto* axes3d = dynamic_cast<Axes3D*>(&base)) {
         const AxisLimits x = axes3d->x_limits(), y = axes3d->y_limits(), z = axes3d->z_limits();
         d.is_3d = true;
-        d.x_min = static_cast<float>(x.min);
-        d.x_max = static_cast<float>(x.max);
-        d.y_min = static_cast<float>(y.min);
-        d.y_max = static_cast<float>(y.max);
+        d.x_min = x.min;
+        d.x_max = x.max;
+        d.y_min = y.min;
+        d.y_max = y.max;
         d.x_label = axes3d->xlabel();
         d.y_label = axes3d->ylabel();
         Data::Axes3DData extra;
@@ -113,10 +113,10 @@ void capture_axes(AxesBase& base, std::size_t index, Data::FigureData& out) {
         out.axes_3d.push_back(std::move(extra));
     } else if (auto* axes = dynamic_cast<Axes*>(&base)) {
         const AxisLimits x = axes->x_limits(), y = axes->y_limits();
-        d.x_min = static_cast<float>(x.min);
-        d.x_max = static_cast<float>(x.max);
-        d.y_min = static_cast<float>(y.min);
-        d.y_max = static_cast<float>(y.max);
+        d.x_min = x.min;
+        d.x_max = x.max;
+        d.y_min = y.min;
+        d.y_max = y.max;
         d.x_label = axes->xlabel();
         d.y_label = axes->ylabel();
     }

@@ -12,10 +12,10 @@ namespace quorvel {
 // defaults are what a missing or unreadable key reads as.
 struct WorkspaceData {
     struct AxisData {
-        float x_min = 0.0f;
-        float x_max = 1.0f;
-        float y_min = 0.0f;
-        float y_max = 1.0f;
+        double x_min = 0.0;  // double: a view of a latitude or of epoch times must not move
+        double x_max = 1.0;
+        double y_min = 0.0;
+        double y_max = 1.0;
         bool auto_fit = true;
         bool grid_visible = true;
         std::string x_label;
@@ -99,8 +99,8 @@ struct WorkspaceData {
     };
 
     struct MarkerData {
-        float data_x = 0.0f;
-        float data_y = 0.0f;
+        double data_x = 0.0;
+        double data_y = 0.0;
         std::string series_label;
         std::size_t point_index = 0;
         // Absent in files written before markers were put back on load; such a marker is

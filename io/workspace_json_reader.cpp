@@ -102,10 +102,10 @@ std::vector<const Json*> objects(const Json& object, const char* key) {
 
 Data::AxisData read_axis(const Json& a, std::uint32_t version, std::size_t position) {
     Data::AxisData d;
-    d.x_min = single(a, "x_min", 0.0f);
-    d.x_max = single(a, "x_max", 1.0f);
-    d.y_min = single(a, "y_min", 0.0f);
-    d.y_max = single(a, "y_max", 1.0f);
+    d.x_min = real(member(a, "x_min"), 0.0);
+    d.x_max = real(member(a, "x_max"), 1.0);
+    d.y_min = real(member(a, "y_min"), 0.0);
+    d.y_max = real(member(a, "y_max"), 1.0);
     d.auto_fit = flag(a, "auto_fit", true);
     d.grid_visible = flag(a, "grid_visible", true);
     d.x_label = text(a, "x_label");
@@ -290,8 +290,8 @@ void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) 
         data.tooltip_enabled = flag(i, "tooltip_enabled", true);
         for (const Json* m : objects(i, "markers")) {
             Data::MarkerData d;
-            d.data_x = single(*m, "data_x", 0.0f);
-            d.data_y = single(*m, "data_y", 0.0f);
+            d.data_x = real(member(*m, "data_x"), 0.0);
+            d.data_y = real(member(*m, "data_y"), 0.0);
             d.series_label = text(*m, "series_label");
             d.point_index = whole<std::size_t>(*m, "point_index", 0);
             d.place = read_marker_place(*m);

@@ -97,6 +97,13 @@ std::string number(float value) {
         written = std::to_chars(text, text + sizeof text, static_cast<double>(value));
     return std::string(text, written.ptr);
 }
+// The shortest text that reads back as the same double.
+std::string number(double value) {
+    if (!std::isfinite(value)) return "null";
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
 template <typename Int>
 std::string integer(Int value) {
     return std::to_string(value);

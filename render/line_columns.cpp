@@ -183,7 +183,7 @@ private:
 
 }  // namespace
 
-bool build_line_columns(const float* x, const float* y, const std::size_t* indices,
+bool build_line_columns(const double* x, const double* y, const std::size_t* indices,
                         std::size_t count, const ScreenMap& map, const ColumnGrid& grid,
                         double viewport_height, std::vector<LineColumn>& out) {
     out.assign(grid.count, LineColumn{empty_column, empty_column, empty_column, empty_column});
@@ -193,8 +193,8 @@ bool build_line_columns(const float* x, const float* y, const std::size_t* indic
     double previous_x = 0.0, previous_y = 0.0;
     for (std::size_t n = 0; n < count; ++n) {
         const std::size_t i = indices[n];
-        const double sx = (static_cast<double>(x[i]) - map.x0) * map.x_scale;
-        const double sy = (static_cast<double>(y[i]) - map.y0) * map.y_scale;
+        const double sx = (x[i] - map.x0) * map.x_scale;
+        const double sy = (y[i] - map.y0) * map.y_scale;
         if (!std::isfinite(sx) || !std::isfinite(sy)) {
             walker.begin_piece();
             have_previous = false;

@@ -55,7 +55,7 @@ struct ScreenMap {
 // they lie apart. False when a strip holds what one bar cannot keep apart (a piece that
 // begins and ends inside it, far from the pieces before it): the columns do not show that
 // line, which must then be drawn otherwise.
-[[nodiscard]] bool build_line_columns(const float* x, const float* y, const std::size_t* indices,
+[[nodiscard]] bool build_line_columns(const double* x, const double* y, const std::size_t* indices,
                         std::size_t count, const ScreenMap& map, const ColumnGrid& grid,
                         double viewport_height, std::vector<LineColumn>& out);
 

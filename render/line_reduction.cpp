@@ -10,45 +10,51 @@ namespace {
 
 // Lowest and highest of y[begin, end), and whether every value is finite.
 struct RunExtent {
-    float low;
-    float high;
+    double low;
+    double high;
     bool finite;
 };
 
-// Four floats in one SSE register (GCC and Clang vector extension): the data-dependent
+// Two doubles in one SSE register (GCC and Clang vector extension): the data-dependent
 // choices of the scan become compares and blends.
-typedef float Float4 __attribute__((vector_size(16)));
+typedef double Double2 __attribute__((vector_size(16)));
+typedef long long Mask2 __attribute__((vector_size(16)));
 
-Float4 load4(const float* p) {
-    Float4 v;
+Double2 load2(const double* p) {
+    Double2 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-RunExtent extent_of(const float* y, std::size_t begin, std::size_t end) {
-    constexpr float largest = std::numeric_limits<float>::max();
+RunExtent extent_of(const double* y, std::size_t begin, std::size_t end) {
+    constexpr double largest = std::numeric_limits<double>::max();
     // v * 0 is 0 for finite v and NaN otherwise: summed, it tells whether all were finite.
-    Float4 low0 = {largest, largest, largest, largest}, low1 = low0;
-    Float4 high0 = -low0, high1 = -low0;
-    Float4 probe0 = {}, probe1 = {};
+    constexpr std::size_t lanes = 4;  // registers of two
+    Double2 low[lanes], high[lanes], probe[lanes];
+    for (std::size_t k = 0; k < lanes; ++k) {
+        low[k] = Double2{largest, largest};
+        high[k] = -low[k];
+        probe[k] = Double2{};
+    }
     std::size_t i = begin;
-    for (; i + 8 <= end; i += 8) {
-        const Float4 a = load4(y + i), b = load4(y + i + 4);
-        low0 = a < low0 ? a : low0;
-        low1 = b < low1 ? b : low1;
-        high0 = a > high0 ? a : high0;
-        high1 = b > high1 ? b : high1;
-        probe0 += a * 0.0f;
-        probe1 += b * 0.0f;
+    for (; i + 2 * lanes <= end; i += 2 * lanes) {
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const Double2 a = load2(y + i + 2 * k);
+            low[k] = a < low[k] ? a : low[k];
+            high[k] = a > high[k] ? a : high[k];
+            probe[k] += a * 0.0;
+        }
     }
     RunExtent extent{largest, -largest, true};
-    for (int l = 0; l < 4; ++l) {
-        extent.low = std::min({extent.low, low0[l], low1[l]});
-        extent.high = std::max({extent.high, high0[l], high1[l]});
-        extent.finite = extent.finite && probe0[l] == 0.0f && probe1[l] == 0.0f;
+    for (std::size_t k = 0; k < lanes; ++k) {
+        for (int l = 0; l < 2; ++l) {
+            extent.low = std::min(extent.low, low[k][l]);
+            extent.high = std::max(extent.high, high[k][l]);
+            extent.finite = extent.finite && probe[k][l] == 0.0;
+        }
     }
     for (; i < end; ++i) {
-        const float v = y[i];
+        const double v = y[i];
         extent.low = v < extent.low ? v : extent.low;
         extent.high = v > extent.high ? v : extent.high;
         extent.finite = extent.finite && std::abs(v) <= largest;
@@ -56,12 +62,11 @@ RunExtent extent_of(const float* y, std::size_t begin, std::size_t end) {
     return extent;
 }
 
-std::size_t first_equal(const float* y, std::size_t begin, std::size_t end, float value) {
-    typedef int Int4 __attribute__((vector_size(16)));
-    const Float4 wanted = {value, value, value, value};
-    for (; begin + 4 <= end; begin += 4) {
-        const Int4 hit = load4(y + begin) == wanted;
-        if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
+std::size_t first_equal(const double* y, std::size_t begin, std::size_t end, double value) {
+    const Double2 wanted = {value, value};
+    for (; begin + 2 <= end; begin += 2) {
+        const Mask2 hit = load2(y + begin) == wanted;
+        if ((hit[0] | hit[1]) != 0) break;
     }
     while (begin < end && y[begin] != value) ++begin;
     return begin;
@@ -72,7 +77,7 @@ void keep(std::size_t index, std::vector<std::size_t>& kept) {
 }
 
 // Keeps first, lowest, highest and last of the finite run [begin, end), each once, in order.
-void keep_run(const float* y, std::size_t begin, std::size_t end, const RunExtent& extent,
+void keep_run(const double* y, std::size_t begin, std::size_t end, const RunExtent& extent,
               std::vector<std::size_t>& kept) {
     if (begin >= end) return;
     const std::size_t low = first_equal(y, begin, end, extent.low);
@@ -83,7 +88,7 @@ void keep_run(const float* y, std::size_t begin, std::size_t end, const RunExten
     keep(end - 1, kept);
 }
 
-void keep_run(const float* y, std::size_t begin, std::size_t end, std::vector<std::size_t>& kept) {
+void keep_run(const double* y, std::size_t begin, std::size_t end, std::vector<std::size_t>& kept) {
     if (begin < end) keep_run(y, begin, end, extent_of(y, begin, end), kept);
 }
 
@@ -91,17 +96,17 @@ void keep_run(const float* y, std::size_t begin, std::size_t end, std::vector<st
 // a cache line at a time (x is sorted, so a line whose last value is below the boundary is
 // below it whole): memory is read in order, which the prefetcher follows, where a binary
 // search over a large array would miss the cache at almost every step.
-std::size_t first_at_or_past(const float* x, std::size_t begin, std::size_t end,
+std::size_t first_at_or_past(const double* x, std::size_t begin, std::size_t end,
                              double boundary) {
-    constexpr std::size_t stride = 16;
-    while (begin + stride <= end && static_cast<double>(x[begin + stride - 1]) < boundary) {
+    constexpr std::size_t stride = 8;
+    while (begin + stride <= end && x[begin + stride - 1] < boundary) {
         begin += stride;
     }
-    while (begin < end && static_cast<double>(x[begin]) < boundary) ++begin;
+    while (begin < end && x[begin] < boundary) ++begin;
     return begin;
 }
 
-bool finite(float v) { return std::abs(v) <= std::numeric_limits<float>::max(); }
+bool finite(double v) { return std::abs(v) <= std::numeric_limits<double>::max(); }
 
 }  // namespace
 
@@ -112,14 +117,14 @@ PixelColumns pixel_columns(double x_lo, double x_hi, double viewport_x, double v
     return {x_lo - (viewport_x - left_pixel) * x_per_pixel, x_per_pixel / per_pixel};
 }
 
-void reduce_line_m4(const float* x, const float* y, std::size_t first, std::size_t count,
+void reduce_line_m4(const double* x, const double* y, std::size_t first, std::size_t count,
                     const PixelColumns& columns, std::vector<std::size_t>& kept) {
     const std::size_t end = first + count;
     std::size_t i = first;
     while (i < end) {
         // The column of sample i, and the first sample past it (at least one step, whatever
         // the rounding of the boundary says).
-        const double column = std::floor((static_cast<double>(x[i]) - columns.x_min) /
+        const double column = std::floor((x[i] - columns.x_min) /
                                          columns.x_per_column);
         const double boundary = columns.x_min + (column + 1.0) * columns.x_per_column;
         const std::size_t column_end = first_at_or_past(x, i + 1, end, boundary);

@@ -23,7 +23,7 @@ PixelColumns pixel_columns(double x_lo, double x_hi, double viewport_x, double v
 // highest are kept (in their order), which draw the same pixels as the whole run. Samples
 // with a non-finite y break the line and are kept, as are the neighbours that end and start
 // each run. Appends the kept indices of [first, first + count) to `kept`, in order.
-void reduce_line_m4(const float* x, const float* y, std::size_t first, std::size_t count,
+void reduce_line_m4(const double* x, const double* y, std::size_t first, std::size_t count,
                     const PixelColumns& columns, std::vector<std::size_t>& kept);
 
 }  // namespace quorvel

@@ -216,7 +216,7 @@ public:
     static DashPattern dash_pattern_for_style(LineStyle style, float width);
     // The part of a line of n points (x values `x`) inside `range`: one point before and
     // one after the range are kept. Unsorted data (judged by five samples) are drawn whole.
-    static LineSpan visible_line_span(const float* x, std::size_t n, const VisibleRange* range);
+    static LineSpan visible_line_span(const double* x, std::size_t n, const VisibleRange* range);
     static SeriesKind kind_of(const Series& series);
     // Appends the minor grid positions of sorted major `ticks` within [lo, hi]: four between
     // neighbouring ticks, then stepping outward from the first and the last tick by a fifth

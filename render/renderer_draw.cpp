@@ -296,22 +296,16 @@ Renderer::DashPattern Renderer::dash_pattern_for_style(LineStyle style, float w)
     return d;
 }
 
-Renderer::LineSpan Renderer::visible_line_span(const float* x, std::size_t n,
+Renderer::LineSpan Renderer::visible_line_span(const double* x, std::size_t n,
                                                const VisibleRange* range) {
     LineSpan span{0, n > 1 ? n - 1 : 0, n};
     if (range == nullptr || n < 3) return span;
     const bool sorted = x[0] <= x[n / 4] && x[n / 4] <= x[n / 2] && x[n / 2] <= x[3 * n / 4] &&
                         x[3 * n / 4] <= x[n - 1];
     if (!sorted) return span;
-    const float* end = x + n;
-    const std::size_t lo = static_cast<std::size_t>(
-        std::lower_bound(x, end, range->x_min,
-                         [](float v, double limit) { return static_cast<double>(v) < limit; }) -
-        x);
-    const std::size_t hi = static_cast<std::size_t>(
-        std::upper_bound(x, end, range->x_max,
-                         [](double limit, float v) { return limit < static_cast<double>(v); }) -
-        x);
+    const double* end = x + n;
+    const std::size_t lo = static_cast<std::size_t>(std::lower_bound(x, end, range->x_min) - x);
+    const std::size_t hi = static_cast<std::size_t>(std::upper_bound(x, end, range->x_max) - x);
     const std::size_t first = lo == 0 ? 0 : lo - 1;
     const std::size_t last = hi < n ? hi + 1 : n;
     if (first < last && last <= n) {
@@ -358,10 +352,8 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record,
     reduced_points_.resize(2 * kept);
     for (std::size_t k = 0; k < kept; ++k) {
         const std::size_t i = reduced_indices_[k];
-        reduced_points_[2 * k] =
-            static_cast<float>(static_cast<double>(line.x[i]) - record.origin_x);
-        reduced_points_[2 * k + 1] =
-            static_cast<float>(static_cast<double>(line.y[i]) - record.origin_y);
+        reduced_points_[2 * k] = static_cast<float>(line.x[i] - record.origin_x);
+        reduced_points_[2 * k + 1] = static_cast<float>(line.y[i] - record.origin_y);
     }
     const std::size_t slot = backend_.current_flight_frame();
     if (record.reduced_line.size() <= slot) record.reduced_line.resize(slot + 1);
@@ -388,8 +380,7 @@ int Renderer::line_column_reach(float line_width) {
 double Renderer::polyline_rows(const LineSeries& line, double y_scale, float line_width) const {
     double total = 0.0;
     for (std::size_t k = 1; k < reduced_indices_.size(); ++k) {
-        const double dy = (static_cast<double>(line.y[reduced_indices_[k]]) -
-                           line.y[reduced_indices_[k - 1]]) * y_scale;
+        const double dy = (line.y[reduced_indices_[k]] - line.y[reduced_indices_[k - 1]]) * y_scale;
         if (std::isfinite(dy)) total += std::fabs(dy) + line_width + 2.0;
     }
     return total;

@@ -14,12 +14,14 @@
 namespace quorvel {
 namespace {
 
-// The arrays one upload reads. The point count is the common length of the arrays, so a
-// y (or z) array shorter than its x array is never read past its end.
+// The arrays one upload reads: double for the 2D line and scatter kinds, float for the
+// outlines of the others and for 3D points. The point count is the common length of the
+// arrays, so a y (or z) array shorter than its x array is never read past its end.
+template <typename T>
 struct PointSource {
-    const std::vector<float>* x = nullptr;
-    const std::vector<float>* y = nullptr;
-    const std::vector<float>* z = nullptr;
+    const std::vector<T>* x = nullptr;
+    const std::vector<T>* y = nullptr;
+    const std::vector<T>* z = nullptr;
 
     std::size_t count() const {
         std::size_t n = std::min(x->size(), y->size());
@@ -32,7 +34,7 @@ struct PointSource {
 constexpr std::size_t mesh_vertex_floats = 6;
 
 struct StatGeometry {
-    PointSource outline;
+    PointSource<float> outline;
     const std::vector<float>* fill = nullptr;
 };
 
@@ -45,18 +47,19 @@ StatGeometry rebuilt(Series& series) {
 }
 
 // Whether x is finite and never decreases, so that pixel columns hold runs of samples.
-bool sorted_finite(const std::vector<float>& x, std::size_t n) {
+bool sorted_finite(const std::vector<double>& x, std::size_t n) {
     if (n == 0) return false;
-    float previous = -std::numeric_limits<float>::max();
+    double previous = -std::numeric_limits<double>::max();
     for (std::size_t i = 0; i < n; ++i) {
-        const float v = x[i];
-        if (!(v >= previous) || v > std::numeric_limits<float>::max()) return false;
+        const double v = x[i];
+        if (!(v >= previous) || v > std::numeric_limits<double>::max()) return false;
         previous = v;
     }
     return true;
 }
 
-void write_points_2d(std::vector<float>& out, const PointSource& src, std::size_t n, double ox,
+template <typename T>
+void write_points_2d(std::vector<float>& out, const PointSource<T>& src, std::size_t n, double ox,
                      double oy) {
     if (out.size() < 2 * n) out.resize(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -105,12 +108,13 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
     case SeriesKind::Bar:
     case SeriesKind::Shape: {
         StatGeometry geometry;
+        PointSource<double> points;
         if (kind == SeriesKind::Line) {
             auto& line = static_cast<LineSeries&>(series);
-            geometry.outline = {&line.x, &line.y, nullptr};
+            points = {&line.x, &line.y, nullptr};
         } else if (kind == SeriesKind::Scatter) {
             auto& scatter = static_cast<ScatterSeries&>(series);
-            geometry.outline = {&scatter.x, &scatter.y, nullptr};
+            points = {&scatter.x, &scatter.y, nullptr};
         } else if (kind == SeriesKind::BoxPlot) {
             geometry = rebuilt<BoxPlotSeries>(series);
         } else if (kind == SeriesKind::Violin) {
@@ -122,7 +126,8 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
         } else {
             geometry = rebuilt<ShapeSeries>(series);
         }
-        const std::size_t n = geometry.outline.count();
+        const bool own_points = points.x != nullptr;
+        const std::size_t n = own_points ? points.count() : geometry.outline.count();
         if (n == 0) {
             // Nothing to upload, and nothing of the last upload may stay drawn: fills and
             // outliers are drawn by their stored counts.
@@ -131,12 +136,16 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
             return;
         }
         replace_if_short(record.data_buffer, record.data_count, n, BufferUsage::Storage, 16 * n);
-        write_points_2d(upload_scratch_, geometry.outline, n, ox, oy);
+        if (own_points) {
+            write_points_2d(upload_scratch_, points, n, ox, oy);
+        } else {
+            write_points_2d(upload_scratch_, geometry.outline, n, ox, oy);
+        }
         backend_.upload_buffer(record.data_buffer, upload_scratch_.data(), 8 * n, 0);
         record.data_count = n;
         record.origin_x = ox;
         record.origin_y = oy;
-        record.x_sorted = kind == SeriesKind::Line && sorted_finite(*geometry.outline.x, n);
+        record.x_sorted = kind == SeriesKind::Line && sorted_finite(*points.x, n);
 
         if (geometry.fill != nullptr) {
             const std::vector<float>& fill = *geometry.fill;
@@ -165,7 +174,7 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
 
         if (kind == SeriesKind::BoxPlot) {
             auto& box = static_cast<BoxPlotSeries&>(series);
-            const PointSource outliers{&box.outlier_x, &box.outlier_y, nullptr};
+            const PointSource<float> outliers{&box.outlier_x, &box.outlier_y, nullptr};
             const std::size_t m = outliers.count();
             if (m == 0) {
                 record.marker_count = 0;
@@ -181,7 +190,7 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
     }
     case SeriesKind::Line3D:
     case SeriesKind::Scatter3D: {
-        PointSource points;
+        PointSource<float> points;
         if (kind == SeriesKind::Line3D) {
             auto& line = static_cast<LineSeries3D&>(series);
             points = {&line.x, &line.y, &line.z};

@@ -13,8 +13,8 @@ struct AutoPlotSeries {
     std::int32_t array_index = -1;  // -1: plain field
     std::uint8_t multi_id = 0;
     std::string label;
-    std::vector<float> times;   // seconds since the log's start
-    std::vector<float> values;  // in the group's unit
+    std::vector<double> times;   // seconds since the log's start
+    std::vector<double> values;  // in the group's unit
 };
 
 // One subplot of the auto-plot: a preset group with the lines the log has data for.

@@ -121,8 +121,8 @@ std::vector<AutoPlotGroup> build_auto_plot_groups(const ULogReader& reader,
                 continue;
             }
             if (preset.radians_to_degrees) {
-                for (float& value : values) {
-                    value = static_cast<float>(static_cast<double>(value) * (180.0 / std::numbers::pi));
+                for (double& value : values) {
+                    value *= 180.0 / std::numbers::pi;
                 }
             }
             series.times = std::move(times);

@@ -272,8 +272,8 @@ void Px4PlotManager::fill_live_field(PlotField& field, std::span<const Telemetry
         const auto entry = std::find_if(message.fields.begin(), message.fields.end(),
                                         [&](const TelemetryField& f) { return f.name == field.field; });
         if (entry != message.fields.end()) {
-            field.times.push_back(static_cast<float>(t));
-            field.values.push_back(static_cast<float>(entry->value));
+            field.times.push_back(t);
+            field.values.push_back(entry->value);
         }
     }
 }

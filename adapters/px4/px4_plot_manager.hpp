@@ -22,8 +22,8 @@ struct PlotField {
     bool live = false;             // a live channel field
     std::string label;             // legend text, made when the field is added
     bool visible = true;           // as the user last left its line
-    std::vector<float> times;   // seconds
-    std::vector<float> values;  // as long as `times`
+    std::vector<double> times;   // seconds
+    std::vector<double> values;  // as long as `times`
 };
 
 // The fields the user chose to plot and their data, from the open ULog file or from the

@@ -111,8 +111,8 @@ ULogTimeSeries::Columns<Out> extract(const ULogTimeSeries& series, const ULogFie
 
 }  // namespace
 
-ULogTimeSeries::Columns<float> ULogTimeSeries::extract_field(const std::string& field_name) const {
-    return extract<float>(*this, find_field(format, field_name, 1), 0);
+ULogTimeSeries::Columns<double> ULogTimeSeries::extract_field(const std::string& field_name) const {
+    return extract<double>(*this, find_field(format, field_name, 1), 0);
 }
 
 ULogTimeSeries::Columns<double> ULogTimeSeries::extract_field_double(
@@ -120,8 +120,8 @@ ULogTimeSeries::Columns<double> ULogTimeSeries::extract_field_double(
     return extract<double>(*this, find_field(format, field_name, 1), 0);
 }
 
-ULogTimeSeries::Columns<float> ULogTimeSeries::extract_array_element(const std::string& field_name,
-                                                                     int element_index) const {
+ULogTimeSeries::Columns<double> ULogTimeSeries::extract_array_element(
+    const std::string& field_name, int element_index) const {
     if (element_index < 0) {
         return {};
     }
@@ -131,7 +131,7 @@ ULogTimeSeries::Columns<float> ULogTimeSeries::extract_array_element(const std::
     }
     const std::size_t element_offset =
         static_cast<std::size_t>(element_index) * ulog_field_size(field->type);
-    return extract<float>(*this, field, element_offset);
+    return extract<double>(*this, field, element_offset);
 }
 
 }  // namespace quorvel::adapters::px4

@@ -99,11 +99,13 @@ struct ULogTimeSeries {
 
     // First element of a field, for every numeric kind; `Char` and `Nested` give 0, as
     // does a sample too short for the field. An unknown field, or any field of a format
-    // that is not readable: two empty vectors.
-    Columns<float> extract_field(const std::string& field_name) const;
+    // that is not readable: two empty vectors. Doubles, so that a `double` field, a 64-bit
+    // integer and the times keep what they were logged with.
+    Columns<double> extract_field(const std::string& field_name) const;
     Columns<double> extract_field_double(const std::string& field_name) const;
     // One element of an array field; an index outside the array gives two empty vectors.
-    Columns<float> extract_array_element(const std::string& field_name, int element_index) const;
+    Columns<double> extract_array_element(const std::string& field_name,
+                                          int element_index) const;
 
     // Seconds since `start_time`; negative for samples logged before it.
     double seconds_since_start(std::uint64_t timestamp) const {

@@ -163,6 +163,7 @@ TEST_F(AutomationMethods, AddSeriesAndFigureInfo) {
                   ["series_count"],
               3);
     EXPECT_EQ(result("add_series", R"({"figure_id":1,"type":"bar","n_points":0})")["series_count"], 4);
+    // 1e40 is a double like any other; text is left out.
     EXPECT_EQ(result("add_series", R"({"figure_id":1,"type":"odd","x":[1,2,1e40,"a"],"y":[1]})")
                   ["series_count"],
               5);
@@ -178,7 +179,7 @@ TEST_F(AutomationMethods, AddSeriesAndFigureInfo) {
     const struct {
         const char* type;
         int points;
-    } expected[] = {{"line", 100}, {"scatter", 3}, {"histogram", 50}, {"bar", 0}, {"line", 2}};
+    } expected[] = {{"line", 100}, {"scatter", 3}, {"histogram", 50}, {"bar", 0}, {"line", 3}};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(series[i]["type"], expected[i].type) << i;
         EXPECT_EQ(series[i]["point_count"], expected[i].points) << i;
@@ -201,13 +202,33 @@ TEST_F(AutomationMethods, FigureInfoLimitsAnd3DAxes) {
     first_->axes[0]->ylim(static_cast<double>(-4.95f), 100.0);
     first_->subplot3d(1, 2, 2).zlim(-1.0, 2.0);
     const std::string raw = text("get_figure_info", R"({"figure_id":1})");
-    // Six significant digits, as numbers JSON can carry.
-    EXPECT_NE(raw.find(R"({"index":0,"x_min":0.5,"x_max":1234570.0,"y_min":-4.95,"y_max":100.0,)"
-                       R"("series":[]})"),
+    // As the axes hold them: the shortest text that reads back to the same double.
+    EXPECT_NE(raw.find(R"({"index":0,"x_min":0.5,"x_max":1234567.0,)"
+                       R"("y_min":-4.949999809265137,"y_max":100.0,"series":[]})"),
               std::string::npos) << raw;
     EXPECT_NE(raw.find(R"("axes_count":1,"all_axes_count":2,)"), std::string::npos) << raw;
     EXPECT_NE(raw.find(R"("axes_3d":[{"index":1,)"), std::string::npos) << raw;
     EXPECT_NE(raw.find(R"("z_min":-1.0,"z_max":2.0,"series_count":0}])"), std::string::npos) << raw;
+}
+
+// A view of epoch microseconds and of a latitude's nanodegree drift is replied as it is.
+TEST_F(AutomationMethods, LimitsFinerThanSixDigitsAreRepliedExactly) {
+    first_->axes[0]->xlim(1710773367123456.0, 1710773367131457.0);
+    first_->axes[0]->ylim(47.397742135, 47.3977421391);
+    const Json info = result("get_figure_info", R"({"figure_id":1})");
+    const Json& axes = info["axes"][0];
+    EXPECT_EQ(axes["x_min"].get<double>(), 1710773367123456.0);
+    EXPECT_EQ(axes["x_max"].get<double>(), 1710773367131457.0);
+    EXPECT_EQ(axes["y_min"].get<double>(), 47.397742135);
+    EXPECT_EQ(axes["y_max"].get<double>(), 47.3977421391);
+    // Data sent as numbers keep their digits too.
+    const Json added = result("add_series", R"({"figure_id":1,"type":"line",)"
+                                            R"("x":[1710773367123456,1710773367123457],)"
+                                            R"("y":[47.397742135,47.3977421351]})");
+    const auto* line = dynamic_cast<const LineSeries*>(first_->axes[0]->series().back().get());
+    ASSERT_NE(line, nullptr) << added;
+    EXPECT_EQ(line->x, (std::vector<double>{1710773367123456.0, 1710773367123457.0}));
+    EXPECT_EQ(line->y, (std::vector<double>{47.397742135, 47.3977421351}));
 }
 
 TEST_F(AutomationMethods, CreateAndSwitchFigures) {

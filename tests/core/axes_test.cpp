@@ -121,6 +121,26 @@ TEST(AxesLimits, DataBoundsByMode) {
     }
 }
 
+// An epoch time in microseconds and a latitude drifting by nanodegrees: every point stays
+// where it was, the limits fit the data, and a stream trims at the exact microsecond.
+TEST(AxesLimits, DataFinerThanAFloatKeepsItsPointsAndLimits) {
+    const std::vector<double> x{1710773367123456.0, 1710773367123457.0, 1710773367127456.0};
+    const std::vector<double> y{47.397742135, 47.3977421351, 47.397742142};
+    Axes axes;
+    LineSeries& line = axes.line(x, y);
+    EXPECT_EQ(line.x, x);
+    EXPECT_EQ(line.y, y);
+    expect_limits(axes.x_limits(), x[0] - 200.0, x[2] + 200.0);
+    const AxisLimits fitted = axes.y_limits();
+    EXPECT_NEAR(fitted.min, y[0] - 3.5e-10, 1e-13);
+    EXPECT_NEAR(fitted.max, y[2] + 3.5e-10, 1e-13);
+    EXPECT_EQ(line.erase_before(1710773367123457.0), 1u);
+    EXPECT_EQ(line.x.front(), x[1]);
+    // Float data are widened exactly.
+    line.set_y(std::vector<float>{0.1f, 0.2f});
+    EXPECT_EQ(line.y, (std::vector<double>{0.1f, 0.2f}));
+}
+
 TEST(AxesLimits, EmptyAxesAndSinglePoint) {
     Axes empty;
     expect_limits(empty.x_limits(), -0.05, 1.05);

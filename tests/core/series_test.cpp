@@ -27,7 +27,7 @@ class FormatStringTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatStringTest, SetsLineMarkerAndColour) {
     const FormatCase& c = GetParam();
-    LineSeries s({}, {});
+    LineSeries s(std::vector<double>{}, std::vector<double>{});
     s.apply_format_string(c.text);
     EXPECT_EQ(s.style.line_style, c.line) << "format '" << c.text << "'";
     EXPECT_EQ(s.style.marker_style, c.marker) << "format '" << c.text << "'";
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"m^:", LineStyle::Dotted, MarkerStyle::TriangleUp, Color{1, 0, 1, 1}}));
 
 TEST(SeriesStyle, FormatKeepsWidthsOpacityAndStyleColour) {
-    LineSeries s({}, {});
+    LineSeries s(std::vector<double>{}, std::vector<double>{});
     s.style.line_width = 3.0f;
     s.style.opacity = 0.5f;
     s.style.color = Color{0, 1, 0, 1};
@@ -70,7 +70,7 @@ TEST(SeriesStyle, FormatKeepsWidthsOpacityAndStyleColour) {
 }
 
 TEST(SeriesStyle, PlotStyleTakesColourOnlyWhenPresent) {
-    LineSeries s({}, {});
+    LineSeries s(std::vector<double>{}, std::vector<double>{});
     PlotStyle style;
     style.marker_style = MarkerStyle::Star;
     style.line_width = 4.0f;
@@ -95,8 +95,8 @@ TEST(SeriesStyle, Labels) {
 }
 
 TEST(LineSeriesTest, NewSeriesDefaults) {
-    const std::vector<float> x{1, 2, 3};
-    const std::vector<float> y{4, 5};
+    const std::vector<double> x{1, 2, 3};
+    const std::vector<double> y{4, 5};
     LineSeries line(x, y);
     EXPECT_EQ(line.x, x);
     EXPECT_EQ(line.y, y);
@@ -138,10 +138,10 @@ TEST(LineSeriesTest, DirtyFlagOnEverySetter) {
 }
 
 TEST(LineSeriesTest, SettersReturnTheSeriesAndReuseStorage) {
-    std::vector<float> big(100, 1.0f);
+    std::vector<double> big(100, 1.0);
     LineSeries line(big, big);
-    const float* storage = line.x.data();
-    const std::vector<float> small{7, 8};
+    const double* storage = line.x.data();
+    const std::vector<double> small{7, 8};
     EXPECT_EQ(&line.set_x(small), &line);
     EXPECT_EQ(line.x, small);
     EXPECT_EQ(line.x.data(), storage);
@@ -149,12 +149,12 @@ TEST(LineSeriesTest, SettersReturnTheSeriesAndReuseStorage) {
 
 TEST(LineSeriesTest, EraseBefore) {
     struct Case {
-        std::vector<float> x;
-        std::vector<float> y;
-        float limit;
+        std::vector<double> x;
+        std::vector<double> y;
+        double limit;
         std::size_t removed;
-        std::vector<float> x_after;
-        std::vector<float> y_after;
+        std::vector<double> x_after;
+        std::vector<double> y_after;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Case> cases = {
@@ -174,7 +174,7 @@ TEST(LineSeriesTest, EraseBefore) {
     // A NaN compares as not below the limit, so the halving search stops at it.
     LineSeries with_nan(std::vector<float>{1, nan, 5}, std::vector<float>{1, 2, 3});
     EXPECT_EQ(with_nan.erase_before(3.0f), 1u);
-    EXPECT_EQ(with_nan.y, (std::vector<float>{2, 3}));
+    EXPECT_EQ(with_nan.y, (std::vector<double>{2, 3}));
 }
 
 TEST(LineSeriesTest, EraseBeforeKeepsCapacity) {

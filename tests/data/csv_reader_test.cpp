@@ -15,10 +15,10 @@ namespace quorvel {
 namespace {
 
 using Names = std::vector<std::string>;
-using Column = std::vector<float>;
+using Column = std::vector<double>;
 using Counts = std::vector<std::size_t>;
 
-constexpr float gap = std::numeric_limits<float>::quiet_NaN();
+constexpr double gap = std::numeric_limits<double>::quiet_NaN();
 
 // Equal values, a NaN matching a NaN: a gap is where the other column has one.
 ::testing::AssertionResult same_values(const Column& actual, const Column& expected) {
@@ -152,23 +152,24 @@ TEST_F(CsvReaderTest, FailuresLeaveEverythingElseEmpty) {
     }
 }
 
-// Numbers beyond the float range are kept as infinities and counted; an infinity written
+// Numbers beyond the double range are kept as infinities and counted; an infinity written
 // as one, a value that underflows to 0, timestamps and text are not.
-TEST_F(CsvReaderTest, CellsBeyondTheFloatRangeAreCounted) {
-    const float inf = std::numeric_limits<float>::infinity();
+TEST_F(CsvReaderTest, CellsBeyondTheDoubleRangeAreCounted) {
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* what;
         const char* bytes;
         std::size_t out_of_range;
         std::vector<Column> columns;
     } cases[] = {
-        {"decimal, negative and hexadecimal overflows", "a,b\n1e400,-1e39\n0x1p200,3.5e38\n", 4,
-         {{inf, inf}, {-inf, inf}}},
-        {"largest float and written infinities", "a,b\n3.4e38,inf\n-Infinity,+INF\n", 0,
-         {{3.4e38f, -inf}, {inf, inf}}},
-        {"underflow, timestamps, text", "a,b\n1e-50,2024-01-15T10:30:00Z\nx,1e400x\n", 0,
+        {"decimal, negative and hexadecimal overflows", "a,b\n1e400,-1e309\n0x1p2000,3.5e38\n", 3,
+         {{inf, inf}, {-inf, 3.5e38}}},
+        {"largest double and written infinities", "a,b\n1.7e308,inf\n-Infinity,+INF\n", 0,
+         {{1.7e308, -inf}, {inf, inf}}},
+        {"underflow, timestamps, text", "a,b\n1e-350,2024-01-15T10:30:00Z\nx,1e400x\n", 0,
          {{0, gap}, {0, gap}}},
-        {"quoted cells and a first data line", "\"1e99\";2\n3;\"-4e50\"\n", 2, {{inf, 3}, {2, -inf}}},
+        {"quoted cells and a first data line", "\"1e999\";2\n3;\"-4e500\"\n", 2,
+         {{inf, 3}, {2, -inf}}},
     };
     for (const auto& c : cases) {
         const CsvData data = parse(c.bytes);
@@ -183,10 +184,10 @@ TEST_F(CsvReaderTest, CellsBeyondTheFloatRangeAreCounted) {
 // A cell that is neither a number nor a date-time is a gap, never 0, and is counted for its
 // column; cells that are read, "nan" and overflowing numbers included, are not.
 TEST_F(CsvReaderTest, UnreadableCellsAreGapsCountedPerColumn) {
-    const float inf = std::numeric_limits<float>::infinity();
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* cell;
-        float value;
+        double value;
         bool unreadable;
     } cases[] = {
         {"bad", gap, true},
@@ -218,7 +219,7 @@ TEST_F(CsvReaderTest, UnreadableCellsAreGapsCountedPerColumn) {
         "t,a,b\n"
         "0,1,x\n"
         ",2,\n"
-        "2,bad,1e99\n"
+        "2,bad,1e999\n"
         "3\n"
         "\"4\",\"\",5\n");
     ASSERT_EQ(data.error, "");
@@ -268,12 +269,31 @@ TEST_F(CsvReaderTest, TimestampCellsCountFromTheirColumnsFirstTimestamp) {
     EXPECT_TRUE(same_values(data.columns[0], Column{0, 1.5f, 10, gap}));
     // 1234.5 is tried as a timestamp first and read as a number; 20240115 (eight characters
     // without a separator) is a number; an impossible date is no number either: a gap.
-    EXPECT_TRUE(same_values(data.columns[1], Column{1, 1234.5f, 20240115.0f, gap}));
+    EXPECT_TRUE(same_values(data.columns[1], Column{1, 1234.5, 20240115.0, gap}));
     // The other column has its own base: 09:30 UTC, then 09:31 UTC.
     EXPECT_TRUE(same_values(data.columns[2], Column{gap, 0, 60, 7}));
 }
 
 // Numbers are read with "." even when the host program uses a decimal-comma locale.
+// Times in microseconds or seconds since 1970, as log converters and companion computers
+// write them, beside a latitude logged as a double: every row keeps its own values.
+TEST_F(CsvReaderTest, EpochTimesAndDoublesKeepEveryDigit) {
+    const CsvData data = parse("timestamp,t_s,lat\n"
+                               "1710773367123456,1710773367.123456,47.397742135\n"
+                               "1710773367127457,1710773367.127457,47.3977421377\n"
+                               "1710773367131456,1710773367.131456,47.3977421391\n");
+    ASSERT_TRUE(data.error.empty()) << data.error;
+    ASSERT_EQ(data.num_rows, 3u);
+    const double expected[3][3] = {{1710773367123456.0, 1710773367.123456, 47.397742135},
+                                   {1710773367127457.0, 1710773367.127457, 47.3977421377},
+                                   {1710773367131456.0, 1710773367.131456, 47.3977421391}};
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(data.columns[c][r], expected[r][c]) << "row " << r << ", column " << c;
+        }
+    }
+}
+
 TEST_F(CsvReaderTest, NumbersIgnoreTheProcessLocale) {
     const std::string path = folder.write("numbers.csv", "a;b\n1.5;2.25e1\n-0.125;1,5\n");
     test::CommaLocale locale;

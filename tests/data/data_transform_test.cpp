@@ -14,7 +14,7 @@ namespace quorvel {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-using Values = std::vector<float>;
+using Values = std::vector<double>;
 
 // Equal element by element, NaN matching NaN, within `tolerance`.
 void expect_values(const Values& actual, const Values& expected, const std::string& what,
@@ -135,8 +135,8 @@ TEST(DataTransformTest, CumulativeSumCarriesDoublePrecision) {
     Values out_x;
     Values out_y;
     DataTransform(TransformType::CumulativeSum).apply_y(Values(y.size()), y, out_x, out_y);
-    // 16777217 has no float of its own and rounds to 16777216; the sum behind it goes on.
-    EXPECT_EQ(out_y, (Values{16777214.0f, 16777215.0f, 16777216.0f, 16777216.0f, 16777218.0f}));
+    // 16777217 has no float of its own; the double sum and its results keep it.
+    EXPECT_EQ(out_y, (Values{16777214.0, 16777215.0, 16777216.0, 16777217.0, 16777218.0}));
 }
 
 // A plain DFT in double of y zero-padded to n, as one-sided amplitudes.
@@ -253,7 +253,7 @@ TEST(DataTransformTest, CustomFunctions) {
     std::size_t seen_x = 0;
     std::size_t seen_y = 0;
     const DataTransform whole(
-        "whole", [&](std::span<const float> x, std::span<const float> y, Values& ox, Values& oy) {
+        "whole", [&](std::span<const double> x, std::span<const double> y, Values& ox, Values& oy) {
             seen_x = x.size();
             seen_y = y.size();
             ox = {1};

@@ -149,10 +149,10 @@ TEST(ExpressionTest, ConditionalsEvaluateOnlyTheChosenBranch) {
 }
 
 TEST(ExpressionTest, VariablesAndExtraSeries) {
-    const std::vector<float> first_x{0, 1, 2};
-    const std::vector<float> first_y{10, 11};
-    const std::vector<float> second_x{5, 6, 7, 8, 9, 10};
-    const std::vector<float> second_y{50, 60, 70, 80, 90};
+    const std::vector<double> first_x{0, 1, 2};
+    const std::vector<double> first_y{10, 11};
+    const std::vector<double> second_x{5, 6, 7, 8, 9, 10};
+    const std::vector<double> second_y{50, 60, 70, 80, 90};
     ExprContext context;
     context.x = 1.5f;
     context.y = -2;

@@ -74,6 +74,63 @@ TEST(NumberTextTest, WritesLikePercentG) {
     EXPECT_EQ(out, "x=0.5");
 }
 
+// Doubles past a float's 24 bits: an epoch time in microseconds, a latitude to nanodegrees.
+TEST(NumberTextTest, ReadsDoublesToTheirLastDigit) {
+    const std::pair<const char*, double> cases[] = {
+        {"1710773367123456", 1710773367123456.0},
+        {"1710773367.123456", 1710773367.123456},
+        {"47.3977421377", 47.3977421377},
+        {" -0.000000025 ", -2.5e-8},
+        {"0x1p-3", 0.125},
+        {"1e400", HUGE_VAL},
+    };
+    for (const auto& [text, expected] : cases) {
+        double value = 0.0;
+        EXPECT_GT(read_double_prefix(text, value), 0u) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    double value = 1.0;
+    EXPECT_EQ(read_double_prefix("x", value), 0u);
+    EXPECT_EQ(value, 0.0);
+}
+
+// Copies write the shortest text that reads back; data a float holds read as logged.
+TEST(NumberTextTest, ShortestTextReadsBack) {
+    const std::pair<double, const char*> cases[] = {
+        {1174.058246, "1174.058246"},
+        {static_cast<double>(3.214946f), "3.214946"},
+        {1710773367123456.0, "1710773367123456"},
+        {47.3977421377, "47.3977421377"},
+        {-0.0, "0"},
+        {0.0, "0"},
+        {2.5e-7, "2.5e-07"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(format_shortest(value), text);
+}
+
+// A readout tells apart values a step apart, with six significant digits at least, and
+// never reads "-0".
+TEST(NumberTextTest, ReadoutsResolveTheirStep) {
+    struct Case {
+        double value, step;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1174.058246, 0.004, "1174.0582"},      // 250 Hz samples
+        {1174.058246, 0.0, "1174.06"},          // nothing to resolve: six digits
+        {47.3977421391, 1.4e-9, "47.3977421391"},
+        {47.3977421391, 0.5, "47.3977"},
+        {1710773367123456.0, 1.0, "1710773367123456.0"},
+        {0.000123, 1.0, "0.000123"},
+        {-0.0, 0.1, "0.00"},
+        {-12.5, 0.25, "-12.50"},
+        {2.5e-9, 1e-12, "2.50000e-09"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_readout(c.value, c.step), c.text) << c.value << " step " << c.step;
+    }
+}
+
 TEST(NumberTextTest, IgnoresTheProcessLocale) {
     test::CommaLocale locale;
     if (!locale.ready()) GTEST_SKIP() << "cannot build a decimal-comma locale here";

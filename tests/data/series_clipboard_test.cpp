@@ -114,7 +114,7 @@ TEST_F(SeriesClipboardTest, KindMatrixBetween2DAnd3D) {
         if (is_line) {
             auto* line = dynamic_cast<LineSeries3D*>(pasted_3d);
             ASSERT_TRUE(line);
-            EXPECT_EQ(line->y, snapshot.y);
+            EXPECT_EQ(std::vector<double>(line->y.begin(), line->y.end()), snapshot.y);
             EXPECT_EQ(line->z, expected_z);
             EXPECT_EQ(line->line_width, snapshot.line_width);
         } else {

@@ -8,7 +8,7 @@
 namespace quorvel {
 namespace {
 
-using Values = std::vector<float>;
+using Values = std::vector<double>;
 
 TransformParams scale_by(float factor) {
     TransformParams params;
@@ -25,8 +25,8 @@ TransformPipeline three_steps() {
     return pipeline;
 }
 
-std::vector<float> factors(const TransformPipeline& pipeline) {
-    std::vector<float> found;
+std::vector<double> factors(const TransformPipeline& pipeline) {
+    std::vector<double> found;
     for (const TransformStep& step : pipeline.steps) found.push_back(step.transform.params.scale);
     return found;
 }
@@ -87,8 +87,8 @@ TEST(TransformPipelineTest, StepsRunInOrderOnTheOutputOfTheStepBefore) {
 
 TEST(TransformPipelineTest, AnXyStepSeesWholeInputsOnlyWhenItIsFirst) {
     std::size_t seen_y = 0;
-    const DataTransform count_y("count", [&seen_y](std::span<const float>,
-                                                   std::span<const float> y, Values& ox,
+    const DataTransform count_y("count", [&seen_y](std::span<const double>,
+                                                   std::span<const double> y, Values& ox,
                                                    Values& oy) {
         seen_y = y.size();
         ox.clear();
@@ -115,7 +115,7 @@ TEST(TransformPipelineTest, EditingSteps) {
     struct MoveCase {
         std::size_t from;
         std::size_t to;
-        std::vector<float> expected;
+        std::vector<double> expected;
     };
     const MoveCase moves[] = {
         {0, 2, {1, 2, 0}}, {2, 0, {2, 0, 1}}, {1, 3, {0, 1, 2}}, {1, 1, {0, 1, 2}},
@@ -135,10 +135,10 @@ TEST(TransformPipelineTest, EditingSteps) {
     pipeline.remove(2);
     pipeline.set_enabled(1, false);
     pipeline.insert(10, DataTransform(TransformType::Scale, scale_by(7)));
-    EXPECT_EQ(factors(pipeline), (std::vector<float>{0, 1, 7}));
+    EXPECT_EQ(factors(pipeline), (std::vector<double>{0, 1, 7}));
     EXPECT_TRUE(pipeline.is_enabled(2));
     pipeline.insert(0, DataTransform(TransformType::Scale, scale_by(8)));
-    EXPECT_EQ(factors(pipeline), (std::vector<float>{8, 0, 1, 7}));
+    EXPECT_EQ(factors(pipeline), (std::vector<double>{8, 0, 1, 7}));
     pipeline.remove(5);
     pipeline.set_enabled(9, false);
     EXPECT_EQ(pipeline.steps.size(), 4u);

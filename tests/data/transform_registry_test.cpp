@@ -11,7 +11,7 @@
 namespace quorvel {
 namespace {
 
-using Values = std::vector<float>;
+using Values = std::vector<double>;
 using Names = std::vector<std::string>;
 
 const Names kFixedNames = {"Identity", "Log10",     "Ln",    "Abs",  "Negate",
@@ -88,7 +88,7 @@ TEST(TransformRegistryTest, RegisteredNamesShadowFixedKindsAndReplaceEarlierEntr
 
     registry.register_xy_transform(
         "reverse",
-        [](std::span<const float> x, std::span<const float> y, Values& ox, Values& oy) {
+        [](std::span<const double> x, std::span<const double> y, Values& ox, Values& oy) {
             ox.assign(x.rbegin(), x.rend());
             oy.assign(y.rbegin(), y.rend());
         },

@@ -27,6 +27,20 @@ TEST(TsvExportTest, OneLabelledSeriesByteForByte) {
               "1\t3\n");
 }
 
+// Copied values read back as held: float data as logged, doubles to their last digit, and
+// zero as "0" whatever its sign.
+TEST(TsvExportTest, ValuesReadBackAsHeld) {
+    Axes axes;
+    const Series& floats = axes.line(Values{1174.058246f, -0.0f}, Values{3.214946f, 0.0f});
+    const Series& doubles =
+        axes.line(std::vector<double>{1710773367123456.0, 1174.058246},
+                  std::vector<double>{47.3977421377, -0.0});
+    EXPECT_EQ(series_to_tsv({&floats, &doubles}),
+              "series_x\tseries_y\tseries_x\tseries_y\n"
+              "1174.0582\t3.214946\t1710773367123456\t47.3977421377\n"
+              "0\t0\t1174.058246\t0\n");
+}
+
 TEST(TsvExportTest, ShorterSeriesLeaveEmptyCells) {
     Axes axes;
     const Series& a = axes.line(Values{1, 2, 3}, Values{4, 5, 6});
@@ -66,7 +80,7 @@ TEST(TsvExportTest, SkippedKindsAndEmptySeries) {
     EXPECT_EQ(series_to_tsv({&empty, &line3d, &one}), "e_x\te_y\tone_x\tone_y\n\t\t1\t2\n");
 }
 
-TEST(TsvExportTest, NumbersAsPercentSixG) {
+TEST(TsvExportTest, NumbersAsShortestPlainText) {
     const float inf = std::numeric_limits<float>::infinity();
     Axes axes;
     const Series& values = axes.line(Values{0.1f, 1234567, 0.0001f, 0.00001f, -0.0f},
@@ -76,10 +90,10 @@ TEST(TsvExportTest, NumbersAsPercentSixG) {
     EXPECT_EQ(series_to_tsv({&values}),
               "n_x\tn_y\n"
               "0.1\tnan\n"
-              "1.23457e+06\tinf\n"
+              "1234567\tinf\n"
               "0.0001\t-inf\n"
               "1e-05\t100000\n"
-              "-0\t1e-30\n");
+              "0\t1e-30\n");
 }
 
 // The text uses "." whatever the process locale.

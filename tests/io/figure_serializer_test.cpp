@@ -161,7 +161,7 @@ TEST(FigureFile, EveryStoredKindRoundTrips) {
             ASSERT_NE(line, nullptr);
             EXPECT_EQ(line->label_text, "roll");
             EXPECT_EQ(line->style.marker_style, MarkerStyle::FilledDiamond);
-            EXPECT_EQ(line->y, (std::vector<float>{0.5f, -0.25f, 1, 0}));
+            EXPECT_EQ(line->y, (std::vector<double>{0.5f, -0.25f, 1, 0}));
             auto* box = dynamic_cast<BoxPlotSeries*>(a.series()[2].get());
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->boxes[0].outliers, (std::vector<float>{50}));
@@ -257,27 +257,34 @@ def section(tag, payload):
 def text(s):
     b = s.encode('utf-8')
     return struct.pack('<I', len(b)) + b
-def floats(v):
-    return struct.pack('<I', len(v)) + struct.pack('<%df' % len(v), *v)
+# Version 1 holds 2D points and axes limits as floats, version 2 as doubles.
+def values(v, version):
+    kind = 'f' if version == 1 else 'd'
+    return struct.pack('<I', len(v)) + struct.pack('<%d%s' % (len(v), kind), *v)
 style = struct.pack('<16f', 0,0,0,1, 0,0,0,1, 0,0,0,0, 5,14,16,1)
-axes_fields = (struct.pack('<I', 0) + text('Altitude') + text('t [s]') + text('h [m]')
-               + struct.pack('<BBB', 1, 0, 3) + struct.pack('<4f', 0, 10, -1, 1) + style)
-def line(ordinal, label):
+def axes_fields(version):
+    limits = struct.pack('<4f' if version == 1 else '<4d', 0, 10, -1, 1)
+    return (struct.pack('<I', 0) + text('Altitude') + text('t [s]') + text('h [m]')
+            + struct.pack('<BBB', 1, 0, 3) + limits + style)
+def line(ordinal, label, version):
     return section(32, struct.pack('<I', ordinal) + text(label)
                    + struct.pack('<4fBBBfff', 1, 0, 0, 1, 1, 2, 6, 6, 1, 2)
-                   + struct.pack('<f', 3) + floats([0, 1, 2]) + floats([0, 0.5, 1]))
-def head(axes):
-    return (struct.pack('<4sI', b'FCVQ', 1)
+                   + struct.pack('<f', 3) + values([0, 1, 2], version)
+                   + values([0, 0.5, 1], version))
+def head(axes, version):
+    return (struct.pack('<4sI', b'FCVQ', version)
             + section(1, struct.pack('<II', 640, 480))
             + section(2, struct.pack('<4f7f', 1, 1, 1, 1, 40, 60, 70, 20, 40, 50, 150))
             + section(3, struct.pack('<BBf4f4ff', 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 8))
             + section(4, struct.pack('<III', 1, 1, 1))
             + section(16, axes))
 end = struct.pack('<HI', 0xFFFF, 0)
-extra = section(77, b'\x01\x02\x03\x04\x05') + line(7, 'far away')
-# The input has no cell after the axes fields; the program writes cell 0 there.
-open(sys.argv[1], 'wb').write(head(axes_fields) + extra + line(0, 'alt') + end)
-open(sys.argv[2], 'wb').write(head(axes_fields + struct.pack('<I', 0)) + line(0, 'alt') + end)
+extra = section(77, b'\x01\x02\x03\x04\x05') + line(7, 'far away', 1)
+# The input, of version 1, has no cell after the axes fields; the program writes version 2,
+# with cell 0 there.
+open(sys.argv[1], 'wb').write(head(axes_fields(1), 1) + extra + line(0, 'alt', 1) + end)
+open(sys.argv[2], 'wb').write(head(axes_fields(2) + struct.pack('<I', 0), 2) + line(0, 'alt', 2)
+                              + end)
 )PY";
     const auto status =
         test::run_python(script, {dir.file("python.quorvel"), dir.file("expected.quorvel")});
@@ -297,7 +304,7 @@ open(sys.argv[2], 'wb').write(head(axes_fields + struct.pack('<I', 0)) + line(0,
     EXPECT_EQ(line->color, (Color{1, 0, 0, 1}));
     EXPECT_EQ(line->style.line_style, LineStyle::Dashed);
     EXPECT_EQ(line->line_width, 3.0f);
-    EXPECT_EQ(line->x, (std::vector<float>{0, 1, 2}));
+    EXPECT_EQ(line->x, (std::vector<double>{0, 1, 2}));
 
     ASSERT_TRUE(FigureSerializer::save(dir.file("again.quorvel"), fig));
     EXPECT_EQ(read_bytes(dir.file("again.quorvel")), read_bytes(dir.file("expected.quorvel")));
@@ -401,7 +408,7 @@ TEST(FigureFile, HostileFilesAreRefusedAndTheOpenFigureSurvives) {
         const char* reason;
     };
     const Case cases[] = {
-        {"version 2", 4, 2, "version 2"},
+        {"version 3", 4, 3, "version 3"},
         {"bad magic", 0, 0x46464952, "not a figure file"},
         {"section longer than the file", line - 4, 0xFFFFFFF0u, "past the end"},
         {"label count beyond the section", line + 4, 0x7FFFFFFFu, "shorter than its fields"},

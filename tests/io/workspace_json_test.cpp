@@ -120,6 +120,36 @@ TEST(WorkspaceJson, FilledRecordWithHostileLabelsRoundTrips) {
     EXPECT_EQ(read, original);
 }
 
+// A view of epoch microseconds and of a latitude's nanodegree drift, and a data tip on such a
+// sample, come back to the last digit.
+TEST(WorkspaceJson, ViewsAndMarkersFinerThanAFloatRoundTrip) {
+    Data d;
+    Data::FigureData fig;
+    Data::AxisData a;
+    a.x_min = 1710773367123456.0;
+    a.x_max = 1710773367131457.0;
+    a.y_min = 47.397742135;
+    a.y_max = 47.3977421391;
+    fig.axes.push_back(a);
+    d.figures.push_back(fig);
+    Data::MarkerData marker;
+    marker.data_x = 1710773367127457.0;
+    marker.data_y = 47.3977421377;
+    d.markers.push_back(marker);
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json(Workspace::serialize_json(d), read));
+    ASSERT_EQ(read.figures.size(), 1u);
+    ASSERT_EQ(read.figures[0].axes.size(), 1u);
+    const Data::AxisData& back = read.figures[0].axes[0];
+    EXPECT_EQ(back.x_min, 1710773367123456.0);
+    EXPECT_EQ(back.x_max, 1710773367131457.0);
+    EXPECT_EQ(back.y_min, 47.397742135);
+    EXPECT_EQ(back.y_max, 47.3977421391);
+    ASSERT_EQ(read.markers.size(), 1u);
+    EXPECT_EQ(read.markers[0].data_x, 1710773367127457.0);
+    EXPECT_EQ(read.markers[0].data_y, 47.3977421377);
+}
+
 TEST(WorkspaceJson, AFileWithoutTheLegendFlagShowsTheLegend) {
     std::string text = Workspace::serialize_json(filled_record());
     const std::string member = "\"legend_visible\": false,";
@@ -341,7 +371,7 @@ TEST(WorkspaceJson, ValuesOfTheWrongKindOrRangeReadAsDefaultsOrAreClamped) {
     EXPECT_EQ(f.grid_rows, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(f.grid_cols, std::numeric_limits<std::int32_t>::min());
     ASSERT_EQ(f.axes.size(), 2u);
-    EXPECT_EQ(f.axes[0].x_min, 0.0f);
+    EXPECT_EQ(f.axes[0].x_min, 1e300);  // limits are doubles: in range
     EXPECT_FALSE(f.axes[0].is_3d);
     EXPECT_EQ(f.axes[0].axes_index, 0u);
     EXPECT_EQ(f.axes[1].axes_index, 1u);  // without the key: its place among the records
@@ -487,8 +517,8 @@ TEST(WorkspaceJson, NumbersReadBackAsWritten) {
             ASSERT_TRUE(read.split_layout.has_value());
             EXPECT_EQ(std::bit_cast<std::uint32_t>(read.split_layout->root.ratio),
                       std::bit_cast<std::uint32_t>(d.split_layout->root.ratio));
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(read.figures[0].axes[0].x_min),
-                      std::bit_cast<std::uint32_t>(v));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(read.figures[0].axes[0].x_min),
+                      std::bit_cast<std::uint64_t>(static_cast<double>(v)));
             EXPECT_TRUE(log.lines().empty()) << log.lines().front();
         }
     };

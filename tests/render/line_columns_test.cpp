@@ -18,7 +18,7 @@ constexpr float none = empty_column;
 
 // The strips of the whole line over a grid from x = 0 in a viewport 100 pixels high;
 // `fits` tells whether the strips hold the line.
-std::vector<LineColumn> columns_of(const std::vector<float>& x, const std::vector<float>& y,
+std::vector<LineColumn> columns_of(const std::vector<double>& x, const std::vector<double>& y,
                                    std::size_t strips, ScreenMap map = {},
                                    bool* fits = nullptr) {
     std::vector<std::size_t> all(x.size());
@@ -52,7 +52,7 @@ void expect_strips(const std::vector<LineColumn>& got, const std::vector<LineCol
 TEST(LineColumns, ChordWhereTheLineCrossesABarForWhatLiesBeyond) {
     struct Case {
         const char* name;
-        std::vector<float> x, y;
+        std::vector<double> x, y;
         std::vector<LineColumn> strips;
         ScreenMap map = {};
     };
@@ -107,7 +107,7 @@ TEST(LineColumns, ChordWhereTheLineCrossesABarForWhatLiesBeyond) {
 TEST(LineColumns, PiecesOnEitherSideOfABreakStayApart) {
     struct Case {
         const char* name;
-        std::vector<float> x, y;
+        std::vector<double> x, y;
         std::vector<LineColumn> strips;
     };
     const Case cases[] = {
@@ -149,7 +149,7 @@ TEST(LineColumns, PiecesOnEitherSideOfABreakStayApart) {
 TEST(LineColumns, PiecesOneBarCannotKeepApartAreRefused) {
     const struct {
         const char* name;
-        std::vector<float> x, y;
+        std::vector<double> x, y;
         bool fits;
     } cases[] = {
         {"a piece ending inside the strip", {0.1f, 0.6f, 0.7f, 0.8f, 0.9f}, {10, 10, nan, 90, 90},
@@ -171,7 +171,7 @@ TEST(LineColumns, PiecesOneBarCannotKeepApartAreRefused) {
 // A grid without a usable strip width draws nothing: every strip is the empty column.
 TEST(LineColumns, AStripWidthThatIsNotPositiveGivesEmptyColumns) {
     for (const double width : {0.0, -0.5, std::nan("")}) {
-        const std::vector<float> x{0.1f, 0.6f, 1.2f}, y{10.0f, 40.0f, 20.0f};
+        const std::vector<double> x{0.1f, 0.6f, 1.2f}, y{10.0f, 40.0f, 20.0f};
         const std::size_t all[] = {0, 1, 2};
         std::vector<LineColumn> out;
         EXPECT_TRUE(build_line_columns(x.data(), y.data(), all, 3, ScreenMap{},
@@ -200,7 +200,7 @@ TEST(LineColumns, DataAreMappedIntoTheViewportAndKeptNearIt) {
     EXPECT_FLOAT_EQ(tall[0].bar_low, -32768.0f);
     EXPECT_FLOAT_EQ(tall[0].bar_high, 100.0f + 32768.0f);
     // Only the points named are drawn, in their order: 1 is skipped.
-    const std::vector<float> x{0.1f, 0.2f, 0.3f}, y{1.0f, 50.0f, 3.0f};
+    const std::vector<double> x{0.1f, 0.2f, 0.3f}, y{1.0f, 50.0f, 3.0f};
     const std::size_t some[] = {0, 2};
     std::vector<LineColumn> out;
     ASSERT_TRUE(build_line_columns(x.data(), y.data(), some, 2, ScreenMap{},

@@ -22,7 +22,7 @@ using test::Rgba;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-std::vector<std::size_t> reduce(const std::vector<float>& x, const std::vector<float>& y,
+std::vector<std::size_t> reduce(const std::vector<double>& x, const std::vector<double>& y,
                                 PixelColumns columns) {
     std::vector<std::size_t> kept;
     reduce_line_m4(x.data(), y.data(), 0, x.size(), columns, kept);
@@ -32,7 +32,7 @@ std::vector<std::size_t> reduce(const std::vector<float>& x, const std::vector<f
 TEST(LineReduction, KeepsFirstLowestHighestAndLastOfEachColumnInOrder) {
     struct Case {
         const char* name;
-        std::vector<float> x, y;
+        std::vector<double> x, y;
         std::vector<std::size_t> kept;
     };
     const Case cases[] = {
@@ -67,7 +67,7 @@ TEST(LineReduction, KeepsFirstLowestHighestAndLastOfEachColumnInOrder) {
         {"a break in the middle", 3, 15, 10, {0, 2, 3, 9, 10, 11, 12, 15, 20}},
     };
     for (const LongCase& c : long_cases) {
-        std::vector<float> x(21), y(21);
+        std::vector<double> x(21), y(21);
         for (std::size_t i = 0; i < x.size(); ++i) {
             x[i] = 0.01f * static_cast<float>(i);
             y[i] = 0.5f + 0.01f * static_cast<float>(i % 3);
@@ -89,13 +89,13 @@ TEST(LineReduction, ColumnsFollowDevicePixels) {
     EXPECT_DOUBLE_EQ(quarters.x_per_column, 0.125);
     EXPECT_DOUBLE_EQ(quarters.x_min, -0.25);
     // Samples at 0.2 and 0.3 fall into columns 0 and 1: neither is dropped as a middle one.
-    const std::vector<float> x{0.0f, 0.1f, 0.2f, 0.3f, 0.4f};
-    const std::vector<float> y{0, 1, 0.5f, 0.7f, 0.6f};
+    const std::vector<double> x{0.0f, 0.1f, 0.2f, 0.3f, 0.4f};
+    const std::vector<double> y{0, 1, 0.5f, 0.7f, 0.6f};
     EXPECT_EQ(reduce(x, y, columns), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     // A subrange is reduced alone and indices stay those of the whole line.
     std::vector<std::size_t> kept;
-    const std::vector<float> many_x{0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
-    const std::vector<float> many_y{9, 1, 5, 2, 7, 3, 9};
+    const std::vector<double> many_x{0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    const std::vector<double> many_y{9, 1, 5, 2, 7, 3, 9};
     reduce_line_m4(many_x.data(), many_y.data(), 1, 5, {0.0, 1.0}, kept);
     EXPECT_EQ(kept, (std::vector<std::size_t>{1, 4, 5}));
 }
@@ -150,7 +150,7 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
     for (const Case& c : cases) {
         figure = std::make_unique<Figure>(FigureConfig{800, 600});
         Axes& axes = single_axes();
-        std::vector<float> x(c.points), y(c.points);
+        std::vector<double> x(c.points), y(c.points);
         for (std::size_t i = 0; i < c.points; ++i) {
             x[i] = static_cast<float>(i);
             y[i] = std::sin(static_cast<float>(i) * c.frequency) +
@@ -312,7 +312,7 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
     constexpr std::size_t n = 100'000;
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 1.0f);
-    std::vector<float> x(n), smooth(n), noisy(n), gappy(n), steps(n), broken_steps(n), spikes(n);
+    std::vector<double> x(n), smooth(n), noisy(n), gappy(n), steps(n), broken_steps(n), spikes(n);
     for (std::size_t i = 0; i < n; ++i) {
         x[i] = static_cast<float>(i) * 2e-3f;
         smooth[i] = std::sin(x[i] * 0.4f) * 3.0f;
@@ -325,23 +325,23 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
     }
     // Dense up to x = 100, then a sample every 2.5 zigzagging by 3 (segments about ten
     // pixels wide and a hundred high).
-    std::vector<float> mixed_x(x.begin(), x.begin() + n / 2);
-    std::vector<float> mixed_y(noisy.begin(), noisy.begin() + n / 2);
+    std::vector<double> mixed_x(x.begin(), x.begin() + n / 2);
+    std::vector<double> mixed_y(noisy.begin(), noisy.begin() + n / 2);
     for (int k = 0; k <= 40; ++k) {
         const float at = 100.0f + 2.5f * static_cast<float>(k);
         mixed_x.push_back(at);
         mixed_y.push_back(std::sin(at * 0.4f) * 3.0f + (k % 2 == 0 ? 1.5f : -1.5f));
     }
     // Five samples a pixel: the least density drawn in columns.
-    std::vector<float> medium_x(4000), medium_y(4000);
+    std::vector<double> medium_x(4000), medium_y(4000);
     for (std::size_t i = 0; i < medium_x.size(); ++i) {
         medium_x[i] = static_cast<float>(i) * 0.05f;
         medium_y[i] = std::sin(medium_x[i] * 0.4f) * 3.0f + 0.3f * noise(random);
     }
     struct Case {
         const char* name;
-        const std::vector<float>* x;
-        const std::vector<float>* y;
+        const std::vector<double>* x;
+        const std::vector<double>* y;
         float width;
         Rect viewport;
         // Smooth lines come out as the full drawing; dense noise, steps and spikes differ in

@@ -37,14 +37,15 @@ using test::RendererTest;
 // --- Culling of long 2D lines ---
 
 TEST(RendererLineSpan, CullsSortedDataToTheVisibleRangeWithOneNeighbourEachSide) {
-    const std::vector<float> x = iota_floats(1000);
-    std::vector<float> unsorted = x;
+    const std::vector<float> steps = iota_floats(1000);
+    const std::vector<double> x(steps.begin(), steps.end());
+    std::vector<double> unsorted = x;
     unsorted[250] = -1.0f;
     const Renderer::VisibleRange range{100.5, 200.5};
     const Renderer::VisibleRange beyond{5000.0, 6000.0};
     struct Case {
         const char* name;
-        const std::vector<float>* data;
+        const std::vector<double>* data;
         std::size_t n;
         const Renderer::VisibleRange* range;
         std::size_t first, segments, points;

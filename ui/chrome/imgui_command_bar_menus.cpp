@@ -38,8 +38,8 @@ std::size_t axes_count(const Figure& figure) {
 }
 
 template <typename Kind>
-bool transform_series(Series* series, const DataTransform& transform, std::vector<float>& out_x,
-                      std::vector<float>& out_y) {
+bool transform_series(Series* series, const DataTransform& transform, std::vector<double>& out_x,
+                      std::vector<double>& out_y) {
     auto* points = dynamic_cast<Kind*>(series);
     if (points == nullptr) return false;
     transform.apply_y(points->x, points->y, out_x, out_y);
@@ -206,8 +206,8 @@ void unlink_all_axes(ImGuiIntegration& ui) {
 bool apply_registry_transform(Figure& figure, const std::string& name) {
     DataTransform transform;
     if (!TransformRegistry::instance().get_transform(name, transform)) return false;
-    std::vector<float> out_x;
-    std::vector<float> out_y;
+    std::vector<double> out_x;
+    std::vector<double> out_y;
     for (const auto& axes : figure.axes) {
         if (!axes) continue;
         for (const auto& series : axes->series()) {

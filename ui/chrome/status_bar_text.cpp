@@ -6,7 +6,7 @@
 
 namespace quorvel::ui {
 
-std::string cursor_readout(bool valid, float data_x, float data_y) {
+std::string cursor_readout(bool valid, double data_x, double data_y) {
     if (!valid) return "X: \xE2\x80\x94  Y: \xE2\x80\x94";
     char text[96];
     std::snprintf(text, sizeof text, "X: %.4f  Y: %.4f", data_x, data_y);

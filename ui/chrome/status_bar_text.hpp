@@ -13,7 +13,7 @@ struct ThemeColors;
 // The readouts of the status bar, apart from the drawing.
 
 // "X: %.4f  Y: %.4f" of the data point under the mouse, or "X: —  Y: —" outside every axes.
-std::string cursor_readout(bool valid, float data_x, float data_y);
+std::string cursor_readout(bool valid, double data_x, double data_y);
 // The zoom as a percentage of the home view, with K, M and G steps: "Zoom: 100%",
 // "Zoom: 12.3K%", ...; beyond 1e13 percent in exponent form.
 std::string zoom_readout(float zoom_level);

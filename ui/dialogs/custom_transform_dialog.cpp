@@ -50,7 +50,7 @@ constexpr FunctionGroup kFunctionGroups[] = {
 const ThemeColors& theme() { return ThemeManager::instance().colors(); }
 
 // The x and y arrays of a line or scatter series; false for every other kind.
-bool point_arrays(Series* series, std::vector<float>*& x, std::vector<float>*& y) {
+bool point_arrays(Series* series, std::vector<double>*& x, std::vector<double>*& y) {
     if (auto* line = dynamic_cast<LineSeries*>(series)) {
         x = &line->x;
         y = &line->y;
@@ -72,8 +72,8 @@ std::vector<ExprSeriesRef> series_refs(Figure& figure) {
         if (!axes) continue;
         for (const auto& series : axes->series()) {
             if (!series) continue;
-            std::vector<float>* x = nullptr;
-            std::vector<float>* y = nullptr;
+            std::vector<double>* x = nullptr;
+            std::vector<double>* y = nullptr;
             if (point_arrays(series.get(), x, y))
                 refs.push_back({*x, *y, series->label_text});
             else
@@ -137,8 +137,8 @@ void CustomTransformDialog::refresh_series_info() {
             if (series == nullptr) continue;
             SeriesInfo info;
             info.label = series->label_text.empty() ? "Series " + std::to_string(s) : series->label_text;
-            std::vector<float>* x = nullptr;
-            std::vector<float>* y = nullptr;
+            std::vector<double>* x = nullptr;
+            std::vector<double>* y = nullptr;
             info.point_count = point_arrays(series, x, y) ? x->size() : 0;
             info.axes_index = static_cast<std::int32_t>(a);
             info.series_index = static_cast<std::int32_t>(s);
@@ -336,12 +336,12 @@ void CustomTransformDialog::draw_preview() {
 
     // The preview reads the first visible line or scatter series of the chosen axes.
     const std::size_t a = static_cast<std::size_t>(std::max(axes_index_, 0));
-    const std::vector<float>* x = nullptr;
-    const std::vector<float>* y = nullptr;
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
     if (a < figure_->axes.size() && figure_->axes[a]) {
         for (const auto& series : figure_->axes[a]->series()) {
-            std::vector<float>* sx = nullptr;
-            std::vector<float>* sy = nullptr;
+            std::vector<double>* sx = nullptr;
+            std::vector<double>* sy = nullptr;
             if (series && series->visible && point_arrays(series.get(), sx, sy)) {
                 x = sx;
                 y = sy;
@@ -370,7 +370,7 @@ void CustomTransformDialog::draw_preview() {
         context.x = (*x)[k];
         context.y = (*y)[k];
         context.index = k;
-        const float value = evaluate(*root, context);
+        const double value = evaluate(*root, context);
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         ImGui::Text("%zu", k);
@@ -418,8 +418,8 @@ void CustomTransformDialog::save_preset() {
     if (!valid_ || name.empty()) return;
     const std::string formula = formula_.data();
     // The preset parses its own copy of the formula each time it runs, and always computes y.
-    auto preset = [formula](std::span<const float> x, std::span<const float> y,
-                            std::vector<float>& out_x, std::vector<float>& out_y) {
+    auto preset = [formula](std::span<const double> x, std::span<const double> y,
+                            std::vector<double>& out_x, std::vector<double>& out_y) {
         ExpressionParser parser;
         const std::unique_ptr<ExprNode> root = parser.parse(formula);
         if (!root) return;
@@ -462,8 +462,8 @@ void CustomTransformDialog::apply_transform() {
     const SeriesInfo* chosen = all_visible ? nullptr : &series_info_[series_index_];
 
     int changed = 0;
-    std::vector<float> new_x;
-    std::vector<float> new_y;
+    std::vector<double> new_x;
+    std::vector<double> new_y;
     for (std::size_t a = first; a < last; ++a) {
         Axes* axes = figure.axes[a].get();
         if (axes == nullptr) continue;
@@ -475,8 +475,8 @@ void CustomTransformDialog::apply_transform() {
                                     ? series->visible
                                     : chosen->axes_index == static_cast<std::int32_t>(a) &&
                                           chosen->series_index == static_cast<std::int32_t>(s);
-            std::vector<float>* x = nullptr;
-            std::vector<float>* y = nullptr;
+            std::vector<double>* x = nullptr;
+            std::vector<double>* y = nullptr;
             if (!picked || !point_arrays(series, x, y)) continue;
 
             ExprContext context;
@@ -489,7 +489,7 @@ void CustomTransformDialog::apply_transform() {
                 context.x = (*x)[k];
                 context.y = (*y)[k];
                 context.index = k;
-                const float v = evaluate(*root, context);
+                const double v = evaluate(*root, context);
                 new_x[k] = output_to_x_ ? v : (*x)[k];
                 new_y[k] = output_to_x_ ? (*y)[k] : v;
             }

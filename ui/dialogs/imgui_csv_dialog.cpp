@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "data/csv_reader.hpp"
+#include "data/number_text.hpp"
 #include "io/file_chooser.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
@@ -25,10 +26,12 @@ bool valid_column(const CsvData& data, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < data.columns.size();
 }
 
-float cell(const CsvData& data, int column, std::size_t row) {
-    if (!valid_column(data, column)) return 0.0f;
-    const std::vector<float>& values = data.columns[static_cast<std::size_t>(column)];
-    return row < values.size() ? values[row] : 0.0f;
+// A cell as the file holds it: the shortest text of its value, so a time in microseconds
+// since 1970 shows all its digits.
+std::string cell(const CsvData& data, int column, std::size_t row) {
+    if (!valid_column(data, column)) return "0";
+    const std::vector<double>& values = data.columns[static_cast<std::size_t>(column)];
+    return format_shortest(row < values.size() ? values[row] : 0.0);
 }
 
 const char* column_name(const CsvData& data, int index) {
@@ -153,12 +156,13 @@ void ImGuiIntegration::draw_csv_dialog() {
                                     2.0f * ImGui::GetStyle().WindowPadding.y;
                 if (ImGui::BeginChild("##csv_preview", ImVec2(-1.0f, std::max(90.0f, lines)), true)) {
                     for (std::size_t r = 0; r < rows; ++r) {
-                        const double x = cell(data, csv_x_column, r);
-                        const double y = cell(data, csv_y_column, r);
+                        const std::string x = cell(data, csv_x_column, r);
+                        const std::string y = cell(data, csv_y_column, r);
                         if (with_z)
-                            ImGui::Text("  x=%.4f  y=%.4f  z=%.4f", x, y, static_cast<double>(cell(data, csv_z_column, r)));
+                            ImGui::Text("  x=%s  y=%s  z=%s", x.c_str(), y.c_str(),
+                                        cell(data, csv_z_column, r).c_str());
                         else
-                            ImGui::Text("  x=%.4f  y=%.4f", x, y);
+                            ImGui::Text("  x=%s  y=%s", x.c_str(), y.c_str());
                     }
                 }
                 ImGui::EndChild();

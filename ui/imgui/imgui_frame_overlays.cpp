@@ -16,6 +16,7 @@
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/interaction/box_zoom_overlay.hpp"
+#include "ui/interaction/readout_text.hpp"
 #include "ui/interaction/tooltip_placement.hpp"
 #include "ui/window/input_handler.hpp"
 #include "ui/window/window_manager.hpp"
@@ -112,16 +113,16 @@ void ImGuiIntegration::draw_measurement(Figure& figure) {
     double sy = yl.max - yl.min;
     if (sx == 0.0) sx = 1.0;  // a collapsed range still places the points
     if (sy == 0.0) sy = 1.0;
-    const auto to_screen = [&](const std::array<float, 2>& p) {
+    const auto to_screen = [&](const std::array<double, 2>& p) {
         return ImVec2(static_cast<float>(vp.x + (p[0] - xl.min) / sx * vp.w),
                       static_cast<float>(vp.y + (1.0 - (p[1] - yl.min) / sy) * vp.h));
     };
-    const std::array<float, 2> start = input_handler->measure_start();
-    const std::array<float, 2> end = input_handler->measure_end();
-    const double dx = static_cast<double>(end[0]) - start[0];
-    const double dy = static_cast<double>(end[1]) - start[1];
-    const double dist = std::sqrt(dx * dx + dy * dy);
-    if (!(dist > 1e-6)) return;
+    const std::array<double, 2> start = input_handler->measure_start();
+    const std::array<double, 2> end = input_handler->measure_end();
+    const double dx = end[0] - start[0];
+    const double dy = end[1] - start[1];
+    // Any distance counts: a measure across a latitude's nanodegrees is still one.
+    if (!(dx != 0.0 || dy != 0.0)) return;
 
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
     ImDrawList* draw = overlay.list();
@@ -131,8 +132,8 @@ void ImGuiIntegration::draw_measurement(Figure& figure) {
     draw->AddCircleFilled(a, 4.0f, ui::pack(c.accent));
     draw->AddCircleFilled(b, 4.0f, ui::pack(c.accent));
 
-    char label[128];
-    std::snprintf(label, sizeof label, "dX: %.4f  dY: %.4f  dist: %.4f", dx, dy, dist);
+    const std::string text = measure_readout(dx, dy, {sx / vp.w, sy / vp.h});
+    const char* label = text.c_str();
     const ImVec2 size = ImGui::CalcTextSize(label);
     const float mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
     draw->AddRectFilled(ImVec2(mx - size.x / 2 - 6, my - size.y - 12),

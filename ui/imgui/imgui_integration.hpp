@@ -142,8 +142,8 @@ public:
     using TabClosableCallback = std::function<bool(std::uint64_t figure_id)>;
     using FigureLookupCallback = std::function<Figure*(std::uint64_t figure_id)>;
     using CsvPlotCallback = std::function<void(
-        const std::string& name, const std::vector<float>& x, const std::vector<float>& y,
-        const std::string& x_label, const std::string& y_label, const std::vector<float>* z,
+        const std::string& name, const std::vector<double>& x, const std::vector<double>& y,
+        const std::string& x_label, const std::string& y_label, const std::vector<double>* z,
         const std::string* z_label)>;
     using DrawCallback = std::function<void()>;
 
@@ -438,8 +438,8 @@ public:
 
     // Written by the window runtime every frame, read by the status bar.
     bool cursor_valid = false;
-    float cursor_data_x = 0.0f;
-    float cursor_data_y = 0.0f;
+    double cursor_data_x = 0.0;
+    double cursor_data_y = 0.0;
     float zoom_level = 1.0f;  // home x span / current x span
     std::optional<float> gpu_time_ms;  // none while the GPU time is not measured
 

@@ -39,7 +39,7 @@ private:
                           std::size_t count);
     // One value cell; true when Enter wrote a number into `value`.
     bool value_cell(const Series& series, int series_index, std::size_t row, int column,
-                    const char* cell_id, float& value);
+                    const char* cell_id, double& value, bool single_precision);
 
     int selected_axes_ = -1;
     int selected_series_ = -1;

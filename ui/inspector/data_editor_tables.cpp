@@ -3,7 +3,9 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <imgui.h>
@@ -38,12 +40,13 @@ void not_tabular() {
 
 // Replaces one element through the kind's setter, which marks the series dirty.
 template <typename Kind>
-void write_element(Kind& s, int column, std::size_t row, float value) {
-    std::vector<float>* arrays[3] = {&s.x, &s.y, nullptr};
+void write_element(Kind& s, int column, std::size_t row, double value) {
+    using Array = std::remove_reference_t<decltype(s.x)>;  // double in 2D, float in 3D
+    Array* arrays[3] = {&s.x, &s.y, nullptr};
     if constexpr (requires { s.z; }) arrays[2] = &s.z;
-    std::vector<float> copy = *arrays[column];
+    Array copy = *arrays[column];
     if (row >= copy.size()) return;
-    copy[row] = value;
+    copy[row] = static_cast<typename Array::value_type>(value);
     if (column == 0) s.set_x(copy);
     if (column == 1) s.set_y(copy);
     if constexpr (requires { s.z; }) {
@@ -51,7 +54,7 @@ void write_element(Kind& s, int column, std::size_t row, float value) {
     }
 }
 
-bool write_point(Series& series, int column, std::size_t row, float value) {
+bool write_point(Series& series, int column, std::size_t row, double value) {
     if (auto* s = dynamic_cast<LineSeries*>(&series)) return write_element(*s, column, row, value), true;
     if (auto* s = dynamic_cast<ScatterSeries*>(&series)) return write_element(*s, column, row, value), true;
     if (auto* s = dynamic_cast<LineSeries3D*>(&series)) return write_element(*s, column, row, value), true;
@@ -64,7 +67,7 @@ int clipper_rows(std::size_t n) { return static_cast<int>(std::min<std::size_t>(
 }  // namespace
 
 bool DataEditor::value_cell(const Series& series, int series_index, std::size_t row, int column,
-                            const char* cell_id, float& value) {
+                            const char* cell_id, double& value, bool single_precision) {
     const bool open = editing_ && edit_row_ == static_cast<int>(row) && edit_col_ == column &&
                       edit_series_ == series_index;
     if (open) {
@@ -80,15 +83,23 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
                              ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
         if (entered) {
             editing_ = false;
-            float parsed = 0.0f;
-            if (read_float_prefix(edit_buf_.data(), parsed) == 0) return false;
-            value = parsed;
+            if (single_precision) {
+                float parsed = 0.0f;
+                if (read_float_prefix(edit_buf_.data(), parsed) == 0) return false;
+                value = parsed;
+            } else {
+                double parsed = 0.0;
+                if (read_double_prefix(edit_buf_.data(), parsed) == 0) return false;
+                value = parsed;
+            }
             return true;
         }
         if (ImGui::IsItemDeactivated()) editing_ = false;  // focus lost: nothing is written
         return false;
     }
-    const std::string text = format_general(value);
+    // The cell shows the value as held, to the digits that tell it from its neighbours' kind
+    // of value: the shortest text that reads back to it.
+    const std::string text = format_shortest(value);
     ImGui::PushID(column);
     if (ImGui::Selectable(text.c_str(), false)) {
         highlighted_series_ = &series;
@@ -98,9 +109,12 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
         edit_row_ = static_cast<int>(row);
         edit_col_ = column;
         edit_series_ = series_index;
-        // The field opens with the shortest text that reads back as this very float, so
-        // Enter on an unchanged cell never rounds the value to the six digits shown.
-        const auto end = std::to_chars(edit_buf_.data(), edit_buf_.data() + edit_buf_.size() - 1, value).ptr;
+        // The field opens with the shortest text that reads back as this very value (float or
+        // double, as the series holds it), so Enter on an unchanged cell never changes it.
+        char* const last = edit_buf_.data() + edit_buf_.size() - 1;
+        const auto end = single_precision
+                             ? std::to_chars(edit_buf_.data(), last, static_cast<float>(value)).ptr
+                             : std::to_chars(edit_buf_.data(), last, value).ptr;
         *end = '\0';
     }
     ImGui::PopID();
@@ -110,11 +124,18 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
 void DataEditor::draw_point_table(Series& series, int series_index, const char* table_id,
                                   const char* const* cell_ids, std::size_t column_count,
                                   std::size_t count) {
-    const std::vector<float>* arrays[3] = {nullptr, nullptr, nullptr};
+    // 2D kinds hold doubles, 3D kinds floats: cells read through one getter.
+    std::function<double(std::size_t, std::size_t)> cell_value;
+    bool single_precision = false;
     auto take = [&](const auto& s) {
-        arrays[0] = &s.x;
-        arrays[1] = &s.y;
-        if constexpr (requires { s.z; }) arrays[2] = &s.z;
+        using Value = typename std::remove_reference_t<decltype(s.x)>::value_type;
+        single_precision = std::is_same_v<Value, float>;
+        cell_value = [&s](std::size_t column, std::size_t row) -> double {
+            if (column == 0) return s.x[row];
+            if (column == 1) return s.y[row];
+            if constexpr (requires { s.z; }) return s.z[row];
+            return 0.0;
+        };
     };
     if (const auto* s = dynamic_cast<const LineSeries*>(&series)) take(*s);
     else if (const auto* s = dynamic_cast<const ScatterSeries*>(&series)) take(*s);
@@ -158,8 +179,9 @@ void DataEditor::draw_point_table(Series& series, int series_index, const char* 
             }
             for (std::size_t c = 0; c < column_count; ++c) {
                 ImGui::TableSetColumnIndex(static_cast<int>(c) + 1);
-                float value = (*arrays[c])[row];
-                if (value_cell(series, series_index, row, static_cast<int>(c), cell_ids[c], value))
+                double value = cell_value(c, row);
+                if (value_cell(series, series_index, row, static_cast<int>(c), cell_ids[c], value,
+                               single_precision))
                     write_point(series, static_cast<int>(c), row, value);
             }
             ImGui::PopID();

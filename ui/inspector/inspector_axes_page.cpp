@@ -77,12 +77,12 @@ namespace {
 
 // NaN and infinite samples leave an extent alone, as they leave the axis limits alone.
 struct Extent {
-    float min = std::numeric_limits<float>::infinity();
-    float max = -std::numeric_limits<float>::infinity();
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
     bool seen = false;
 
-    void add(const std::vector<float>& values) {
-        for (const float v : values) {
+    void add(const std::vector<double>& values) {
+        for (const double v : values) {
             if (!std::isfinite(v)) continue;
             min = std::min(min, v);
             max = std::max(max, v);

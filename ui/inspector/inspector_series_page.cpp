@@ -25,13 +25,13 @@ const char* kind_name(const Series& series) {
 }
 
 // The x and y arrays of a 2D line or scatter series; null for every other kind.
-const std::vector<float>* x_values(const Series& series) {
+const std::vector<double>* x_values(const Series& series) {
     if (const auto* line = dynamic_cast<const LineSeries*>(&series)) return &line->x;
     if (const auto* scatter = dynamic_cast<const ScatterSeries*>(&series)) return &scatter->x;
     return nullptr;
 }
 
-const std::vector<float>* y_values(const Series& series) {
+const std::vector<double>* y_values(const Series& series) {
     if (const auto* line = dynamic_cast<const LineSeries*>(&series)) return &line->y;
     if (const auto* scatter = dynamic_cast<const ScatterSeries*>(&series)) return &scatter->y;
     return nullptr;
@@ -144,7 +144,7 @@ void Inspector::draw_series_properties(Series& series) {
 }
 
 void Inspector::draw_series_sparkline(const Series& series) {
-    const std::vector<float>* y = y_values(series);
+    const std::vector<double>* y = y_values(series);
     if (y == nullptr || y->empty()) {
         widgets::info_row("Preview", "No data");
         return;
@@ -154,8 +154,8 @@ void Inspector::draw_series_sparkline(const Series& series) {
 }
 
 void Inspector::draw_series_statistics(const Series& series) {
-    const std::vector<float>* x = x_values(series);
-    const std::vector<float>* y = y_values(series);
+    const std::vector<double>* x = x_values(series);
+    const std::vector<double>* y = y_values(series);
     const std::size_t nx = x != nullptr ? x->size() : 0;
     const std::size_t ny = y != nullptr ? y->size() : 0;
     char buffer[96];

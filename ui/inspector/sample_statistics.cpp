@@ -6,12 +6,12 @@
 
 namespace quorvel::ui {
 
-SampleStatistics sample_statistics(std::span<const float> values, bool with_spread) {
+SampleStatistics sample_statistics(std::span<const double> values, bool with_spread) {
     SampleStatistics s;
     s.count = values.size();
     double sum = 0.0;
     bool first = true;
-    for (const float v : values) {
+    for (const double v : values) {
         if (!std::isfinite(v)) continue;
         ++s.finite;
         sum += v;
@@ -25,14 +25,14 @@ SampleStatistics sample_statistics(std::span<const float> values, bool with_spre
     s.mean = sum / n;
     if (with_spread) {
         double squares = 0.0;
-        for (const float v : s.sorted) squares += (v - s.mean) * (v - s.mean);
+        for (const double v : s.sorted) squares += (v - s.mean) * (v - s.mean);
         s.std_dev = std::sqrt(squares / n);
         std::sort(s.sorted.begin(), s.sorted.end());
     }
     return s;
 }
 
-double percentile_of_sorted(std::span<const float> sorted, double fraction) {
+double percentile_of_sorted(std::span<const double> sorted, double fraction) {
     if (sorted.empty()) return 0.0;
     const std::size_t n = sorted.size();
     const double pos = fraction * static_cast<double>(n - 1);
@@ -42,7 +42,7 @@ double percentile_of_sorted(std::span<const float> sorted, double fraction) {
     return sorted[i] * (1.0 - t) + sorted[i + 1] * t;
 }
 
-PointSummary summarize_points(std::span<const float> x, std::span<const float> y) {
+PointSummary summarize_points(std::span<const double> x, std::span<const double> y) {
     PointSummary summary;
     summary.x = sample_statistics(x, false);
     summary.y = sample_statistics(y, true);
@@ -57,7 +57,7 @@ PointSummary summarize_points(std::span<const float> x, std::span<const float> y
 namespace {
 
 // Word-wise multiply-xor mixing; fast enough to run over a million points every frame.
-std::uint64_t mix_array(std::uint64_t h, std::span<const float> values) {
+std::uint64_t mix_array(std::uint64_t h, std::span<const double> values) {
     constexpr std::uint64_t prime = 0x100000001B3ull;
     h = (h ^ values.size()) * prime;
     const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
@@ -75,16 +75,18 @@ std::uint64_t mix_array(std::uint64_t h, std::span<const float> values) {
 
 }  // namespace
 
-std::uint64_t points_fingerprint(std::span<const float> x, std::span<const float> y) {
+std::uint64_t points_fingerprint(std::span<const double> x, std::span<const double> y) {
     return mix_array(mix_array(0xCBF29CE484222325ull, x), y);
 }
 
-std::vector<float> preview_samples(std::span<const float> values, std::size_t max_samples) {
+std::vector<float> preview_samples(std::span<const double> values, std::size_t max_samples) {
     const std::size_t n = values.size();
     if (n <= max_samples) return {values.begin(), values.end()};
     std::vector<float> samples;
     samples.reserve(max_samples);
-    for (std::size_t k = 0; k < max_samples; ++k) samples.push_back(values[k * n / max_samples]);
+    for (std::size_t k = 0; k < max_samples; ++k) {
+        samples.push_back(static_cast<float>(values[k * n / max_samples]));
+    }
     return samples;
 }
 

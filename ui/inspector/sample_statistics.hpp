@@ -17,15 +17,15 @@ struct SampleStatistics {
     double max = 0.0;
     double mean = 0.0;       // sum in double precision over `finite`
     double std_dev = 0.0;    // population standard deviation
-    std::vector<float> sorted;  // the finite samples, ascending (filled when asked for)
+    std::vector<double> sorted;  // the finite samples, ascending (filled when asked for)
 };
 
 // min, max and mean; with `with_spread` also the sorted copy and the standard deviation.
-SampleStatistics sample_statistics(std::span<const float> values, bool with_spread);
+SampleStatistics sample_statistics(std::span<const double> values, bool with_spread);
 
 // The value at fraction f of an ascending array, interpolated linearly between neighbours
 // (position f * (n - 1)); 0 for an empty array.
-double percentile_of_sorted(std::span<const float> sorted, double fraction);
+double percentile_of_sorted(std::span<const double> sorted, double fraction);
 
 // What the inspector's statistics show of a series' x and y arrays, kept between frames.
 struct PointSummary {
@@ -34,13 +34,13 @@ struct PointSummary {
     double median = 0.0;
     std::array<double, 5> percentiles{};  // 5, 25, 50, 75 and 95
 };
-PointSummary summarize_points(std::span<const float> x, std::span<const float> y);
+PointSummary summarize_points(std::span<const double> x, std::span<const double> y);
 
 // A 64-bit hash of the arrays' bytes and lengths: tells a summary still fits its data.
-std::uint64_t points_fingerprint(std::span<const float> x, std::span<const float> y);
+std::uint64_t points_fingerprint(std::span<const double> x, std::span<const double> y);
 
 // The values a preview curve draws: all of them up to `max_samples`, else `max_samples`
 // evenly spaced ones, sample k being values[k * n / max_samples].
-std::vector<float> preview_samples(std::span<const float> values, std::size_t max_samples = 200);
+std::vector<float> preview_samples(std::span<const double> values, std::size_t max_samples = 200);
 
 }  // namespace quorvel::ui

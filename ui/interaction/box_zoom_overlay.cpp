@@ -119,7 +119,7 @@ void BoxZoomOverlay::draw_zoom_crosshair_impl(ImDrawList* dl, float left, float 
 std::string BoxZoomOverlay::dimension_text(float left, float top, float right, float bottom) const {
     char text[96];
     if (input_handler_ != nullptr && input_handler_->active_axes() != nullptr) {
-        float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
         input_handler_->screen_to_data(left, top, x0, y0);
         input_handler_->screen_to_data(right, bottom, x1, y1);
         std::snprintf(text, sizeof text, "%.3g \u00d7 %.3g", std::fabs(x1 - x0), std::fabs(y1 - y0));

@@ -18,7 +18,8 @@ bool contains(const Rect& v, float x, float y) {
 }
 
 // The x and y arrays of a line or scatter series; null for every other kind.
-bool point_arrays(const Series* s, const std::vector<float>*& x, const std::vector<float>*& y) {
+bool point_arrays(const Series* s, const std::vector<double>*& x,
+                  const std::vector<double>*& y) {
     if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
         x = &line->x;
         y = &line->y;
@@ -111,10 +112,10 @@ void DataInteraction::point_at(const CursorReadout& readout, Figure& fig) {
             hovered_viewport = axes->viewport;
             const AxisLimits xl = axes->x_limits();
             const AxisLimits yl = axes->y_limits();
-            hovered_xmin = static_cast<float>(xl.min);
-            hovered_xmax = static_cast<float>(xl.max);
-            hovered_ymin = static_cast<float>(yl.min);
-            hovered_ymax = static_cast<float>(yl.max);
+            hovered_xmin = xl.min;
+            hovered_xmax = xl.max;
+            hovered_ymin = yl.min;
+            hovered_ymax = yl.max;
             known = {axes.get(), xl, yl};
             break;
         }
@@ -123,8 +124,8 @@ void DataInteraction::point_at(const CursorReadout& readout, Figure& fig) {
     if (axis_link_manager != nullptr) {
         if (hovered_axes != nullptr && readout.valid) {
             const Rect& v = hovered_viewport;
-            const float sx = static_cast<float>(readout.screen_x);
-            const float sy = static_cast<float>(readout.screen_y);
+            const double sx = readout.screen_x;
+            const double sy = readout.screen_y;
             SharedCursor shared;
             shared.valid = true;
             shared.data_x = hovered_xmin + ((sx - v.x) / v.w) * (hovered_xmax - hovered_xmin);
@@ -217,20 +218,20 @@ bool DataInteraction::dispatch_series_selection_from_nearest() {
 }
 
 bool DataInteraction::pin_marker(const Series* series, std::size_t index, const Axes* axes) {
-    const std::vector<float>* xs = nullptr;
-    const std::vector<float>* ys = nullptr;
+    const std::vector<double>* xs = nullptr;
+    const std::vector<double>* ys = nullptr;
     if (series == nullptr || !point_arrays(series, xs, ys)) return false;
     if (std::min(xs->size(), ys->size()) <= index) return false;
     if (markers.find_duplicate(series, index) >= 0) return true;
-    float slope = 0.0f;
+    double slope = 0.0;
     const bool has_slope = NearestPointSearch::slope_at(*xs, *ys, index, slope);
     markers.add((*xs)[index], (*ys)[index], series, index, axes, slope, has_slope);
     return true;
 }
 
 bool DataInteraction::select_point(const Series* series, std::size_t index) {
-    const std::vector<float>* xs = nullptr;
-    const std::vector<float>* ys = nullptr;
+    const std::vector<double>* xs = nullptr;
+    const std::vector<double>* ys = nullptr;
     if (series == nullptr || !point_arrays(series, xs, ys)) return false;
     if (std::min(xs->size(), ys->size()) <= index) return false;
     const Axes* owner = nullptr;
@@ -263,13 +264,13 @@ void DataInteraction::select_series_in_rect(const BoxZoomRect& rect, Figure& fig
         const double xspan = xl.max - xl.min != 0.0 ? xl.max - xl.min : 1.0;
         const double yspan = yl.max - yl.min != 0.0 ? yl.max - yl.min : 1.0;
         const Rect& v = axes->viewport;
-        auto sx = [&](float x) { return v.x + ((x - xl.min) / xspan) * v.w; };
-        auto sy = [&](float y) { return v.y + (1.0 - (y - yl.min) / yspan) * v.h; };
+        auto sx = [&](double x) { return v.x + ((x - xl.min) / xspan) * v.w; };
+        auto sy = [&](double y) { return v.y + (1.0 - (y - yl.min) / yspan) * v.h; };
         const auto& list = axes->series();
         for (std::size_t si = 0; si < list.size(); ++si) {
             Series* s = list[si].get();
-            const std::vector<float>* xs = nullptr;
-            const std::vector<float>* ys = nullptr;
+            const std::vector<double>* xs = nullptr;
+            const std::vector<double>* ys = nullptr;
             if (s == nullptr || !s->visible || !point_arrays(s, xs, ys)) continue;
             const std::size_t n = std::min(xs->size(), ys->size());
             if (n == 0) continue;
@@ -300,18 +301,14 @@ void DataInteraction::begin_region_select(double x, double y) {
     region_axes = hovered_axes;
     const AxisLimits xl = hovered_axes->x_limits();
     const AxisLimits yl = hovered_axes->y_limits();
-    region.begin(x, y, hovered_axes->viewport, static_cast<float>(xl.min),
-                 static_cast<float>(xl.max), static_cast<float>(yl.min),
-                 static_cast<float>(yl.max));
+    region.begin(x, y, hovered_axes->viewport, xl.min, xl.max, yl.min, yl.max);
 }
 
 void DataInteraction::update_region_drag(double x, double y) {
     if (region_axes == nullptr) return;
     const AxisLimits xl = region_axes->x_limits();
     const AxisLimits yl = region_axes->y_limits();
-    region.update_drag(x, y, region_axes->viewport, static_cast<float>(xl.min),
-                       static_cast<float>(xl.max), static_cast<float>(yl.min),
-                       static_cast<float>(yl.max));
+    region.update_drag(x, y, region_axes->viewport, xl.min, xl.max, yl.min, yl.max);
 }
 
 void DataInteraction::finish_region_select() {

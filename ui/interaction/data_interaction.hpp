@@ -94,8 +94,8 @@ public:
     // it; one already there stays the only one. False when the series has no such point (or
     // is not a line or scatter series).
     bool pin_marker(const Series* series, std::size_t index, const Axes* axes);
-    void add_marker(float x, float y, const Series* series, std::size_t index) {
-        markers.add(x, y, series, index, nullptr, 0.0f, false);
+    void add_marker(double x, double y, const Series* series, std::size_t index) {
+        markers.add(x, y, series, index, nullptr, 0.0, false);
     }
     void remove_marker(std::size_t position) { markers.remove(position); }
     void clear_markers() { markers.clear(); }
@@ -137,7 +137,7 @@ public:
     Checked<Figure> figure;
     Checked<Axes> hovered_axes;
     Rect hovered_viewport;
-    float hovered_xmin = 0.0f, hovered_xmax = 1.0f, hovered_ymin = 0.0f, hovered_ymax = 1.0f;
+    double hovered_xmin = 0.0, hovered_xmax = 1.0, hovered_ymin = 0.0, hovered_ymax = 1.0;
     Checked<Axes> region_axes;
 
 private:

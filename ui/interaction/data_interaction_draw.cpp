@@ -48,9 +48,8 @@ void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float
                 if (!axes) continue;
                 const AxisLimits xl = axes->x_limits();
                 const AxisLimits yl = axes->y_limits();
-                markers.draw(list, axes->viewport, static_cast<float>(xl.min),
-                             static_cast<float>(xl.max), static_cast<float>(yl.min),
-                             static_cast<float>(yl.max), 1.0f, axes.get());
+                markers.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, 1.0f,
+                             axes.get());
             }
         }
         list->PopClipRect();
@@ -60,8 +59,7 @@ void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float
         clip_to(region_pane);
         const AxisLimits xl = axes->x_limits();
         const AxisLimits yl = axes->y_limits();
-        region.draw(list, axes->viewport, static_cast<float>(xl.min), static_cast<float>(xl.max),
-                    static_cast<float>(yl.min), static_cast<float>(yl.max), display_width,
+        region.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, display_width,
                     display_height);
         list->PopClipRect();
     }

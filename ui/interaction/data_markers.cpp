@@ -10,6 +10,7 @@
 #include "core/series.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "ui/interaction/readout_text.hpp"
 
 namespace quorvel {
 namespace {
@@ -20,13 +21,14 @@ constexpr float point_gap = 17.0f;  // from the point to the callout's near edge
 constexpr float tip_gap = 10.0f;    // from the point to the pointer's tip
 
 struct CalloutTexts {
-    char coords[96];
+    std::string coords;
     char slope[48];
 };
 
-CalloutTexts texts_of(const DataMarker& m) {
+CalloutTexts texts_of(const DataMarker& m, const Rect& v, const AxisLimits& x,
+                      const AxisLimits& y) {
     CalloutTexts t{};
-    std::snprintf(t.coords, sizeof t.coords, "X: %.4g   Y: %.4g", m.data_x, m.data_y);
+    t.coords = DataMarkerManager::coordinate_text(m, v, x, y);
     if (m.has_slope) std::snprintf(t.slope, sizeof t.slope, "dy/dx: %.4g", m.slope);
     return t;
 }
@@ -35,8 +37,8 @@ bool passes(const DataMarker& m, const Axes* axes) { return axes == nullptr || m
 
 }  // namespace
 
-void DataMarkerManager::add(float x, float y, const Series* series, std::size_t index,
-                            const Axes* axes, float slope, bool has_slope) {
+void DataMarkerManager::add(double x, double y, const Series* series, std::size_t index,
+                            const Axes* axes, double slope, bool has_slope) {
     DataMarker m;
     m.data_x = x;
     m.data_y = y;
@@ -52,8 +54,9 @@ void DataMarkerManager::add(float x, float y, const Series* series, std::size_t 
     markers_.push_back(std::move(m));
 }
 
-bool DataMarkerManager::toggle_or_add(float x, float y, const Series* series, std::size_t index,
-                                      const Axes* axes, float slope, bool has_slope) {
+bool DataMarkerManager::toggle_or_add(double x, double y, const Series* series,
+                                      std::size_t index, const Axes* axes, double slope,
+                                      bool has_slope) {
     const std::int32_t found = find_duplicate(series, index);
     if (found >= 0) {
         remove(static_cast<std::size_t>(found));
@@ -114,19 +117,28 @@ void DataMarkerManager::adopt(std::vector<DataMarker> markers) {
     for (DataMarker& m : markers) markers_.push_back(std::move(m));
 }
 
-void DataMarkerManager::data_to_screen(float x, float y, const Rect& v, float xmin, float xmax,
-                                       float ymin, float ymax, float& sx, float& sy) {
-    float xspan = xmax - xmin;
-    float yspan = ymax - ymin;
-    if (xspan == 0.0f) xspan = 1.0f;
-    if (yspan == 0.0f) yspan = 1.0f;
-    sx = v.x + ((x - xmin) / xspan) * v.w;
-    sy = v.y + (1.0f - (y - ymin) / yspan) * v.h;
+void DataMarkerManager::data_to_screen(double x, double y, const Rect& v, double xmin,
+                                       double xmax, double ymin, double ymax, float& sx,
+                                       float& sy) {
+    double xspan = xmax - xmin;
+    double yspan = ymax - ymin;
+    if (xspan == 0.0) xspan = 1.0;
+    if (yspan == 0.0) yspan = 1.0;
+    sx = v.x + static_cast<float>((x - xmin) / xspan) * v.w;
+    sy = v.y + static_cast<float>(1.0 - (y - ymin) / yspan) * v.h;
+}
+
+std::string DataMarkerManager::coordinate_text(const DataMarker& m, const Rect& v,
+                                               const AxisLimits& x, const AxisLimits& y) {
+    const ReadoutSteps steps = sample_steps(m.series.get(), m.point_index, x, y, v);
+    const PointReadout r = point_readout(m.data_x, m.data_y, m.slope, steps);
+    return "X: " + r.x + "   Y: " + r.y;
 }
 
 MarkerCallout DataMarkerManager::callout(const DataMarker& m, float sx, float sy,
-                                         const Rect& v) {
-    const CalloutTexts t = texts_of(m);
+                                         const Rect& v, const AxisLimits& x,
+                                         const AxisLimits& y) {
+    const CalloutTexts t = texts_of(m, v, x, y);
     ImFont* font = ImGui::GetFont();
     const float fs = ImGui::GetFontSize() * font_scale;
     MarkerCallout c;
@@ -136,7 +148,7 @@ MarkerCallout DataMarkerManager::callout(const DataMarker& m, float sx, float sy
         c.name_height = s.y;
         width = std::max(width, s.x);
     }
-    const ImVec2 cs = font->CalcTextSizeA(fs, wrap_width, 0.0f, t.coords);
+    const ImVec2 cs = font->CalcTextSizeA(fs, wrap_width, 0.0f, t.coords.c_str());
     c.coord_height = cs.y;
     width = std::max(width, cs.x);
     if (m.has_slope) {
@@ -158,8 +170,8 @@ MarkerCallout DataMarkerManager::callout(const DataMarker& m, float sx, float sy
     return c;
 }
 
-std::int32_t DataMarkerManager::hit_test(float x, float y, const Rect& v, float xmin, float xmax,
-                                         float ymin, float ymax, float radius,
+std::int32_t DataMarkerManager::hit_test(float x, float y, const Rect& v, double xmin,
+                                         double xmax, double ymin, double ymax, float radius,
                                          const Axes* axes) const {
     const bool measurable = ImGui::GetCurrentContext() != nullptr;
     for (std::size_t i = 0; i < markers_.size(); ++i) {
@@ -170,7 +182,7 @@ std::int32_t DataMarkerManager::hit_test(float x, float y, const Rect& v, float 
         const float dx = x - sx, dy = y - sy;
         if (dx * dx + dy * dy <= radius * radius) return static_cast<std::int32_t>(i);
         if (!measurable) continue;
-        const MarkerCallout c = callout(m, sx, sy, v);
+        const MarkerCallout c = callout(m, sx, sy, v, {xmin, xmax}, {ymin, ymax});
         if (x >= c.left - 2.0f && x <= c.right + 2.0f && y >= c.top - 2.0f &&
             y <= c.bottom + 2.0f)
             return static_cast<std::int32_t>(i);
@@ -178,8 +190,8 @@ std::int32_t DataMarkerManager::hit_test(float x, float y, const Rect& v, float 
     return -1;
 }
 
-void DataMarkerManager::draw(ImDrawList* dl, const Rect& v, float xmin, float xmax, float ymin,
-                             float ymax, float op, const Axes* axes) const {
+void DataMarkerManager::draw(ImDrawList* dl, const Rect& v, double xmin, double xmax,
+                             double ymin, double ymax, float op, const Axes* axes) const {
     if (markers_.empty()) return;
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     ImFont* font = ImGui::GetFont();
@@ -196,7 +208,7 @@ void DataMarkerManager::draw(ImDrawList* dl, const Rect& v, float xmin, float xm
         dl->AddCircle(p, 6.0f, ui::pack(tc.border_default, op * 0.4f), 0,
                       1.0f);
 
-        const MarkerCallout c = callout(m, sx, sy, v);
+        const MarkerCallout c = callout(m, sx, sy, v, {xmin, xmax}, {ymin, ymax});
         const ImVec2 tl(c.left, c.top), br(c.right, c.bottom);
         const ImU32 bg = ui::pack(tc.tooltip_bg, tc.tooltip_bg.a * op);
         dl->AddRectFilled(ImVec2(tl.x + 1.0f, tl.y + 2.0f), ImVec2(br.x + 1.0f, br.y + 2.0f),
@@ -213,7 +225,7 @@ void DataMarkerManager::draw(ImDrawList* dl, const Rect& v, float xmin, float xm
         dl->AddRectFilled(ImVec2(c.left, c.top + 8.0f), ImVec2(c.left + 2.5f, c.bottom - 8.0f),
                           ui::pack(m.color, op * 0.85f));
 
-        const CalloutTexts t = texts_of(m);
+        const CalloutTexts t = texts_of(m, v, {xmin, xmax}, {ymin, ymax});
         float ty = c.top + 5.0f;
         const float tx = c.left + 8.0f;
         if (!m.label.empty()) {
@@ -222,7 +234,7 @@ void DataMarkerManager::draw(ImDrawList* dl, const Rect& v, float xmin, float xm
             ty += c.name_height + 3.0f;
         }
         const ImU32 secondary = ui::pack(tc.text_secondary, op);
-        dl->AddText(font, fs, ImVec2(tx, ty), secondary, t.coords, nullptr, wrap_width);
+        dl->AddText(font, fs, ImVec2(tx, ty), secondary, t.coords.c_str(), nullptr, wrap_width);
         if (m.has_slope) {
             ty += c.coord_height + 3.0f;
             dl->AddText(font, fs, ImVec2(tx, ty), secondary, t.slope, nullptr, wrap_width);

@@ -19,14 +19,14 @@ class Series;
 
 // One data tip pinned to a point. Colour and label are copies taken when it was made.
 struct DataMarker {
-    float data_x = 0.0f;
-    float data_y = 0.0f;
+    double data_x = 0.0;  // as the series holds it
+    double data_y = 0.0;
     Checked<const Series> series;  // not owned; may be null
     std::size_t point_index = 0;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     std::string label;
     Checked<const Axes> axes;  // not owned; may be null
-    float slope = 0.0f;
+    double slope = 0.0;
     bool has_slope = false;
 };
 
@@ -42,11 +42,11 @@ struct MarkerCallout {
 // must run when a series goes and clear when a figure closes.
 class DataMarkerManager {
 public:
-    void add(float x, float y, const Series* series, std::size_t index, const Axes* axes,
-             float slope, bool has_slope);
+    void add(double x, double y, const Series* series, std::size_t index, const Axes* axes,
+             double slope, bool has_slope);
     // Removes the first marker of that series point (false), or adds one (true).
-    bool toggle_or_add(float x, float y, const Series* series, std::size_t index,
-                       const Axes* axes, float slope, bool has_slope);
+    bool toggle_or_add(double x, double y, const Series* series, std::size_t index,
+                       const Axes* axes, double slope, bool has_slope);
     std::int32_t find_duplicate(const Series* series, std::size_t index) const;
     void remove(std::size_t position);
     void remove_for_series(const Series* series);
@@ -58,16 +58,22 @@ public:
     void adopt(std::vector<DataMarker> markers);
     void clear() { markers_.clear(); }
 
-    static void data_to_screen(float x, float y, const Rect& viewport, float xmin, float xmax,
-                               float ymin, float ymax, float& sx, float& sy);
+    static void data_to_screen(double x, double y, const Rect& viewport, double xmin,
+                               double xmax, double ymin, double ymax, float& sx, float& sy);
     // Needs a current ImGui frame (texts are measured with the current font); draws on `list`.
-    void draw(ImDrawList* list, const Rect& viewport, float xmin, float xmax, float ymin,
-              float ymax, float opacity, const Axes* axes) const;
-    std::int32_t hit_test(float x, float y, const Rect& viewport, float xmin, float xmax,
-                          float ymin, float ymax, float radius, const Axes* axes) const;
-    // The callout of a marker whose point is at (sx, sy); needs an ImGui context.
+    void draw(ImDrawList* list, const Rect& viewport, double xmin, double xmax, double ymin,
+              double ymax, float opacity, const Axes* axes) const;
+    std::int32_t hit_test(float x, float y, const Rect& viewport, double xmin, double xmax,
+                          double ymin, double ymax, float radius, const Axes* axes) const;
+    // The callout of a marker whose point is at (sx, sy) in a plot showing x by y; needs an
+    // ImGui context.
     static MarkerCallout callout(const DataMarker& marker, float sx, float sy,
-                                 const Rect& viewport);
+                                 const Rect& viewport, const AxisLimits& x = {0.0, 1.0},
+                                 const AxisLimits& y = {0.0, 1.0});
+    // The coordinate line of a marker's callout, with the places that tell its point from
+    // its neighbours (or what a pixel spans where they are alike).
+    static std::string coordinate_text(const DataMarker& marker, const Rect& viewport,
+                                       const AxisLimits& x, const AxisLimits& y);
 
     const std::vector<DataMarker>& markers() const { return markers_; }
     std::size_t size() const { return markers_.size(); }

@@ -13,7 +13,9 @@
 #include "core/series.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "data/number_text.hpp"
 #include "ui/interaction/nearest_point.hpp"
+#include "ui/interaction/readout_text.hpp"
 #include "ui/window/cursor_readout.hpp"
 
 namespace quorvel {
@@ -89,8 +91,8 @@ bool Crosshair::fade(bool cursor_valid) {
     return opacity >= 0.01f;
 }
 
-void Crosshair::draw(ImDrawList* dl, const CursorReadout& cursor, const Rect& v, float, float, float,
-                     float) {
+void Crosshair::draw(ImDrawList* dl, const CursorReadout& cursor, const Rect& v, double xmin,
+                     double xmax, double ymin, double ymax) {
     if (!fade(cursor.valid)) return;
     const ImVec2 p(static_cast<float>(cursor.screen_x), static_cast<float>(cursor.screen_y));
     if (!inside(v, p.x, p.y)) return;
@@ -112,12 +114,12 @@ void Crosshair::draw(ImDrawList* dl, const CursorReadout& cursor, const Rect& v,
     dl->AddCircle(p, 7.0f, scaled(tc.accent, op * 0.28f), 18, 1.0f);
     if (glow) dl->AddCircleFilled(p, 10.0f, scaled(tc.accent_glow, op * 0.56f), 16);
 
-    char xs[32], ys[32];
-    std::snprintf(xs, sizeof xs, "%.4g", cursor.data_x);
-    std::snprintf(ys, sizeof ys, "%.4g", cursor.data_y);
+    // The cursor's place, to what a pixel spans.
+    const std::string xs = format_readout(cursor.data_x, (xmax - xmin) / v.w);
+    const std::string ys = format_readout(cursor.data_y, (ymax - ymin) / v.h);
     const LabelStyle st{ui::pack(tc.text_primary, op), scaled(tc.bg_elevated, op * 0.84f)};
-    x_label(dl, p.x, v, xs, st);
-    y_label(dl, p.y, v, ys, st);
+    x_label(dl, p.x, v, xs.c_str(), st);
+    y_label(dl, p.y, v, ys.c_str(), st);
 }
 
 void Crosshair::draw_all_axes(ImDrawList* dl, const CursorReadout& cursor, Figure& figure,
@@ -136,9 +138,10 @@ void Crosshair::draw_all_axes(ImDrawList* dl, const CursorReadout& cursor, Figur
     const AxisLimits hx = hovered->x_limits(), hy = hovered->y_limits();
     const double dx = hx.min + ((cursor.screen_x - hv.x) / hv.w) * (hx.max - hx.min);
     const double dy = hy.min + (1.0 - (cursor.screen_y - hv.y) / hv.h) * (hy.max - hy.min);
-    char xs[32], ys[32];
-    std::snprintf(xs, sizeof xs, "%.4g", static_cast<float>(dx));
-    std::snprintf(ys, sizeof ys, "%.4g", static_cast<float>(dy));
+    const std::string x_text = format_readout(dx, (hx.max - hx.min) / hv.w);
+    const std::string y_text = format_readout(dy, (hy.max - hy.min) / hv.h);
+    const char* xs = x_text.c_str();
+    const char* ys = y_text.c_str();
 
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     const float op = opacity;
@@ -178,10 +181,10 @@ Tooltip::Layout Tooltip::layout(const NearestPointResult& r, const Rect& area) c
     ImFont* f = font != nullptr ? font : ImGui::GetFont();
     const float fs = f->FontSize;
     auto width = [&](const char* t) { return f->CalcTextSizeA(fs, FLT_MAX, 0.0f, t).x; };
-    char xs[32], ys[32], slope[48];
-    std::snprintf(xs, sizeof xs, "%.6g", r.data_x);
-    std::snprintf(ys, sizeof ys, "%.6g", r.data_y);
-    std::snprintf(slope, sizeof slope, "dy/dx: %.6g", r.slope);
+    const PointReadout texts = point_readout(r.data_x, r.data_y, r.slope, r.steps);
+    const char* xs = texts.x.c_str();
+    const char* ys = texts.y.c_str();
+    const char* slope = texts.slope.c_str();
     const char* name =
         r.series != nullptr && !r.series->label_text.empty() ? r.series->label_text.c_str() : "Unknown";
     Layout l;
@@ -190,7 +193,7 @@ Tooltip::Layout Tooltip::layout(const NearestPointResult& r, const Rect& area) c
     l.value_width = std::max(width(xs), width(ys));
     if (r.has_slope) {
         l.label_width = std::max(l.label_width, width("dy/dx"));
-        l.value_width = std::max(l.value_width, width(slope + 6));
+        l.value_width = std::max(l.value_width, width(slope));
     }
     l.inner = std::max({width(name) + 16.0f, l.label_width + 10.0f + l.value_width, 140.0f});
     l.w = l.inner + 20.0f;
@@ -261,12 +264,9 @@ void Tooltip::draw(ImDrawList* dl, const NearestPointResult& nearest, const Rect
     dl->AddLine(ImVec2(x + 10.0f, y + lh + 12.5f), ImVec2(x + 10.0f + l.inner, y + lh + 12.5f),
                 ui::pack(tc.border_subtle, op * 0.35f), 0.75f);
 
-    char xs[32], ys[32], slope[48];
-    std::snprintf(xs, sizeof xs, "%.6g", r.data_x);
-    std::snprintf(ys, sizeof ys, "%.6g", r.data_y);
-    std::snprintf(slope, sizeof slope, "dy/dx: %.6g", r.slope);
+    const PointReadout texts = point_readout(r.data_x, r.data_y, r.slope, r.steps);
     const char* labels[3] = {"X", "Y", "dy/dx"};
-    const char* values[3] = {xs, ys, slope + 6};
+    const char* values[3] = {texts.x.c_str(), texts.y.c_str(), texts.slope.c_str()};
     for (int k = 0; k < l.rows; ++k) {
         const float ty = y + lh + 16.0f + static_cast<float>(k) * lh + (lh - fs) * 0.5f;
         dl->AddText(f, fs, ImVec2(x + 10.0f, ty), ui::pack(tc.text_secondary, op * 0.7f), labels[k]);

@@ -54,8 +54,8 @@ private:
 class Crosshair {
 public:
     // Need a current ImGui frame; draw on `list`.
-    void draw(ImDrawList* list, const CursorReadout& cursor, const Rect& viewport, float xmin,
-              float xmax, float ymin, float ymax);
+    void draw(ImDrawList* list, const CursorReadout& cursor, const Rect& viewport, double xmin,
+              double xmax, double ymin, double ymax);
     void draw_all_axes(ImDrawList* list, const CursorReadout& cursor, Figure& figure,
                        AxisLinkManager* links = nullptr);
 

@@ -24,12 +24,8 @@ struct Mapping {
     float vx, vy, w, h;
     float cx, cy;
 
-    float sx(float x) const {
-        return vx + static_cast<float>((static_cast<double>(x) - xmin) / xspan) * w;
-    }
-    float sy(float y) const {
-        return vy + static_cast<float>(1.0 - (static_cast<double>(y) - ymin) / yspan) * h;
-    }
+    float sx(double x) const { return vx + static_cast<float>((x - xmin) / xspan) * w; }
+    float sy(double y) const { return vy + static_cast<float>(1.0 - (y - ymin) / yspan) * h; }
     static float length(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
 };
 
@@ -49,7 +45,7 @@ struct Best {
     }
 };
 
-void scan(const Mapping& m, const float* x, const float* y, std::size_t from, std::size_t to,
+void scan(const Mapping& m, const double* x, const double* y, std::size_t from, std::size_t to,
           Best& best) {
     for (std::size_t i = from; i < to; ++i) {
         const float sx = m.sx(x[i]);
@@ -69,11 +65,11 @@ void scan(const Mapping& m, const float* x, const float* y, std::size_t from, st
 float gap(float c, float lo, float hi) { return c < lo ? lo - c : c > hi ? c - hi : 0.0f; }
 
 void search_sorted(const Mapping& m, const NearestPointSearch::SeriesIndex& idx, Best& best) {
-    const float* x = idx.x;
+    const double* x = idx.x;
     const std::size_t n = idx.n;
     const std::size_t blocks = idx.block_ymin.size();
     const std::size_t k = static_cast<std::size_t>(
-        std::partition_point(x, x + n, [&](float v) { return m.sx(v) < m.cx; }) - x);
+        std::partition_point(x, x + n, [&](double v) { return m.sx(v) < m.cx; }) - x);
     const std::size_t b0 = std::min(k / block_size, blocks - 1);
 
     // Returns false once this block, and every block farther out, is too far in x alone.
@@ -84,8 +80,8 @@ void search_sorted(const Mapping& m, const NearestPointSearch::SeriesIndex& idx,
         const float bound_x = Mapping::length(dx, 0.0f);
         if (going_right ? best.excludes(bound_x, first) : (best.found && bound_x > best.d))
             return false;
-        const float ymin = idx.block_ymin[b];
-        const float ymax = idx.block_ymax[b];
+        const double ymin = idx.block_ymin[b];
+        const double ymax = idx.block_ymax[b];
         if (!(ymin <= ymax)) return true;  // no finite-or-infinite y in the block
         const float dy = gap(m.cy, m.sy(ymax), m.sy(ymin));
         if (best.excludes(Mapping::length(dx, dy), first)) return true;
@@ -100,20 +96,20 @@ void search_sorted(const Mapping& m, const NearestPointSearch::SeriesIndex& idx,
 
 }  // namespace
 
-bool NearestPointSearch::slope_at(const std::vector<float>& x, const std::vector<float>& y,
-                                  std::size_t i, float& slope) {
+bool NearestPointSearch::slope_at(const std::vector<double>& x, const std::vector<double>& y,
+                                  std::size_t i, double& slope) {
     const std::size_t n = std::min(x.size(), y.size());
     if (n < 2 || i >= n) return false;
     const std::size_t a = i == 0 ? 0 : i - 1;
     const std::size_t b = i + 1 < n ? i + 1 : i;
-    const float dx = x[b] - x[a];
-    if (!(std::fabs(dx) > 1e-30f)) return false;
+    const double dx = x[b] - x[a];
+    if (!(std::fabs(dx) > 1e-30)) return false;
     slope = (y[b] - y[a]) / dx;
     return true;
 }
 
 const NearestPointSearch::SeriesIndex* NearestPointSearch::index_for(
-    const Series& series, const std::vector<float>& x, const std::vector<float>& y,
+    const Series& series, const std::vector<double>& x, const std::vector<double>& y,
     std::size_t n) const {
     // Only data the renderer has taken as it is can be indexed: anything dirty may still change.
     if (series.dirty || series.upload_stamp() == 0) {
@@ -138,19 +134,19 @@ const NearestPointSearch::SeriesIndex* NearestPointSearch::index_for(
     idx.block_ymin.resize(blocks);
     idx.block_ymax.resize(blocks);
     for (std::size_t b = 0; b < blocks; ++b) {
-        float lo = std::numeric_limits<float>::infinity();
-        float hi = -std::numeric_limits<float>::infinity();
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -std::numeric_limits<double>::infinity();
         const std::size_t end = std::min(n, (b + 1) * block_size);
         bool any = false;
         for (std::size_t i = b * block_size; i < end; ++i) {
-            const float v = y[i];
+            const double v = y[i];
             if (std::isnan(v)) continue;
             any = true;
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
-        idx.block_ymin[b] = any ? lo : 1.0f;
-        idx.block_ymax[b] = any ? hi : 0.0f;
+        idx.block_ymin[b] = any ? lo : 1.0;
+        idx.block_ymax[b] = any ? hi : 0.0;
     }
     return &idx;
 }
@@ -182,8 +178,8 @@ NearestPointResult NearestPointSearch::find(const CursorReadout& cursor, const F
         for (const auto& owned : axes->series()) {
             const Series* s = owned.get();
             if (s == nullptr || !s->visible) continue;
-            const std::vector<float>* xs = nullptr;
-            const std::vector<float>* ys = nullptr;
+            const std::vector<double>* xs = nullptr;
+            const std::vector<double>* ys = nullptr;
             if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
                 xs = &line->x;
                 ys = &line->y;
@@ -211,7 +207,8 @@ NearestPointResult NearestPointSearch::find(const CursorReadout& cursor, const F
             result.screen_y = best.sy;
             result.distance = best.d;
             result.has_slope = slope_at(*xs, *ys, best.i, result.slope);
-            if (!result.has_slope) result.slope = 0.0f;
+            if (!result.has_slope) result.slope = 0.0;
+            result.steps = sample_steps(s, best.i, xl, yl, v);
         }
     }
     if (calls_ % idle_searches == 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/types.hpp"
+#include "ui/interaction/readout_text.hpp"
 
 namespace quorvel {
 
@@ -20,13 +21,14 @@ struct NearestPointResult {
     bool found = false;
     const Series* series = nullptr;
     std::size_t point_index = 0;
-    float data_x = 0.0f;
-    float data_y = 0.0f;
+    double data_x = 0.0;  // as the series holds it
+    double data_y = 0.0;
     float screen_x = 0.0f;  // window pixels
     float screen_y = 0.0f;
     float distance = std::numeric_limits<float>::max();  // pixels from the cursor
-    float slope = 0.0f;  // local dy/dx at the point
+    double slope = 0.0;  // local dy/dx at the point
     bool has_slope = false;
+    ReadoutSteps steps;  // what a readout of the point resolves
 };
 
 // Finds the line or scatter point nearest to the cursor over the visible series of the axes
@@ -55,23 +57,23 @@ public:
 
     // The local slope at point i by the forward, central or backward difference; false when
     // the x step is too small or the series has fewer than two points.
-    static bool slope_at(const std::vector<float>& x, const std::vector<float>& y,
-                         std::size_t i, float& slope);
+    static bool slope_at(const std::vector<double>& x, const std::vector<double>& y,
+                         std::size_t i, double& slope);
 
     struct SeriesIndex {
-        const float* x = nullptr;
-        const float* y = nullptr;
+        const double* x = nullptr;
+        const double* y = nullptr;
         std::size_t n = 0;
         std::uint64_t stamp = 0;
         std::uint64_t last_used = 0;
         bool sorted = false;  // x finite and non-decreasing over the n points
-        std::vector<float> block_ymin;  // NaN-free y range of each block; empty: min > max
-        std::vector<float> block_ymax;
+        std::vector<double> block_ymin;  // NaN-free y range of each block; empty: min > max
+        std::vector<double> block_ymax;
     };
 
 private:
-    const SeriesIndex* index_for(const Series& series, const std::vector<float>& x,
-                                 const std::vector<float>& y, std::size_t n) const;
+    const SeriesIndex* index_for(const Series& series, const std::vector<double>& x,
+                                 const std::vector<double>& y, std::size_t n) const;
 
     mutable std::unordered_map<const Series*, SeriesIndex> index_;
     mutable std::uint64_t calls_ = 0;

@@ -11,6 +11,7 @@
 #include "core/line_series.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "data/number_text.hpp"
 #include "ui/interaction/data_markers.hpp"
 
 namespace quorvel {
@@ -25,21 +26,6 @@ constexpr float text_gap = 12.0f;  // between two texts on one line
 constexpr float block_gap = 8.0f;
 constexpr float button_gap = 4.0f;
 
-// The four lines of a block.
-struct BlockTexts {
-    char count[48], mean[48], deviation[48], bounds[160];
-};
-
-BlockTexts texts_of(const RegionStatistics& s) {
-    BlockTexts t;
-    std::snprintf(t.count, sizeof t.count, "%zu points", s.count);
-    std::snprintf(t.mean, sizeof t.mean, "Mean: %.4g", s.y_mean);
-    std::snprintf(t.deviation, sizeof t.deviation, "Std: %.4g", s.y_std);
-    std::snprintf(t.bounds, sizeof t.bounds, "X: [%.4g, %.4g]  Y: [%.4g, %.4g]", s.x_min,
-                  s.x_max, s.y_min, s.y_max);
-    return t;
-}
-
 // One edge as 6-pixel dashes every 10 pixels.
 void dashed_edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 color) {
     const float dx = b.x - a.x, dy = b.y - a.y;
@@ -53,12 +39,18 @@ void dashed_edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 color) {
     }
 }
 
-// Count, bounds, mean and sample deviation of y over the points `take` accepts; the sum and
-// the deviation are accumulated in double.
+// Count, bounds, mean and sample deviation of y over the points `take` accepts, and the
+// smallest non-zero distances between neighbouring samples of one series, which the texts
+// resolve.
 template <typename Take>
 RegionStatistics statistics_of(const std::vector<SelectedPoint>& points, Take take) {
     RegionStatistics stats;
+    const auto closer = [](double& step, double a, double b) {
+        const double d = std::fabs(a - b);
+        if (d > 0.0 && std::isfinite(d) && (step == 0.0 || d < step)) step = d;
+    };
     double sum = 0.0;
+    const SelectedPoint* previous = nullptr;
     for (const SelectedPoint& p : points) {
         if (!take(p)) continue;
         if (stats.count == 0) {
@@ -71,37 +63,40 @@ RegionStatistics statistics_of(const std::vector<SelectedPoint>& points, Take ta
         if (p.y < stats.y_min) stats.y_min = p.y;
         if (p.y > stats.y_max) stats.y_max = p.y;
         sum += p.y;
+        if (previous != nullptr && previous->series == p.series) {
+            closer(stats.x_step, p.x, previous->x);
+            closer(stats.y_step, p.y, previous->y);
+        }
+        previous = &p;
     }
     if (stats.count == 0) return stats;
-    using Value = decltype(stats.y_mean);
-    stats.y_mean = static_cast<Value>(sum / static_cast<double>(stats.count));
+    stats.y_mean = sum / static_cast<double>(stats.count);
     if (stats.count < 2) return stats;
     double squares = 0.0;
     for (const SelectedPoint& p : points) {
         if (!take(p)) continue;
-        const double d = static_cast<double>(p.y) - static_cast<double>(stats.y_mean);
+        const double d = p.y - stats.y_mean;
         squares += d * d;
     }
-    stats.y_std = static_cast<Value>(std::sqrt(squares / static_cast<double>(stats.count - 1)));
+    stats.y_std = std::sqrt(squares / static_cast<double>(stats.count - 1));
     return stats;
 }
 
 }  // namespace
 
-void RegionSelect::data_to_screen(float x, float y, const Rect& v, float xmin, float xmax,
-                                  float ymin, float ymax, float& sx, float& sy) {
+void RegionSelect::data_to_screen(double x, double y, const Rect& v, double xmin,
+                                  double xmax, double ymin, double ymax, float& sx, float& sy) {
     DataMarkerManager::data_to_screen(x, y, v, xmin, xmax, ymin, ymax, sx, sy);
 }
 
-void RegionSelect::screen_to_data(double sx, double sy, const Rect& v, float xmin, float xmax,
-                                  float ymin, float ymax, float& x, float& y) {
-    const float fx = static_cast<float>(sx), fy = static_cast<float>(sy);
-    x = xmin + ((fx - v.x) / v.w) * (xmax - xmin);
-    y = ymin + (1.0f - (fy - v.y) / v.h) * (ymax - ymin);
+void RegionSelect::screen_to_data(double sx, double sy, const Rect& v, double xmin,
+                                  double xmax, double ymin, double ymax, double& x, double& y) {
+    x = xmin + ((sx - v.x) / v.w) * (xmax - xmin);
+    y = ymin + (1.0 - (sy - v.y) / v.h) * (ymax - ymin);
 }
 
-void RegionSelect::begin(double sx, double sy, const Rect& v, float xmin, float xmax,
-                         float ymin, float ymax) {
+void RegionSelect::begin(double sx, double sy, const Rect& v, double xmin, double xmax,
+                         double ymin, double ymax) {
     dragging = true;
     has_selection = false;
     stats = {};
@@ -115,8 +110,8 @@ void RegionSelect::begin(double sx, double sy, const Rect& v, float xmin, float 
     opacity = 0.0f;
 }
 
-void RegionSelect::update_drag(double sx, double sy, const Rect& v, float xmin, float xmax,
-                               float ymin, float ymax) {
+void RegionSelect::update_drag(double sx, double sy, const Rect& v, double xmin, double xmax,
+                               double ymin, double ymax) {
     if (!dragging) return;
     current_x = sx;
     current_y = sy;
@@ -126,7 +121,7 @@ void RegionSelect::update_drag(double sx, double sy, const Rect& v, float xmin, 
 void RegionSelect::finish(const Axes* axes) {
     if (!dragging) return;
     dragging = false;
-    if (std::fabs(end_x - start_x) < 1e-10f && std::fabs(end_y - start_y) < 1e-10f) {
+    if (std::fabs(end_x - start_x) < 1e-10 && std::fabs(end_y - start_y) < 1e-10) {
         has_selection = false;
         points.clear();
         opacity = 0.0f;
@@ -154,14 +149,14 @@ void RegionSelect::collect_points(const Axes* axes) {
     points.clear();
     series_stats.clear();
     if (axes == nullptr) return;
-    const float xlo = std::min(start_x, end_x), xhi = std::max(start_x, end_x);
-    const float ylo = std::min(start_y, end_y), yhi = std::max(start_y, end_y);
+    const double xlo = std::min(start_x, end_x), xhi = std::max(start_x, end_x);
+    const double ylo = std::min(start_y, end_y), yhi = std::max(start_y, end_y);
     const auto& all = axes->series();
     for (std::size_t slot = 0; slot < all.size(); ++slot) {
         const Series* s = all[slot].get();
         if (s == nullptr || !s->visible) continue;
-        const std::vector<float>* xs = nullptr;
-        const std::vector<float>* ys = nullptr;
+        const std::vector<double>* xs = nullptr;
+        const std::vector<double>* ys = nullptr;
         if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
             xs = &line->x;
             ys = &line->y;
@@ -174,7 +169,7 @@ void RegionSelect::collect_points(const Axes* axes) {
         const std::size_t before = points.size();
         const std::size_t n = std::min(xs->size(), ys->size());
         for (std::size_t i = 0; i < n; ++i) {
-            const float x = (*xs)[i], y = (*ys)[i];
+            const double x = (*xs)[i], y = (*ys)[i];
             if (x >= xlo && x <= xhi && y >= ylo && y <= yhi) points.push_back({s, i, x, y});
         }
         if (points.size() == before) continue;
@@ -188,6 +183,18 @@ void RegionSelect::compute_statistics() {
     for (SeriesRegionStatistics& entry : series_stats)
         entry.stats = statistics_of(points, [&](const SelectedPoint& p) { return p.series == entry.series; });
     std::erase_if(series_stats, [](const SeriesRegionStatistics& e) { return e.stats.count == 0; });
+}
+
+RegionStatisticsText region_statistics_text(const RegionStatistics& stats) {
+    RegionStatisticsText text;
+    text.count = std::to_string(stats.count) + " points";
+    text.mean = "Mean: " + format_readout(stats.y_mean, stats.y_step);
+    text.deviation = "Std: " + format_general(stats.y_std, 4);
+    text.bounds = "X: [" + format_readout(stats.x_min, stats.x_step) + ", " +
+                  format_readout(stats.x_max, stats.x_step) + "]  Y: [" +
+                  format_readout(stats.y_min, stats.y_step) + ", " +
+                  format_readout(stats.y_max, stats.y_step) + "]";
+    return text;
 }
 
 void RegionSelect::forget_series(const Series* series) {
@@ -207,8 +214,8 @@ Rect RegionSelect::panel_rect(float w, float left, float top, float right, float
     return {x, y, w, panel_height};
 }
 
-void RegionSelect::draw(ImDrawList* dl, const Rect& v, float xmin, float xmax, float ymin,
-                        float ymax, float display_width, float display_height) {
+void RegionSelect::draw(ImDrawList* dl, const Rect& v, double xmin, double xmax, double ymin,
+                        double ymax, float display_width, float display_height) {
     const float target = dragging || has_selection ? 1.0f : 0.0f;
     const float dt = ImGui::GetIO().DeltaTime;
     opacity += (target - opacity) * std::min(dt * 12.0f, 1.0f);
@@ -245,16 +252,17 @@ void RegionSelect::draw(ImDrawList* dl, const Rect& v, float xmin, float xmax, f
 void RegionSelect::draw_mini_toolbar(float left, float top, float right, float bottom,
                                      float display_width, float display_height) {
     if (series_stats.empty()) return;
-    std::vector<BlockTexts> texts;
-    for (const SeriesRegionStatistics& entry : series_stats) texts.push_back(texts_of(entry.stats));
+    std::vector<RegionStatisticsText> texts;
+    for (const SeriesRegionStatistics& entry : series_stats)
+        texts.push_back(region_statistics_text(entry.stats));
     ImFont* font = ImGui::GetFont();
     const float fs = ImGui::GetFontSize() * 0.85f;
     const auto width = [&](const char* t) { return font->CalcTextSizeA(fs, 400.0f, 0.0f, t).x; };
     float widest = 0.0f;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const BlockTexts& t = texts[i];
-        widest = std::max({widest, swatch + width(series_stats[i].name.c_str()) + text_gap + width(t.count),
-                           width(t.mean) + text_gap + width(t.deviation), width(t.bounds)});
+        const RegionStatisticsText& t = texts[i];
+        widest = std::max({widest, swatch + width(series_stats[i].name.c_str()) + text_gap + width(t.count.c_str()),
+                           width(t.mean.c_str()) + text_gap + width(t.deviation.c_str()), width(t.bounds.c_str())});
     }
     const float w = std::max(widest, 120.0f) + 2.0f * padding;
     const float button = ImGui::GetFontSize() + 4.0f;  // the Dismiss button, padding 2
@@ -293,14 +301,14 @@ void RegionSelect::draw_mini_toolbar(float left, float top, float right, float b
                                 ui::pack(entry.color, 1.0f));
             const char* name = entry.name.c_str();
             dl->AddText(font, fs, ImVec2(p.x + swatch, p.y), ui::pack(tc.text_primary), name);
-            const BlockTexts& t = texts[i];
+            const RegionStatisticsText& t = texts[i];
             dl->AddText(font, fs, ImVec2(p.x + swatch + width(name) + text_gap, p.y),
-                        ui::pack(tc.accent), t.count);
+                        ui::pack(tc.accent), t.count.c_str());
             const float second = p.y + line_height, third = p.y + 2.0f * line_height;
-            dl->AddText(font, fs, ImVec2(p.x, second), ui::pack(tc.text_primary), t.mean);
-            dl->AddText(font, fs, ImVec2(p.x + width(t.mean) + text_gap, second),
-                        ui::pack(tc.text_primary), t.deviation);
-            dl->AddText(font, fs, ImVec2(p.x, third), ui::pack(tc.text_secondary), t.bounds);
+            dl->AddText(font, fs, ImVec2(p.x, second), ui::pack(tc.text_primary), t.mean.c_str());
+            dl->AddText(font, fs, ImVec2(p.x + width(t.mean.c_str()) + text_gap, second),
+                        ui::pack(tc.text_primary), t.deviation.c_str());
+            dl->AddText(font, fs, ImVec2(p.x, third), ui::pack(tc.text_secondary), t.bounds.c_str());
             ImGui::Dummy(ImVec2(widest, block_height));
         }
         ImGui::EndChild();

@@ -16,10 +16,19 @@ class Series;
 
 struct RegionStatistics {
     std::size_t count = 0;
-    float x_min = 0.0f, x_max = 0.0f, y_min = 0.0f, y_max = 0.0f;
-    float y_mean = 0.0f;
-    float y_std = 0.0f;  // sample standard deviation
+    double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;
+    double y_mean = 0.0;
+    double y_std = 0.0;  // sample standard deviation
+    // The smallest non-zero distance between neighbouring selected samples of one series
+    // (0: none), which the texts resolve.
+    double x_step = 0.0, y_step = 0.0;
 };
+
+// The lines of the statistics panel.
+struct RegionStatisticsText {
+    std::string count, mean, deviation, bounds;
+};
+RegionStatisticsText region_statistics_text(const RegionStatistics& stats);
 
 // The statistics of one series' points in the region: a measured value and its set-point
 // boxed together are two blocks, never one pooled mean.
@@ -33,8 +42,8 @@ struct SeriesRegionStatistics {
 struct SelectedPoint {
     const Series* series = nullptr;  // not owned
     std::size_t point_index = 0;
-    float x = 0.0f;
-    float y = 0.0f;
+    double x = 0.0;
+    double y = 0.0;
 };
 
 // The ROI tool: a rectangle dragged over a 2D plot, kept in data coordinates (so it follows
@@ -45,15 +54,15 @@ public:
         font_ = font;
         heading_font_ = heading;
     }
-    static void data_to_screen(float x, float y, const Rect& viewport, float xmin, float xmax,
-                               float ymin, float ymax, float& sx, float& sy);
-    static void screen_to_data(double sx, double sy, const Rect& viewport, float xmin,
-                               float xmax, float ymin, float ymax, float& x, float& y);
+    static void data_to_screen(double x, double y, const Rect& viewport, double xmin,
+                               double xmax, double ymin, double ymax, float& sx, float& sy);
+    static void screen_to_data(double sx, double sy, const Rect& viewport, double xmin,
+                               double xmax, double ymin, double ymax, double& x, double& y);
 
-    void begin(double sx, double sy, const Rect& viewport, float xmin, float xmax, float ymin,
-               float ymax);
-    void update_drag(double sx, double sy, const Rect& viewport, float xmin, float xmax,
-                     float ymin, float ymax);
+    void begin(double sx, double sy, const Rect& viewport, double xmin, double xmax,
+               double ymin, double ymax);
+    void update_drag(double sx, double sy, const Rect& viewport, double xmin, double xmax,
+                     double ymin, double ymax);
     void finish(const Axes* axes);
     void dismiss();
     // Collects the points and names the series they belong to.
@@ -65,8 +74,8 @@ public:
 
     // Need a current ImGui frame. The region goes on `list`; its statistics panel is a
     // window of its own.
-    void draw(ImDrawList* list, const Rect& viewport, float xmin, float xmax, float ymin,
-              float ymax, float display_width, float display_height);
+    void draw(ImDrawList* list, const Rect& viewport, double xmin, double xmax, double ymin,
+              double ymax, float display_width, float display_height);
     void draw_mini_toolbar(float left, float top, float right, float bottom,
                            float display_width, float display_height);
     // Where a statistics panel of this size goes for a region with these screen bounds.
@@ -75,8 +84,8 @@ public:
 
     bool dragging = false;
     bool has_selection = false;
-    float start_x = 0.0f, start_y = 0.0f;
-    float end_x = 0.0f, end_y = 0.0f;
+    double start_x = 0.0, start_y = 0.0;  // data coordinates
+    double end_x = 0.0, end_y = 0.0;
     double press_x = 0.0, press_y = 0.0;
     double current_x = 0.0, current_y = 0.0;
     // Every point of the region taken together; the panel shows `series_stats`.

@@ -257,7 +257,7 @@ void AxisLinkManager::propagate_limits(Axes* source, AxisLimits x, AxisLimits y)
     });
 }
 
-void AxisLinkManager::propagate_pan(Axes* source, float dx, float dy) {
+void AxisLinkManager::propagate_pan(Axes* source, double dx, double dy) {
     propagate(source, false, [&](AxesBase& member, LinkAxis mask) {
         auto& peer = static_cast<Axes&>(member);
         if (has_axis(mask, LinkAxis::X)) {
@@ -271,7 +271,8 @@ void AxisLinkManager::propagate_pan(Axes* source, float dx, float dy) {
     });
 }
 
-void AxisLinkManager::propagate_zoom(Axes* source, float center_x, float center_y, float factor) {
+void AxisLinkManager::propagate_zoom(Axes* source, double center_x, double center_y,
+                                     float factor) {
     propagate(source, false, [&](AxesBase& member, LinkAxis mask) {
         auto& peer = static_cast<Axes&>(member);
         if (has_axis(mask, LinkAxis::X)) {

@@ -48,8 +48,8 @@ struct LinkGroup {
 // The hover position that linked axes show too.
 struct SharedCursor {
     bool valid = false;
-    float data_x = 0.0f;
-    float data_y = 0.0f;
+    double data_x = 0.0;
+    double data_y = 0.0;
     double screen_x = 0.0;
     double screen_y = 0.0;
     const Axes* source = nullptr;  // not owned
@@ -104,8 +104,8 @@ public:
     // Carry a change of `source` to the other members of its groups (one level deep).
     void propagate_from(Axes* source);
     void propagate_limits(Axes* source, AxisLimits x, AxisLimits y);
-    void propagate_pan(Axes* source, float dx, float dy);
-    void propagate_zoom(Axes* source, float center_x, float center_y, float factor);
+    void propagate_pan(Axes* source, double dx, double dy);
+    void propagate_zoom(Axes* source, double center_x, double center_y, float factor);
     void propagate_from_3d(Axes3D* source);
 
     void update_shared_cursor(const SharedCursor& cursor);

@@ -6,8 +6,8 @@ namespace quorvel {
 // window pixels. Written by the input handler, read by the data interaction layer.
 struct CursorReadout {
     bool valid = false;
-    float data_x = 0.0f;
-    float data_y = 0.0f;
+    double data_x = 0.0;
+    double data_y = 0.0;
     double screen_x = 0.0;
     double screen_y = 0.0;
 };

@@ -78,7 +78,7 @@ const Rect& InputHandler::viewport_for_axes(const AxesBase* axes) const {
     return slot;
 }
 
-void InputHandler::screen_to_data(double sx, double sy, float& x, float& y) const {
+void InputHandler::screen_to_data(double sx, double sy, double& x, double& y) const {
     if (active_axes_ == nullptr) {
         x = 0.0f;
         y = 0.0f;
@@ -315,7 +315,7 @@ void InputHandler::apply_box_zoom() {
         return;
     }
     Axes& axes = *active_axes_;
-    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
     detail::map_to_data(axes, axes.viewport, box_zoom_.x0, box_zoom_.y0, x0, y0);
     detail::map_to_data(axes, axes.viewport, box_zoom_.x1, box_zoom_.y1, x1, y1);
     box_zoom_.active = false;

@@ -103,7 +103,7 @@ public:
     // That axes' viewport; for null, a copy of `viewport` (valid until the next call).
     const Rect& viewport_for_axes(const AxesBase* axes) const;
     // A window point in the active axes' data; both 0 without active axes.
-    void screen_to_data(double sx, double sy, float& x, float& y) const;
+    void screen_to_data(double sx, double sy, double& x, double& y) const;
 
     Figure* figure() const { return figure_; }
     Axes* active_axes() const { return active_axes_; }
@@ -130,8 +130,8 @@ public:
     bool measure_dragging() const { return measure_dragging_; }
     int measure_state() const { return measure_state_; }
     Axes* measure_axes() const { return measure_axes_; }
-    std::array<float, 2> measure_start() const { return measure_start_; }
-    std::array<float, 2> measure_end() const { return measure_end_; }
+    std::array<double, 2> measure_start() const { return measure_start_; }
+    std::array<double, 2> measure_end() const { return measure_end_; }
     bool middle_panning() const { return middle_panning_; }
     bool right_zooming() const { return right_zooming_; }
     int zoom_axis() const { return zoom_axis_; }
@@ -158,7 +158,7 @@ private:
     void release_left_2d(double x, double y);
     void release_pan(double x, double y);
     bool double_click_fit(double x, double y);
-    void map_into_measure_axes(double x, double y, std::array<float, 2>& out);
+    void map_into_measure_axes(double x, double y, std::array<double, 2>& out);
 
     // Motion and scroll.
     void move_3d(double x, double y);
@@ -270,8 +270,8 @@ private:
     Checked<Axes> measure_axes_;
     double measure_press_x_ = 0.0;
     double measure_press_y_ = 0.0;
-    std::array<float, 2> measure_start_{};
-    std::array<float, 2> measure_end_{};
+    std::array<double, 2> measure_start_{};
+    std::array<double, 2> measure_end_{};
     bool saved_crosshair_ = false;
 
     // Middle-button pan.
@@ -289,7 +289,7 @@ private:
     double right_press_y_ = 0.0;
     double right_last_x_ = 0.0;
     double right_last_y_ = 0.0;
-    std::array<float, 2> zoom_anchor_{};
+    std::array<double, 2> zoom_anchor_{};
     std::array<std::array<float, 2>, 3> axis_dir_{{{1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, 0.0f}}};
 
     // 3D drag.

@@ -233,7 +233,7 @@ void InputHandler::button_right_2d(int action, double x, double y) {
 
 // --- 2D left button ---------------------------------------------------------------------------
 
-void InputHandler::map_into_measure_axes(double x, double y, std::array<float, 2>& out) {
+void InputHandler::map_into_measure_axes(double x, double y, std::array<double, 2>& out) {
     if (measure_axes_ == nullptr) return;
     // A measure never reaches past its plot, into another plot or pane.
     detail::clamp_into(measure_axes_->viewport, x, y);

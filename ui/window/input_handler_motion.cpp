@@ -280,8 +280,8 @@ void InputHandler::on_scroll(double /*x_offset*/, double y_offset, double cx, do
         scale_stream_window(axes, f);
         return;
     }
-    float ax = 0.0f;
-    float ay = 0.0f;
+    double ax = 0.0;
+    double ay = 0.0;
     detail::map_to_data(axes, axes.viewport, cx, cy, ax, ay);
     const AxisLimits xl = axes.x_limits();
     const AxisLimits yl = axes.y_limits();

@@ -22,15 +22,16 @@ inline void clamp_into(const Rect& r, double& x, double& y) {
 }
 
 // A window point in the data of `axes` shown in `viewport` (y grows downwards on screen and
-// upwards in data): ratios in single precision, products in double, results rounded to float.
-inline void map_to_data(const Axes& axes, const Rect& viewport, double sx, double sy, float& x,
-                        float& y) {
+// upwards in data), in double: a view of a latitude or of epoch times is finer than a float
+// holds.
+inline void map_to_data(const Axes& axes, const Rect& viewport, double sx, double sy, double& x,
+                        double& y) {
     const AxisLimits xl = axes.x_limits();
     const AxisLimits yl = axes.y_limits();
-    const float rx = static_cast<float>(sx - viewport.x) / viewport.w;
-    const float ry = static_cast<float>(sy - viewport.y) / viewport.h;
-    x = static_cast<float>(xl.min + static_cast<double>(rx) * (xl.max - xl.min));
-    y = static_cast<float>(yl.min + static_cast<double>(1.0f - ry) * (yl.max - yl.min));
+    const double rx = (sx - viewport.x) / viewport.w;
+    const double ry = (sy - viewport.y) / viewport.h;
+    x = xl.min + rx * (xl.max - xl.min);
+    y = yl.min + (1.0 - ry) * (yl.max - yl.min);
 }
 
 }  // namespace quorvel::detail

@@ -82,8 +82,8 @@ struct WindowUIContext {
     Figure* active_figure = nullptr;
     FigureId active_figure_id = INVALID_FIGURE_ID;
     // Cached x extent of the line and scatter data of the active figure's first axes.
-    float data_x_min = 0.0f;
-    float data_x_max = 0.0f;
+    double data_x_min = 0.0;
+    double data_x_max = 0.0;
     std::uint64_t data_extent_series_count = 0;
     bool data_extent_valid = false;
     AnimationController anim_controller;

@@ -4,9 +4,9 @@
 It shares no code with the C++ reader: it walks the records itself, lays out the formats
 (nested types and padding included) and reads the preset fields of instance 0. For every
 preset line that has samples it prints the label, the sample count, the first and last
-time (seconds since the log's start, as float32), the first and last value (float32;
-attitude set-points in degrees) and the sum of all values (float32 values summed in
-double, in file order). The numbers go into auto_plot_real_logs_test.cpp.
+time (seconds since the log's start, in double), the first and last value (as logged, in
+double; attitude set-points in degrees, converted in double) and the sum of all values
+(summed in double, in file order). The numbers go into auto_plot_real_logs_test.cpp.
 
     python3 auto_plot_expected.py FILE.ulg
 """
@@ -143,14 +143,13 @@ def main(path):
             times, values = [], []
             for sample in topic_samples:
                 ts = struct.unpack_from("<Q", sample, ts_layout[1])[0]
-                times.append(f32((ts - start) * 1e-6))
+                times.append((ts - start) * 1e-6)
                 at = offset + max(index, 0) * size
                 value = 0.0
                 if code is not None and at + size <= len(sample):
                     value = float(struct.unpack_from("<" + code, sample, at)[0])
-                value = f32(value)
                 if to_degrees:
-                    value = f32(value * (180.0 / math.pi))
+                    value = value * (180.0 / math.pi)
                 values.append(value)
             total = 0.0
             for value in values:  # plain left-to-right sum, as the test adds them

@@ -12,7 +12,7 @@
 namespace quorvel::adapters::px4::testing {
 namespace {
 
-using Floats = std::vector<float>;
+using Floats = std::vector<double>;
 using Names = std::vector<std::string>;
 
 Names titles(const std::vector<AutoPlotGroup>& groups) {
@@ -174,7 +174,9 @@ TEST_F(AutoPlotPresetTest, AccelerationElementsAndTheirUnit) {
     EXPECT_EQ(labels(groups[0]), (Names{"ax", "ay", "az"}));
     EXPECT_EQ(groups[0].series[2].array_index, 2);
     EXPECT_EQ(groups[0].series[2].values, (Floats{-9.81f, -9.79f}));
-    EXPECT_EQ(groups[0].series[2].times, (Floats{0.0f, 0.004f}));
+    ASSERT_EQ(groups[0].series[2].times.size(), 2u);
+    EXPECT_EQ(groups[0].series[2].times[0], 0.0);
+    EXPECT_DOUBLE_EQ(groups[0].series[2].times[1], 0.004);
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST_F(ShellTest, FieldDoubleClickedAfterAutoPlotIsDrawnAtOnce) {
     const auto* line = dynamic_cast<const LineSeries*>(fields.series()[0].get());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->label_text, "battery_status.current_a");
-    EXPECT_EQ(line->y, (std::vector<float>{2.0f, 4.0f}));
+    EXPECT_EQ(line->y, (std::vector<double>{2.0f, 4.0f}));
 }
 
 TEST_F(ShellTest, WithoutALogThePlotMenuOffersNothingAndExitQuits) {
@@ -595,7 +595,7 @@ TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
     const auto* line = dynamic_cast<const LineSeries*>(axes.series()[0].get());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->y,
-              (std::vector<float>{0.5f, 0.5f}));
+              (std::vector<double>{0.5f, 0.5f}));
     const auto parts = shell.status_parts();
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].rfind("Live: 127.0.0.1:" + std::to_string(shell.bridge.port()) + " (", 0), 0u);

@@ -19,7 +19,7 @@
 namespace quorvel::adapters::px4::testing {
 namespace {
 
-using Floats = std::vector<float>;
+using Floats = std::vector<double>;
 using Names = std::vector<std::string>;
 
 const LineSeries& line_at(const Axes& axes, std::size_t index) {

@@ -13,7 +13,7 @@
 namespace quorvel::adapters::px4::testing {
 namespace {
 
-using Floats = std::vector<float>;
+using Floats = std::vector<double>;
 using Names = std::vector<std::string>;
 
 // Two battery instances, and an accelerometer array of 3 beside a one-element array.

@@ -123,7 +123,7 @@ TEST_F(ULogFileTest, AppendedDataIsReadFromItsOffset) {
     ASSERT_TRUE(open(appended_log(0))) << reader.last_error();
     const ULogTimeSeries* t = reader.data_for("t");
     ASSERT_EQ(t->samples.size(), 3u);
-    EXPECT_EQ(t->extract_field("x").second, (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(t->extract_field("x").second, (std::vector<double>{1.0f, 2.0f, 3.0f}));
     ASSERT_EQ(reader.log_messages().size(), 1u);
     EXPECT_EQ(reader.log_messages()[0].message, "appended after a crash");
     EXPECT_EQ(reader.metadata().end_time, 30u);

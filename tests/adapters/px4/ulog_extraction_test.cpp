@@ -75,7 +75,7 @@ TEST_F(ULogExtractionTest, EveryNumericKindReadsInEveryExtraction) {
         ASSERT_EQ(values.size(), 2u);
         EXPECT_EQ(values[0], static_cast<float>(c.first[0]));
         EXPECT_EQ(values[1], static_cast<float>(c.first[1]));
-        EXPECT_EQ(times, (std::vector<float>{0.0f, 0.5f}));
+        EXPECT_EQ(times, (std::vector<double>{0.0f, 0.5f}));
 
         const auto [dtimes, dvalues] = series->extract_field_double(c.field);
         ASSERT_EQ(dvalues.size(), 2u);
@@ -115,8 +115,8 @@ TEST_F(ULogFileTest, ShortSamplesReadZeroAndElementOffsetsAreExact) {
     ASSERT_TRUE(open(w));
     const ULogTimeSeries* v = reader.data_for("v");
     EXPECT_EQ(v->samples[1].data.size(), 8u);
-    EXPECT_EQ(v->extract_array_element("q", 3).second, (std::vector<float>{4.0f, 0.0f, 4.0f}));
-    EXPECT_EQ(v->extract_field("tail").second, (std::vector<float>{-2.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(v->extract_array_element("q", 3).second, (std::vector<double>{4.0f, 0.0f, 4.0f}));
+    EXPECT_EQ(v->extract_field("tail").second, (std::vector<double>{-2.0f, 0.0f, 0.0f}));
     EXPECT_EQ(v->extract_field_double("q").second, (std::vector<double>{1.0, 0.0, 1.0}));
 }
 
@@ -136,7 +136,7 @@ TEST_F(ULogFileTest, TimesAreSecondsSinceTheLogStartIn64Bit) {
     ASSERT_EQ(times.size(), 100u);
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double expected = (static_cast<double>(i) * 10'000 + 3) * 1e-6;
-        EXPECT_EQ(times[i], static_cast<float>(expected));
+        EXPECT_DOUBLE_EQ(times[i], expected);
         EXPECT_DOUBLE_EQ(exact[i], expected);
     }
     EXPECT_EQ(t->extract_array_element("x", 0).first, times);

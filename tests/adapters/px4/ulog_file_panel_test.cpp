@@ -139,7 +139,7 @@ TEST_F(ULogPanelTest, SecondInstanceIsPlottedWithItsMultiId) {
     EXPECT_EQ(field.topic, "battery_status");
     EXPECT_EQ(field.field, "voltage_v");
     EXPECT_EQ(field.multi_id, 1);
-    EXPECT_EQ(field.values, (std::vector<float>{12.5f, 12.25f}));
+    EXPECT_EQ(field.values, (std::vector<double>{12.5f, 12.25f}));
 }
 
 TEST_F(ULogPanelTest, TopicWithAVeryLongNameStillGetsANode) {

@@ -82,8 +82,8 @@ TEST_F(ULogFileTest, MessageIdSubscribedTwiceRoutesToTheLaterTopic) {
     ASSERT_TRUE(open(w)) << reader.last_error();
     EXPECT_EQ(reader.subscriptions().size(), 3u);
     EXPECT_EQ(reader.topic_count(), 2u);
-    EXPECT_EQ(reader.data_for("a")->extract_field("x").second, (std::vector<float>{1.0f, 4.0f}));
-    EXPECT_EQ(reader.data_for("b")->extract_field("x").second, (std::vector<float>{2.0f, 3.0f}));
+    EXPECT_EQ(reader.data_for("a")->extract_field("x").second, (std::vector<double>{1.0f, 4.0f}));
+    EXPECT_EQ(reader.data_for("b")->extract_field("x").second, (std::vector<double>{2.0f, 3.0f}));
 }
 
 // Flag bits: byte 0 bit 0 (appended data) is understood; any other incompatible bit is not.
@@ -156,8 +156,8 @@ TEST_F(ULogFileTest, SamplesLeaveOutTrailingPaddingAndReadEitherWay) {
     ASSERT_TRUE(open(w)) << reader.last_error();
     const ULogTimeSeries* p = reader.data_for("p");
     EXPECT_EQ(p->format->size, 28u);
-    EXPECT_EQ(p->extract_field("x").second, (std::vector<float>{1.5f, 2.5f, 4.5f}));
-    EXPECT_EQ(p->extract_field("flag").second, (std::vector<float>{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(p->extract_field("x").second, (std::vector<double>{1.5f, 2.5f, 4.5f}));
+    EXPECT_EQ(p->extract_field("flag").second, (std::vector<double>{1.0f, 1.0f, 1.0f}));
 }
 
 }  // namespace

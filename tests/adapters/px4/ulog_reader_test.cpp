@@ -391,7 +391,7 @@ TEST_F(ULogFileTest, CloseEmptiesEverything) {
     ASSERT_TRUE(open(ULogWriter(5)));
     ASSERT_NE(copy.format, nullptr);
     EXPECT_EQ(copy.format->name, "pos");
-    EXPECT_EQ(copy.extract_field("x").second, (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(copy.extract_field("x").second, (std::vector<double>{1.0f, 2.0f, 3.0f}));
 }
 
 }  // namespace

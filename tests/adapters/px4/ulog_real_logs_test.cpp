@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -139,6 +140,11 @@ std::ostream& operator<<(std::ostream& out, const ReadDigest& d) {
                << "ull, 0x" << d.field_lists << "ull, 0x" << d.records << "ull}" << std::dec;
 }
 
+bool same_bytes(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 ReadDigest digest_of(const ULogReader& reader) {
     ReadDigest d;
     std::vector<std::string> names;
@@ -183,6 +189,8 @@ ReadDigest digest_of(const ULogReader& reader) {
             const auto [dtimes, dvalues] = series.extract_field_double(field.name);
             extracted.add(dtimes);
             extracted.add(dvalues);
+            // What is plotted is the value as logged, in double.
+            EXPECT_TRUE(same_bytes(times, dtimes) && same_bytes(values, dvalues)) << field.name;
             for (int i = 0; i < field.array_size && field.array_size > 1; ++i) {
                 const auto [etimes, evalues] = series.extract_array_element(field.name, i);
                 extracted.add(etimes);
@@ -251,10 +259,10 @@ struct DigestedLog {
 // Recorded from the reader: whatever it reports of damaged logs, sound logs read exactly so.
 const DigestedLog kDigestedLogs[] = {
     {"sample_log_small.ulg",
-     {82, 72, 14604, 1068, 0x984d9d2bc8353fa6ull, 0xad0d1071fae0981dull, 0xccbfefec2ca7bc91ull,
+     {82, 72, 14604, 1068, 0x984d9d2bc8353fa6ull, 0xad0d1071fae0981dull, 0x32f045c193d70359ull,
       0x8b88af1be5708c8bull, 0x586dfdf16eb6d2a9ull}},
     {"sample_logging_tagged_and_default_params.ulg",
-     {107, 170, 21229, 4266, 0x2a070aa1b905d5d1ull, 0x7e8f88d85e80f04dull, 0x9e4b8d6fc670a94eull,
+     {107, 170, 21229, 4266, 0x2a070aa1b905d5d1ull, 0x7e8f88d85e80f04dull, 0x233ac616acfa962full,
       0x207f48d8f9d98189ull, 0x21b792160e3f6ea8ull}},
 };
 

@@ -116,7 +116,7 @@ TEST_F(ULogFileTest, FormatLargerThanAnyMessageIsNotReadable) {
     EXPECT_TRUE(huge->extract_field("timestamp").first.empty());
     EXPECT_TRUE(huge->extract_field_double("timestamp").first.empty());
     EXPECT_TRUE(huge->extract_array_element("values", 0).first.empty());
-    EXPECT_EQ(reader.data_for("t")->extract_field("x").second, (std::vector<float>{0.0f, 2.0f, 4.0f}));
+    EXPECT_EQ(reader.data_for("t")->extract_field("x").second, (std::vector<double>{0.0f, 2.0f, 4.0f}));
 
     // Its fields are not listed: two billion names would be listed otherwise.
     Px4PlotManager plot_manager;
@@ -139,7 +139,7 @@ TEST_F(ULogFileTest, FormatsThatReferToThemselvesAreNamed) {
     // The field that closes a loop counts 0, as before; the rest reads.
     EXPECT_TRUE(reader.format("self")->readable);
     EXPECT_EQ(reader.format("t")->size, 16u);
-    EXPECT_EQ(reader.data_for("t")->extract_field("x").second, (std::vector<float>{1.5f}));
+    EXPECT_EQ(reader.data_for("t")->extract_field("x").second, (std::vector<double>{1.5f}));
 }
 
 }  // namespace

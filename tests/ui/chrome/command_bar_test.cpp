@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kBar = "##commandbar";
 constexpr float kDt = 1.0f / 60.0f;
 
-std::vector<float> values(std::initializer_list<float> list) { return list; }
+std::vector<double> values(std::initializer_list<double> list) { return list; }
 
 // The labels of a menu, with "+" before rows that act and "-" before greyed ones;
 // separators are "|".
@@ -294,7 +294,7 @@ TEST_F(CommandBarTest, TransformRowChangesVisibleLineAndScatterSeriesAndFitsEver
     LineSeries& hidden = first.line(values({0, 1, 2}), values({1, 2, 3}));
     hidden.visible = false;
     const std::vector<float> heights = {2, 3};
-    BarSeries& bars = first.bar(values({0, 1}), heights);
+    BarSeries& bars = first.bar(std::vector<float>{0, 1}, heights);
     ScatterSeries& dots = second.scatter(values({0, 1}), values({-2, 4}));
     first.xlim(-50, 50);
     second.xlim(-50, 50);

@@ -50,9 +50,9 @@ std::string fixture(const char* name) { return std::string(QUORVEL_TEST_SOURCE_D
 
 struct PlotCall {
     std::string name;
-    std::vector<float> x, y;
+    std::vector<double> x, y;
     std::string x_label, y_label;
-    std::optional<std::vector<float>> z;
+    std::optional<std::vector<double>> z;
     std::optional<std::string> z_label;
 };
 
@@ -60,9 +60,9 @@ class CsvDialogTest : public ::testing::Test {
 protected:
     CsvDialogTest() {
         ui::set_file_chooser(&chooser);
-        ui.set_csv_plot_callback([this](const std::string& name, const std::vector<float>& x,
-                                        const std::vector<float>& y, const std::string& xl,
-                                        const std::string& yl, const std::vector<float>* z,
+        ui.set_csv_plot_callback([this](const std::string& name, const std::vector<double>& x,
+                                        const std::vector<double>& y, const std::string& xl,
+                                        const std::string& yl, const std::vector<double>* z,
                                         const std::string* zl) {
             PlotCall call{name, x, y, xl, yl, {}, {}};
             if (z != nullptr) call.z = *z;
@@ -152,8 +152,8 @@ TEST_F(CsvDialogTest, ChosenFileIsPlottedAsASeries) {
     EXPECT_NE(shown.find("{ time_s } X Column"), std::string::npos) << shown;
     EXPECT_NE(shown.find("{ accel_x } Y Column"), std::string::npos) << shown;
     EXPECT_NE(shown.find("{ (none) } Z Column (optional)"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("  x=0.0100  y=0.1500\n"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("x=0.0500"), std::string::npos) << "five preview rows only";
+    EXPECT_NE(shown.find("  x=0.01  y=0.15\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("x=0.05"), std::string::npos) << "five preview rows only";
 
     choose("Y Column", column(3, "accel_z"));
     EXPECT_EQ(ui.csv_y_column, 3);
@@ -176,11 +176,30 @@ TEST_F(CsvDialogTest, ChosenFileIsPlottedAsASeries) {
     EXPECT_FLOAT_EQ(line.y[1], 9.81f);
 }
 
+// Times in microseconds since 1970 beside a double latitude: the preview shows the cells as
+// the file holds them, and the plotted line keeps one x per row.
+TEST_F(CsvDialogTest, EpochMicrosecondsArePreviewedAndPlottedAsInTheFile) {
+    test::TempFolder folder;
+    open(folder.write("epoch.csv", "timestamp,lat\n"
+                                   "1710773367123456,47.397742135\n"
+                                   "1710773367127457,47.3977421377\n"));
+    ASSERT_TRUE(ui.csv_ok) << ui.csv_error;
+    const std::string shown = text();
+    EXPECT_NE(shown.find("  x=1710773367123456  y=47.397742135\n"
+                         "  x=1710773367127457  y=47.3977421377\n"),
+              std::string::npos)
+        << shown;
+    ASSERT_TRUE(click_button("Plot"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].x, (std::vector<double>{1710773367123456.0, 1710773367127457.0}));
+    EXPECT_EQ(calls[0].y, (std::vector<double>{47.397742135, 47.3977421377}));
+}
+
 TEST_F(CsvDialogTest, ZIsPreviewedAndPassedOnlyWhileChosen) {
     open(fixture("imu_log.csv"));
     choose("Z Column (optional)", column(2, "accel_y"));
     EXPECT_EQ(ui.csv_z_column, 2);
-    EXPECT_NE(text().find("  x=0.0000  y=0.1200  z=-0.0300\n"), std::string::npos);
+    EXPECT_NE(text().find("  x=0  y=0.12  z=-0.03\n"), std::string::npos);
 
     choose("Z Column (optional)", [](ImGuiID popup) { return ImHashStr("(none)", 0, popup); });
     EXPECT_EQ(ui.csv_z_column, -1);
@@ -273,7 +292,7 @@ TEST_F(CsvDialogTest, UnreadableFileShowsItsErrorInThePicker) {
 }
 
 // What the reader could not take as it is, said in the picker: a file that is not text is
-// refused with its reason, and cells beyond the float range are counted under the sizes.
+// refused with its reason, and cells beyond the double range are counted under the sizes.
 TEST_F(CsvDialogTest, BinaryFilesAndCellsOutOfRangeAreSaid) {
     test::TempFolder folder;
     open(folder.write("image.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
@@ -282,12 +301,12 @@ TEST_F(CsvDialogTest, BinaryFilesAndCellsOutOfRangeAreSaid) {
     EXPECT_NE(shown.find("Error: Not a text file: it holds NUL bytes"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Columns:"), std::string::npos) << shown;
 
-    open(folder.write("wide.csv", "t,v\n0,1e400\n1,-1e39\n2,0x1p200\n3,1e-50\n4,inf\n"));
+    open(folder.write("wide.csv", "t,v\n0,1e400\n1,-1e309\n2,0x1p2000\n3,1e-350\n4,inf\n"));
     ASSERT_TRUE(ui.csv_ok) << ui.csv_error;
     shown = text();
     EXPECT_NE(shown.find("Columns: 2  |  Rows: 5\n3 cells out of range"), std::string::npos) << shown;
 
-    open(folder.write("one.csv", "t,v\n0,3.4e38\n1,3.5e38\n"));
+    open(folder.write("one.csv", "t,v\n0,1.7e308\n1,1.8e308\n"));
     shown = text();
     EXPECT_NE(shown.find("Rows: 2\n1 cell out of range"), std::string::npos) << shown;
 
@@ -304,7 +323,7 @@ TEST_F(CsvDialogTest, UnreadableCellsOfTheChosenColumnsAreCountedAndPlottedAsGap
     open(folder.write("gaps.csv",
                       "time_s;alt;temp\n"
                       "0;10;20\n"
-                      "1;bad;1e99\n"
+                      "1;bad;1e999\n"
                       ";12;\n"
                       "3;1,5;23\n"
                       "4;14\n"));
@@ -313,7 +332,7 @@ TEST_F(CsvDialogTest, UnreadableCellsOfTheChosenColumnsAreCountedAndPlottedAsGap
     EXPECT_NE(shown.find("Rows: 5\n1 cell out of range, read as infinity\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("3 unreadable cells in the chosen columns, plotted as gaps"), std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("  x=1.0000  y=nan\n  x=nan  y=12.0000\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  x=1  y=nan\n  x=nan  y=12\n"), std::string::npos) << shown;
     std::filesystem::create_directories("ui-png");
     ASSERT_TRUE(h.write_png("ui-png/csv-picker-unreadable-cells.png"));
 

@@ -34,7 +34,7 @@ ImGuiID id_of(const char* label) {
     return ImHashStr(label, 0, ImHashStr(sections_name().c_str(), 0, 0));
 }
 
-std::vector<float> values(std::initializer_list<float> list) { return list; }
+std::vector<double> values(std::initializer_list<double> list) { return list; }
 
 class CustomTransformDialogTest : public ::testing::Test {
 protected:
@@ -176,8 +176,8 @@ TEST_F(CustomTransformDialogTest, SavePresetNeedsANameAndRegistersAYTransform) {
     EXPECT_NE(std::find(names.begin(), names.end(), "Positive"), names.end());
 
     // The preset maps y to abs(y) and keeps x, whatever the dialog does afterwards.
-    std::vector<float> out_x;
-    std::vector<float> out_y;
+    std::vector<double> out_x;
+    std::vector<double> out_y;
     found.apply_y(values({5, 6, 7}), values({-1, 2, -3}), out_x, out_y);
     EXPECT_EQ(out_x, values({5, 6, 7}));
     EXPECT_EQ(out_y, values({1, 2, 3}));
@@ -246,7 +246,7 @@ TEST_F(CustomTransformDialogTest, AllAxesAllVisibleSkipsHiddenAndOtherKindsFitsA
     LineSeries& hidden = first.line(values({0, 1}), values({1, 2}));
     hidden.visible = false;
     const std::vector<float> heights = {1, 2};
-    first.bar(values({0, 1}), heights);
+    first.bar(std::vector<float>{0, 1}, heights);
     ScatterSeries& other = second.scatter(values({0, 1}), values({3, 4}));
     first.xlim(-100, 100);
     second.xlim(-100, 100);

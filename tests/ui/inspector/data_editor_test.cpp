@@ -123,6 +123,11 @@ protected:
 const std::vector<float> xs{0, 1, 2, 3};
 const std::vector<float> ys{10, 11, 12, 13};
 
+// 2D series hold doubles.
+std::vector<double> widened(const std::vector<float>& values) {
+    return {values.begin(), values.end()};
+}
+
 TEST_F(DataEditorTest, EnterWritesTheLeadingNumberAndMarksTheSeriesDirty) {
     auto& line = figure.subplot(1, 1, 1).line(xs, ys);
     line.dirty = false;
@@ -130,8 +135,8 @@ TEST_F(DataEditorTest, EnterWritesTheLeadingNumberAndMarksTheSeriesDirty) {
     EXPECT_FLOAT_EQ(line.y[1], 11.0f);  // nothing before Enter
     press_enter();
     EXPECT_FALSE(editor.editing());
-    EXPECT_EQ(line.y, (std::vector<float>{10, 2.5f, 12, 13}));
-    EXPECT_EQ(line.x, xs);
+    EXPECT_EQ(line.y, (std::vector<double>{10, 2.5, 12, 13}));
+    EXPECT_EQ(line.x, widened(xs));
     EXPECT_TRUE(line.dirty);
 }
 
@@ -147,7 +152,7 @@ TEST_F(DataEditorTest, EnterOnAnUnchangedCellKeepsTheExactValue) {
     h.frames(2, [&] { draw(); });
     press_enter();
     EXPECT_FALSE(editor.editing());
-    EXPECT_EQ(line.x, times);
+    EXPECT_EQ(line.x, widened(times));
 }
 
 TEST_F(DataEditorTest, TextWithoutANumberClosesTheCellAndChangesNothing) {
@@ -156,7 +161,7 @@ TEST_F(DataEditorTest, TextWithoutANumberClosesTheCellAndChangesNothing) {
     type_into_cell(2, 1, "abc");
     press_enter();
     EXPECT_FALSE(editor.editing());
-    EXPECT_EQ(line.x, xs);
+    EXPECT_EQ(line.x, widened(xs));
     EXPECT_FALSE(line.dirty);
 }
 
@@ -167,7 +172,7 @@ TEST_F(DataEditorTest, LosingFocusWritesNothing) {
     click(ImVec2(450, 1390));  // empty space below the table
     h.frame([&] { draw(); });
     EXPECT_FALSE(editor.editing());
-    EXPECT_EQ(line.x, xs);
+    EXPECT_EQ(line.x, widened(xs));
     EXPECT_FALSE(line.dirty);
 }
 

@@ -30,7 +30,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // ndarray.mean, ndarray.std with ddof 0).
 TEST(SampleStatistics, MatchNumpy) {
     struct Case {
-        std::vector<float> values;
+        std::vector<double> values;
         double p5, p25, p50, p75, p95, mean, std_dev;
     };
     const Case cases[] = {
@@ -55,24 +55,24 @@ TEST(SampleStatistics, MatchNumpy) {
 TEST(SampleStatistics, NonFiniteSamplesAreLeftOut) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> values{nan, 4, 1, inf, 3, 2, nan};
+    const std::vector<double> values{nan, 4, 1, inf, 3, 2, nan};
     const SampleStatistics s = sample_statistics(values, true);
     EXPECT_EQ(s.count, 7u);
     EXPECT_EQ(s.finite, 4u);
-    EXPECT_EQ(s.sorted, (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(s.sorted, (std::vector<double>{1, 2, 3, 4}));
     EXPECT_DOUBLE_EQ(s.min, 1.0);
     EXPECT_DOUBLE_EQ(s.max, 4.0);
     EXPECT_DOUBLE_EQ(s.mean, 2.5);
 }
 
 TEST(SampleStatistics, PreviewTakesEvenlySpacedSamples) {
-    std::vector<float> thousand(1000);
-    for (std::size_t i = 0; i < thousand.size(); ++i) thousand[i] = static_cast<float>(i);
+    std::vector<double> thousand(1000);
+    for (std::size_t i = 0; i < thousand.size(); ++i) thousand[i] = static_cast<double>(i);
     const std::vector<float> shown = preview_samples(thousand);
     ASSERT_EQ(shown.size(), 200u);
     for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(shown[k], static_cast<float>(5 * k));
-    const std::vector<float> few(thousand.begin(), thousand.begin() + 150);
-    EXPECT_EQ(preview_samples(few), few);
+    const std::vector<double> few(thousand.begin(), thousand.begin() + 150);
+    EXPECT_EQ(preview_samples(few), std::vector<float>(few.begin(), few.end()));
 }
 
 class InspectorTest : public ::testing::Test {

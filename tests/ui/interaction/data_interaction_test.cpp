@@ -20,6 +20,7 @@
 #include "harness/imgui_harness.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/interaction/data_interaction.hpp"
+#include "ui/interaction/readout_text.hpp"
 
 extern char** environ;
 
@@ -390,6 +391,38 @@ TEST_F(DataInteractionTest, RegionStatisticsAgreeWithNumpy) {
     if (!numpy_stats(taken, mean, std_dev)) GTEST_SKIP() << "no /usr/bin/python3 with numpy";
     EXPECT_NEAR(region.stats.y_mean, mean, 1e-6 * std::fabs(mean) + 1e-5);
     EXPECT_NEAR(region.stats.y_std, std_dev, 1e-5 * std_dev);
+}
+
+// A latitude drifting by nanodegrees at 250 Hz, zoomed to its drift: the data tip, the
+// region's statistics and a measure all show the drift.
+TEST_F(DataInteractionTest, ReadoutsShowANanodegreeDrift) {
+    Plot p;
+    const std::vector<double> x{1174.054246, 1174.058246, 1174.062246};
+    const std::vector<double> y{47.397742135, 47.3977421377, 47.3977421391};
+    p.ax.xlim(1174.05, 1174.07);
+    p.ax.ylim(47.39774213, 47.39774214);
+    const LineSeries& line = p.ax.line(x, y);
+    const Rect v = p.ax.viewport;
+    const AxisLimits xl = p.ax.x_limits(), yl = p.ax.y_limits();
+
+    DataMarkerManager markers;
+    markers.add(x[1], y[1], &line, 1, &p.ax, 0.0, false);
+    EXPECT_EQ(DataMarkerManager::coordinate_text(markers.markers()[0], v, xl, yl),
+              "X: 1174.0582   Y: 47.3977421377");
+
+    RegionSelect region;
+    region.begin(v.x + 1, v.y + 1, v, xl.min, xl.max, yl.min, yl.max);
+    region.update_drag(v.x + v.w - 1, v.y + v.h - 1, v, xl.min, xl.max, yl.min, yl.max);
+    region.finish(&p.ax);
+    ASSERT_EQ(region.stats.count, 3u);
+    EXPECT_EQ(region.stats.y_min, y[0]);
+    EXPECT_EQ(region.stats.y_max, y[2]);
+    const RegionStatisticsText text = region_statistics_text(region.stats);
+    EXPECT_EQ(text.mean, "Mean: 47.3977421373");
+    EXPECT_EQ(text.bounds, "X: [1174.0542, 1174.0622]  Y: [47.3977421350, 47.3977421391]");
+
+    EXPECT_EQ(measure_readout(x[2] - x[0], y[2] - y[0], {0.02 / v.w, 1e-8 / v.h}),
+              "dX: 0.008000  dY: 4.10000e-09  dist: 0.008000");
 }
 
 // A measured value boxed with its set-point gets one block of statistics each, named after

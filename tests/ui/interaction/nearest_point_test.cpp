@@ -29,8 +29,8 @@ NearestPointResult oracle(const CursorReadout& c, const Figure& fig) {
         const double ys = yl.max - yl.min == 0.0 ? 1.0 : yl.max - yl.min;
         for (const auto& s : axes->series()) {
             if (!s || !s->visible) continue;
-            const std::vector<float>* x = nullptr;
-            const std::vector<float>* y = nullptr;
+            const std::vector<double>* x = nullptr;
+            const std::vector<double>* y = nullptr;
             if (auto* l = dynamic_cast<const LineSeries*>(s.get())) {
                 x = &l->x;
                 y = &l->y;

@@ -299,7 +299,7 @@ TEST_F(Overlays, PasteListsTheClipboardCountAndPastesIntoTheMenuAxes) {
 // away is not.
 TEST_F(Overlays, RightClickWithTheSelectToolSelectsTheSeriesUnderIt) {
     subplots(2);
-    static_cast<LineSeries*>(series(1, 2))->set_y(std::vector<float>{3, 3, 3});
+    static_cast<LineSeries*>(series(1, 2))->set_y(std::vector<double>{3, 3, 3});
     ui.set_tool(ToolMode::Select);
     const ImVec2 alone = screen_of(axes(1), 0, 3);  // a point of that series only
     right_click(alone.x + 6, alone.y + 8);

@@ -485,8 +485,8 @@ TEST(FigureManager, DuplicateCopiesAxesSeriesAnd3DButNotShapes) {
     source->background = {0.1f, 0.2f, 0.3f, 1.0f};
     source->legend_padding = 11.0f;
     Axes& axes = source->subplot(1, 2, 1);
-    const std::vector<float> x{0, 1, 2};
-    const std::vector<float> y{3, 1, 4};
+    const std::vector<double> x{0, 1, 2};
+    const std::vector<double> y{3, 1, 4};
     LineSeries& line = axes.line(x, y);
     line.label("speed");
     line.line_width = 3.5f;

@@ -100,10 +100,10 @@ protected:
         for (int i = 0; i < 60; ++i) handler.update(1.0f / 60.0f);
     }
     // The data point under a window point in `ax`.
-    std::pair<float, float> data_at(double x, double y) {
+    std::pair<double, double> data_at(double x, double y) {
         Axes* before = handler.active_axes();
         handler.set_active_axes(&ax);
-        float dx = 0, dy = 0;
+        double dx = 0, dy = 0;
         handler.screen_to_data(x, y, dx, dy);
         handler.set_active_axes(before);
         return {dx, dy};

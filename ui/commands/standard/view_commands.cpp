@@ -22,13 +22,13 @@ constexpr float reset_duration = 0.25f;
 
 // The middle of the visible line and scatter data of the axes, per dimension; a dimension
 // without finite data keeps the given centre.
-void data_centre(const Axes& axes, float& cx, float& cy) {
-    float x_min = std::numeric_limits<float>::max();
-    float x_max = -x_min;
-    float y_min = x_min;
-    float y_max = -x_min;
-    auto widen = [](const std::vector<float>& values, float& lo, float& hi) {
-        for (const float v : values) {
+void data_centre(const Axes& axes, double& cx, double& cy) {
+    double x_min = std::numeric_limits<double>::max();
+    double x_max = -x_min;
+    double y_min = x_min;
+    double y_max = -x_min;
+    auto widen = [](const std::vector<double>& values, double& lo, double& hi) {
+        for (const double v : values) {
             if (!std::isfinite(v)) continue;
             if (v < lo) lo = v;
             if (v > hi) hi = v;
@@ -36,8 +36,8 @@ void data_centre(const Axes& axes, float& cx, float& cy) {
     };
     for (const auto& series : axes.series()) {
         if (!series || !series->visible) continue;
-        const std::vector<float>* xs = nullptr;
-        const std::vector<float>* ys = nullptr;
+        const std::vector<double>* xs = nullptr;
+        const std::vector<double>* ys = nullptr;
         if (const auto* line = dynamic_cast<const LineSeries*>(series.get())) {
             xs = &line->x;
             ys = &line->y;
@@ -49,8 +49,8 @@ void data_centre(const Axes& axes, float& cx, float& cy) {
         widen(*xs, x_min, x_max);
         widen(*ys, y_min, y_max);
     }
-    if (x_min <= x_max) cx = (x_min + x_max) / 2.0f;
-    if (y_min <= y_max) cy = (y_min + y_max) / 2.0f;
+    if (x_min <= x_max) cx = (x_min + x_max) / 2.0;
+    if (y_min <= y_max) cy = (y_min + y_max) / 2.0;
 }
 
 ModeTransition2DState state_2d(const Axes3D& axes) {
@@ -217,14 +217,14 @@ CommandBody view_zoom_command(const CommandScope& scope, bool zoom_in) {
         if (axes == nullptr) return;
         const AxisLimits x = axes->x_limits();
         const AxisLimits y = axes->y_limits();
-        float cx = static_cast<float>((x.min + x.max) / 2.0);
-        float cy = static_cast<float>((y.min + y.max) / 2.0);
+        double cx = (x.min + x.max) / 2.0;
+        double cy = (y.min + y.max) / 2.0;
         data_centre(*axes, cx, cy);
         const double half = zoom_in ? 0.375 : 0.625;
-        const auto hx = static_cast<float>((x.max - x.min) * half);
-        const auto hy = static_cast<float>((y.max - y.min) * half);
-        const AxisLimits new_x{static_cast<double>(cx - hx), static_cast<double>(cx + hx)};
-        const AxisLimits new_y{static_cast<double>(cy - hy), static_cast<double>(cy + hy)};
+        const double hx = (x.max - x.min) * half;
+        const double hy = (y.max - y.min) * half;
+        const AxisLimits new_x{cx - hx, cx + hx};
+        const AxisLimits new_y{cy - hy, cy + hy};
         undoable_set_limits(&scope.undo(), figure_holding(scope.bindings.registry, *axes), *axes,
                             new_x, new_y);
     };

@@ -128,7 +128,7 @@ TEST(DeleteSeriesRecord, UndoRedoUndoLeavesOneCopyOfEachSeries) {
     ASSERT_EQ(axes.series().size(), 2u);
     const auto* scatter = dynamic_cast<const ScatterSeries*>(axes.series()[1].get());
     ASSERT_NE(scatter, nullptr);
-    EXPECT_EQ(scatter->y, y);
+    EXPECT_EQ(scatter->y, std::vector<double>(y.begin(), y.end()));
     EXPECT_EQ(scatter->label_text, "b");
     ASSERT_TRUE(undo.redo());
     EXPECT_EQ(axes.series().size(), 0u);

@@ -131,7 +131,7 @@ TEST_F(WindowCommandsTest, MoveToWindowTakesTheFiguresDataMarkersAlong) {
     const auto plot_of = [this](FigureId id) { return app->registry().get(id)->axes[0].get(); };
     DataMarkerManager& main_markers = ui->data_interaction->markers;
     for (const FigureId id : {FigureId{1}, FigureId{2}, FigureId{3}})
-        main_markers.add(static_cast<float>(id), 1, line_of(id), id - 1, plot_of(id), 0, false);
+        main_markers.add(static_cast<double>(id), 1, line_of(id), id - 1, plot_of(id), 0, false);
     using Pins = std::vector<std::pair<const Series*, std::size_t>>;
     const auto pins = [](const WindowContext& window) {
         Pins out;

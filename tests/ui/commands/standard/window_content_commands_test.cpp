@@ -167,9 +167,9 @@ TEST(SeriesCommands, DeleteTwoThenUndoMakesThemAgainWithTheirDataAndStyle) {
     ASSERT_NE(remade_a, nullptr);
     ASSERT_NE(remade_b, nullptr);
     EXPECT_EQ(remade_a->label_text, "a");
-    EXPECT_EQ(remade_a->y, (std::vector<float>{0, 1, 4}));
+    EXPECT_EQ(remade_a->y, (std::vector<double>{0, 1, 4}));
     EXPECT_EQ(remade_b->label_text, "b");
-    EXPECT_EQ(remade_b->y, (std::vector<float>{20, 21, 24}));
+    EXPECT_EQ(remade_b->y, (std::vector<double>{20, 21, 24}));
     EXPECT_EQ(remade_b->color, (Color{0.1f, 0.2f, 0.3f, 1.0f}));
     EXPECT_FLOAT_EQ(remade_b->line_width, 5.0f);
 }
