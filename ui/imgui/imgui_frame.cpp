@@ -76,11 +76,9 @@ void ImGuiIntegration::draw_data_overlays(Figure& figure) {
     if (data_interaction == nullptr) return;
     // The active figure's overlays and every pane's legends stay inside the pane that shows
     // the figure; a figure no pane shows draws none. A region dragged on another pane's plot
-    // stays in that pane.
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    // stays in that pane, with its statistics panel.
     const ui::FigureOverlayWindow overlays;
-    data_interaction->draw_overlays(overlays.list(), display.x, display.y, &figure,
-                                    shown_area(figure),
+    data_interaction->draw_overlays(overlays.list(), &figure, shown_area(figure),
                                     shown_area_of(data_interaction->region_plot(), figure));
     for (const ShownFigure& s : shown_figures(figure))
         if (s.figure != &figure) data_interaction->draw_legend_for_figure(*s.figure, s.area);

@@ -23,17 +23,15 @@ void DataInteraction::draw_legend_for_figure(Figure& fig, const Rect& pane) {
 
 void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float display_height,
                                     Figure* fig) {
-    draw_overlays(list, display_width, display_height, fig,
-                  Rect{0.0f, 0.0f, display_width, display_height});
+    draw_overlays(list, fig, Rect{0.0f, 0.0f, display_width, display_height});
 }
 
-void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float display_height,
-                                    Figure* fig, const Rect& pane) {
-    draw_overlays(list, display_width, display_height, fig, pane, pane);
+void DataInteraction::draw_overlays(ImDrawList* list, Figure* fig, const Rect& pane) {
+    draw_overlays(list, fig, pane, pane);
 }
 
-void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float display_height,
-                                    Figure* fig, const Rect& pane, const Rect& region_pane) {
+void DataInteraction::draw_overlays(ImDrawList* list, Figure* fig, const Rect& pane,
+                                    const Rect& region_pane) {
     if (fig != nullptr) figure = fig;
     // Nothing of a figure no pane shows is drawn, and all of one shown stays in its pane.
     const bool shown = pane.w > 0.0f && pane.h > 0.0f;
@@ -59,8 +57,7 @@ void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float
         clip_to(region_pane);
         const AxisLimits xl = axes->x_limits();
         const AxisLimits yl = axes->y_limits();
-        region.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, display_width,
-                    display_height);
+        region.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, region_pane);
         list->PopClipRect();
     }
     if (!shown) return;

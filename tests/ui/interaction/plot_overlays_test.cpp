@@ -463,17 +463,23 @@ TEST_F(SplitOverlays, SeriesEntriesOnTheInactivePaneActOnItsOwnSeries) {
 }
 
 // With the ROI tool a drag on a plot of the inactive pane selects a region of that plot at
-// the first try, before any frame has made its pane active, and the region is drawn in that
-// pane and nowhere else while the other pane stays active.
+// the first try, before any frame has made its pane active, and the region and its
+// statistics panel are drawn in that pane and nowhere else while the other pane stays
+// active, even for a region at the pane's left edge.
 TEST_F(SplitOverlays, RegionDraggedOnTheInactivePaneSelectsAndShowsThere) {
     flights(2, 2);
     input.set_data_interaction(&di);
     ui.set_tool(ToolMode::ROI);
-    const Axes& target = plot(inactive, 1);
+    const Rect right = dock.split_view.root()->find_by_figure(2)->content_bounds();
+    Axes& target = plot(inactive, 1);
+    // Flush with its pane's left edge, where a panel centred on the region would reach into
+    // the other pane.
+    target.viewport.x = right.x + 2.0f;
     const Rect& v = target.viewport;
-    // From near the top to below the plot: x = 1 of both series, and nothing else.
-    const ImVec2 from(v.x + 0.3f * v.w, v.y + 0.02f * v.h);
-    const ImVec2 to(v.x + 0.7f * v.w, v.y + v.h + 10.0f);
+    // From just right of x = 0 near the top to the left of and below the plot: x = 0 of both
+    // series, and nothing else.
+    const ImVec2 from(screen_of(target, 0, 1).x + 10.0f, v.y + 0.02f * v.h);
+    const ImVec2 to(v.x - 20.0f, v.y + v.h + 10.0f);
     // The window's frames read the pointer for the active figure; the routing aims the
     // handler at the figure of the pane under the press.
     di.update(hover_at(from.x, from.y), *active);
@@ -483,8 +489,8 @@ TEST_F(SplitOverlays, RegionDraggedOnTheInactivePaneSelectsAndShowsThere) {
     input.on_mouse_button(0, 0, 0, to.x, to.y);
     ASSERT_TRUE(di.region.has_selection);
     EXPECT_EQ(di.region_plot(), &target);
-    ASSERT_EQ(di.region.series_stats.size(), 2u) << "both series cross x = 1 in the box";
-    for (const SelectedPoint& p : di.region.points) EXPECT_EQ(p.point_index, 1u);
+    ASSERT_EQ(di.region.series_stats.size(), 2u) << "both series cross x = 0 in the box";
+    for (const SelectedPoint& p : di.region.points) EXPECT_EQ(p.point_index, 0u);
 
     for (int i = 0; i < 30; ++i) {
         di.update(hover_at(to.x, to.y), *active);
@@ -492,7 +498,10 @@ TEST_F(SplitOverlays, RegionDraggedOnTheInactivePaneSelectsAndShowsThere) {
     }
     const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
     const ImU32 border = ui::pack(c.roi_border, c.roi_border.a);
-    const Rect right = dock.split_view.root()->find_by_figure(2)->content_bounds();
+    const auto inside_right = [&right](ImVec2 min, ImVec2 max) {
+        return min.x >= right.x && max.x <= right.x + right.w && min.y >= right.y &&
+               max.y <= right.y + right.h;
+    };
     int shown = 0, elsewhere = 0;
     const ImDrawData* data = h.draw_data();
     for (int l = 0; l < data->CmdListsCount; ++l) {
@@ -505,13 +514,18 @@ TEST_F(SplitOverlays, RegionDraggedOnTheInactivePaneSelectsAndShowsThere) {
                 if (p.col != border || p.pos.x < clip.x || p.pos.x > clip.z || p.pos.y < clip.y ||
                     p.pos.y > clip.w)
                     continue;
-                const bool in_right = clip.x >= right.x && clip.z <= right.x + right.w &&
-                                      clip.y >= right.y && clip.w <= right.y + right.h;
+                const bool in_right = inside_right(ImVec2(clip.x, clip.y), ImVec2(clip.z, clip.w));
                 ++(in_right ? shown : elsewhere);
             }
     }
     EXPECT_GT(shown, 0) << "the region is not drawn in its pane";
     EXPECT_EQ(elsewhere, 0) << "the region is drawn outside its pane";
+    const ImGuiWindow* panel = ImGui::FindWindowByName("##region_stats");
+    ASSERT_TRUE(panel != nullptr && panel->WasActive) << "no statistics panel";
+    EXPECT_TRUE(inside_right(panel->Pos, ImVec2(panel->Pos.x + panel->Size.x,
+                                                panel->Pos.y + panel->Size.y)))
+        << "the statistics panel at " << panel->Pos.x << ", " << panel->Pos.y
+        << " leaves the pane from " << right.x << ", " << right.y;
     EXPECT_EQ(dock.split_view.active_figure_index(), 1u);
 }
 
