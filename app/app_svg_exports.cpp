@@ -1,5 +1,7 @@
 // App: the SVG files a windowed run writes after the frame that asked for them.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -24,14 +26,18 @@ WindowUIContext* window_showing(const WindowManager& windows, FigureId id) {
     return nullptr;
 }
 
-// The document is laid out at the figure's own size, while a window lays its axes out in
+// The document is laid out at the figure's own width, while a window lays its axes out in
 // the pane that shows it; the pane's layout is kept for the input and drawing that follow.
+// Its rows keep the plot height the pane keeps them (the figure's smallest row height), so
+// a figure of more rows than its height holds is written as a taller page, as the pane
+// scrolls through it, not with every plot squeezed to nothing.
 bool write_at_own_size(const std::string& path, Figure& figure, std::string& why) {
     std::vector<Rect> shown;
     for (const auto& axes : figure.axes) shown.push_back(axes ? axes->viewport : Rect{});
     for (const auto& axes : figure.all_axes) shown.push_back(axes ? axes->viewport : Rect{});
-    figure.compute_layout();
-    const bool written = SvgExporter::write_svg(path, figure, &why);
+    const float page = figure.compute_page_layout();
+    const bool written = SvgExporter::write_svg(
+        path, figure, static_cast<std::uint32_t>(std::ceil(page)), &why);
     auto next = shown.begin();
     for (const auto& axes : figure.axes)
         if (const Rect r = *next++; axes) axes->viewport = r;

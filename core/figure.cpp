@@ -116,6 +116,17 @@ void Figure::compute_layout() {
     assign_viewports(all_axes, cells);
 }
 
+float Figure::compute_page_layout() {
+    const Margins margins{margin_left, margin_right, margin_bottom, margin_top};
+    float rows_height = 0.0f;
+    const std::vector<Rect> cells =
+        compute_subplot_layout(static_cast<float>(width), static_cast<float>(height), grid_rows,
+                               grid_cols, margins, min_row_height, &rows_height);
+    assign_viewports(axes, cells);
+    assign_viewports(all_axes, cells);
+    return std::max(static_cast<float>(height), rows_height);
+}
+
 void Figure::save_png(const std::string& path) {
     save_png(path, 0, 0);
 }

@@ -67,6 +67,10 @@ public:
     void show();
     // Writes a viewport into every axes that has a cell; axes beyond the grid keep theirs.
     void compute_layout();
+    // The same on one unscrolled page of the figure's width whose rows keep at least
+    // `min_row_height` of plot, as a pane that scrolls keeps them: the page grows below the
+    // figure's height when they need more. Returns the page's height, at least `height`.
+    float compute_page_layout();
     // Record exports that the application carries out later, then lay the figure out.
     void save_png(const std::string& path);
     void save_png(const std::string& path, std::uint32_t export_width,

@@ -377,9 +377,13 @@ void write_axes(SvgText& out, const Axes& axes, bool with_legend) {
 }  // namespace
 
 std::string SvgExporter::to_string(const Figure& figure) {
+    return to_string(figure, figure.height);
+}
+
+std::string SvgExporter::to_string(const Figure& figure, std::uint32_t page_height) {
     SvgText out;
     const std::string width = std::to_string(figure.width);
-    const std::string height = std::to_string(figure.height);
+    const std::string height = std::to_string(std::max(figure.height, page_height));
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << " " << height << "\">\n";
@@ -395,8 +399,13 @@ std::string SvgExporter::to_string(const Figure& figure) {
 }
 
 bool SvgExporter::write_svg(const std::string& path, const Figure& figure, std::string* error) {
+    return write_svg(path, figure, figure.height, error);
+}
+
+bool SvgExporter::write_svg(const std::string& path, const Figure& figure,
+                            std::uint32_t page_height, std::string* error) {
     std::string why;
-    if (write_file_atomically(path, to_string(figure), &why)) return true;
+    if (write_file_atomically(path, to_string(figure, page_height), &why)) return true;
     if (error != nullptr) {
         *error = std::move(why);
     } else {

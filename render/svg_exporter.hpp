@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quorvel {
@@ -18,12 +19,17 @@ class Figure;
 class SvgExporter {
 public:
     static std::string to_string(const Figure& figure);
+    // The same on a page `page_height` pixels tall (never less than the figure's height):
+    // a figure whose rows scroll in their pane is written whole, one page below the other.
+    static std::string to_string(const Figure& figure, std::uint32_t page_height);
 
     // Builds the document, then replaces the file as a whole (a failure leaves the previous
     // one). False when it cannot be written: `error` receives why, or, when null, a WARN
     // line says so.
     static bool write_svg(const std::string& path, const Figure& figure,
                           std::string* error = nullptr);
+    static bool write_svg(const std::string& path, const Figure& figure,
+                          std::uint32_t page_height, std::string* error);
 };
 
 }  // namespace quorvel

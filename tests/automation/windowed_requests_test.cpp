@@ -15,6 +15,7 @@
 #include <iterator>
 #include <future>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -390,6 +391,53 @@ TEST_F(WindowedRequests, SvgExportsAreWrittenAfterTheFrameThatAskedForThem) {
     }
     EXPECT_EQ(log_.count("export: Saved SVG: " + exported), 2u);
     EXPECT_EQ(log_.count("export: Saved SVG: " + (here / "altitude.svg").string()), 1u);
+}
+
+// The frame of every plot in an SVG document (x, y, width, height), in document order.
+std::vector<Rect> plot_frames(const std::string& svg) {
+    static const std::regex frame(
+        "<rect x=\"([^\"]+)\" y=\"([^\"]+)\" width=\"([^\"]+)\" height=\"([^\"]+)\" "
+        "fill=\"none\" stroke=\"#000\"");
+    std::vector<Rect> frames;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), frame); it != std::sregex_iterator(); ++it)
+        frames.push_back(Rect{std::stof((*it)[1]), std::stof((*it)[2]), std::stof((*it)[3]),
+                              std::stof((*it)[4])});
+    return frames;
+}
+
+// A flight log's figure of eight rows in 1400 x 800 scrolls in its pane, each plot keeping
+// the figure's smallest row height. Its SVG keeps them too: a page as tall as the rows need,
+// every plot its real height, one below the other, and nothing past the page's end.
+TEST_F(WindowedRequests, SvgOfAFigureWhoseRowsScrollKeepsEveryPlotsHeight) {
+    constexpr int rows = 8;
+    Figure& figure = app_->figure(FigureConfig{1400, 800});
+    const std::vector<float> xs{0, 1, 2, 3}, ys{3, 1, 4, 1};
+    for (int i = 1; i <= rows; ++i) figure.subplot(rows, 1, i).line(xs, ys);
+    start();
+    const fs::path here = work_in_dir();
+    idle();
+    // On screen the rows scroll in the pane, each plot at the smallest row height.
+    ASSERT_FLOAT_EQ(figure.axes[0]->viewport.h, figure.min_row_height);
+    ASSERT_GT(figure.content_height, 800.0f);
+
+    EXPECT_EQ(result("execute_command", {{"command_id", "file.export_svg"}}),
+              Json({{"executed", "file.export_svg"}}));
+    const std::string svg = read_text(here / "quorvel_export.svg");
+    const float row = figure.margin_top + figure.min_row_height + figure.margin_bottom;
+    const std::string page = std::to_string(static_cast<int>(row * rows));
+    EXPECT_NE(svg.find("width=\"1400\" height=\"" + page + "\" viewBox=\"0 0 1400 " + page + "\""),
+              std::string::npos)
+        << svg.substr(0, 200);
+    const std::vector<Rect> frames = plot_frames(svg);
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(rows)) << svg.substr(0, 600);
+    for (int i = 0; i < rows; ++i) {
+        SCOPED_TRACE(i);
+        const Rect& f = frames[static_cast<std::size_t>(i)];
+        EXPECT_FLOAT_EQ(f.h, figure.min_row_height);
+        EXPECT_FLOAT_EQ(f.w, 1400 - figure.margin_left - figure.margin_right);
+        EXPECT_FLOAT_EQ(f.y, row * static_cast<float>(i) + figure.margin_top) << "rows in order, unscrolled";
+    }
+    EXPECT_LE(frames.back().y + frames.back().h + figure.margin_bottom, row * rows);
 }
 
 // An SVG that cannot be written is a failure in the reply, the log and the status bar of the

@@ -72,6 +72,18 @@ Rect ImGuiIntegration::shown_area_of(const Axes* axes, Figure& figure) const {
     return {};
 }
 
+void ImGuiIntegration::draw_data_overlays(Figure& figure) {
+    if (data_interaction == nullptr) return;
+    // The active figure's overlays and every pane's legends stay inside the pane that shows
+    // the figure; a figure no pane shows draws none. A region dragged on another pane's plot
+    // stays in that pane, with its statistics panel.
+    const ui::FigureOverlayWindow overlays;
+    data_interaction->draw_overlays(overlays.list(), &figure, shown_area(figure),
+                                    shown_area_of(data_interaction->region_plot(), figure));
+    for (const ShownFigure& s : shown_figures(figure))
+        if (s.figure != &figure) data_interaction->draw_legend_for_figure(*s.figure, s.area);
+}
+
 void ImGuiIntegration::build_ui(Figure& figure) {
     if (!initialized_) {
         QUORVEL_LOG_WARN("ui", "build_ui called but ImGui is not initialized");
@@ -111,14 +123,7 @@ void ImGuiIntegration::build_ui(Figure& figure) {
     // figure's own overlays go in its overlay window, over the plots and their legends but
     // under any menu, popup or dialog opened over them.
     draw_pending_tooltip();
-    if (data_interaction != nullptr) {
-        // The active figure's overlays and every pane's legends stay inside the pane that
-        // shows the figure; a figure no pane shows draws none.
-        const ui::FigureOverlayWindow overlays;
-        data_interaction->draw_overlays(overlays.list(), width, height, &figure, shown_area(figure));
-        for (const ShownFigure& s : shown_figures(figure))
-            if (s.figure != &figure) data_interaction->draw_legend_for_figure(*s.figure, s.area);
-    }
+    draw_data_overlays(figure);
     draw_box_zoom(figure, dt);
     draw_select_rect(figure);
     draw_measurement(figure);

@@ -316,6 +316,10 @@ public:
     // --- Plot overlays (imgui_plot_overlays.cpp, imgui_axes_context_menu.cpp) ---
     // Subplot grid separators and the live-follow pill of the first streaming axes.
     void draw_plot_overlays(Figure& figure);
+    // The data interaction's overlays of the active figure in its pane, every other pane's
+    // legends in theirs, and the region selection in the pane of the plot it lies on
+    // (imgui_frame.cpp). Nothing without a data interaction.
+    void draw_data_overlays(Figure& figure);
     // A badge per link group on every linked 2D axes.
     void draw_axis_link_indicators(Figure& figure);
     // The right-click menu of an axes: link and unlink, link groups, series clipboard. It

@@ -67,13 +67,19 @@ public:
     void point_at(const CursorReadout& readout, Figure& figure);
     NearestPointResult find_nearest(const CursorReadout& readout, Figure& figure) const;
     // Need a current ImGui frame. The figure's legends (windows of their own), data markers,
-    // region, crosshair and tooltip stay inside `pane`, the rectangle the figure is shown in
-    // (the whole display when not given); with an empty one nothing is drawn. All but the
-    // legends go on `list`.
+    // region and its statistics panel, crosshair and tooltip stay inside `pane`, the
+    // rectangle the figure is shown in (the whole display when not given); with an empty one
+    // nothing is drawn. All but the legends and the panel go on `list`.
     void draw_overlays(ImDrawList* list, float display_width, float display_height, Figure* figure);
-    void draw_overlays(ImDrawList* list, float display_width, float display_height, Figure* figure,
-                       const Rect& pane);
+    void draw_overlays(ImDrawList* list, Figure* figure, const Rect& pane);
+    // The same with the region selection inside `region_pane`: the pane that shows
+    // region_plot(), which in a split window need not be the one that shows `figure`.
+    void draw_overlays(ImDrawList* list, Figure* figure, const Rect& pane, const Rect& region_pane);
     void draw_legend_for_figure(Figure& figure, const Rect& pane);
+    // The plot the region selection lies on: the one it was dragged on, else the hovered one.
+    Axes* region_plot() const {
+        return region_axes != nullptr ? region_axes.get() : hovered_axes.get();
+    }
 
     bool on_mouse_click_datatip_only(std::int32_t button, double x, double y);
     bool on_mouse_click_series_only(double x, double y);

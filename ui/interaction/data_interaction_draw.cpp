@@ -23,32 +23,45 @@ void DataInteraction::draw_legend_for_figure(Figure& fig, const Rect& pane) {
 
 void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float display_height,
                                     Figure* fig) {
-    draw_overlays(list, display_width, display_height, fig,
-                  Rect{0.0f, 0.0f, display_width, display_height});
+    draw_overlays(list, fig, Rect{0.0f, 0.0f, display_width, display_height});
 }
 
-void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float display_height,
-                                    Figure* fig, const Rect& pane) {
+void DataInteraction::draw_overlays(ImDrawList* list, Figure* fig, const Rect& pane) {
+    draw_overlays(list, fig, pane, pane);
+}
+
+void DataInteraction::draw_overlays(ImDrawList* list, Figure* fig, const Rect& pane,
+                                    const Rect& region_pane) {
     if (fig != nullptr) figure = fig;
     // Nothing of a figure no pane shows is drawn, and all of one shown stays in its pane.
-    if (!(pane.w > 0.0f && pane.h > 0.0f)) return;
-    list->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
-    if (figure != nullptr) {
-        draw_legend_for_figure(*figure, pane);
-        for (const auto& axes : figure->axes) {
-            if (!axes) continue;
-            const AxisLimits xl = axes->x_limits();
-            const AxisLimits yl = axes->y_limits();
-            markers.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, 1.0f, axes.get());
+    const bool shown = pane.w > 0.0f && pane.h > 0.0f;
+    const auto clip_to = [list](const Rect& r) {
+        list->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
+    };
+    if (shown) {
+        clip_to(pane);
+        if (figure != nullptr) {
+            draw_legend_for_figure(*figure, pane);
+            for (const auto& axes : figure->axes) {
+                if (!axes) continue;
+                const AxisLimits xl = axes->x_limits();
+                const AxisLimits yl = axes->y_limits();
+                markers.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, 1.0f,
+                             axes.get());
+            }
         }
+        list->PopClipRect();
     }
-    if (Axes* axes = region_axes != nullptr ? region_axes : hovered_axes;
-        axes != nullptr && (region.dragging || region.has_selection)) {
+    if (Axes* axes = region_plot(); axes != nullptr && (region.dragging || region.has_selection) &&
+                                    region_pane.w > 0.0f && region_pane.h > 0.0f) {
+        clip_to(region_pane);
         const AxisLimits xl = axes->x_limits();
         const AxisLimits yl = axes->y_limits();
-        region.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, display_width,
-                    display_height);
+        region.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, region_pane);
+        list->PopClipRect();
     }
+    if (!shown) return;
+    clip_to(pane);
     if (figure != nullptr && figure->axes.size() >= 2)
         crosshair.draw_all_axes(list, cursor, *figure, axis_link_manager);
     else if (hovered_axes != nullptr)

@@ -119,7 +119,13 @@ void ImGuiIntegration::draw_axes_context_menu(Figure& /*active*/) {
 
 void ImGuiIntegration::select_series_under_menu(Figure& figure) {
     if (data_interaction == nullptr || tool_mode() != ToolMode::Select) return;
-    const NearestPointResult& near = data_interaction->nearest;
+    // Searched where the press landed, in the clicked plot's own figure: the hover of the
+    // last frame belongs to the active figure, which may be another pane's.
+    CursorReadout press;
+    press.valid = true;
+    press.screen_x = context_press_x;
+    press.screen_y = context_press_y;
+    const NearestPointResult near = data_interaction->find_nearest(press, figure);
     if (!near.found || near.series == nullptr || near.distance > 40.0f) return;
     auto pick = [&](auto& list, bool two_d) {
         for (std::size_t i = 0; i < list.size(); ++i) {

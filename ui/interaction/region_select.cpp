@@ -204,18 +204,20 @@ void RegionSelect::forget_series(const Series* series) {
 }
 
 Rect RegionSelect::panel_rect(float w, float left, float top, float right, float bottom,
-                              float display_width, float display_height, float panel_height) {
+                              const Rect& area, float panel_height) {
+    const float area_left = area.x + 4.0f, area_right = area.x + area.w - 4.0f;
+    const float area_top = area.y + 4.0f, area_bottom = area.y + area.h - 4.0f;
     float x = (left + right) * 0.5f - w * 0.5f;
-    if (x < 4.0f) x = 4.0f;
-    if (x + w > display_width - 4.0f) x = display_width - w - 4.0f;
+    if (x < area_left) x = area_left;
+    if (x + w > area_right) x = area_right - w;
     float y = bottom + 8.0f;
-    if (y + panel_height > display_height - 4.0f) y = top - panel_height - 8.0f;
-    if (y < 4.0f) y = 4.0f;
+    if (y + panel_height > area_bottom) y = top - panel_height - 8.0f;
+    if (y < area_top) y = area_top;
     return {x, y, w, panel_height};
 }
 
 void RegionSelect::draw(ImDrawList* dl, const Rect& v, double xmin, double xmax, double ymin,
-                        double ymax, float display_width, float display_height) {
+                        double ymax, const Rect& area) {
     const float target = dragging || has_selection ? 1.0f : 0.0f;
     const float dt = ImGui::GetIO().DeltaTime;
     opacity += (target - opacity) * std::min(dt * 12.0f, 1.0f);
@@ -246,11 +248,11 @@ void RegionSelect::draw(ImDrawList* dl, const Rect& v, double xmin, double xmax,
                           1.0f);
 
     if (has_selection && !dragging && stats.count > 0)
-        draw_mini_toolbar(left, top, right, bottom, display_width, display_height);
+        draw_mini_toolbar(left, top, right, bottom, area);
 }
 
 void RegionSelect::draw_mini_toolbar(float left, float top, float right, float bottom,
-                                     float display_width, float display_height) {
+                                     const Rect& area) {
     if (series_stats.empty()) return;
     std::vector<RegionStatisticsText> texts;
     for (const SeriesRegionStatistics& entry : series_stats)
@@ -267,11 +269,11 @@ void RegionSelect::draw_mini_toolbar(float left, float top, float right, float b
     const float w = std::max(widest, 120.0f) + 2.0f * padding;
     const float button = ImGui::GetFontSize() + 4.0f;  // the Dismiss button, padding 2
     const float blocks = static_cast<float>(texts.size()) * (block_height + block_gap) - block_gap;
-    // Many series scroll inside a panel that keeps to the display.
+    // Many series scroll inside a panel that keeps to the pane.
     const float chrome = 2.0f * padding + button_gap + button;
-    const float shown = std::min(blocks, std::max(display_height - 8.0f - chrome, block_height));
+    const float shown = std::min(blocks, std::max(area.h - 8.0f - chrome, block_height));
     const Rect r = panel_rect(w + (shown < blocks ? ImGui::GetStyle().ScrollbarSize : 0.0f), left,
-                              top, right, bottom, display_width, display_height, shown + chrome);
+                              top, right, bottom, area, shown + chrome);
 
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     ImGui::SetNextWindowPos(ImVec2(r.x, r.y));

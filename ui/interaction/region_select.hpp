@@ -73,14 +73,14 @@ public:
     void forget_series(const Series* series);
 
     // Need a current ImGui frame. The region goes on `list`; its statistics panel is a
-    // window of its own.
+    // window of its own, kept inside `area`: the pane that shows the plot.
     void draw(ImDrawList* list, const Rect& viewport, double xmin, double xmax, double ymin,
-              double ymax, float display_width, float display_height);
-    void draw_mini_toolbar(float left, float top, float right, float bottom,
-                           float display_width, float display_height);
-    // Where a statistics panel of this size goes for a region with these screen bounds.
+              double ymax, const Rect& area);
+    void draw_mini_toolbar(float left, float top, float right, float bottom, const Rect& area);
+    // Where a statistics panel of this size goes for a region with these screen bounds,
+    // inside `area`.
     static Rect panel_rect(float panel_width, float left, float top, float right, float bottom,
-                           float display_width, float display_height, float panel_height);
+                           const Rect& area, float panel_height);
 
     bool dragging = false;
     bool has_selection = false;

@@ -12,8 +12,15 @@
 namespace quorvel {
 
 void move_figure_markers(WindowUIContext& from, WindowUIContext& to, const Figure& figure) {
-    if (!from.data_interaction) return;
-    std::vector<DataMarker> markers = from.data_interaction->markers.take_figure(figure);
+    give_figure_markers(to, take_figure_markers(from, figure));
+}
+
+std::vector<DataMarker> take_figure_markers(WindowUIContext& from, const Figure& figure) {
+    if (!from.data_interaction) return {};
+    return from.data_interaction->markers.take_figure(figure);
+}
+
+void give_figure_markers(WindowUIContext& to, std::vector<DataMarker> markers) {
     if (to.data_interaction) to.data_interaction->markers.adopt(std::move(markers));
 }
 

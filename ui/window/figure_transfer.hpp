@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/figure_registry.hpp"
 #include "core/types.hpp"
+#include "ui/interaction/data_markers.hpp"
 #include "ui/window/figure_manager.hpp"
 
 namespace quorvel {
@@ -40,6 +42,11 @@ void add_to_window_list(WindowContext& window, FigureId figure);
 // figure leaves `from` (which then forgets what it held of it). A window without a data
 // interaction has none to give and keeps none.
 void move_figure_markers(WindowUIContext& from, WindowUIContext& to, const Figure& figure);
+// The two halves, for a move whose target window does not exist yet when the figure leaves:
+// the markers taken out of the window (none without a data interaction), then given to the
+// window that takes the figure, or back to the first one when none could be made.
+std::vector<DataMarker> take_figure_markers(WindowUIContext& from, const Figure& figure);
+void give_figure_markers(WindowUIContext& to, std::vector<DataMarker> markers);
 
 // Without split panes the root leaf lists the figure manager's figures, as the window's next
 // frame would make it; a move that splits the target starts from that.

@@ -38,7 +38,11 @@ void InputHandler::select_series_in_rect() {
 }
 
 void InputHandler::begin_region(double x, double y) {
-    if (data_interaction_ != nullptr) data_interaction_->begin_region_select(x, y);
+    if (data_interaction_ == nullptr) return;
+    // On the plot the press landed on, in its own figure: the last frame's hover belongs to
+    // the active figure, which in a split window may be another pane's.
+    point_data_interaction_at(x, y);
+    data_interaction_->begin_region_select(x, y);
 }
 
 void InputHandler::update_region(double x, double y) {

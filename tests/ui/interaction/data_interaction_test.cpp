@@ -481,17 +481,34 @@ TEST_F(DataInteractionTest, RegionStatisticsPerSeries) {
     EXPECT_EQ(di.region.stats.count, 5u);
 }
 
-TEST(RegionPanel, GoesBelowTheRegionOrAboveItNearTheBottom) {
-    Rect r = RegionSelect::panel_rect(200, 300, 100, 500, 300, 1600, 1000, 104);
-    EXPECT_FLOAT_EQ(r.x, 300.0f);
-    EXPECT_FLOAT_EQ(r.y, 308.0f);
-    r = RegionSelect::panel_rect(200, 300, 700, 500, 950, 1600, 1000, 104);
-    EXPECT_FLOAT_EQ(r.y, 700.0f - 104.0f - 8.0f);
-    r = RegionSelect::panel_rect(200, 1500, 10, 1590, 990, 1600, 1000, 104);
-    EXPECT_FLOAT_EQ(r.x, 1600.0f - 200.0f - 4.0f);
-    EXPECT_FLOAT_EQ(r.y, 4.0f);
-    r = RegionSelect::panel_rect(200, 0, 10, 10, 20, 1600, 1000, 104);
-    EXPECT_FLOAT_EQ(r.x, 4.0f);
+// The panel goes below the region, above it near the bottom, and keeps 4 pixels inside the
+// pane that shows the plot: a region at a pane's edge never puts it over the next pane.
+TEST(RegionPanel, GoesBelowTheRegionOrAboveItInsideItsPane) {
+    const Rect display{0, 0, 1600, 1000}, right_pane{800, 40, 800, 900};
+    struct Case {
+        const char* what;
+        Rect area;
+        float left, top, right, bottom;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"below", display, 300, 100, 500, 300, 300, 308},
+        {"above near the bottom", display, 300, 700, 500, 950, 300, 700 - 104 - 8},
+        {"right and top edges", display, 1500, 10, 1590, 990, 1600 - 200 - 4, 4},
+        {"left edge", display, 0, 10, 10, 20, 4, 28},
+        {"pane's left edge", right_pane, 805, 100, 840, 300, 804, 308},
+        {"pane's right edge", right_pane, 1500, 100, 1590, 300, 1600 - 200 - 4, 308},
+        {"pane's bottom", right_pane, 1000, 500, 1100, 880, 950, 500 - 104 - 8},
+        {"pane's top", right_pane, 1000, 42, 1100, 880, 950, 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rect r = RegionSelect::panel_rect(200, c.left, c.top, c.right, c.bottom, c.area, 104);
+        EXPECT_FLOAT_EQ(r.x, c.x);
+        EXPECT_FLOAT_EQ(r.y, c.y);
+        EXPECT_FLOAT_EQ(r.w, 200.0f);
+        EXPECT_FLOAT_EQ(r.h, 104.0f);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
+#include "ui/interaction/region_select.hpp"
 #include "ui/window/axis_link_manager.hpp"
 #include "ui/window/dock_system.hpp"
 #include "ui/window/input_handler.hpp"
@@ -53,6 +54,13 @@ struct Overlays : ::testing::Test {
     }
     Axes& axes(int i) { return *figure.axes[i]; }
     Series* series(int i, int k) { return axes(i).series()[k].get(); }
+    // Where a data point of the axes is drawn, at its limits of now.
+    static ImVec2 screen_of(const Axes& a, double x, double y) {
+        const AxisLimits xl = a.x_limits(), yl = a.y_limits();
+        const Rect& v = a.viewport;
+        return ImVec2(static_cast<float>(v.x + (x - xl.min) / (xl.max - xl.min) * v.w),
+                      static_cast<float>(v.y + (1.0 - (y - yl.min) / (yl.max - yl.min)) * v.h));
+    }
 
     // The figure the window's frame is built for: the active one.
     virtual Figure& drawn() { return figure; }
@@ -287,13 +295,14 @@ TEST_F(Overlays, PasteListsTheClipboardCountAndPastesIntoTheMenuAxes) {
     EXPECT_FALSE(hover(with_icon(ui::Icon::Clone, "  Paste Series")));
 }
 
+// The series nearest the press is selected before the menu opens; one more than 40 pixels
+// away is not.
 TEST_F(Overlays, RightClickWithTheSelectToolSelectsTheSeriesUnderIt) {
     subplots(2);
+    static_cast<LineSeries*>(series(1, 2))->set_y(std::vector<double>{3, 3, 3});
     ui.set_tool(ToolMode::Select);
-    di.nearest.found = true;
-    di.nearest.series = series(1, 2);
-    di.nearest.distance = 12.0f;
-    right_click(600, 250);
+    const ImVec2 alone = screen_of(axes(1), 0, 3);  // a point of that series only
+    right_click(alone.x + 6, alone.y + 8);
     EXPECT_TRUE(h.popup_open());
     EXPECT_EQ(ui.selection.series, series(1, 2));
     EXPECT_EQ(ui.selection.axes_index, 1);
@@ -302,8 +311,9 @@ TEST_F(Overlays, RightClickWithTheSelectToolSelectsTheSeriesUnderIt) {
 
     left_click(1500, 950);
     ui.deselect_series();
-    di.nearest.distance = 41.0f;  // too far
-    right_click(600, 250);
+    const ImVec2 corner = screen_of(axes(1), 2, 1);  // far from every point
+    right_click(corner.x - 2, corner.y - 2);
+    EXPECT_TRUE(h.popup_open());
     EXPECT_EQ(ui.selection.kind, ui::SelectionKind::None);
 }
 
@@ -354,6 +364,13 @@ struct SplitOverlays : Overlays {
     void right_click_in(const std::unique_ptr<Figure>& f, const Axes& a) {
         input.set_figure(f.get());
         right_click(middle(a).x, middle(a).y);
+    }
+    static CursorReadout hover_at(float x, float y) {
+        CursorReadout r;
+        r.valid = true;
+        r.screen_x = x;
+        r.screen_y = y;
+        return r;
     }
     bool any_linked(const std::unique_ptr<Figure>& f) {
         for (const auto& a : f->axes)
@@ -428,12 +445,14 @@ TEST_F(SplitOverlays, SeriesEntriesOnTheInactivePaneActOnItsOwnSeries) {
     EXPECT_FALSE(hover(with_icon(ui::Icon::Trash, "  Delete Series")));
     left_click(1590, 990);
 
+    // The series nearest the press, in that figure: the window's hover of the last frame is
+    // the active figure's, which has no plot there.
     ui.set_tool(ToolMode::Select);
-    Series* under = plot(inactive, 1).series()[1].get();
-    di.nearest.found = true;
-    di.nearest.series = under;
-    di.nearest.distance = 12.0f;
-    right_click_in(inactive, plot(inactive, 1));
+    Series* under = plot(inactive, 1).series()[1].get();  // "alt_sp", flat at 1
+    const ImVec2 on = screen_of(plot(inactive, 1), 2, 1);
+    di.update(hover_at(on.x - 5, on.y - 5), *active);
+    input.set_figure(inactive.get());
+    right_click(on.x - 5, on.y - 5);
     EXPECT_EQ(ui.selection.series, under);
     EXPECT_EQ(ui.selection.figure, inactive.get());
     EXPECT_EQ(ui.selection.axes_index, 1);
@@ -441,6 +460,73 @@ TEST_F(SplitOverlays, SeriesEntriesOnTheInactivePaneActOnItsOwnSeries) {
     ASSERT_EQ(ui.pending_series_removals.size(), 1u);
     EXPECT_EQ(ui.pending_series_removals[0].second, under);
     EXPECT_EQ(ui.pending_series_removals[0].first, &plot(inactive, 1));
+}
+
+// With the ROI tool a drag on a plot of the inactive pane selects a region of that plot at
+// the first try, before any frame has made its pane active, and the region and its
+// statistics panel are drawn in that pane and nowhere else while the other pane stays
+// active, even for a region at the pane's left edge.
+TEST_F(SplitOverlays, RegionDraggedOnTheInactivePaneSelectsAndShowsThere) {
+    flights(2, 2);
+    input.set_data_interaction(&di);
+    ui.set_tool(ToolMode::ROI);
+    const Rect right = dock.split_view.root()->find_by_figure(2)->content_bounds();
+    Axes& target = plot(inactive, 1);
+    // Flush with its pane's left edge, where a panel centred on the region would reach into
+    // the other pane.
+    target.viewport.x = right.x + 2.0f;
+    const Rect& v = target.viewport;
+    // From just right of x = 0 near the top to the left of and below the plot: x = 0 of both
+    // series, and nothing else.
+    const ImVec2 from(screen_of(target, 0, 1).x + 10.0f, v.y + 0.02f * v.h);
+    const ImVec2 to(v.x - 20.0f, v.y + v.h + 10.0f);
+    // The window's frames read the pointer for the active figure; the routing aims the
+    // handler at the figure of the pane under the press.
+    di.update(hover_at(from.x, from.y), *active);
+    input.set_figure(inactive.get());
+    input.on_mouse_button(0, 1, 0, from.x, from.y);
+    input.on_mouse_move(to.x, to.y);
+    input.on_mouse_button(0, 0, 0, to.x, to.y);
+    ASSERT_TRUE(di.region.has_selection);
+    EXPECT_EQ(di.region_plot(), &target);
+    ASSERT_EQ(di.region.series_stats.size(), 2u) << "both series cross x = 0 in the box";
+    for (const SelectedPoint& p : di.region.points) EXPECT_EQ(p.point_index, 0u);
+
+    for (int i = 0; i < 30; ++i) {
+        di.update(hover_at(to.x, to.y), *active);
+        h.bare_frame([this] { ui.draw_data_overlays(*active); });
+    }
+    const ui::ThemeColors& c = ui::ThemeManager::instance().colors();
+    const ImU32 border = ui::pack(c.roi_border, c.roi_border.a);
+    const auto inside_right = [&right](ImVec2 min, ImVec2 max) {
+        return min.x >= right.x && max.x <= right.x + right.w && min.y >= right.y &&
+               max.y <= right.y + right.h;
+    };
+    int shown = 0, elsewhere = 0;
+    const ImDrawData* data = h.draw_data();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                const ImDrawVert& p =
+                    list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]];
+                const ImVec4& clip = cmd.ClipRect;
+                if (p.col != border || p.pos.x < clip.x || p.pos.x > clip.z || p.pos.y < clip.y ||
+                    p.pos.y > clip.w)
+                    continue;
+                const bool in_right = inside_right(ImVec2(clip.x, clip.y), ImVec2(clip.z, clip.w));
+                ++(in_right ? shown : elsewhere);
+            }
+    }
+    EXPECT_GT(shown, 0) << "the region is not drawn in its pane";
+    EXPECT_EQ(elsewhere, 0) << "the region is drawn outside its pane";
+    const ImGuiWindow* panel = ImGui::FindWindowByName("##region_stats");
+    ASSERT_TRUE(panel != nullptr && panel->WasActive) << "no statistics panel";
+    EXPECT_TRUE(inside_right(panel->Pos, ImVec2(panel->Pos.x + panel->Size.x,
+                                                panel->Pos.y + panel->Size.y)))
+        << "the statistics panel at " << panel->Pos.x << ", " << panel->Pos.y
+        << " leaves the pane from " << right.x << ", " << right.y;
+    EXPECT_EQ(dock.split_view.active_figure_index(), 1u);
 }
 
 }  // namespace

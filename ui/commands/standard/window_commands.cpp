@@ -1,6 +1,8 @@
 // A new window with a copy of the figure, and moving the figure to another window.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/figure.hpp"
 #include "core/logger.hpp"
@@ -96,20 +98,26 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
         window_size_of(*scope.bindings.registry, id, width, height);
         const std::string title = figures.get_title(id);
         // The figure leaves this window's tabs, panes and list, and whatever the window kept
-        // of it (selection, hover, the input handler's aim).
+        // of it (selection, hover, the input handler's aim); its data markers go with it.
+        const Figure* moved = scope.bindings.registry->get(id);
+        std::vector<DataMarker> markers;
+        if (moved != nullptr) markers = take_figure_markers(scope.ui(), *moved);
         FigureState state = figures.remove_figure(id);
         activate_shown_figure(figures, remove_figure_from_panes(scope.ui().dock_system, id));
         remove_from_window_list(*source, id);
-        windows->clear_figure_caches(scope.bindings.registry->get(id));
+        windows->clear_figure_caches(moved);
         WindowContext* target = windows->create_window_with_ui(width, height, title, id, 0, 0);
         if (target == nullptr) {
             // No new window: the figure stays where it was rather than being shown nowhere.
             QUORVEL_LOG_WARN("window_manager", "Cannot open a window for figure {}", id);
             figures.add_figure(id, std::move(state));
             add_to_window_list(*source, id);
+            give_figure_markers(scope.ui(), std::move(markers));
             return CommandResult::failed("Cannot open a window for figure " + std::to_string(id));
         }
-        if (!target->ui_ctx || target->ui_ctx->fig_manager == nullptr) return {};
+        if (!target->ui_ctx) return {};
+        give_figure_markers(*target->ui_ctx, std::move(markers));
+        if (target->ui_ctx->fig_manager == nullptr) return {};
         FigureManager& moved_to = *target->ui_ctx->fig_manager;
         moved_to.state(id) = std::move(state);
         if (target->ui_ctx->tab_bar) target->ui_ctx->tab_bar->set_tab_title(0, moved_to.get_title(id));

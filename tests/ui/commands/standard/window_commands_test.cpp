@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/app.hpp"
@@ -14,6 +15,7 @@
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/figure_transfer.hpp"
 #include "ui/window/tab_bar.hpp"
@@ -117,6 +119,41 @@ TEST_F(WindowCommandsTest, MoveToWindowKeepsTheFigureStateAndTitle) {
     EXPECT_EQ(figure_windows(), 2u);
     EXPECT_EQ(target.ordered_ids, (std::vector<FigureId>{2, 3}));
     EXPECT_EQ(source.ordered_ids, std::vector<FigureId>{1});
+}
+
+// A figure's data markers go with it by either road of the command, a new window or one
+// already open, and the markers of the figures that stay stay where they are.
+TEST_F(WindowCommandsTest, MoveToWindowTakesTheFiguresDataMarkersAlong) {
+    FigureManager& source = *ui->fig_manager;
+    source.add_figure(3, FigureState{});
+    add_to_window_list(*main, 3);
+    const auto line_of = [this](FigureId id) { return app->registry().get(id)->axes[0]->series()[0].get(); };
+    const auto plot_of = [this](FigureId id) { return app->registry().get(id)->axes[0].get(); };
+    DataMarkerManager& main_markers = ui->data_interaction->markers;
+    for (const FigureId id : {FigureId{1}, FigureId{2}, FigureId{3}})
+        main_markers.add(static_cast<double>(id), 1, line_of(id), id - 1, plot_of(id), 0, false);
+    using Pins = std::vector<std::pair<const Series*, std::size_t>>;
+    const auto pins = [](const WindowContext& window) {
+        Pins out;
+        for (const DataMarker& m : window.ui_ctx->data_interaction->markers.markers())
+            out.emplace_back(m.series.get(), m.point_index);
+        return out;
+    };
+
+    source.switch_to(2);
+    show(2);
+    ASSERT_TRUE(ui->cmd_registry.execute("figure.move_to_window"));
+    ASSERT_EQ(figure_windows(), 2u);
+    WindowContext& other = *manager.windows().back();
+    ASSERT_EQ(other.assigned_figures, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(pins(other), (Pins{{line_of(2), 1}})) << "a new window";
+    EXPECT_EQ(pins(*main), (Pins{{line_of(1), 0}, {line_of(3), 2}}));
+
+    show(3);
+    ASSERT_TRUE(ui->cmd_registry.execute("figure.move_to_window"));
+    ASSERT_EQ(other.assigned_figures, (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_EQ(pins(other), (Pins{{line_of(2), 1}, {line_of(3), 2}})) << "a window already open";
+    EXPECT_EQ(pins(*main), (Pins{{line_of(1), 0}}));
 }
 
 TEST_F(WindowCommandsTest, NewWindowShowsACopyAndLeavesTheTabsAlone) {
