@@ -129,21 +129,6 @@ std::vector<double> Params::double_array(const char* key) const {
     return out;
 }
 
-std::vector<float> Params::float_array(const char* key) const {
-    std::vector<float> out;
-    if (!has(key)) return out;
-    const Json& value = object_.at(key);
-    if (!value.is_array()) return out;
-    out.reserve(value.size());
-    for (const Json& element : value) {
-        if (!element.is_number()) continue;
-        const double d = element.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) continue;
-        out.push_back(static_cast<float>(d));
-    }
-    return out;
-}
-
 bool Params::number(const char* key, double& out) const {
     if (!has(key)) return false;
     const Json& value = object_.at(key);

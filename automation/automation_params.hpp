@@ -30,9 +30,6 @@ public:
     std::string string(const char* key) const;
     // A non-negative whole number (ids); 0 when absent or anything else.
     std::uint64_t uint64(const char* key) const;
-    // The numbers of an array, as floats; elements that are not numbers or do not fit a float
-    // are skipped; empty when absent or not an array.
-    std::vector<float> float_array(const char* key) const;
     // The same in double, for data the 2D line and scatter kinds keep at full precision.
     std::vector<double> double_array(const char* key) const;
 
