@@ -14,6 +14,7 @@
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
 #include "render/backend.hpp"
+#include "render/plot_text.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -439,9 +440,17 @@ Rect WindowRuntime::single_pane_area(WindowUIContext& ctx) {
                                               : ctx.imgui->layout_manager().canvas_rect();
 }
 
+void WindowRuntime::fit_text_room(Figure& figure) const {
+    figure.text_room =
+        settle_text_room(figure.text_room, plot_text_room(renderer_.text_renderer(), figure));
+}
+
 float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
     if (ctx.imgui == nullptr) {
-        if (figure != nullptr) figure->compute_layout();
+        if (figure != nullptr) {
+            fit_text_room(*figure);
+            figure->compute_layout();
+        }
         return 0.0f;
     }
     const Rect canvas = ctx.imgui->layout_manager().canvas_rect();
@@ -453,10 +462,12 @@ float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
             Figure* f = registry_.get(pane.figure_id);
             if (f == nullptr) continue;
             const Rect& r = pane.bounds;
-            const Margins margins{std::min(f->margin_left, 0.3f * r.w),
-                                  std::min(f->margin_right, 0.2f * r.w),
-                                  std::min(f->margin_bottom, 0.3f * r.h),
-                                  std::min(f->margin_top, 0.2f * r.h)};
+            fit_text_room(*f);
+            const Margins wanted = f->layout_margins();
+            const Margins margins{std::min(wanted.left, 0.3f * r.w),
+                                  std::min(wanted.right, 0.2f * r.w),
+                                  std::min(wanted.bottom, 0.3f * r.h),
+                                  std::min(wanted.top, 0.2f * r.h)};
             lay_out_in(*f, r, margins);
             if (f == figure) page_height = r.h;
         }
@@ -464,9 +475,8 @@ float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
     }
     if (figure == nullptr) return canvas.h;
     const Rect area = single_pane_area(ctx);
-    lay_out_in(*figure, area,
-               Margins{figure->margin_left, figure->margin_right, figure->margin_bottom,
-                       figure->margin_top});
+    fit_text_room(*figure);
+    lay_out_in(*figure, area, figure->layout_margins());
     return area.h;
 }
 

@@ -60,6 +60,8 @@ private:
     // Both return whether they changed a pane (its figures or the one it shows).
     bool sync_panes(WindowUIContext& ctx, FigureId noted_split_active);
     static bool drop_closed_figures(FigureManager& fm, DockSystem& dock);
+    // Widens the figure's text room to what its labels take now (see settle_text_room).
+    void fit_text_room(Figure& figure) const;
     // Lays out the shown figures; returns the height the active figure's rows scroll in.
     float lay_out(WindowUIContext& ctx, Figure* figure);
     // Where the figure of a window without a split is laid out and drawn; needs an interface.

@@ -108,23 +108,26 @@ void Figure::show() {
 }
 
 void Figure::compute_layout() {
-    const Margins margins{margin_left, margin_right, margin_bottom, margin_top};
     const std::vector<Rect> cells =
         compute_subplot_layout(static_cast<float>(width), static_cast<float>(height), grid_rows,
-                               grid_cols, margins, 0.0f, nullptr);
+                               grid_cols, layout_margins(), 0.0f, nullptr);
     assign_viewports(axes, cells);
     assign_viewports(all_axes, cells);
 }
 
 float Figure::compute_page_layout() {
-    const Margins margins{margin_left, margin_right, margin_bottom, margin_top};
     float rows_height = 0.0f;
     const std::vector<Rect> cells =
         compute_subplot_layout(static_cast<float>(width), static_cast<float>(height), grid_rows,
-                               grid_cols, margins, min_row_height, &rows_height);
+                               grid_cols, layout_margins(), min_row_height, &rows_height);
     assign_viewports(axes, cells);
     assign_viewports(all_axes, cells);
     return std::max(static_cast<float>(height), rows_height);
+}
+
+Margins Figure::layout_margins() const {
+    return {std::max(margin_left, text_room.left), std::max(margin_right, text_room.right),
+            std::max(margin_bottom, text_room.bottom), std::max(margin_top, text_room.top)};
 }
 
 void Figure::save_png(const std::string& path) {

@@ -66,11 +66,14 @@ public:
 
     void show();
     // Writes a viewport into every axes that has a cell; axes beyond the grid keep theirs.
+    // The cells keep `layout_margins()` around their plots.
     void compute_layout();
     // The same on one unscrolled page of the figure's width whose rows keep at least
     // `min_row_height` of plot, as a pane that scrolls keeps them: the page grows below the
     // figure's height when they need more. Returns the page's height, at least `height`.
     float compute_page_layout();
+    // The margins set above, each grown to the room the plot text needs (`text_room`).
+    Margins layout_margins() const;
     // Record exports that the application carries out later, then lay the figure out.
     void save_png(const std::string& path);
     void save_png(const std::string& path, std::uint32_t export_width,
@@ -114,6 +117,9 @@ public:
     int grid_cols = 1;
     float scroll_y = 0.0f;        // kept by the application runtime
     float content_height = 0.0f;  // written by the application runtime
+    // Written by the application runtime from the labels of the current limits: the room the
+    // tick labels and axis labels take beside each plot. Never saved; it only widens margins.
+    Margins text_room;
     std::string png_path;
     std::uint32_t png_width = 0;  // 0 x 0: the figure's own size
     std::uint32_t png_height = 0;

@@ -27,6 +27,7 @@ constexpr float y_label_offset = 18.0f;  // left of the tick labels' anchor, at 
 constexpr float y_label_clearance = 6.0f;  // and this much left of the widest tick label
 constexpr float title_gap = 5.0f;
 constexpr float title_top = 2.0f;
+constexpr float pane_edge_gap = 4.0f;  // between the outermost text and the pane's edge
 
 // The 3D layout.
 constexpr double tick_label_inset = 0.04;      // of the other axis' range, outside the box
@@ -222,7 +223,70 @@ private:
     TextRenderer& text_;
 };
 
+// Forwards measurements only: the room of the text is computed before anything is drawn.
+class MeasuringSink final : public TextSink {
+public:
+    explicit MeasuringSink(const TextRenderer& text) : text_(text) {}
+    TextExtent measure_text(std::string_view s, FontSize size) const override {
+        return text_.measure_text(s, size);
+    }
+    void draw_text(std::string_view, float, float, FontSize, std::uint32_t, TextAlign,
+                   TextVAlign) override {}
+    void draw_text_depth(std::string_view, float, float, float, FontSize, std::uint32_t,
+                         TextAlign, TextVAlign) override {}
+    void draw_text_rotated(std::string_view, float, float, float, FontSize, std::uint32_t,
+                           TextAlign, TextVAlign) override {}
+
+private:
+    const TextRenderer& text_;
+};
+
+float widest_label(const TextSink& text, const TickResult& ticks) {
+    float widest = 0;
+    for (const std::string& label : ticks.labels)
+        widest = std::max(widest, text.measure_text(label, FontSize::Small).width);
+    return widest;
+}
+
+// The room of one axes, measured the way queue_axes_2d places its text.
+Margins axes_text_room(const TextSink& text, const Axes& axes) {
+    const AxisLimits xl = axes.x_limits(), yl = axes.y_limits();
+    const float half_x = widest_label(text, compute_ticks(xl.min, xl.max)) / 2;
+    const float widest_y = widest_label(text, compute_ticks(yl.min, yl.max));
+    float left = axes.tick_length + tick_label_gap + widest_y;
+    if (!axes.ylabel().empty())
+        left = axes.tick_length + tick_label_gap +
+               std::max(y_label_offset, widest_y + y_label_clearance) +
+               text.measure_text(axes.ylabel(), FontSize::Medium).height;
+    return {std::max(left, half_x) + pane_edge_gap, half_x + pane_edge_gap, 0, 0};
+}
+
+float settle(float held, float needed) {
+    return needed > held || needed < held - text_room_slack ? needed : held;
+}
+
 }  // namespace
+
+Margins plot_text_room(const TextSink& text, const Figure& figure) {
+    Margins room;
+    for (const auto& axes : figure.axes) {
+        if (!axes) continue;
+        const Margins one = axes_text_room(text, *axes);
+        room.left = std::max(room.left, one.left);
+        room.right = std::max(room.right, one.right);
+    }
+    return room;
+}
+
+Margins plot_text_room(const TextRenderer& text, const Figure& figure) {
+    if (!text.initialized()) return {};
+    return plot_text_room(MeasuringSink(text), figure);
+}
+
+Margins settle_text_room(const Margins& held, const Margins& needed) {
+    return {settle(held.left, needed.left), settle(held.right, needed.right),
+            settle(held.bottom, needed.bottom), settle(held.top, needed.top)};
+}
 
 bool keep_spaced(float centre, float half, float gap, bool& any, float& last_end) {
     if (any && centre - half < last_end + gap) return false;

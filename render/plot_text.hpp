@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/figure.hpp"
 #include "core/types.hpp"
 #include "render/text_renderer.hpp"
 #include "theme/color.hpp"
 
 namespace quorvel {
-
-class Figure;
 
 // A point projected into window pixels, with its normalised device depth.
 struct ScreenPoint {
@@ -57,5 +56,21 @@ bool keep_spaced(float centre, float half, float gap, bool& any, float& last_end
 void queue_plot_text(TextSink& text, const Figure& figure);
 // The same into a text renderer; nothing when it is not initialised.
 void queue_plot_text(TextRenderer& text, const Figure& figure);
+
+// The room beside its plots that the 2D text of `figure` takes, from the ticks of the
+// current limits, up to the pane's edge: left holds the y tick labels and the y axis label
+// beyond them, and half the widest x tick label (one may stand at either end of the axis);
+// right holds that other half. Top and bottom stay 0: their text stands at fixed offsets.
+Margins plot_text_room(const TextSink& text, const Figure& figure);
+// The same measured with the renderer's font; all 0 when it is not initialised.
+Margins plot_text_room(const TextRenderer& text, const Figure& figure);
+
+// How far the room needed must fall below the room held before the layout gives it back.
+inline constexpr float text_room_slack = 12.0f;
+
+// The room to lay out with, given the room `held` so far and the room `needed` now: grows at
+// once, shrinks only when the need has fallen by more than `text_room_slack`, so that labels
+// changing width by a digit as the view pans do not move the plot's edge back and forth.
+Margins settle_text_room(const Margins& held, const Margins& needed);
 
 }  // namespace quorvel

@@ -362,7 +362,13 @@ void write_axes(SvgText& out, const Axes& axes, bool with_legend) {
             << "\" fill=\"#333\">" << Esc{axes.xlabel()} << "</text>\n";
     }
     if (!axes.ylabel().empty()) {
-        const float px = vp.x - 45;
+        // Left of the longest y tick label, taken at 0.65 em a character (wider than the
+        // digits of common sans-serif faces: the viewer's font is not known here). The turned
+        // label's descenders reach about 4 px right of its baseline at `px`.
+        std::size_t longest = 0;
+        for (const std::string& label : y_ticks.labels) longest = std::max(longest, label.size());
+        const float tick_labels = 8 + 0.65f * 10 * static_cast<float>(longest);
+        const float px = vp.x - std::max(45.0f, tick_labels + 4 + 4);
         const float py = vp.y + vp.h * 0.5f;
         out << "    <text x=\"" << Num{px} << "\" y=\"" << Num{py}
             << "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" << Num{12}

@@ -24,6 +24,8 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "render/plot_text.hpp"
+#include "render/renderer.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
@@ -123,6 +125,24 @@ TEST_F(AppRuntimeTest, StaticFigureDrawsOnceAndShutdownWritesItsPngWithoutDrawin
     EXPECT_EQ(image->height, 1000);
     EXPECT_GT(red_pixels(*image), 2000u);  // a 4-pixel line across the plot
     EXPECT_EQ(figure.width, 1600u);
+}
+
+// A frame lays the figure out with the room its labels take in the plot font: a latitude
+// drifting by nanodegrees widens the left margin beyond the one set.
+TEST_F(AppRuntimeTest, FramesLayTheFigureOutWithTheRoomItsLabelsTake) {
+    App app(headless(), gpu_hooks());
+    Figure& figure = app.figure(size(800, 500));
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.line(std::vector<double>{0, 10}, std::vector<double>{47.3977423, 47.3977424});
+    axes.ylabel("vehicle_global_position.lat");
+    app.init_runtime();
+    app.step();
+    ASSERT_NE(app.renderer(), nullptr);
+    const Margins room = plot_text_room(app.renderer()->text_renderer(), figure);
+    EXPECT_GT(room.left, figure.margin_left + 10);
+    EXPECT_EQ(axes.viewport.x, room.left);
+    EXPECT_EQ(figure.margin_left, 70.0f);
+    app.shutdown_runtime();
 }
 
 TEST_F(AppRuntimeTest, EveryFigureIsWrittenAtItsOwnOrRequestedSize) {

@@ -116,6 +116,30 @@ TEST(FigureTest, AxesBeyondTheGridKeepTheirViewport) {
     EXPECT_EQ(figure.axes[2]->viewport, (Rect{1, 2, 3, 4}));
 }
 
+// The room the labels take widens a margin, never narrows it below the one set, and the
+// figure's own layout (the one exports use) honours it.
+TEST(FigureTest, LayoutKeepsTheRoomTheLabelsTake) {
+    struct Case {
+        const char* name;
+        Margins room;
+        Rect plot;
+    };
+    const Case cases[] = {
+        {"no room measured", {}, {70, 40, 310, 200}},
+        {"labels narrower than the margins", {64, 12, 0, 0}, {70, 40, 310, 200}},
+        {"long y tick labels", {103, 12, 0, 0}, {103, 40, 277, 200}},
+        {"long x tick labels", {70, 56, 0, 0}, {70, 40, 274, 200}},
+    };
+    for (const Case& c : cases) {
+        Figure figure(FigureConfig{400, 300});
+        figure.subplot(1, 1, 1);
+        figure.text_room = c.room;
+        figure.compute_layout();
+        EXPECT_EQ(figure.axes[0]->viewport, c.plot) << c.name;
+        EXPECT_EQ(figure.margin_left, 70.0f) << c.name << ": the setting stays as set";
+    }
+}
+
 TEST(SubplotLayoutTest, Table) {
     struct Case {
         const char* name;

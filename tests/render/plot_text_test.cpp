@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/axes.hpp"
@@ -268,6 +269,94 @@ TEST_F(PlotText2D, YLabelStandsClearOfTheWidestTickLabel) {
         // Narrow tick labels leave the label at its usual distance from the plot.
         EXPECT_FLOAT_EQ(label_box.x1, std::min(100 - 5 - 5 - 18.0f, 100 - 5 - 5 - widest - 6))
             << c.label;
+    }
+}
+
+// Labels with many digits (a latitude drifting by nanodegrees, epoch microseconds) widen
+// the margins, so that laid out with the room measured, every tick label and the y axis
+// label lie whole inside the figure, clear of each other; narrow labels keep the margins set.
+TEST(PlotTextRoom, LongTickLabelsFitBesideThePlotWithTheAxisLabel) {
+    FontSink font;
+    ASSERT_TRUE(font.initialised);
+    constexpr double epoch_us = 1710773367123456.0;
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        double x_min, x_max, y_min, y_max;
+        const char* ylabel;
+        bool keeps_margins;
+    };
+    const Case cases[] = {
+        {"nanodegree latitude", 800, 0, 10, 47.3977423, 47.3977424,
+         "vehicle_global_position.lat", false},
+        {"epoch microseconds on x", 800, epoch_us, epoch_us + 1e7, -1, 1, "value", false},
+        {"both, in a narrow figure", 360, epoch_us, epoch_us + 1e7, 47.3977423, 47.3977424,
+         "lat", false},
+        {"exponent labels", 800, 0, 10, 0, 5e29, "value", false},
+        {"everyday ranges", 800, 0, 10, -1, 1, "deg", true},
+        {"four digit labels", 800, 0, 600, 1000, 1800, "norm", true},
+    };
+    for (const Case& c : cases) {
+        Figure figure{FigureConfig{c.width, 600}};
+        Axes& axes = figure.subplot(1, 1, 1);
+        axes.xlim(c.x_min, c.x_max);
+        axes.ylim(c.y_min, c.y_max);
+        axes.ylabel(c.ylabel);
+        figure.text_room = plot_text_room(font, figure);
+        figure.compute_layout();
+        if (c.keeps_margins) {
+            EXPECT_EQ(axes.viewport.x, figure.margin_left) << c.name;
+            EXPECT_EQ(axes.viewport.x + axes.viewport.w, c.width - figure.margin_right) << c.name;
+        }
+        font.lines.clear();
+        queue_plot_text(font, figure);
+
+        std::vector<std::pair<std::string, Box>> boxes;
+        for (const RecordingSink::Line& l : font.lines) {
+            const TextExtent e = font.measure_text(l.text, l.size);
+            if (l.kind == RecordingSink::Kind::Rotated) {
+                boxes.push_back({l.text, {l.x - e.height / 2, l.y - e.width / 2,
+                                          l.x + e.height / 2, l.y + e.width / 2}});
+                continue;
+            }
+            const float x0 = l.align == TextAlign::Right    ? l.x - e.width
+                             : l.align == TextAlign::Center ? l.x - e.width / 2
+                                                            : l.x;
+            const float y0 = l.valign == TextVAlign::Middle ? l.y - e.height / 2 : l.y;
+            boxes.push_back({l.text, {x0, y0, x0 + e.width, y0 + e.height}});
+        }
+        ASSERT_NE(font.find(c.ylabel), nullptr) << c.name;
+        ASSERT_GE(font.with(FontSize::Small).size(), 4u) << c.name;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const auto& [text, box] = boxes[i];
+            EXPECT_GE(box.x0, 0.0f) << c.name << ": " << text;
+            EXPECT_LE(box.x1, static_cast<float>(c.width)) << c.name << ": " << text;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(box.intersects(boxes[j].second))
+                    << c.name << ": " << text << " over " << boxes[j].first;
+        }
+    }
+}
+
+TEST(PlotTextRoom, GrowsAtOnceAndShrinksOnlyWhenClearlySmaller) {
+    struct Case {
+        const char* name;
+        float held, needed, kept;
+    };
+    const Case cases[] = {
+        {"first measure", 0, 64, 64},
+        {"wider labels", 64, 71, 71},
+        {"a digit narrower", 90, 90 - text_room_slack, 90},
+        {"clearly narrower", 90, 90 - text_room_slack - 1, 90 - text_room_slack - 1},
+        {"labels gone", 90, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Margins kept = settle_text_room({c.held, c.held, c.held, c.held},
+                                              {c.needed, c.needed, c.needed, c.needed});
+        EXPECT_EQ(kept.left, c.kept) << c.name;
+        EXPECT_EQ(kept.right, c.kept) << c.name;
+        EXPECT_EQ(kept.bottom, c.kept) << c.name;
+        EXPECT_EQ(kept.top, c.kept) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -208,6 +209,37 @@ TEST_F(SvgExporterTest, LayoutNumbersColoursAndEmptySeries) {
                                 "y1=\"103\" x2=\"278\" y2=\"103\""}) {
             EXPECT_TRUE(has(document, row)) << row;
         }
+    }
+}
+
+// The turned y axis label stands left of the y tick labels however long they are: here
+// taken at 5.6 px a character of the 10 px sans-serif, the width of its digits.
+TEST_F(SvgExporterTest, YAxisLabelStandsClearOfLongTickLabels) {
+    struct Case {
+        const char* name;
+        double y_min, y_max;
+        float label_x;  // where the turned label's baseline stands
+    };
+    const Case cases[] = {
+        {"short labels keep their place", 0, 10, 70 - 45},
+        {"nanodegree latitude", 47.3977423, 47.3977424, 70 - (8 + 6.5f * 11 + 8)},
+    };
+    for (const Case& c : cases) {
+        Figure figure(FigureConfig{640, 400});
+        Axes& axes = figure.subplot(1, 1, 1);
+        axes.ylim(c.y_min, c.y_max);
+        axes.ylabel("lat");
+        figure.compute_layout();
+        const std::string document = SvgExporter::to_string(figure);
+        const auto at = document.find("rotate(-90,");
+        ASSERT_NE(at, std::string::npos) << c.name;
+        const float x = std::stof(document.substr(at + 11));
+        EXPECT_FLOAT_EQ(x, c.label_x) << c.name;
+        std::size_t longest = 0;
+        for (const std::string& label : axes.compute_y_ticks().labels)
+            longest = std::max(longest, label.size());
+        // Its descenders (a third of 12 px) end left of the longest tick label.
+        EXPECT_LT(x + 4, 70 - 8 - 5.6f * static_cast<float>(longest)) << c.name;
     }
 }
 
