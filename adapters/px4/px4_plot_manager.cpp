@@ -6,6 +6,7 @@
 
 #include "adapters/px4/px4_bridge.hpp"
 #include "adapters/px4/telemetry_message.hpp"
+#include "adapters/px4/ulog_clock.hpp"
 #include "adapters/px4/ulog_reader.hpp"
 #include "adapters/px4/ulog_series_key.hpp"
 
@@ -67,13 +68,6 @@ LiveClock live_clock(std::optional<std::uint64_t> first_message_time,
                      std::span<const TelemetryMessage> messages) {
     return {first_message_time.value_or(messages.front().timestamp),
             std::max(newest_message_time.value_or(0), messages.back().timestamp)};
-}
-
-// Signed, so that a stamp before the origin lies before 0 instead of wrapping to the far
-// future; doubles, so that hours into a connection the window still cuts at the right
-// message.
-double seconds_between(std::uint64_t origin, std::uint64_t timestamp) {
-    return static_cast<double>(static_cast<std::int64_t>(timestamp - origin)) * 1e-6;
 }
 
 }  // namespace

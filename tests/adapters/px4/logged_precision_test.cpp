@@ -12,9 +12,11 @@
 
 #include "adapters/px4/px4_canvas_sync.hpp"
 #include "adapters/px4/px4_plot_manager.hpp"
+#include "adapters/px4/ulog_clock.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "data/number_text.hpp"
 #include "data/tsv_export.hpp"
 #include "io/figure_serializer.hpp"
 #include "render/svg_exporter.hpp"
@@ -194,6 +196,24 @@ TEST(LivePrecisionTest, LatitudeAndTimesHoursIntoAConnection) {
         SCOPED_TRACE(k);
         EXPECT_EQ(field.values[k], (473977421 + k) * 1e-7);
         EXPECT_NEAR(field.times[k], start + 0.004 * k, 1e-6);
+    }
+}
+
+// A time logged in whole microseconds reads as those microseconds in seconds, on the log's
+// clock and on a live connection's: 100000 us is 0.1 s, not 0.09999999999999999.
+TEST(LogClockTest, MicrosecondStampsReadAsLogged) {
+    const std::uint64_t start = 1710773367000000;
+    const struct {
+        std::int64_t after_start_us;
+        const char* seconds;
+    } cases[] = {
+        {100000, "0.1"},         {6416558, "6.416558"},   {1174058246, "1174.058246"},
+        {300000, "0.3"},         {-20000, "-0.02"},       {0, "0"},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t stamp = start + static_cast<std::uint64_t>(c.after_start_us);
+        EXPECT_EQ(format_shortest(seconds_since_log_start(stamp, start)), c.seconds);
+        EXPECT_EQ(format_shortest(seconds_between(start, stamp)), c.seconds);
     }
 }
 

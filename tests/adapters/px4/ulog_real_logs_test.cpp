@@ -259,10 +259,10 @@ struct DigestedLog {
 // Recorded from the reader: whatever it reports of damaged logs, sound logs read exactly so.
 const DigestedLog kDigestedLogs[] = {
     {"sample_log_small.ulg",
-     {82, 72, 14604, 1068, 0x984d9d2bc8353fa6ull, 0xad0d1071fae0981dull, 0x32f045c193d70359ull,
+     {82, 72, 14604, 1068, 0x984d9d2bc8353fa6ull, 0xad0d1071fae0981dull, 0x0a0ef580233dec3dull,
       0x8b88af1be5708c8bull, 0x586dfdf16eb6d2a9ull}},
     {"sample_logging_tagged_and_default_params.ulg",
-     {107, 170, 21229, 4266, 0x2a070aa1b905d5d1ull, 0x7e8f88d85e80f04dull, 0x233ac616acfa962full,
+     {107, 170, 21229, 4266, 0x2a070aa1b905d5d1ull, 0x7e8f88d85e80f04dull, 0x63985d17e15e63a7ull,
       0x207f48d8f9d98189ull, 0x21b792160e3f6ea8ull}},
 };
 
