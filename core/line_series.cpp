@@ -44,4 +44,19 @@ ScatterSeries::ScatterSeries(std::span<const float> x_values, std::span<const fl
 
 void ScatterSeries::record_commands(Renderer&) {}
 
+bool point_arrays(const Series* series, const std::vector<double>*& x,
+                  const std::vector<double>*& y) {
+    if (const auto* line = dynamic_cast<const LineSeries*>(series)) {
+        x = &line->x;
+        y = &line->y;
+        return true;
+    }
+    if (const auto* scatter = dynamic_cast<const ScatterSeries*>(series)) {
+        x = &scatter->x;
+        y = &scatter->y;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace quorvel

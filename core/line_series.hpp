@@ -35,4 +35,9 @@ public:
     float point_size = 4.0f;
 };
 
+// The x and y arrays of a line or scatter series: false, and both left as they are, for
+// every other kind.
+bool point_arrays(const Series* series, const std::vector<double>*& x,
+                  const std::vector<double>*& y);
+
 }  // namespace quorvel

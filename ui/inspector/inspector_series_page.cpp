@@ -28,19 +28,6 @@ const char* kind_name(const Series& series) {
     return "Series";
 }
 
-// The x and y arrays of a 2D line or scatter series; null for every other kind.
-const std::vector<double>* x_values(const Series& series) {
-    if (const auto* line = dynamic_cast<const LineSeries*>(&series)) return &line->x;
-    if (const auto* scatter = dynamic_cast<const ScatterSeries*>(&series)) return &scatter->x;
-    return nullptr;
-}
-
-const std::vector<double>* y_values(const Series& series) {
-    if (const auto* line = dynamic_cast<const LineSeries*>(&series)) return &line->y;
-    if (const auto* scatter = dynamic_cast<const ScatterSeries*>(&series)) return &scatter->y;
-    return nullptr;
-}
-
 // The last decimal place a sample's shortest text uses: 1e-7 for 47.3977423, 1 for a whole
 // number. Values computed from samples are shown down to a tenth of it.
 double decimal_step(double sample) {
@@ -172,8 +159,9 @@ void Inspector::draw_series_properties(Series& series) {
 }
 
 void Inspector::draw_series_sparkline(const Series& series) {
-    const std::vector<double>* y = y_values(series);
-    if (y == nullptr || y->empty()) {
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
+    if (!point_arrays(&series, x, y) || y->empty()) {
         widgets::info_row("Preview", "No data");
         return;
     }
@@ -182,8 +170,9 @@ void Inspector::draw_series_sparkline(const Series& series) {
 }
 
 void Inspector::draw_series_statistics(const Series& series) {
-    const std::vector<double>* x = x_values(series);
-    const std::vector<double>* y = y_values(series);
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
+    point_arrays(&series, x, y);
     const std::size_t nx = x != nullptr ? x->size() : 0;
     const std::size_t ny = y != nullptr ? y->size() : 0;
     char buffer[96];

@@ -17,22 +17,6 @@ bool contains(const Rect& v, float x, float y) {
     return v.x <= x && x <= v.x + v.w && v.y <= y && y <= v.y + v.h;
 }
 
-// The x and y arrays of a line or scatter series; null for every other kind.
-bool point_arrays(const Series* s, const std::vector<double>*& x,
-                  const std::vector<double>*& y) {
-    if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
-        x = &line->x;
-        y = &line->y;
-        return true;
-    }
-    if (const auto* scatter = dynamic_cast<const ScatterSeries*>(s)) {
-        x = &scatter->x;
-        y = &scatter->y;
-        return true;
-    }
-    return false;
-}
-
 // Cohen-Sutherland: whether the segment crosses the closed rectangle. Outcodes left 1,
 // right 2, top 4, bottom 8; the outside end is clipped bottom, top, right, left first.
 bool segment_crosses(double x0, double y0, double x1, double y1, double minx, double miny,

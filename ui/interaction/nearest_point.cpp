@@ -180,15 +180,7 @@ NearestPointResult NearestPointSearch::find(const CursorReadout& cursor, const F
             if (s == nullptr || !s->visible) continue;
             const std::vector<double>* xs = nullptr;
             const std::vector<double>* ys = nullptr;
-            if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
-                xs = &line->x;
-                ys = &line->y;
-            } else if (const auto* scatter = dynamic_cast<const ScatterSeries*>(s)) {
-                xs = &scatter->x;
-                ys = &scatter->y;
-            } else {
-                continue;
-            }
+            if (!point_arrays(s, xs, ys)) continue;
             const std::size_t n = std::min(xs->size(), ys->size());
             if (n == 0) continue;
             Best best;

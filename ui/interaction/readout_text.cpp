@@ -34,15 +34,7 @@ ReadoutSteps sample_steps(const Series* series, std::size_t index, const AxisLim
     ReadoutSteps steps{pixel_span(x, viewport.w), pixel_span(y, viewport.h)};
     const std::vector<double>* xs = nullptr;
     const std::vector<double>* ys = nullptr;
-    if (const auto* line = dynamic_cast<const LineSeries*>(series)) {
-        xs = &line->x;
-        ys = &line->y;
-    } else if (const auto* scatter = dynamic_cast<const ScatterSeries*>(series)) {
-        xs = &scatter->x;
-        ys = &scatter->y;
-    } else {
-        return steps;
-    }
+    if (!point_arrays(series, xs, ys)) return steps;
     const std::size_t n = std::min(xs->size(), ys->size());
     if (index >= n) return steps;
     if (const double step = neighbour_step(*xs, index, n); step > 0.0) steps.x = step;

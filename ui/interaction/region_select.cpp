@@ -157,15 +157,7 @@ void RegionSelect::collect_points(const Axes* axes) {
         if (s == nullptr || !s->visible) continue;
         const std::vector<double>* xs = nullptr;
         const std::vector<double>* ys = nullptr;
-        if (const auto* line = dynamic_cast<const LineSeries*>(s)) {
-            xs = &line->x;
-            ys = &line->y;
-        } else if (const auto* scatter = dynamic_cast<const ScatterSeries*>(s)) {
-            xs = &scatter->x;
-            ys = &scatter->y;
-        } else {
-            continue;
-        }
+        if (!point_arrays(s, xs, ys)) continue;
         const std::size_t before = points.size();
         const std::size_t n = std::min(xs->size(), ys->size());
         for (std::size_t i = 0; i < n; ++i) {
