@@ -139,13 +139,20 @@ private:
         return connection_->send(m);
     }
 
+    // Both ends name their protocol version; a display program of another major version
+    // reads the records differently, so nothing is sent to it past the handshake.
     bool handshake() {
         ipc::HelloPayload hello;
-        hello.protocol_major = 1;
-        hello.protocol_minor = 0;
+        hello.protocol_major = ipc::PROTOCOL_MAJOR;
+        hello.protocol_minor = ipc::PROTOCOL_MINOR;
         hello.client_name = "quorvel-app/0.1.0";
         send(ipc::MessageType::Hello, ipc::encode_hello(hello));  // all ids still 0
         std::optional<ipc::Message> answer = connection_->recv();
+        if (answer && answer->header.type == static_cast<std::uint16_t>(ipc::MessageType::RespErr)) {
+            const ipc::RespErrPayload refused = *ipc::decode_resp_err(answer->payload);
+            say("[quorvel] The display program refused the connection: " + refused.message + "\n");
+            return false;
+        }
         if (!answer || answer->header.type != static_cast<std::uint16_t>(ipc::MessageType::Welcome)) {
             say("[quorvel] Did not receive WELCOME from backend\n");
             return false;
@@ -153,6 +160,12 @@ private:
         std::optional<ipc::WelcomePayload> welcome = ipc::decode_welcome(answer->payload);
         if (!welcome) {
             say("[quorvel] Failed to decode WELCOME\n");
+            return false;
+        }
+        const std::optional<std::string> refusal =
+            ipc::version_refusal(welcome->protocol_major, welcome->protocol_minor);
+        if (refusal) {
+            say("[quorvel] Refused the display program: " + *refusal + "\n");
             return false;
         }
         welcome_ = *welcome;

@@ -10,30 +10,18 @@
 
 namespace quorvel {
 
-namespace {
-
-template <typename Points>
-std::vector<float> interleave(const Points& points) {
-    const std::size_t n = std::min(points.x.size(), points.y.size());
-    std::vector<float> out;
+std::vector<double> interleaved_points(const Series& series) {
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
+    if (!point_arrays(&series, x, y)) return {};
+    const std::size_t n = std::min(x->size(), y->size());
+    std::vector<double> out;
     out.reserve(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(points.x[i]);
-        out.push_back(points.y[i]);
+        out.push_back((*x)[i]);
+        out.push_back((*y)[i]);
     }
     return out;
-}
-
-}  // namespace
-
-std::vector<float> interleaved_points(const Series& series) {
-    if (const auto* line = dynamic_cast<const LineSeries*>(&series)) {
-        return interleave(*line);
-    }
-    if (const auto* scatter = dynamic_cast<const ScatterSeries*>(&series)) {
-        return interleave(*scatter);
-    }
-    return {};
 }
 
 ipc::SeriesRecord series_record(const Series& series) {

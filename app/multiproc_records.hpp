@@ -15,9 +15,9 @@ struct Knob;
 
 // How the plot model looks on the wire of a multi-process run.
 
-// x and y interleaved for the points both arrays have; empty for kinds other than line
-// and scatter.
-std::vector<float> interleaved_points(const Series& series);
+// x and y interleaved for the points both arrays have, as the series holds them (a time in
+// microseconds since 1970 needs all of a double); empty for kinds other than line and scatter.
+std::vector<double> interleaved_points(const Series& series);
 ipc::SeriesRecord series_record(const Series& series);
 // The figure with its 2D axes and their series (3D axes are not sent). `window_id` is left 0.
 ipc::FigureRecord figure_record(const Figure& figure, std::uint64_t wire_id);

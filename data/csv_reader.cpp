@@ -33,15 +33,25 @@ std::string_view trim_copy(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-// The file's lines, read in blocks: split at line feed, one trailing carriage return
-// removed, empty lines skipped. Only the current block is held, so memory does not grow with
-// the file. A line stays valid until the next call.
+// The file's lines, read in blocks: a leading UTF-8 byte-order mark dropped, split at line
+// feed, one trailing carriage return removed, empty lines skipped. Only the current block is
+// held, so memory does not grow with the file. A line stays valid until the next call.
 class LineReader {
 public:
     explicit LineReader(int fd) : fd_(fd), buffer_(kBlockBytes) {}
 
     bool next(std::string_view& line) {
         while (true) {
+            if (at_start_) {
+                if (end_ - begin_ < kByteOrderMark.size() && !at_end_) {
+                    fill();
+                    continue;
+                }
+                at_start_ = false;
+                // Spreadsheets' "CSV UTF-8" starts with the mark; it is not part of a cell.
+                const std::string_view head(buffer_.data() + begin_, end_ - begin_);
+                if (head.starts_with(kByteOrderMark)) begin_ += kByteOrderMark.size();
+            }
             while (begin_ < end_) {
                 const char* start = buffer_.data() + begin_;
                 const void* found = std::memchr(start, '\n', end_ - begin_);
@@ -67,6 +77,7 @@ public:
 
 private:
     static constexpr std::size_t kBlockBytes = 1 << 20;
+    static constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
     static bool accept(std::string_view raw, std::string_view& line) {
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
@@ -100,6 +111,7 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    bool at_start_ = true;
     bool at_end_ = false;
     bool failed_ = false;
     bool saw_nul_ = false;

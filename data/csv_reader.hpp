@@ -28,7 +28,7 @@ struct CsvData {
 // neither a number nor a timestamp. Double quotes protect delimiters. Cells are numbers
 // (always with "." as the decimal point) or date-times, which become seconds after the first
 // timestamp of their column; missing and unreadable cells are NaN and counted per column.
-// Empty lines are skipped.
+// Empty lines are skipped, and so is a UTF-8 byte-order mark at the start of the file.
 // A file holding NUL bytes is not text and is refused.
 CsvData parse_csv(const std::string& path);
 

@@ -63,8 +63,8 @@ void FigureSerializer::load_with_dialog(FigureLookup figure, FigureFileDone done
         std::move(request),
         when_chosen(std::move(figure), std::move(done), std::move(failed),
                     [accepted = std::move(accepted)](const std::string& path, Figure& f,
-                                                     std::string&) {
-                        return load(path, f, accepted);
+                                                     std::string& why) {
+                        return load(path, f, accepted, &why);
                     }));
 }
 

@@ -12,6 +12,7 @@ inline constexpr std::uint32_t magic = 0x51564346u;
 // (version 1 held them in 32 bits); everything else is laid out as in version 1, which
 // still reads.
 inline constexpr std::uint32_t version = 2;
+inline constexpr std::uint32_t first_version = 1;
 inline constexpr std::uint32_t first_double_version = 2;
 
 enum Tag : std::uint16_t {
@@ -31,6 +32,7 @@ enum Tag : std::uint16_t {
     tag_violin = 39,
     tag_histogram = 40,
     tag_bar = 41,
+    // Last in the file, with a length of 0: nothing follows it.
     tag_end = 0xFFFF,
 };
 

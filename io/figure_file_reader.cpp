@@ -5,12 +5,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -197,9 +199,41 @@ public:
             case tag_axes_2d: axes_2d(in); break;
             case tag_axes_3d: axes_3d(in); break;
             default:
-                if (is_series_tag(tag)) series(tag, in);
-                // Any other tag is a section this reader does not know: skipped.
+                if (is_series_tag(tag)) {
+                    series(tag, in);
+                } else {
+                    // A section of a kind this reader does not know (a newer writer's): skipped.
+                    if (unknown_sections_ == 0) first_unknown_tag_ = tag;
+                    ++unknown_sections_;
+                }
                 break;
+        }
+    }
+
+    // What the file left out of the figure, for the log; empty when nothing was skipped.
+    std::string skipped() const {
+        std::string text;
+        if (unknown_sections_ > 0) {
+            char tag[8];
+            std::snprintf(tag, sizeof tag, "0x%04x", first_unknown_tag_);
+            text = std::to_string(unknown_sections_) + " section" +
+                   (unknown_sections_ == 1 ? "" : "s") + " of an unknown kind (" +
+                   (unknown_sections_ == 1 ? "tag " : "the first with tag ") + tag + ")";
+        }
+        if (orphan_series_ > 0) {
+            if (!text.empty()) text += " and ";
+            text += std::to_string(orphan_series_) +
+                    (orphan_series_ == 1 ? " series section without its axes"
+                                         : " series sections without their axes");
+        }
+        return text;
+    }
+
+    // Called at the end marker. Sections beyond the figure's own settings that gave no axes
+    // mean the file was not read: a figure left empty would pass for what it held.
+    void finish() const {
+        if (created_.empty() && (unknown_sections_ > 0 || orphan_series_ > 0)) {
+            refuse("no axes could be read from it: " + skipped() + " skipped");
         }
     }
 
@@ -273,7 +307,7 @@ private:
     }
 
     void axes_2d(Cursor& in) {
-        in.u32();  // ordinal: series name their axes by the order of the axes sections
+        const std::uint32_t ordinal = in.u32();
         auto owned = std::make_unique<Axes>();
         Axes& axes = *owned;
         axes.title(in.str());
@@ -295,11 +329,11 @@ private:
         axes.autoscale_mode(mode);
         read_style_block(in, axes);
         place(fig_.axes, cell_or(in, fig_.axes.size()), std::move(owned), "2D");
-        created_.push_back({&axes, false});
+        remember_axes(ordinal, {&axes, false});
     }
 
     void axes_3d(Cursor& in) {
-        in.u32();  // ordinal
+        const std::uint32_t ordinal = in.u32();
         auto owned = std::make_unique<Axes3D>();
         Axes3D& axes = *owned;
         axes.title(in.str());
@@ -340,7 +374,15 @@ private:
         cam.up.z = in.f32();
         cam.update_position_from_orbit();
         place(fig_.all_axes, cell_or(in, fig_.all_axes.size()), std::move(owned), "3D");
-        created_.push_back({&axes, true});
+        remember_axes(ordinal, {&axes, true});
+    }
+
+    // Series name their axes by the number the axes section carries (the writer counts the
+    // axes sections from 0), so an axes section that was skipped moves no series elsewhere.
+    void remember_axes(std::uint32_t ordinal, Created axes) {
+        if (!created_.emplace(ordinal, axes).second) {
+            refuse("two axes sections carry the number " + std::to_string(ordinal));
+        }
     }
 
     struct Prefix {
@@ -392,13 +434,14 @@ private:
     void series(std::uint16_t tag, Cursor& in) {
         const std::uint32_t ordinal = in.u32();
         // A series naming no axes of its family is skipped, as the format allows.
-        if (static_cast<std::int32_t>(ordinal) < 0 || ordinal >= created_.size() ||
-            created_[ordinal].is_3d != is_3d_series_tag(tag)) {
+        const auto found = created_.find(ordinal);
+        if (found == created_.end() || found->second.is_3d != is_3d_series_tag(tag)) {
+            ++orphan_series_;
             return;
         }
-        AxesBase* owner = created_[ordinal].axes;
+        AxesBase* owner = found->second.axes;
         const Prefix prefix = read_prefix(in);
-        if (created_[ordinal].is_3d) {
+        if (found->second.is_3d) {
             series_3d(tag, in, static_cast<Axes3D&>(*owner), prefix);
         } else {
             series_2d(tag, in, static_cast<Axes&>(*owner), prefix);
@@ -609,15 +652,18 @@ private:
     Figure& fig_;
     int rows_ = 1;
     int cols_ = 1;
-    std::vector<Created> created_;
+    std::unordered_map<std::uint32_t, Created> created_;
+    std::size_t unknown_sections_ = 0;
+    std::uint16_t first_unknown_tag_ = 0;
+    std::size_t orphan_series_ = 0;
     std::uint64_t derived_ = 0;
     std::uint64_t density_ = 0;
     std::uint64_t density_budget_;
     std::uint32_t file_version_;
 };
 
-// Reads and checks the whole file into `staged`.
-void read_file(const std::string& path, Figure& staged) {
+// Reads and checks the whole file into `staged`; returns what it skipped (empty when nothing).
+std::string read_file(const std::string& path, Figure& staged) {
     // A save of this file cut short in the middle of an in-place write left it part-written.
     restore_interrupted_write(path);
     std::ifstream in(path, std::ios::binary);
@@ -645,6 +691,11 @@ void read_file(const std::string& path, Figure& staged) {
         refuse("format version " + std::to_string(file_version) +
                " is newer than this program reads");
     }
+    if (file_version < first_version) {
+        refuse("format version " + std::to_string(file_version) +
+               " is unknown (this program reads " + std::to_string(first_version) + " to " +
+               std::to_string(version) + ")");
+    }
 
     FigureBuilder builder(staged, static_cast<std::uint64_t>(size), file_version);
     std::vector<unsigned char> payload;
@@ -654,7 +705,15 @@ void read_file(const std::string& path, Figure& staged) {
         Cursor framing(frame, sizeof frame, "framing");
         const std::uint16_t tag = framing.u16();
         const std::uint32_t length = framing.u32();
-        if (tag == tag_end) return;
+        if (tag == tag_end) {
+            // The writer ends the file there: anything after it is damage or another file.
+            if (left > 0) {
+                refuse(std::to_string(left) + (left == 1 ? " byte follows" : " bytes follow") +
+                       " the end marker");
+            }
+            builder.finish();
+            return builder.skipped();
+        }
         if (length > left) {
             refuse(std::string("the ") + section_name(tag) + " section runs past the end of the file");
         }
@@ -697,13 +756,16 @@ void replace_contents(Figure& target, Figure& staged) {
 }  // namespace
 
 bool FigureSerializer::load(const std::string& path, Figure& figure,
-                            const FigureAccepted& accepted) {
+                            const FigureAccepted& accepted, std::string* why_not) {
     std::string why;
     try {
         // Size, layout and legend keep the figure's values unless the file sets them.
         Figure staged(FigureConfig{});
         copy_page_style(figure, staged);
-        read_file(path, staged);
+        const std::string skipped = read_file(path, staged);
+        if (!skipped.empty()) {
+            QUORVEL_LOG_WARN("figure_file", "figure file {}: {} skipped", path, skipped);
+        }
         if (accepted) accepted(figure);
         replace_contents(figure, staged);
         return true;
@@ -715,6 +777,7 @@ bool FigureSerializer::load(const std::string& path, Figure& figure,
         why = "unexpected error";
     }
     QUORVEL_LOG_WARN("figure_file", "cannot load figure file {}: {}", path, why);
+    if (why_not != nullptr) *why_not = why;
     return false;
 }
 

@@ -12,7 +12,7 @@ using FigureLookup = std::function<Figure*()>;
 // Receives the outcome of a dialog operation: false on cancel or failure.
 using FigureFileDone = std::function<void(bool ok)>;
 // Receives the chosen path when saving or loading it failed (never on cancel, nor when the
-// figure has gone meanwhile), and why when that is known (a save says it).
+// figure has gone meanwhile), and why when that is known.
 using FigureFileFailed = std::function<void(const std::string& path, const std::string& why)>;
 // Receives the path of a file that a dialog save wrote completely.
 using FigureFileSaved = std::function<void(const std::string& path)>;
@@ -33,10 +33,14 @@ public:
     static bool save(const std::string& path, const Figure& figure, std::string* why = nullptr);
 
     // Reads and checks the whole file before touching `figure`: only a complete, valid file
-    // replaces its axes, series, grid, size, layout and legend. A bad file returns false,
-    // logs why and leaves the figure as it was. `accepted` (may be empty) runs between the
-    // check and the replacement. Never throws.
-    static bool load(const std::string& path, Figure& figure, const FigureAccepted& accepted = {});
+    // replaces its axes, series, grid, size, layout and legend. Refused: a version this
+    // program does not know, bytes after the end marker, and a file whose sections yield
+    // no axes where it had some beyond the figure's settings (sections of an unknown kind
+    // are skipped, and logged, when the rest still gives axes). A bad file returns false,
+    // logs why, gives it in `why` (may be null) and leaves the figure as it was.
+    // `accepted` (may be empty) runs between the check and the replacement. Never throws.
+    static bool load(const std::string& path, Figure& figure, const FigureAccepted& accepted = {},
+                     std::string* why = nullptr);
 
     // Ask for a path with the program's file chooser, then save or load. The figure is
     // looked up when the answer arrives, so closing it while the dialog is open is safe:

@@ -1,12 +1,16 @@
 #include "adapters/px4/printable_text.hpp"
 
 #include <cstddef>
+#include <cstdint>
+
+#include "core/utf8.hpp"
 
 namespace quorvel::adapters::px4 {
 namespace {
 
 constexpr unsigned char kEscape = 0x1b;
 constexpr unsigned char kBell = 0x07;
+constexpr std::uint32_t kCsi8Bit = 0x9b;
 
 bool in(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
 
@@ -65,16 +69,24 @@ std::string printable_text(std::string_view text, LineBreaks line_breaks) {
         } else if (c == '\r') {
             out += line_break;
             i += i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-        } else if (c == 0xc2 && i + 1 < text.size() &&
-                   in(static_cast<unsigned char>(text[i + 1]), 0x80, 0x9f)) {
-            // A C1 control in UTF-8; U+009B opens a control sequence as ESC "[" does.
-            i = static_cast<unsigned char>(text[i + 1]) == 0x9b ? skip_control_sequence(text, i + 2)
-                                                                 : i + 2;
-        } else if (c == '\t' || (c >= 0x20 && c != 0x7f)) {
+        } else if (c == '\t' || (c >= 0x20 && c < 0x7f)) {
             out += static_cast<char>(c);
             ++i;
-        } else {
+        } else if (c < 0x80) {
             ++i;  // other C0 controls and DEL
+        } else {
+            // Decoded as a whole character, so that bytes around one that is removed never
+            // join into a control character, and malformed bytes show as U+FFFD.
+            const std::size_t start = i;
+            const std::uint32_t code = utf8::decode_next(text, i);
+            if (code == kCsi8Bit) {
+                i = skip_control_sequence(text, i);  // opens a control sequence as ESC "[" does
+            } else if (code == utf8::replacement_character) {
+                utf8::append(out, code);
+            } else if (code > 0x9f) {
+                out.append(text.substr(start, i - start));
+            }
+            // else another C1 control: left out
         }
     }
     return out;

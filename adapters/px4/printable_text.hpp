@@ -14,7 +14,8 @@ namespace quorvel::adapters::px4 {
 // (U+009B) with its parameters, the other C0 and C1 control characters and DEL. A tab
 // stays. A line break ("\n", "\r\n" or a lone "\r") is kept as "\n" for
 // LineBreaks::Keep and becomes one space for LineBreaks::AsSpace (a one-line table row).
-// Bytes that are not control characters, UTF-8 included, are kept as they are.
+// The text is read as UTF-8: a byte sequence that is not well-formed becomes U+FFFD, so
+// bytes on either side of one that goes never join into a control character.
 enum class LineBreaks { Keep, AsSpace };
 
 std::string printable_text(std::string_view text, LineBreaks line_breaks);

@@ -39,6 +39,8 @@ std::vector<std::uint8_t> encode_welcome(const WelcomePayload& p) {
     e.put_u64(34, p.aux_id);
     e.put_u32(35, p.heartbeat_ms);
     e.put_string(36, p.aux_text);
+    e.put_u16(16, p.protocol_major);
+    e.put_u16(17, p.protocol_minor);
     return std::move(e.buffer);
 }
 
@@ -50,6 +52,8 @@ std::optional<WelcomePayload> decode_welcome(std::span<const std::uint8_t> bytes
             case 34: r.aux_id = d.as_u64(); break;
             case 35: r.heartbeat_ms = d.as_u32(); break;
             case 36: r.aux_text = d.as_string(); break;
+            case 16: r.protocol_major = d.as_u16(); break;
+            case 17: r.protocol_minor = d.as_u16(); break;
             default: break;
         }
     });

@@ -8,6 +8,8 @@
 
 namespace quorvel::ipc {
 
+// A version left out of a Hello or a Welcome reads as 1.0, what peers named before the
+// Welcome carried one (see protocol_version.hpp).
 struct HelloPayload {
     std::uint16_t protocol_major = 1;
     std::uint16_t protocol_minor = 0;
@@ -23,6 +25,8 @@ struct WelcomePayload {
     std::uint64_t aux_id = 0;
     std::uint32_t heartbeat_ms = 5000;
     std::string aux_text;
+    std::uint16_t protocol_major = 1;
+    std::uint16_t protocol_minor = 0;
     friend bool operator==(const WelcomePayload&, const WelcomePayload&) = default;
 };
 

@@ -59,14 +59,14 @@ void payload_put_blob(PayloadEncoder& encoder, std::uint8_t tag,
     encoder.put_bytes(tag, value);
 }
 
-void payload_put_float_array(PayloadEncoder& encoder, std::uint8_t tag,
-                             const std::vector<float>& values) {
+void payload_put_double_array(PayloadEncoder& encoder, std::uint8_t tag,
+                              const std::vector<double>& values) {
     auto count = static_cast<std::uint32_t>(values.size());
     std::vector<std::uint8_t>& out = encoder.buffer;
-    put_head(out, tag, 4 + 4 * count);
+    put_head(out, tag, 4 + 8 * count);
     append_le(out, count);
-    for (float v : values) {
-        append_le(out, std::bit_cast<std::uint32_t>(v));
+    for (double v : values) {
+        append_le(out, std::bit_cast<std::uint64_t>(v));
     }
 }
 
@@ -128,19 +128,19 @@ std::vector<std::uint8_t> payload_as_blob(const PayloadDecoder& decoder) {
     return {v.begin(), v.end()};
 }
 
-std::vector<float> payload_as_float_array(const PayloadDecoder& decoder) {
+std::vector<double> payload_as_double_array(const PayloadDecoder& decoder) {
     std::span<const std::uint8_t> v = decoder.value();
     if (v.size() < 4) {
         return {};
     }
     // 64-bit so that no count can wrap past the real length.
     const std::uint64_t count = read_le<std::uint32_t>(v.data());
-    if (v.size() < 4 + 4 * count) {
+    if ((v.size() - 4) / 8 < count) {
         return {};
     }
-    std::vector<float> out(count);
+    std::vector<double> out(count);
     for (std::uint64_t i = 0; i < count; ++i) {
-        out[i] = std::bit_cast<float>(read_le<std::uint32_t>(v.data() + 4 + 4 * i));
+        out[i] = std::bit_cast<double>(read_le<std::uint64_t>(v.data() + 4 + 8 * i));
     }
     return out;
 }

@@ -9,8 +9,8 @@
 namespace quorvel::ipc {
 
 // A payload is a run of tagged items: a one-byte tag, a u32 value length, the value.
-// Integers are little-endian; floats travel as their bit patterns; a blob holds a nested
-// run of items.
+// Integers are little-endian; floats and doubles travel as their bit patterns; a blob holds
+// a nested run of items.
 inline constexpr std::size_t ITEM_HEAD_SIZE = 5;
 
 class PayloadEncoder {
@@ -30,9 +30,9 @@ void payload_put_double(PayloadEncoder& encoder, std::uint8_t tag, double value)
 void payload_put_bool(PayloadEncoder& encoder, std::uint8_t tag, bool value);
 void payload_put_blob(PayloadEncoder& encoder, std::uint8_t tag,
                       const std::vector<std::uint8_t>& value);
-// A u32 count, then the floats.
-void payload_put_float_array(PayloadEncoder& encoder, std::uint8_t tag,
-                             const std::vector<float>& values);
+// A u32 count, then the doubles.
+void payload_put_double_array(PayloadEncoder& encoder, std::uint8_t tag,
+                              const std::vector<double>& values);
 
 // Walks the items of a payload in place; the bytes must outlive it. A value shorter than
 // the width asked for reads as 0.
@@ -68,6 +68,6 @@ bool payload_as_bool(const PayloadDecoder& decoder);
 std::uint8_t payload_as_enum(const PayloadDecoder& decoder);
 std::vector<std::uint8_t> payload_as_blob(const PayloadDecoder& decoder);
 // Empty when the item is too short for its count.
-std::vector<float> payload_as_float_array(const PayloadDecoder& decoder);
+std::vector<double> payload_as_double_array(const PayloadDecoder& decoder);
 
 }  // namespace quorvel::ipc

@@ -154,7 +154,7 @@ std::vector<std::uint8_t> encode_req_set_data(const ReqSetDataPayload& p) {
     e.put_u32(130, p.series_index);
     e.put_u16(163, p.aux_kind);
     if (!p.data.empty()) {
-        payload_put_float_array(e, 176, p.data);
+        payload_put_double_array(e, 181, p.data);
     }
     return std::move(e.buffer);
 }
@@ -165,7 +165,7 @@ std::optional<ReqSetDataPayload> decode_req_set_data(std::span<const std::uint8_
             case 64: r.figure_id = d.as_u64(); break;
             case 130: r.series_index = d.as_u32(); break;
             case 163: r.aux_kind = payload_as_enum(d); break;
-            case 176: r.data = payload_as_float_array(d); break;
+            case 181: r.data = payload_as_double_array(d); break;
             default: break;
         }
     });
@@ -176,7 +176,7 @@ std::vector<std::uint8_t> encode_req_append_data(const ReqAppendDataPayload& p) 
     e.put_u64(64, p.figure_id);
     e.put_u32(130, p.series_index);
     if (!p.data.empty()) {
-        payload_put_float_array(e, 176, p.data);
+        payload_put_double_array(e, 181, p.data);
     }
     return std::move(e.buffer);
 }
@@ -187,7 +187,7 @@ std::optional<ReqAppendDataPayload> decode_req_append_data(std::span<const std::
             switch (d.tag()) {
                 case 64: r.figure_id = d.as_u64(); break;
                 case 130: r.series_index = d.as_u32(); break;
-                case 176: r.data = payload_as_float_array(d); break;
+                case 181: r.data = payload_as_double_array(d); break;
                 default: break;
             }
         });

@@ -58,14 +58,14 @@ struct ReqSetDataPayload {
     std::uint64_t figure_id = 0;
     std::uint32_t series_index = 0;
     std::uint8_t aux_kind = 0;
-    std::vector<float> data;
+    std::vector<double> data;
     friend bool operator==(const ReqSetDataPayload&, const ReqSetDataPayload&) = default;
 };
 
 struct ReqAppendDataPayload {
     std::uint64_t figure_id = 0;
     std::uint32_t series_index = 0;
-    std::vector<float> data;
+    std::vector<double> data;
     friend bool operator==(const ReqAppendDataPayload&, const ReqAppendDataPayload&) = default;
 };
 

@@ -60,7 +60,7 @@ std::vector<std::uint8_t> encode_series(const SeriesRecord& s) {
     e.put_u32(118, s.point_count);
     e.put_u32(178, s.aux_index);
     if (!s.data.empty()) {
-        payload_put_float_array(e, 119, s.data);
+        payload_put_double_array(e, 179, s.data);
     }
     return std::move(e.buffer);
 }
@@ -79,7 +79,7 @@ SeriesRecord decode_series(std::span<const std::uint8_t> bytes) {
             case 117: r.opacity = payload_as_float(d); break;
             case 118: r.point_count = d.as_u32(); break;
             case 178: r.aux_index = d.as_u32(); break;
-            case 119: r.data = payload_as_float_array(d); break;
+            case 179: r.data = payload_as_double_array(d); break;
             default: break;
         }
     });
@@ -166,7 +166,7 @@ std::vector<std::uint8_t> encode_diff_op(const DiffOp& op) {
         e.put_string(136, op.text);
     }
     if (!op.data.empty()) {
-        payload_put_float_array(e, 137, op.data);
+        payload_put_double_array(e, 180, op.data);
     }
     return std::move(e.buffer);
 }
@@ -184,7 +184,7 @@ DiffOp decode_diff_op(std::span<const std::uint8_t> bytes) {
             case 134: r.num_d = payload_as_double(d); break;
             case 135: r.flag = payload_as_bool(d); break;
             case 136: r.text = d.as_string(); break;
-            case 137: r.data = payload_as_float_array(d); break;
+            case 180: r.data = payload_as_double_array(d); break;
             default: break;
         }
     });

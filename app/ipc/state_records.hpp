@@ -33,7 +33,7 @@ struct SeriesRecord {
     float opacity = 1.0f;
     std::uint32_t point_count = 0;
     std::uint32_t aux_index = 0;
-    std::vector<float> data;  // x0, y0, x1, y1, ...
+    std::vector<double> data;  // x0, y0, x1, y1, ...
     friend bool operator==(const SeriesRecord&, const SeriesRecord&) = default;
 };
 
@@ -81,7 +81,7 @@ struct DiffOp {
     double num_d = 0.0;
     bool flag = false;
     std::string text;
-    std::vector<float> data;
+    std::vector<double> data;  // as SeriesRecord::data
     friend bool operator==(const DiffOp&, const DiffOp&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ipc/message_type.hpp"
+#include "app/ipc/state_records.hpp"
 #include "app/multiproc_records.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
@@ -13,6 +14,12 @@ namespace quorvel {
 namespace {
 
 std::vector<float> floats(std::initializer_list<float> v) { return v; }
+std::vector<double> doubles(std::initializer_list<double> v) { return v; }
+// The points a record carries, whatever width they travel in.
+template <typename T>
+std::vector<double> as_doubles(const std::vector<T>& v) {
+    return {v.begin(), v.end()};
+}
 
 // Two axes holding two and one series, an empty slot between them.
 std::unique_ptr<Figure> two_axes_figure() {
@@ -70,7 +77,7 @@ TEST(MultiprocRecords, FigureRecordCarriesAxesAndSeriesInOrder) {
     EXPECT_EQ(line.opacity, 0.5f);
     EXPECT_EQ(line.color[1], 0.2f);
     EXPECT_EQ(line.point_count, 5u);
-    EXPECT_EQ(line.data, floats({0, 5, 1, 6, 2, 7}));
+    EXPECT_EQ(as_doubles(line.data), doubles({0, 5, 1, 6, 2, 7}));
     const ipc::SeriesRecord& bars = r.series[1];
     EXPECT_EQ(bars.type, "");
     EXPECT_EQ(bars.line_width, 2.0f);
@@ -111,7 +118,7 @@ TEST(MultiprocRecords, ChangeTrackerSendsOnlyWhatChanged) {
     EXPECT_EQ(ops[0].num_c, -1.0);
     EXPECT_EQ(ops[1].type, 12);
     EXPECT_EQ(ops[1].series_index, 0u);
-    EXPECT_EQ(ops[1].data, floats({0, 5, 1, 6, 2, 7}));
+    EXPECT_EQ(as_doubles(ops[1].data), doubles({0, 5, 1, 6, 2, 7}));
     EXPECT_EQ(ops[2].type, 12);
     EXPECT_EQ(ops[2].series_index, 1u);
     EXPECT_TRUE(ops[2].data.empty());
@@ -135,13 +142,45 @@ TEST(MultiprocRecords, ChangeTrackerSendsOnlyWhatChanged) {
     EXPECT_EQ(ops[1].type, 1);
     EXPECT_EQ(ops[1].axes_index, 2u);
     EXPECT_EQ(ops[2].type, 12);
-    EXPECT_EQ(ops[2].data, floats({1, 3, 2, 4, 5, 6}));
+    EXPECT_EQ(as_doubles(ops[2].data), doubles({1, 3, 2, 4, 5, 6}));
     EXPECT_FALSE(scatter.dirty);
 
     // The cache is per figure.
     ops.clear();
     tracker.collect(*figure, 101, ops);
     EXPECT_EQ(ops.size(), 2u);
+}
+
+// Points reach the display program as the series holds them, in the snapshot and in later
+// changes: microsecond times since 1970 one apart and latitudes 1e-7 apart stay apart (as
+// floats, 1.7e15 and 1.7e15 + 1 both went out as 1699999998017536).
+TEST(MultiprocRecords, PointsCrossTheLinkAsTheSeriesHoldsThem) {
+    const std::vector<double> t{1.7e15, 1.7e15 + 1, 1700000000000123.0};
+    const std::vector<double> lat{47.3977420, 47.3977421, 47.39774203994966};
+    Figure figure(FigureConfig{800, 600});
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.line(t, lat);
+    axes.scatter(lat, t);
+    const std::vector<double> line_points{t[0], lat[0], t[1], lat[1], t[2], lat[2]};
+    const std::vector<double> scatter_points{lat[0], t[0], lat[1], t[1], lat[2], t[2]};
+
+    const ipc::StateSnapshotPayload snapshot = *ipc::decode_state_snapshot(
+        ipc::encode_state_snapshot({1, 42, {figure_record(figure, 100)}, {}}));
+    ASSERT_EQ(snapshot.figures.size(), 1u);
+    ASSERT_EQ(snapshot.figures[0].series.size(), 2u);
+    EXPECT_EQ(as_doubles(snapshot.figures[0].series[0].data), line_points);
+    EXPECT_EQ(as_doubles(snapshot.figures[0].series[1].data), scatter_points);
+
+    ChangeTracker tracker;
+    std::vector<ipc::DiffOp> ops;
+    tracker.collect(figure, 100, ops);
+    const ipc::StateDiffPayload diff = *ipc::decode_state_diff(ipc::encode_state_diff({1, 2, ops}));
+    std::vector<std::vector<double>> sent;
+    for (const ipc::DiffOp& op : diff.ops) {
+        if (op.type == static_cast<std::uint8_t>(ipc::DiffOpType::SetSeriesData))
+            sent.push_back(as_doubles(op.data));
+    }
+    EXPECT_EQ(sent, (std::vector<std::vector<double>>{line_points, scatter_points}));
 }
 
 }  // namespace

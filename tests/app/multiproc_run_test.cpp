@@ -55,6 +55,11 @@ AppHooks no_gpu() {
 }
 
 std::vector<float> floats(std::initializer_list<float> v) { return v; }
+// The points a record carries, whatever width they travel in.
+template <typename T>
+std::vector<double> as_doubles(const std::vector<T>& v) {
+    return {v.begin(), v.end()};
+}
 
 // One run of the application against the stand-in, with what it received.
 class MultiprocRun : public ::testing::Test {
@@ -198,7 +203,7 @@ TEST_F(MultiprocRun, SnapshotCarriesTheFiguresAndAKnobChangeComesBack) {
     EXPECT_EQ(hello_header.window_id, 0u);
     const ipc::HelloPayload hello = *ipc::decode_hello(got[0].payload);
     EXPECT_EQ(hello.client_name, "quorvel-app/0.1.0");
-    EXPECT_EQ(hello.protocol_major, 1);
+    EXPECT_EQ(hello.protocol_major, 2);
     EXPECT_EQ(hello.protocol_minor, 0);
 
     EXPECT_EQ(got[1].header.session_id, 42u);
@@ -272,7 +277,8 @@ TEST_F(MultiprocRun, AnimatedFiguresSendTheirChanges) {
         if (op.type == 12) {
             ++data_ops;
             EXPECT_EQ(op.figure_id, 100u);
-            if (op.data == floats({0, 0, 1, 1, 2, 4})) appended_point_seen = true;
+            if (as_doubles(op.data) == std::vector<double>{0, 0, 1, 1, 2, 4})
+                appended_point_seen = true;
         }
     }
     EXPECT_GE(limits_of_first, 2);
@@ -302,6 +308,68 @@ TEST_F(MultiprocRun, GivesUpOnADisplayProgramThatNeverListens) {
     std::optional<PeerInfo> peer = peer_info();
     ASSERT_TRUE(peer);
     EXPECT_TRUE(gone(peer->pid)) << "not terminated, or left a zombie";
+}
+
+// The points reach the display program as the series holds them: times of 1.7e15 and
+// 1.7e15 + 1 microseconds stay apart, and so do latitudes 1e-7 apart.
+TEST_F(MultiprocRun, TheSnapshotCarriesPointsAsTheSeriesHoldsThem) {
+    App app(AppConfig{false, "unused"}, no_gpu());
+    const std::vector<double> t{1.7e15, 1.7e15 + 1}, lat{47.3977420, 47.3977421};
+    app.figure(FigureConfig{400, 300}).subplot(1, 1, 1).line(t, lat);
+    EXPECT_EQ(run(app), "");
+    std::optional<PeerInfo> peer = peer_info();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(gone(peer->pid));
+    const std::vector<ipc::Message> got = received();
+    ASSERT_EQ(got.size(), 3u);
+    const ipc::StateSnapshotPayload snapshot = *ipc::decode_state_snapshot(got[1].payload);
+    ASSERT_EQ(snapshot.figures.size(), 1u);
+    ASSERT_EQ(snapshot.figures[0].series.size(), 1u);
+    EXPECT_EQ(as_doubles(snapshot.figures[0].series[0].data),
+              (std::vector<double>{t[0], lat[0], t[1], lat[1]}));
+}
+
+// A display program of another protocol version reads the records differently: the run
+// stops after the handshake and says why, whichever end finds the difference.
+TEST_F(MultiprocRun, APeerOfAnotherVersionIsRefusedWithTheReason) {
+    const struct {
+        const char* mode;
+        const char* version;
+        const char* said;
+    } cases[] = {
+        // A display program of before the change, which does not look at the Hello's version.
+        {"unchecked", "1.0",
+         "[quorvel] Refused the display program: protocol 1.0 offered, 2.0 spoken here\n"},
+        // A newer one, which refuses this program's Hello.
+        {"record", "3.1",
+         "[quorvel] The display program refused the connection: protocol 2.0 offered, 3.1 spoken "
+         "here\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::filesystem::remove(log_);
+        Env mode("QUORVEL_TEST_PEER_MODE", c.mode);
+        Env version("QUORVEL_TEST_PEER_PROTOCOL", c.version);
+        App app(AppConfig{false, "unused"}, no_gpu());
+        app.figure(FigureConfig{200, 100}).subplot(1, 1, 1).line(floats({0, 1}), floats({1, 0}));
+        EXPECT_EQ(run(app), c.said);
+        std::optional<PeerInfo> peer = peer_info();
+        ASSERT_TRUE(peer);
+        EXPECT_TRUE(gone(peer->pid));
+        EXPECT_EQ(types(received()), (std::vector<MessageType>{MessageType::Hello}))
+            << "nothing past the handshake";
+    }
+    // A peer of the same major version and another minor one is spoken to.
+    std::filesystem::remove(log_);
+    Env version("QUORVEL_TEST_PEER_PROTOCOL", "2.7");
+    App app(AppConfig{false, "unused"}, no_gpu());
+    app.figure(FigureConfig{200, 100});
+    EXPECT_EQ(run(app), "");
+    std::optional<PeerInfo> peer = peer_info();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(gone(peer->pid));
+    EXPECT_EQ(types(received()), (std::vector<MessageType>{MessageType::Hello, MessageType::StateSnapshot,
+                                                           MessageType::ReqCloseWindow}));
 }
 
 TEST_F(MultiprocRun, NoWelcomeEndsTheRunWithoutASnapshot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -60,10 +61,6 @@ TEST_F(CsvReaderTest, HeadersDelimitersQuotesAndShortRows) {
         {"empty fields never do", "1,,2\n", {"Column 1", "Column 2", "Column 3"}, {{1}, {gap}, {2}}},
         {"inf and nan are numbers", "inf,NaN,-Infinity\n1,2,3\n",
          {"Column 1", "Column 2", "Column 3"}, {{inf, 1}, {NAN, 2}, {-inf, 3}}},
-        {"BOM stays in the first name", "\xEF\xBB\xBFname,b\n1,2\n", {"\xEF\xBB\xBFname", "b"},
-         {{1}, {2}}},
-        {"BOM makes a numeric first line a header", "\xEF\xBB\xBF" "1,2\n3,4\n",
-         {"\xEF\xBB\xBF" "1", "2"}, {{3}, {4}}},
         {"quotes are dropped and protect delimiters", "\"x\",\" y \"\n\"1\",2\n", {"x", "y"},
          {{1}, {2}}},
         {"quoted delimiter stays in one field", "\"a,b\",c\n\"1,5\",2\n", {"a,b", "c"},
@@ -89,6 +86,36 @@ TEST_F(CsvReaderTest, HeadersDelimitersQuotesAndShortRows) {
             EXPECT_TRUE(same_values(data.columns[k], c.columns[k])) << c.what << " column " << k;
         }
     }
+}
+
+// A UTF-8 byte-order mark, as spreadsheets' "CSV UTF-8" writes it, is not data: the first
+// name has no mark and a first line of numbers stays a row.
+TEST_F(CsvReaderTest, AByteOrderMarkIsNotData) {
+    const TableCase cases[] = {
+        {"numbers only", "\xEF\xBB\xBF" "1,2\n3,4\n5,6\n", {"Column 1", "Column 2"},
+         {{1, 3, 5}, {2, 4, 6}}},
+        {"with a header", "\xEF\xBB\xBFname,b\n1,2\n", {"name", "b"}, {{1}, {2}}},
+        {"quoted header", "\xEF\xBB\xBF\"t\";\"v\"\r\n1;2\r\n", {"t", "v"}, {{1}, {2}}},
+        {"a timestamp first", "\xEF\xBB\xBF" "2024-01-01T00:00:00,1\n2024-01-01T00:00:02,2\n",
+         {"Column 1", "Column 2"}, {{0, 2}, {1, 2}}},
+        {"then an empty line", "\xEF\xBB\xBF\n1\n", {"Column 1"}, {{1}}},
+        {"only at the start", "a,b\n\xEF\xBB\xBF" "1,2\n", {"a", "b"}, {{gap}, {2}}},
+    };
+    for (const TableCase& c : cases) {
+        const CsvData data = parse(c.bytes);
+        ASSERT_EQ(data.error, "") << c.what;
+        EXPECT_EQ(data.column_names, c.names) << c.what;
+        ASSERT_EQ(data.columns.size(), c.columns.size()) << c.what;
+        EXPECT_EQ(data.num_rows, c.columns[0].size()) << c.what;
+        for (std::size_t k = 0; k < c.columns.size(); ++k)
+            EXPECT_TRUE(same_values(data.columns[k], c.columns[k])) << c.what << " column " << k;
+        Counts gaps;
+        for (const Column& column : c.columns)
+            gaps.push_back(static_cast<std::size_t>(std::count_if(
+                column.begin(), column.end(), [](double v) { return std::isnan(v); })));
+        EXPECT_EQ(data.unreadable_cells, gaps) << c.what;
+    }
+    EXPECT_EQ(parse("\xEF\xBB\xBF").error, "File is empty");
 }
 
 // Files are read in blocks: lines that cross a block boundary (also between the carriage

@@ -469,6 +469,103 @@ TEST(FigureFile, UnknownSectionsAndFarOrdinalsAreSkipped) {
     EXPECT_EQ(loaded.axes[1]->series().size(), 1u);  // the histogram
 }
 
+// A file that cannot have been read whole is refused with the reason, and the open figure
+// stays as it was: bytes after the end marker (the first section's tag turned into the end
+// marker, two files joined), an unknown version, and sections that yield no axes.
+TEST(FigureFile, AFileReadInPartIsRefusedWithTheReason) {
+    TempDir dir;
+    Figure flat(FigureConfig{320, 200});
+    fill_2d(flat);
+    const std::string flat_bytes = saved_bytes(flat, dir, "flat.quorvel");
+    Figure deep(FigureConfig{320, 200});
+    fill_3d(deep);
+    const std::string deep_bytes = saved_bytes(deep, dir, "deep.quorvel");
+
+    // Every section with tag `from` given tag `to`.
+    const auto with_tag = [](std::string bytes, std::uint16_t from, std::uint16_t to) {
+        for (std::size_t at = 8; at + 6 <= bytes.size(); at += 6 + get_u32(bytes, at + 2)) {
+            const auto tag = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                        (static_cast<unsigned char>(bytes[at + 1]) << 8));
+            if (tag != from) continue;
+            bytes[at] = static_cast<char>(to & 0xFF);
+            bytes[at + 1] = static_cast<char>(to >> 8);
+        }
+        return bytes;
+    };
+    const auto with_u32 = [](std::string bytes, std::size_t at, std::uint32_t value) {
+        put_u32(bytes, at, value);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"first tag turned into the end marker", with_u32(flat_bytes, 8, 0x7FFFFFFFu),
+         std::to_string(flat_bytes.size() - 14) + " bytes follow the end marker"},
+        {"two files joined", flat_bytes + deep_bytes,
+         std::to_string(deep_bytes.size()) + " bytes follow the end marker"},
+        {"one byte after the end", flat_bytes + '\0', "1 byte follows the end marker"},
+        {"version 0", with_u32(flat_bytes, 4, 0),
+         "format version 0 is unknown (this program reads 1 to 2)"},
+        {"the only axes of an unknown kind", with_tag(deep_bytes, 17, 0xDA11),
+         "no axes could be read from it: 1 section of an unknown kind (tag 0xda11) and 4 series "
+         "sections without their axes skipped"},
+        {"every axes of an unknown kind", with_tag(flat_bytes, 16, 0x0110),
+         "no axes could be read from it: 2 sections of an unknown kind (the first with tag 0x0110) "
+         "and 6 series sections without their axes skipped"},
+    };
+
+    Figure open(FigureConfig{111, 222});
+    fill_3d(open);
+    const std::string before = saved_bytes(open, dir, "open-before.quorvel");
+    AxesBase* const open_axes = open.all_axes[0].get();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.file("damaged.quorvel"), c.bytes);
+        LogCapture log;
+        std::string why;
+        int accepted = 0;
+        EXPECT_FALSE(FigureSerializer::load(dir.file("damaged.quorvel"), open,
+                                            [&](Figure&) { ++accepted; }, &why));
+        EXPECT_EQ(why, c.reason);
+        EXPECT_EQ(accepted, 0);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(c.reason), std::string::npos) << log.lines[0];
+        ASSERT_EQ(open.all_axes.size(), 1u);
+        EXPECT_EQ(open.all_axes[0].get(), open_axes);
+    }
+    EXPECT_EQ(saved_bytes(open, dir, "open-after.quorvel"), before);
+}
+
+// Sections of an unknown kind are skipped and said in the log, as long as the rest gives
+// axes; an axes section that was skipped moves none of its series into another axes.
+TEST(FigureFile, ASkippedAxesSectionMovesNoSeriesElsewhere) {
+    TempDir dir;
+    Figure fig(FigureConfig{50, 50});
+    fill_2d(fig);
+    std::string bytes = saved_bytes(fig, dir, "f.quorvel");
+    const std::size_t first_axes = payload_of(bytes, 16);
+    bytes[first_axes - 6] = 18;  // a kind of axes this reader does not know
+    write_bytes(dir.file("g.quorvel"), bytes);
+
+    Figure loaded(FigureConfig{1, 1});
+    LogCapture log;
+    ASSERT_TRUE(FigureSerializer::load(dir.file("g.quorvel"), loaded));
+    ASSERT_EQ(loaded.axes.size(), 2u);
+    EXPECT_EQ(loaded.axes[0], nullptr);
+    ASSERT_NE(loaded.axes[1], nullptr);
+    const auto& series = loaded.axes[1]->series();
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_NE(dynamic_cast<HistogramSeries*>(series[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<BarSeries*>(series[1].get()), nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("1 section of an unknown kind (tag 0x0012) and 4 series sections "
+                                "without their axes skipped"),
+              std::string::npos)
+        << log.lines[0];
+}
+
 TEST(FigureFile, FilesWithoutCellsPlaceAxesInSectionOrder) {
     TempDir dir;
     Figure fig(FigureConfig{800, 600});

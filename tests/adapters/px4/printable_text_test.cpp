@@ -40,6 +40,32 @@ TEST(PrintableText, LeavesOutTerminalCodesAndControlCharacters) {
     }
 }
 
+// Text is decoded as UTF-8 before anything is left out: bytes on either side of a removed
+// one never join into a control character, and malformed bytes show as U+FFFD.
+TEST(PrintableText, DecodesUtf8SoNoControlCharacterIsPiecedTogether) {
+    const std::string fffd = "\xef\xbf\xbd";
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        // A lone lead byte, a control byte that goes, then a C1 byte: never U+009B "2J".
+        {"\xc2\x01\x9b" "2J", fffd + fffd + "2J"},
+        {"\xc2\x1b\x9b" "2J", fffd + fffd + "2J"},
+        {"\xc2\x7f\x85" "x", fffd + fffd + "x"},
+        {"a\x9b" "31m", "a" + fffd + "31m"},               // a C1 byte alone is not UTF-8
+        {"cut \xe2\x88", "cut " + fffd},                   // a sequence cut short
+        {"\xc0\xaf", fffd + fffd},                          // an overlong '/'
+        {"\xed\xa0\x80", fffd + fffd + fffd},               // a surrogate
+        {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},    // beyond U+10FFFF
+        {"\xc2\x9f" "end\xc2\x80", "end"},                  // C1 controls in UTF-8 go
+        {"\xc2\xa0nbsp \xf0\x9f\x9a\x81", "\xc2\xa0nbsp \xf0\x9f\x9a\x81"},  // kept whole
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(printable_text(c.text, LineBreaks::AsSpace), c.shown) << c.text;
+        EXPECT_EQ(printable_text(c.text, LineBreaks::Keep), c.shown) << c.text;
+    }
+}
+
 TEST(PrintableText, KeepsLineBreaksWhenAsked) {
     EXPECT_EQ(printable_text("\x1b[32mone\x1b[0m\r\ntwo\rthree\n", LineBreaks::Keep), "one\ntwo\nthree\n");
     EXPECT_EQ(printable_text("one\r\ntwo\n", LineBreaks::AsSpace), "one two ");

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,56 @@ TEST_F(Px4FigureFile, LoadedWithoutALogKeepsEveryPlot) {
     EXPECT_EQ(ctx->imgui->status_note,
               "Figure file loaded as " + figures().get_title(figures().active_id) +
                   ": the viewer's figure stays with its view");
+}
+
+// A figure file that cannot have been read whole (its first section turned into the end
+// marker, or its axes sections into a kind this program does not know) adds no figure: the
+// log's figure stays shown as it was, and the status bar says why the file was refused.
+TEST_F(Px4FigureFile, ADamagedFileAddsNothingAndSaysWhy) {
+    const std::string path = folder.file("log plots.quorvel");
+    run_with("file.save_figure", path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_GT(saved.size(), 14u);
+    const std::size_t plotted = series_count(canvas());
+    const std::vector<std::string> titles = axes_titles(canvas());
+    const FigureId canvas_id = figures().active_id;
+
+    std::string ended = saved;
+    ended.replace(8, 4, "\xff\xff\xff\x7f");
+    std::string unknown = saved;
+    for (std::size_t at = 8; at + 6 <= unknown.size();) {
+        if (unknown[at] == 16 && unknown[at + 1] == 0) unknown[at + 1] = '\xda';
+        std::uint32_t length = 0;
+        for (int i = 5; i >= 2; --i)
+            length = length << 8 | static_cast<unsigned char>(unknown[at + i]);
+        at += 6 + length;
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string why;
+    } cases[] = {
+        {"ended.quorvel", ended, std::to_string(saved.size() - 14) + " bytes follow the end marker"},
+        {"unknown.quorvel", unknown,
+         "no axes could be read from it: " + std::to_string(titles.size()) +
+             " sections of an unknown kind (the first with tag 0xda10) and " +
+             std::to_string(plotted) + " series sections without their axes skipped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string damaged = folder.file(c.name);
+        std::ofstream(damaged, std::ios::binary) << c.bytes;
+        run_with("file.load_figure", damaged);
+        EXPECT_EQ(figures().count(), 1u);
+        EXPECT_EQ(figures().active_id, canvas_id);
+        EXPECT_EQ(ctx->active_figure, &canvas());
+        EXPECT_EQ(series_count(canvas()), plotted);
+        EXPECT_EQ(axes_titles(canvas()), titles);
+        EXPECT_EQ(ctx->imgui->status_note, "Figure load failed: " + damaged + " (" + c.why + ")");
+        EXPECT_TRUE(ctx->imgui->status_note_error);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 //                                then send CmdCloseWindow; "hang-up": the same but close
 //                                the connection instead; "never-listen"; "silent" (read
 //                                the Hello and never answer); "wrong-type" (answer with a
-//                                Heartbeat)
+//                                Heartbeat); "unchecked": as "record", but the Hello's
+//                                version is not looked at (a peer from before versions were)
+//   QUORVEL_TEST_PEER_PROTOCOL   "major.minor" the peer speaks (default this build's); a
+//                                Hello of another major version is answered with RespErr
 //   QUORVEL_TEST_PEER_KNOB       "name=value": after the snapshot, send that knob change
 //   QUORVEL_TEST_PEER_CLOSE_MS   how long to keep recording before ending the session
 #include <poll.h>
@@ -115,9 +118,29 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::uint16_t major = PROTOCOL_MAJOR;
+    std::uint16_t minor = PROTOCOL_MINOR;
+    if (const std::string version = env("QUORVEL_TEST_PEER_PROTOCOL"); !version.empty()) {
+        major = static_cast<std::uint16_t>(std::atoi(version.c_str()));
+        minor = static_cast<std::uint16_t>(std::atoi(version.c_str() + version.find('.') + 1));
+    }
+    if (mode != "unchecked") {
+        const HelloPayload offered = *decode_hello(hello->payload);
+        std::optional<std::string> refusal =
+            version_refusal(offered.protocol_major, offered.protocol_minor, major, minor);
+        if (refusal) {
+            c->send(make(MessageType::RespErr,
+                         encode_resp_err({0, ERR_PROTOCOL_VERSION, std::move(*refusal)})));
+            while (std::optional<Message> m = c->recv()) log.record(*m);
+            return 0;
+        }
+    }
+
     WelcomePayload welcome;
     welcome.session_id = 42;
     welcome.window_id = 7;
+    welcome.protocol_major = major;
+    welcome.protocol_minor = minor;
     c->send(make(MessageType::Welcome, encode_welcome(welcome)));
 
     // Wait for the snapshot, recording everything before it.

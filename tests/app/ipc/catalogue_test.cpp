@@ -64,7 +64,8 @@ FigureRecord sample_figure() {
     line.opacity = 0.75f;
     line.point_count = 5;
     line.aux_index = 0;
-    line.data = {0.0f, 1.0f, 1.0f, 2.0f, 2.0f, 4.0f};
+    // Values a float cannot hold: a microsecond time since 1970 and a latitude.
+    line.data = {1.7e15 + 1, 47.3977421, 1700000000000123.0, 47.39774203994966};
     SeriesRecord scatter;
     scatter.type = "scatter";
     f.series = {line, scatter, SeriesRecord{}};
@@ -94,7 +95,7 @@ TEST(IpcCatalogue, EveryRecordRoundTrips) {
     DiffOp data;
     data.type = 12;
     data.series_index = 3;
-    data.data = {1.0f, 2.0f};
+    data.data = {1.7e15 + 1, 1e-7};
     ReqUpdatePropertyPayload update{5, 1, 2, "color", 0.1, 0.2, 0.3, 0.4, true, "red"};
 
     struct Case {
@@ -103,7 +104,8 @@ TEST(IpcCatalogue, EveryRecordRoundTrips) {
     };
     const Case cases[] = {
         {"hello", round_trip(HelloPayload{1, 2, "quorvel-app/0.1.0", 9, "x"}, encode_hello, decode_hello)},
-        {"welcome", round_trip(WelcomePayload{7, 8, 9, 250, "hi"}, encode_welcome, decode_welcome)},
+        {"welcome",
+         round_trip(WelcomePayload{7, 8, 9, 250, "hi", 3, 4}, encode_welcome, decode_welcome)},
         {"state snapshot", round_trip(snapshot, encode_state_snapshot, decode_state_snapshot)},
         {"state diff", round_trip(StateDiffPayload{3, 4, {limits, knob, data, DiffOp{}}},
                                   encode_state_diff, decode_state_diff)},
@@ -141,10 +143,10 @@ TEST(IpcCatalogue, EveryRecordRoundTrips) {
                                       encode_req_add_series, decode_req_add_series)},
         {"req remove series", round_trip(ReqRemoveSeriesPayload{8, 3}, encode_req_remove_series,
                                          decode_req_remove_series)},
-        {"req set data", round_trip(ReqSetDataPayload{8, 3, 2, {1.0f, 2.0f, 3.0f}},
+        {"req set data", round_trip(ReqSetDataPayload{8, 3, 2, {1.0, 1.7e15 + 1, 47.3977421}},
                                     encode_req_set_data, decode_req_set_data)},
-        {"req append data", round_trip(ReqAppendDataPayload{8, 3, {4.0f}}, encode_req_append_data,
-                                       decode_req_append_data)},
+        {"req append data", round_trip(ReqAppendDataPayload{8, 3, {1700000000000123.0}},
+                                       encode_req_append_data, decode_req_append_data)},
         {"req update property", round_trip(update, encode_req_update_property,
                                            decode_req_update_property)},
         {"req update batch", round_trip(ReqUpdateBatchPayload{{update, {}, update}},
@@ -173,6 +175,7 @@ TEST(IpcCatalogue, EveryRecordRoundTrips) {
 TEST(IpcCatalogue, EncodersWriteTheListedItemsInOrder) {
     EXPECT_EQ(tags(encode_hello({1, 0, "quorvel-app/0.1.0", 0, ""})),
               (std::vector<int>{16, 17, 18, 19}));
+    EXPECT_EQ(tags(encode_welcome({})), (std::vector<int>{32, 33, 34, 35, 36, 16, 17}));
     EXPECT_EQ(tags(encode_hello({1, 0, "", 0, "x"})), (std::vector<int>{16, 17, 18, 19, 20}));
 
     FigureRecord figure;
@@ -199,9 +202,9 @@ TEST(IpcCatalogue, EncodersWriteTheListedItemsInOrder) {
     // A flat axes carries no z limits and no 3D flag; a 3D one carries all three.
     EXPECT_EQ(tags(parts[7]), (std::vector<int>{101, 102, 103, 104, 105, 106, 107, 96}));
     EXPECT_EQ(tags(parts[8]), (std::vector<int>{101, 102, 103, 104, 105, 166, 167, 168, 106, 107, 96}));
-    // Data only when there is some; the point count always; 178 before 119.
+    // Data (as doubles) only when there is some; the point count always; 178 before 179.
     EXPECT_EQ(tags(parts[9]), (std::vector<int>{108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
-                                                118, 178, 119}));
+                                                118, 178, 179}));
     EXPECT_EQ(tags(parts[10]), (std::vector<int>{108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
                                                  118, 178}));
 
@@ -233,6 +236,9 @@ TEST(IpcCatalogue, AbsentTagsGiveTheDefaults) {
     const Bytes empty;
     EXPECT_EQ(*decode_hello(empty), HelloPayload{});
     EXPECT_EQ(decode_hello(empty)->protocol_major, 1);
+    // A Welcome from before it named a version is of version 1.0.
+    EXPECT_EQ(decode_welcome(empty)->protocol_major, 1);
+    EXPECT_EQ(decode_welcome(empty)->protocol_minor, 0);
     EXPECT_EQ(decode_welcome(empty)->heartbeat_ms, 5000u);
     EXPECT_EQ(decode_req_detach_figure(empty)->width, 800u);
     EXPECT_EQ(decode_req_detach_figure(empty)->height, 600u);

@@ -31,7 +31,7 @@ p += struct.pack('<BI', 18, 5) + b'hello'
 p += struct.pack('<BIQ', 32, 8, 0x0102030405060708)
 p += struct.pack('<BId', 131, 8, -0.25)
 p += struct.pack('<BIf', 110, 4, 0.5)
-p += struct.pack('<BIIfff', 119, 16, 3, 1.5, -2.0, 3.25)
+p += struct.pack('<BIIddd', 179, 28, 3, 1.5, -2.0, 1700000000000001.0)
 p += struct.pack('<BI', 84, 7) + struct.pack('<BIH', 105, 2, 1)
 h = struct.pack('<2sHIQQQQ', b'QV', 0x0301, len(p), 11, 12, 0xAABBCCDDEEFF0011, 14)
 sys.stdout.write((h + p).hex())
@@ -45,7 +45,7 @@ sys.stdout.write((h + p).hex())
     e.put_u64(32, 0x0102030405060708ULL);
     payload_put_double(e, 131, -0.25);
     payload_put_float(e, 110, 0.5f);
-    payload_put_float_array(e, 119, {1.5f, -2.0f, 3.25f});
+    payload_put_double_array(e, 179, {1.5, -2.0, 1700000000000001.0});
     PayloadEncoder nested;
     payload_put_bool(nested, 105, true);
     payload_put_blob(e, 84, nested.buffer);
@@ -197,14 +197,14 @@ TEST(IpcPayload, WalkStopsAtAnItemThatDoesNotFit) {
     EXPECT_FALSE(PayloadDecoder(huge).next());
 }
 
-TEST(IpcPayload, FloatArrayNeedsRoomForItsCount) {
-    auto item = [](std::uint32_t count, std::size_t float_bytes) {
+TEST(IpcPayload, DoubleArrayNeedsRoomForItsCount) {
+    auto item = [](std::uint32_t count, std::size_t value_bytes) {
         Bytes value = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
                        static_cast<std::uint8_t>(count >> 16),
                        static_cast<std::uint8_t>(count >> 24)};
-        value.resize(4 + float_bytes, 0);
+        value.resize(4 + value_bytes, 0);
         PayloadEncoder e;
-        e.put_bytes(119, value);
+        e.put_bytes(179, value);
         return e.buffer;
     };
     struct Case {
@@ -214,29 +214,29 @@ TEST(IpcPayload, FloatArrayNeedsRoomForItsCount) {
     };
     const Case cases[] = {
         {"count 0", item(0, 0), 0},
-        {"count 3, 16 bytes", item(3, 12), 3},
-        {"count 3, 15 bytes", item(3, 11), 0},
-        {"count 3, extra bytes ignored", item(3, 14), 3},
-        {"count 2^30 in a short item", item(1u << 30, 8), 0},
+        {"count 3, 28 bytes", item(3, 24), 3},
+        {"count 3, 27 bytes", item(3, 23), 0},
+        {"count 3, extra bytes ignored", item(3, 30), 3},
+        {"count 2^29 in a short item", item(1u << 29, 8), 0},
         {"count 2^32-1 in a short item", item(0xFFFFFFFFu, 8), 0},
-        {"no room for the count", [] { PayloadEncoder e; e.put_bytes(119, Bytes{1, 0, 0}); return e.buffer; }(), 0},
+        {"no room for the count", [] { PayloadEncoder e; e.put_bytes(179, Bytes{1, 0, 0}); return e.buffer; }(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PayloadDecoder d(c.bytes);
         ASSERT_TRUE(d.next());
-        EXPECT_EQ(payload_as_float_array(d).size(), c.expected);
+        EXPECT_EQ(payload_as_double_array(d).size(), c.expected);
     }
 
     PayloadEncoder e;
-    payload_put_float_array(e, 119, {});
-    EXPECT_EQ(e.buffer, (Bytes{119, 4, 0, 0, 0, 0, 0, 0, 0}));
-    payload_put_float_array(e, 119, {0.5f, -8.0f});
+    payload_put_double_array(e, 179, {});
+    EXPECT_EQ(e.buffer, (Bytes{179, 4, 0, 0, 0, 0, 0, 0, 0}));
+    payload_put_double_array(e, 179, {0.5, -8.0});
     PayloadDecoder d(e.buffer);
     ASSERT_TRUE(d.next());
     ASSERT_TRUE(d.next());
-    EXPECT_EQ(d.len(), 12u);
-    EXPECT_EQ(payload_as_float_array(d), (std::vector<float>{0.5f, -8.0f}));
+    EXPECT_EQ(d.len(), 20u);
+    EXPECT_EQ(payload_as_double_array(d), (std::vector<double>{0.5, -8.0}));
 }
 
 }  // namespace

@@ -397,15 +397,28 @@ TEST(FigureFileCommands, ACorruptFileLeavesTheFigureAsItWas) {
     Series& cube_series = figure.subplot3d(1, 2, 2).line3d(x, y, y);
     cube_series.dirty = false;
 
-    // A valid file that ends early, and one that is not a figure file at all.
+    // A valid file that ends early, one whose first section became the end marker (read as
+    // an empty figure before), and one that is not a figure file at all.
     chooser.answer = dir.file("good.quorvel");
     ASSERT_TRUE(w.run("file.save_figure"));
     const std::string good = test::read_bytes(chooser.answer);
     ASSERT_FALSE(good.empty());
     test::write_bytes(dir.file("cut.quorvel"), good.substr(0, good.size() / 2));
+    std::string ended = good;
+    ended.replace(8, 4, "\xff\xff\xff\x7f");
+    test::write_bytes(dir.file("ended.quorvel"), ended);
     test::write_bytes(dir.file("junk.quorvel"), "not a figure");
 
-    for (const char* name : {"cut.quorvel", "junk.quorvel"}) {
+    const struct {
+        const char* name;
+        std::string why;
+    } cases[] = {
+        {"cut.quorvel", "section runs past the end of the file"},
+        {"ended.quorvel", std::to_string(good.size() - 14) + " bytes follow the end marker"},
+        {"junk.quorvel", "the file is not a figure file"},
+    };
+    for (const auto& c : cases) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         chooser.answer = dir.file(name);
         ASSERT_TRUE(w.run("file.load_figure"));
@@ -417,7 +430,11 @@ TEST(FigureFileCommands, ACorruptFileLeavesTheFigureAsItWas) {
         EXPECT_TRUE(cube_series.dirty) << "3D data is uploaded again whatever the outcome";
         cube_series.dirty = false;
         EXPECT_EQ(log.count("figure_file: Figure load failed: " + chooser.answer), 1u);
-        EXPECT_EQ(w.ui.imgui->status_note, "Figure load failed: " + chooser.answer);
+        // The status bar says why, as the log does.
+        const std::string& note = w.ui.imgui->status_note;
+        EXPECT_EQ(note.rfind("Figure load failed: " + chooser.answer + " (", 0), 0u) << note;
+        EXPECT_NE(note.find(c.why + ")"), std::string::npos) << note;
+        EXPECT_TRUE(w.ui.imgui->status_note_error);
     }
 }
 
@@ -549,12 +566,31 @@ TEST(FigureFileCommands, AFileThatIsNotLoadedOverAViewsFigureAddsNothing) {
     AnsweringChooser chooser;
     LogCapture log;
     test::write_bytes(dir.file("junk.quorvel"), "not a figure");
+    // A file whose only axes section has a tag this program does not know: no axes to show.
+    Figure source(FigureConfig{640, 480});
+    source.subplot(1, 1, 1).line(std::vector<float>{0, 1}, std::vector<float>{1, 2});
+    ASSERT_TRUE(FigureSerializer::save(dir.file("unknown axes.quorvel"), source));
+    std::string unknown = test::read_bytes(dir.file("unknown axes.quorvel"));
+    for (std::size_t at = 8; at + 6 <= unknown.size();) {
+        if (unknown[at] == 16 && unknown[at + 1] == 0) unknown[at + 1] = '\xda';
+        std::uint32_t length = 0;
+        for (int i = 5; i >= 2; --i)
+            length = length << 8 | static_cast<unsigned char>(unknown[at + i]);
+        at += 6 + length;
+    }
+    test::write_bytes(dir.file("unknown axes.quorvel"), unknown);
     const struct {
         std::string answer;
         std::string note;
     } cases[] = {{"", ""},
-                 {dir.file("junk.quorvel"), "Figure load failed: " + dir.file("junk.quorvel")},
-                 {dir.file("missing.quorvel"), "Figure load failed: " + dir.file("missing.quorvel")}};
+                 {dir.file("junk.quorvel"), "Figure load failed: " + dir.file("junk.quorvel") +
+                                                " (the file is not a figure file)"},
+                 {dir.file("missing.quorvel"), "Figure load failed: " + dir.file("missing.quorvel") +
+                                                   " (the file cannot be opened)"},
+                 {dir.file("unknown axes.quorvel"),
+                  "Figure load failed: " + dir.file("unknown axes.quorvel") +
+                      " (no axes could be read from it: 1 section of an unknown kind (tag 0xda10) "
+                      "and 1 series section without its axes skipped)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         ViewWindow w;
