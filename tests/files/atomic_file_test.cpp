@@ -1,4 +1,4 @@
-#include "core/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files/paused_saver.hpp"
 #include "io/in_place_saves.hpp"
 #include "io/interrupted_writes.hpp"
 #include "io/io_test_support.hpp"
@@ -503,7 +504,9 @@ TEST(AtomicFile, TheNextSaveRemovesTheTemporaryOfAWriterKilledBeforeItsRename) {
               (std::vector<std::string>{std::string(255, 'f'), "figure.quorvel"}));
 }
 
-TEST(AtomicFile, ASaveLeavesTheTemporaryOfAWriterStillAtWork) {
+// One save of a file at a time, by rename too: a save meanwhile waits a moment for the writer
+// at work, then fails saying why, and leaves its temporary alone.
+TEST(AtomicFile, ASaveWaitsForAWriterStillAtWorkAndLeavesItsTemporary) {
     TempDir dir;
     const std::string target = dir.file("figure.quorvel");
     write_bytes(target, "previous");
@@ -512,8 +515,11 @@ TEST(AtomicFile, ASaveLeavesTheTemporaryOfAWriterStillAtWork) {
     ASSERT_GT(writer, 0);
     ASSERT_EQ(folder_entries(dir.path()).size(), 2u);
 
-    EXPECT_TRUE(write_file_atomically(target, "from a save meanwhile"));
-    EXPECT_EQ(read_bytes(target), "from a save meanwhile");
+    std::string error;
+    EXPECT_FALSE(write_file_atomically(target, "from a save meanwhile", &error));
+    EXPECT_NE(error.find("another save of " + target + " is in progress"), std::string::npos)
+        << error;
+    EXPECT_EQ(read_bytes(target), "previous");
     EXPECT_EQ(folder_entries(dir.path()).size(), 2u) << "the writer's temporary was taken away";
 
     ::close(hold);  // the writer goes on
