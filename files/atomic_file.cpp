@@ -531,7 +531,8 @@ bool AtomicFile::commit_in_place() {
             errno = ENOSPC;
             return stop_in_place("cannot write");
         }
-        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, size_ - offset));
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, size_ - offset));
         const long n = kept_->rewrite(fd_, offset, piece);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) errno = ENOSPC;

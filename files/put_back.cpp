@@ -156,7 +156,8 @@ std::optional<RestoredWrite> put_back_over(const ClaimedCopy& copy, const CopyHe
                                            PutBackVerdict verdict) {
     if (open_error != 0) return not_put_back(shown, copy, errno_text(open_error));
     if (verdict == PutBackVerdict::left_by_save_before_restart) {
-        if (!write_back_whole(header.regions, target)) return not_put_back(shown, copy, errno_text(errno));
+        if (!write_back_whole(header.regions, target))
+            return not_put_back(shown, copy, errno_text(errno));
         return finish(copy, shown, notes::put_back(shown));
     }
     // Each step of the put-back is recorded, so that a kill in it is finished later; until the
@@ -195,7 +196,8 @@ std::optional<RestoredWrite> put_back_over(const ClaimedCopy& copy, const CopyHe
 
 // Puts back, or writes out, the claimed copy, when it belongs to the file the walk is for.
 std::optional<RestoredWrite> restore_copy(const ClaimedCopy& copy, const Lookup& lookup) {
-    const bool own_name = lookup.key.empty() || starts_with(copy.name, leftovers::prefix(lookup.key));
+    const bool own_name =
+        lookup.key.empty() || starts_with(copy.name, leftovers::prefix(lookup.key));
     CopyHeader header;
     if (!read_copy_header(copy.fd, header)) {
         if (!own_name) return std::nullopt;  // another file's copy, as far as can be told

@@ -49,9 +49,10 @@ bool made_of_previous_and_new(int file, const CopyRegions& copy) {
     for (std::uint64_t at = 0; at < size; at += page) {
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(page, size - at));
         if (!read_exact(file, in_file.data(), length, at)) return false;
-        const bool previous = at + length <= copy.content_bytes && copy_has(copy.content_at, at, length);
-        if (!previous && !(at + length <= new_bytes && copy_has(copy.image_at, at, length)))
-            return false;
+        const bool previous =
+            at + length <= copy.content_bytes && copy_has(copy.content_at, at, length);
+        const bool written = at + length <= new_bytes && copy_has(copy.image_at, at, length);
+        if (!previous && !written) return false;
     }
     return true;
 }
