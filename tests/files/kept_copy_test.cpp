@@ -223,7 +223,11 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
         Through through;
     } nexts[] = {{"then read", Next::read, Through::its_path},
                  {"then saved, which fails", Next::failed_save, Through::its_path},
-                 {"then the program starts", Next::start, Through::its_path}};
+                 {"then the program starts", Next::start, Through::its_path},
+                 // The cut save's copy is found by the file itself, whatever name reaches it.
+                 {"then read through a second hard link", Next::read, Through::a_second_link},
+                 {"then saved through a second hard link, which fails", Next::failed_save,
+                  Through::a_second_link}};
     for (const auto& s : stops) {
         for (const auto& n : nexts) {
             SCOPED_TRACE(std::string(s.name) + ", " + n.name);
@@ -611,6 +615,14 @@ TEST(KeptCopy, ARestoreKilledInAWriteIsFinishedLater) {
     } cases[] = {
         {"a copy that may be written, killed inside a write", 0600,
          [] { stop_at(Stop::inside_a_write); }},
+        // The file may not grow past 2 MiB: the write that would is killed by its signal.
+        {"a copy that may only be read, killed as the file reaches 2 MiB", 0400,
+         [] {
+             const rlimit no_core{0, 0};
+             ::setrlimit(RLIMIT_CORE, &no_core);
+             const rlimit cap{2u << 20, 2u << 20};
+             ::setrlimit(RLIMIT_FSIZE, &cap);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -836,7 +848,19 @@ TEST(KeptCopy, OneInPlaceSaveOfAFileRunsAtATimeWhateverNameReachesIt) {
 TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
     const std::string previous = pattern(3 << 20);
     const std::string next = pattern(3 << 20, 'N');
+    const std::string theirs = pattern(5000, 'T');
     enum Outcome { goes_on = 0, stops_changed = 10, stops_replaced = 12 };
+    const auto as_another_program = [](const test::InPlaceTarget& t, const auto& body) {
+        ::chmod(t.folder().c_str(), 0755);
+        body();
+        ::chmod(t.folder().c_str(), 0555);
+    };
+    const auto replaced = [&](const test::InPlaceTarget& t) {
+        as_another_program(t, [&] {
+            test::write_bytes(t.folder() + "/saved-by-another", theirs);
+            ASSERT_EQ(::rename((t.folder() + "/saved-by-another").c_str(), t.path().c_str()), 0);
+        });
+    };
     const struct {
         const char* name;
         Pause pause;
@@ -849,6 +873,26 @@ TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
          [](const std::string& file) { return file.compare(100, 8, "########") == 0; }},
         {"given another mode", Pause::after_first_write,
          [](const auto& t) { ::chmod(t.path().c_str(), 0640); }, goes_on, {}},
+        {"cut to 10 bytes by another program once a write is stamped",
+         Pause::second_write_stamped, [](const auto& t) { ::truncate(t.path().c_str(), 10); },
+         stops_changed, [](const std::string& file) { return file.size() == 10; }},
+        {"its first bytes overwritten by another program once a write is stamped",
+         Pause::second_write_stamped,
+         edit("########", [](std::uint64_t) { return std::uint64_t{0}; }), stops_changed,
+         [](const std::string& file) { return file.compare(0, 8, "########") == 0; }},
+        {"appended to by another program once a write is stamped", Pause::second_write_stamped,
+         [](const auto& t) {
+             std::ofstream(t.path(), std::ios::binary | std::ios::app) << std::string(100, '+');
+         },
+         stops_changed,
+         [](const std::string& file) {
+             return file.size() == (1u << 20) + 100 &&
+                    file.compare(1u << 20, 100, std::string(100, '+')) == 0;
+         }},
+        {"replaced by another program's file between two steps", Pause::after_first_write,
+         replaced, stops_replaced, [&](const std::string& file) { return file == theirs; }},
+        {"replaced by another program's file once all is written", Pause::at_commit, replaced,
+         stops_replaced, [&](const std::string& file) { return file == theirs; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -966,6 +1010,183 @@ TEST(KeptCopy, ACopyWhoseStampDescribesNoSaveIsRefused) {
     EXPECT_TRUE(read_bytes(target.path()) == cut);
     EXPECT_EQ(only_copy(target), copy);
     EXPECT_TRUE(recovered_files(target).empty());
+}
+
+// What a power cut leaves of a save: of the copy, what was flushed (after a restart, any later
+// record may have reached the disk too); of the file, its cut, and maybe some of its writes.
+namespace power_cut {
+std::string copies;    // the saver's copies' folder
+std::string snapshot;  // the copy as it was last flushed
+void keep_flushed_copy(KeptCopyStep step) {
+    if (step != KeptCopyStep::flushed) return;
+    for (const auto& entry : std::filesystem::directory_iterator(copies)) {
+        if (!entry.is_regular_file()) continue;
+        std::filesystem::copy_file(entry.path(), snapshot,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+}  // namespace power_cut
+
+// A save's copy is flushed once its cut is recorded, before the file is cut, so a file found
+// empty or shorter after a power cut is known for what the save left and gets its previous
+// content back. A file holding bytes that are neither its previous content nor the save's
+// stays, and the note says only that; within one run (no power cut), a file shorter than its
+// records is someone else's change.
+TEST(KeptCopy, APowerCutDuringASaveIsToldByWhatReachedTheDisk) {
+    const std::string previous = pattern(3 << 20);
+    const std::string next = pattern(3 << 20, 'A');
+    const auto cut_to = [](std::uint64_t size) {
+        return [size](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), size), 0); };
+    };
+    const struct {
+        const char* name;
+        bool flushed_copy_only;  // else the copy as the kill left it
+        std::function<void(const std::string&)> file_on_disk;
+        bool restarted;
+        bool restored;
+        const char* said;
+    } cases[] = {
+        {"only what was flushed reached the disk, and the file's cut", true, cut_to(0), true, true,
+         "put back"},
+        {"records of two writes reached the disk, the file's data none", false, cut_to(0), true,
+         true, "put back"},
+        {"records of two writes reached the disk, the file half of the first", false,
+         cut_to(1u << 19), true, true, "put back"},
+        {"the file holds a page that neither its content nor the save wrote", false,
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.write(std::string(4096, '\0').data(), 4096);
+         },
+         true, false, "neither"},
+        {"no restart: the file is shorter than its records tell", false, cut_to(1u << 19), false,
+         false, "does not match"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        power_cut::copies = target.copies();
+        power_cut::snapshot = target.copies() + "/../flushed-copy";
+        // Killed after its first write, as the write at 1 MiB begins.
+        ASSERT_EQ(target.as_saver([&] {
+                      set_kept_copy_hook(&power_cut::keep_flushed_copy);
+                      set_atomic_file_write_hook(&kill_self_after_a_megabyte);
+                      write_file_atomically(target.path(), next);
+                      return 0;
+                  }),
+                  -1);
+        const std::string copy = only_copy(target);
+        ASSERT_FALSE(copy.empty());
+        if (c.flushed_copy_only) test::write_bytes(copy, read_bytes(power_cut::snapshot));
+        c.file_on_disk(target.path());
+        if (c.restarted) {
+            std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(copy_format::boot_at));
+            const std::string another_run(copy_format::boot_bytes, '\x5a');
+            file.write(another_run.data(), copy_format::boot_bytes);
+        }
+        const std::string on_disk = read_bytes(target.path());
+
+        EXPECT_EQ(check_use(target, Use::start, c.restored, {target.path(), c.said}), 0);
+        const auto recovered = recovered_files(target);
+        if (c.restored) {
+            EXPECT_TRUE(read_bytes(target.path()) == previous) << "not the previous content";
+            EXPECT_TRUE(recovered.empty());
+        } else {
+            EXPECT_TRUE(read_bytes(target.path()) == on_disk) << "the file was written over";
+            ASSERT_EQ(recovered.size(), 1u);
+            EXPECT_TRUE(recovered.front().second == previous);
+        }
+    }
+}
+
+// Mounts made by this test program are its own, so that a small file system mounted by a test
+// goes with it. False where mounting is not allowed.
+bool private_mounts() {
+    static const bool allowed = ::unshare(CLONE_NEWNS) == 0 &&
+                                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return allowed;
+}
+
+// A file system of `bytes` at `folder`, owned by `uid`, for the scope.
+class SmallFileSystem {
+public:
+    SmallFileSystem(std::string folder, std::uint64_t bytes, unsigned uid)
+        : folder_(std::move(folder)) {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700,uid=" +
+                                    std::to_string(uid) + ",gid=" + std::to_string(uid);
+        mounted_ = private_mounts() &&
+                   ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// Fills the file system of `folder` to the last byte, as its saver.
+void fill_up(const test::InPlaceTarget& target, const std::string& folder) {
+    EXPECT_EQ(target.as_saver([&] {
+                  std::ofstream filler(folder + "/filler", std::ios::binary);
+                  const std::string block(4096, 'f');
+                  while (filler.write(block.data(), block.size()) && filler.flush()) {
+                  }
+                  return 0;
+              }),
+              0);
+}
+
+// A state folder that fills up never costs the file: the room a save needs for its copy is
+// taken before the file is touched (a save without it is refused, the file as it was), and a
+// put-back needs no more room than its copy has.
+TEST(KeptCopy, AStateFolderThatFillsUpNeverCostsTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a small file system for the state folder needs root";
+    const std::string previous = pattern(3 << 20);
+    {
+        SCOPED_TRACE("room for the copy's start but not its end");
+        test::InPlaceTarget target("figure.quorvel", previous);
+        const std::string state_home =
+            std::filesystem::path(target.copies()).parent_path().string();
+        SmallFileSystem small(state_home, 5u << 20, target.saver());
+        if (!small.mounted()) GTEST_SKIP() << "cannot mount a file system here";
+        struct stat before {};
+        ASSERT_EQ(::stat(target.path().c_str(), &before), 0);
+        EXPECT_EQ(target.as_saver([&] {
+                      std::string error;
+                      if (write_file_atomically(target.path(), pattern(4 << 20, 'A'), &error))
+                          return 1;
+                      return error.find("No space left on device") != std::string::npos ? 0 : 2;
+                  }),
+                  0);
+        struct stat after {};
+        ASSERT_EQ(::stat(target.path().c_str(), &after), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == previous) << "the file was touched";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_TRUE(folder_entries(target.copies()).empty());
+        // Nothing is left for a start to put back.
+        EXPECT_EQ(target.as_saver([] { return restore_interrupted_writes().empty() ? 0 : 1; }), 0);
+    }
+    {
+        SCOPED_TRACE("a cut save, then a start with the state folder full");
+        test::InPlaceTarget target("figure.quorvel", previous);
+        const std::string state_home =
+            std::filesystem::path(target.copies()).parent_path().string();
+        SmallFileSystem small(state_home, 8u << 20, target.saver());
+        if (!small.mounted()) GTEST_SKIP() << "cannot mount a file system here";
+        save_killed_at(target, Stop::inside_a_write, pattern(3 << 20, 'A'));
+        fill_up(target, state_home);
+        EXPECT_EQ(check_use(target, Use::start, true, {target.path(), "put back"}), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == previous) << "not the previous content";
+        EXPECT_TRUE(folder_entries(target.copies()).empty());
+    }
 }
 
 }  // namespace

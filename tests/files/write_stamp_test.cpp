@@ -225,7 +225,8 @@ TEST(WriteStamp, ReadsBackWholeOrNotAtAll) {
     stamp.source = WriteStamp::Source::content;
     const std::string bytes = stamp.encode();
     ASSERT_EQ(bytes.size(), WriteStamp::encoded_bytes);
-    ASSERT_LE(copy_format::stamp_at + bytes.size(), page) << "a stamp must lie in one page of its copy";
+    ASSERT_LE(copy_format::stamp_at + bytes.size(), page)
+        << "a stamp must lie in one page of its copy";
 
     const std::optional<WriteStamp> back = WriteStamp::decode(bytes.data(), bytes.size());
     ASSERT_TRUE(back);
