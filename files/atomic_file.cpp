@@ -223,8 +223,8 @@ bool AtomicFile::resolve_links() {
 }
 
 // Takes the lock of the file at the target, if there is one, waiting a moment for a save of it
-// under way. A file that cannot be opened at all is replaced unlocked: no saver of ours
-// could have written it in place either.
+// under way. A file this user may neither read nor write cannot be locked (the lock needs an
+// open file) and is replaced without it.
 bool AtomicFile::lock_target() {
     for (int attempt = 0; attempt < lock_attempts; ++attempt) {
         struct stat named {};
@@ -531,9 +531,9 @@ bool AtomicFile::commit_in_place() {
             errno = ENOSPC;
             return stop_in_place("cannot write");
         }
-        const auto piece =
+        const auto step_bytes =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, size_ - offset));
-        const long n = kept_->rewrite(fd_, offset, piece);
+        const long n = kept_->rewrite(fd_, offset, step_bytes);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) errno = ENOSPC;
         if (n <= 0) return stop_in_place("cannot write");

@@ -18,7 +18,7 @@ namespace quorvel {
 //    while the file is still untouched: a full disk refuses the save there.
 // 3. `begin_rewrite` checks by bytes that the file still holds its previous content at its
 //    path, records the cut to nothing and flushes the copy, then cuts the file; `rewrite`
-//    writes the staged content over it piece by piece, each step recorded first (CopySteps).
+//    writes the staged content over it step by step, each step recorded first (CopySteps).
 // 4. `holds_new_content` checks by bytes, at the end, that the file at its path holds exactly
 //    what was staged, before the copy is dropped.
 //
