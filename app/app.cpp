@@ -6,9 +6,9 @@
 #include "app/app_runtime.hpp"
 #include "app/frame_clock.hpp"
 #include "core/figure.hpp"
-#include "core/kept_copy.hpp"
 #include "core/log_sinks.hpp"
 #include "core/logger.hpp"
+#include "files/put_back.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
 

@@ -13,9 +13,9 @@
 #include "automation/mcp_server.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
-#include "core/kept_copy.hpp"
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
+#include "files/put_back.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 
 #include <GLFW/glfw3.h>

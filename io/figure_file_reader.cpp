@@ -20,12 +20,12 @@
 #include "core/axes_3d.hpp"
 #include "core/bar_series.hpp"
 #include "core/figure.hpp"
-#include "core/kept_copy.hpp"
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
 #include "core/series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
+#include "files/put_back.hpp"
 #include "io/figure_file_format.hpp"
 #include "io/figure_serializer.hpp"
 

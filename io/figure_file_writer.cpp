@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "core/atomic_file.hpp"
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/bar_series.hpp"
@@ -21,6 +20,7 @@
 #include "core/shape_series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
+#include "files/atomic_file.hpp"
 #include "io/figure_file_format.hpp"
 #include "io/figure_serializer.hpp"
 

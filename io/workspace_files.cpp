@@ -13,9 +13,9 @@
 #include <system_error>
 #include <utility>
 
-#include "core/atomic_file.hpp"
-#include "core/kept_copy.hpp"
 #include "core/logger.hpp"
+#include "files/atomic_file.hpp"
+#include "files/put_back.hpp"
 #include "io/workspace.hpp"
 
 namespace quorvel {

@@ -8,8 +8,8 @@
 
 #include <zlib.h>
 
-#include "core/atomic_file.hpp"
 #include "core/logger.hpp"
+#include "files/atomic_file.hpp"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/atomic_file.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
 #include "core/ticks.hpp"
+#include "files/atomic_file.hpp"
 
 namespace quorvel {
 namespace {

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "core/atomic_file.hpp"
-#include "core/kept_copy.hpp"
 #include "core/logger.hpp"
+#include "files/atomic_file.hpp"
+#include "files/put_back.hpp"
 #include "theme/theme_file.hpp"
 #include "theme/theme_manager.hpp"
 

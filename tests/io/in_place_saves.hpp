@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/kept_copy.hpp"
+#include "files/kept_copy.hpp"
+#include "files/put_back.hpp"
 #include "io/io_test_support.hpp"
 #include "tests/child_process.hpp"
 #include "tests/scoped_env.hpp"
@@ -39,9 +40,9 @@ int exit_code_as(unsigned uid, std::vector<gid_t> groups, Body body) {
     return code.value_or(-1);
 }
 
-// What a save cut short in the middle of an in-place write leaves: `path` cut to `kept_bytes`
-// of `previous`, and a complete copy of `previous` in the state folder whose writer is gone.
-// False when the copy could not be made.
+// What a save cut short in the middle of an in-place write leaves: `path` holding the first
+// `kept_bytes` of `previous` (the start of what the save wrote), and a complete copy of
+// `previous` in the state folder whose writer is gone. False when the copy could not be made.
 inline bool leave_interrupted_save(const std::string& path, const std::string& previous,
                                    std::size_t kept_bytes) {
     write_bytes(path, previous);
@@ -50,7 +51,10 @@ inline bool leave_interrupted_save(const std::string& path, const std::string& p
             const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
             KeptCopy copy;
             std::string error;
-            if (fd < 0 || !copy.keep(path, fd, error) || !copy.truncate(fd, kept_bytes)) return 1;
+            if (fd < 0 || !copy.keep(path, fd, error) ||
+                !copy.stage(previous.data(), kept_bytes, 0) || !copy.begin_rewrite(fd) ||
+                copy.rewrite(fd, 0, kept_bytes) != static_cast<long>(kept_bytes))
+                return 1;
             ::_exit(0);  // as a kill would: the copy stays
         },
         std::chrono::seconds(60));

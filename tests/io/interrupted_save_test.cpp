@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "core/atomic_file.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "files/atomic_file.hpp"
 #include "io/figure_serializer.hpp"
 #include "io/in_place_saves.hpp"
 #include "io/io_test_support.hpp"

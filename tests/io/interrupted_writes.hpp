@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 
 namespace quorvel::test {
 

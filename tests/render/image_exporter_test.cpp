@@ -11,7 +11,7 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
-#include "core/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 #include "process_support.hpp"
 #include "render/image_exporter.hpp"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/atomic_file.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "files/atomic_file.hpp"
 #include "tests/render/process_support.hpp"
 
 namespace quorvel {

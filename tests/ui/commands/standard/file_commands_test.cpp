@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/atomic_file.hpp"
 #include "core/axes_3d.hpp"
 #include "core/line_series.hpp"
+#include "files/atomic_file.hpp"
 #include "ui/interaction/data_markers.hpp"
 #include "core/series_3d.hpp"
 #include "io/figure_serializer.hpp"

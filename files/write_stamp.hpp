@@ -7,8 +7,9 @@
 
 namespace quorvel {
 
-// The size and change time of a file. Only a writer between two of its own steps uses it, to
-// notice that someone else touched the file: what a restore decides is decided by bytes.
+// The size and change time of a file. Only a writer between two of its own steps uses it, as a
+// quick sign that someone else touched the file: what a save or a put-back decides is decided
+// by bytes (a change time moves only at timer ticks).
 struct FileState {
     std::uint64_t size = 0;
     std::int64_t ctime_sec = 0;
@@ -30,18 +31,20 @@ struct FileImage {
     friend bool operator==(const FileImage&, const FileImage&) = default;
 };
 
-// Where a kept copy (an open file) holds what its stamp refers to, as offsets in it.
+// Where a kept copy (an open file) holds what its stamp refers to, as offsets in it (see
+// copy_format.hpp for how they are laid out).
 struct CopyRegions {
     int fd = -1;
+    std::uint64_t stamp_at = 0;    // the stamp of the step under way
     std::uint64_t content_at = 0;  // the file's previous content
     std::uint64_t content_bytes = 0;
-    std::uint64_t scratch_at = 0;  // the bytes of the write under way
+    std::uint64_t scratch_at = 0;  // copies of the earlier layout: the bytes of the write under way
     std::uint64_t image_at = 0;    // the image of the new content, from file offset 0
 };
 
 // What an in-place writer is doing to its file, recorded in its kept copy before each step and
 // again once the step is done. Before a step the copy already holds, byte for byte, the file
-// as the last finished step left it (`image`) and the bytes the step writes, so a restore
+// as the last finished step left it (`image`) and the bytes the step writes, so a put-back
 // tells what the writer left from anything else by the file's bytes alone, whatever happened
 // to its mode, owner, times, inode or device number since. The file is what the writer left
 // when its bytes are exactly
@@ -55,13 +58,14 @@ struct CopyRegions {
 // last bytes) or cut anywhere else stays as it is.
 struct WriteStamp {
     enum class Step : std::uint32_t { settled = 0, truncate = 1, write = 2 };
-    // Where a write's bytes are kept: the copy's scratch region, or its previous content at
-    // the same offsets (a restore writes the previous content back).
-    enum class Source : std::uint32_t { scratch = 0, content = 1 };
+    // Where a write's bytes are kept: the copy's scratch region (copies of the earlier layout),
+    // its previous content at the same offsets (a put-back writes the previous content back),
+    // or the new content staged in its image region at the same offsets (a save's writes).
+    enum class Source : std::uint32_t { scratch = 0, content = 1, staged = 2 };
 
     // Pieces of a write end at multiples of this within the file.
     static constexpr std::uint64_t piece_bytes = 4096;
-    // The most one stamped write may carry (the size of the copy's scratch region).
+    // The most one stamped write may carry.
     static constexpr std::size_t max_write_bytes = std::size_t{1} << 20;
     // Encoded, a stamp is far shorter than a page, so that a kill puts all of it or none.
     static constexpr std::size_t encoded_bytes = 2 * 4 + 4 * 8 + 8;

@@ -1,4 +1,4 @@
-#include "core/leftover_files.hpp"
+#include "files/leftover_files.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "core/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +14,11 @@
 #include <cstring>
 #include <utility>
 
-#include "core/kept_copy.hpp"
-#include "core/leftover_files.hpp"
+#include "files/copy_folder.hpp"
+#include "files/kept_copy.hpp"
+#include "files/leftover_files.hpp"
+#include "files/put_back.hpp"
+#include "files/put_back_notes.hpp"
 
 namespace quorvel {
 namespace {
@@ -38,8 +41,10 @@ constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
 constexpr int max_link_hops = 40;
 
 constexpr const char* temporary_suffix = ".qvtmp";
-// How long an in-place save waits for another save of the same file to end.
-constexpr std::chrono::milliseconds in_place_wait(2000);
+// How long a save waits for another save of the same file to end.
+constexpr std::chrono::milliseconds save_wait(2000);
+// How often a save takes the lock of a file that someone replaces as it is taken.
+constexpr int lock_attempts = 3;
 
 AtomicFileWriteHook write_hook = nullptr;
 AtomicFileCommitHook commit_hook = nullptr;
@@ -116,6 +121,10 @@ bool attribute_value(const char* path, int fd, const std::string& name, std::str
 
 bool folder_refused(int code) { return code == EACCES || code == EPERM; }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 void set_atomic_file_write_hook(AtomicFileWriteHook hook) { write_hook = hook; }
@@ -123,6 +132,12 @@ void set_atomic_file_commit_hook(AtomicFileCommitHook hook) { commit_hook = hook
 
 AtomicFile::AtomicFile(std::string path, unsigned new_file_mode, Over over)
     : path_(std::move(path)) {
+    start(new_file_mode, over);
+    // A save that cannot go on holds nothing: no temporary, no lock.
+    if (!ok()) discard();
+}
+
+void AtomicFile::start(unsigned new_file_mode, Over over) {
     if (name_of(path_).empty()) {
         fail("the path names no file");
         return;
@@ -130,9 +145,10 @@ AtomicFile::AtomicFile(std::string path, unsigned new_file_mode, Over over)
     target_ = path_;
     if (over == Over::kept_file && !resolve_links()) return;
     folder_ = folder_of(target_);
+    if (!lock_target()) return;
     // A save of this file cut short in the middle of an in-place write is undone first, so
     // that what this save keeps is the previous file, not a part-written one.
-    if (over == Over::kept_file) restore_interrupted_write(target_);
+    if (over == Over::kept_file) restore_interrupted_write(target_, lock_fd_);
 
     struct stat existing {};
     const bool exists = ::lstat(target_.c_str(), &existing) == 0;
@@ -176,7 +192,7 @@ AtomicFile::AtomicFile(std::string path, unsigned new_file_mode, Over over)
             return;
         }
         // The temporary cannot be what the file was: write the file itself.
-        discard();
+        drop_temporary();
         begin_in_place();
     }
 }
@@ -204,6 +220,45 @@ bool AtomicFile::resolve_links() {
         if (next[0] != '/') next = folder_of(target_) + "/" + next;
         target_ = std::move(next);
     }
+}
+
+// Takes the lock of the file at the target, if there is one, waiting a moment for a save of it
+// under way. A file this user may neither read nor write cannot be locked (the lock needs an
+// open file) and is replaced without it.
+bool AtomicFile::lock_target() {
+    for (int attempt = 0; attempt < lock_attempts; ++attempt) {
+        struct stat named {};
+        if (::lstat(target_.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return true;
+        int fd = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return true;
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return true;
+        }
+        if (leftovers::lock_within(fd, save_wait) == leftovers::FileLock::busy) {
+            ::close(fd);
+            return fail("another save of " + target_ + " is in progress");
+        }
+        // The save that held it may have replaced it: then the lock to hold is the new file's.
+        if (::lstat(target_.c_str(), &named) == 0 && same_file(named, opened)) {
+            lock_fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    return fail(target_ + " was replaced by another file during the save");
+}
+
+// Whether the path still names the file this save locked (or there was none to lock).
+bool AtomicFile::still_the_locked_file() const {
+    if (lock_fd_ < 0) return true;
+    struct stat named {};
+    struct stat locked {};
+    return ::lstat(target_.c_str(), &named) == 0 && ::fstat(lock_fd_, &locked) == 0 &&
+           same_file(named, locked);
 }
 
 bool AtomicFile::open_temporary(unsigned mode) {
@@ -273,26 +328,18 @@ bool AtomicFile::begin_in_place() {
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         return fail("the path names something other than a file");
     }
-    // The file's own lock: one in-place save of it at a time, whatever name or user reaches
-    // it. A save under way is given a moment to end.
-    if (leftovers::lock_within(fd_, in_place_wait) == leftovers::FileLock::busy)
-        return fail("another save of " + target_ + " is in progress");
-    // A save of it cut short (by another name, or one that held the lock until now) is undone
-    // first, so that the copy kept here is of its previous content.
-    restore_interrupted_write(target_, fd_);
+    // The file locked at the start, whose cut save was undone then: the same one still.
+    struct stat locked {};
+    if (lock_fd_ >= 0 && (::fstat(lock_fd_, &locked) != 0 || !same_file(st, locked)))
+        return fail(put_back_notes::replaced_during_save(target_));
     kept_ = std::make_unique<KeptCopy>();
     std::string why;
     if (!kept_->keep(target_, fd_, why)) {
         kept_.reset();
         return fail(why);
     }
-    // From here on a failure puts the copy back.
+    // From here on a failure puts the copy back; the file is touched only at the commit.
     in_place_ = true;
-    if (!kept_->truncate(fd_, 0)) {
-        if (kept_->changed_under())
-            return fail(target_ + " was changed by someone else during the save");
-        return fail_errno("cannot write " + target_ + " in place");
-    }
     return true;
 }
 
@@ -324,6 +371,15 @@ void AtomicFile::discard() {
     }
     in_place_ = false;
     kept_.reset();
+    drop_temporary();
+    // Last: the next save of the file may begin.
+    if (lock_fd_ >= 0) {
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+    }
+}
+
+void AtomicFile::drop_temporary() {
     if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
     temp_path_.clear();
     if (fd_ >= 0) {
@@ -335,17 +391,23 @@ void AtomicFile::discard() {
 bool AtomicFile::write_fd(const void* data, std::size_t size, std::uint64_t offset) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
+        const std::size_t chunk = std::min(size, chunk_bytes);
+        if (in_place_) {
+            // The file itself is written at the commit, from the copy.
+            if (!kept_->stage(bytes, chunk, offset))
+                return fail_errno("cannot keep the new content of " + target_ + " in " +
+                                  kept_copy_folder());
+            bytes += chunk;
+            size -= chunk;
+            offset += chunk;
+            continue;
+        }
         if (write_hook != nullptr && !write_hook(offset)) {
             errno = ENOSPC;
             return fail_errno("cannot write");
         }
-        // In place, every write is first stamped in the kept copy.
-        const std::size_t chunk = std::min(size, chunk_bytes);
-        const ssize_t n = in_place_ ? kept_->write(fd_, bytes, chunk, offset)
-                                    : ::pwrite(fd_, bytes, chunk, static_cast<off_t>(offset));
+        const ssize_t n = ::pwrite(fd_, bytes, chunk, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && in_place_ && kept_->changed_under())
-            return fail(target_ + " was changed by someone else during the save");
         if (n < 0) return fail_errno("cannot write");
         if (n == 0) {
             errno = ENOSPC;
@@ -403,21 +465,11 @@ bool AtomicFile::commit() {
         discard();
         return false;
     }
+    if (in_place_) return commit_in_place();
     if (::fsync(fd_) != 0) {
         fail_errno("cannot flush to disk");
         discard();
         return false;
-    }
-    if (in_place_) {
-        if (!kept_->unchanged(fd_)) {
-            fail(target_ + " was changed by someone else during the save");
-            discard();
-            return false;
-        }
-        committed_ = true;
-        kept_->drop();
-        discard();
-        return true;
     }
     // Writing clears the set-id bits of a file written by someone without the right to set
     // them; put them back.
@@ -450,6 +502,11 @@ bool AtomicFile::commit() {
         }
     }
     if (commit_hook != nullptr) commit_hook();
+    if (!still_the_locked_file()) {
+        fail(put_back_notes::replaced_during_save(target_));
+        discard();
+        return false;
+    }
     // Renamed while still open, so that its lock keeps cleaners off it until it is in place.
     if (::rename(temp_path_.c_str(), target_.c_str()) != 0) {
         fail_errno("cannot replace the file");
@@ -463,6 +520,52 @@ bool AtomicFile::commit() {
     // either way, so a folder that cannot be flushed does not undo the save.
     flush_folder(folder_);
     return true;
+}
+
+// Writes the staged content over the file, then checks that the file at the path holds exactly
+// that before the copy goes.
+bool AtomicFile::commit_in_place() {
+    if (!kept_->begin_rewrite(fd_)) return stop_in_place("cannot write " + target_ + " in place");
+    for (std::uint64_t offset = 0; offset < size_;) {
+        if (write_hook != nullptr && !write_hook(offset)) {
+            errno = ENOSPC;
+            return stop_in_place("cannot write");
+        }
+        const auto step_bytes =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, size_ - offset));
+        const long n = kept_->rewrite(fd_, offset, step_bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
+        if (n <= 0) return stop_in_place("cannot write");
+        offset += static_cast<std::uint64_t>(n);
+    }
+    if (::fsync(fd_) != 0) return stop_in_place("cannot flush to disk");
+    if (commit_hook != nullptr) commit_hook();
+    if (!kept_->holds_new_content(fd_, size_)) return stop_in_place("cannot check " + target_);
+    committed_ = true;
+    kept_->drop();
+    discard();
+    return true;
+}
+
+// Fails the in-place save, saying first whether someone else's change stopped it; the
+// previous content goes back (or is written out) as the rule says.
+bool AtomicFile::stop_in_place(const std::string& what) {
+    const int code = errno;
+    switch (kept_->interference()) {
+        case KeptCopy::Interference::changed:
+            fail(put_back_notes::changed_during_save(target_));
+            break;
+        case KeptCopy::Interference::replaced:
+            fail(put_back_notes::replaced_during_save(target_));
+            break;
+        case KeptCopy::Interference::none:
+            errno = code;
+            fail_errno(what);
+            break;
+    }
+    discard();
+    return false;
 }
 
 bool write_file_atomically(const std::string& path, std::string_view bytes, std::string* error,

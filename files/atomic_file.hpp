@@ -25,21 +25,26 @@ class KeptCopy;
 // belongs to no one alive and is removed, one still locked is another save in progress and
 // is left alone.
 //
+// One save of a file runs at a time, whatever name, user or route reaches it: a save takes the
+// lock of the file it replaces (an flock on the file itself) from its start to its end; a
+// second save waits up to two seconds for it, then fails saying why. A file at the path that
+// is not the one locked by the end (someone replaced it without the lock) stops the save.
+//
 // A save over an existing file keeps what that file was: owner, group, permission bits, ACL
 // and extended attributes are given to the temporary before any byte is written. Where the
 // temporary cannot carry them (the saver may not give a file that owner or group, or may not
 // set one of its attributes) or the folder cannot take a new file while the file itself may
-// be written, the file is written in place instead: the save takes the file's own lock (an
-// flock on it, so one in-place save of a file runs at a time by whatever name or user; a
-// second waits up to two seconds, then fails saying why), a complete copy of its previous
-// content is kept in the user's own folder (see KeptCopy), the file is truncated and written,
-// flushed, and the copy removed; any failure puts the previous content back. A file found
-// changed by someone else between two steps stops the save: it stays as it is and its previous
-// content is written out. While that write runs, readers see it part-written; a writer killed
-// in it leaves the copy, which is put back before the file is next read or saved
-// (`restore_interrupted_write`) and at start, as long as the file's bytes are exactly what that
-// writer left at some moment (see WriteStamp). A save killed after its last write, before it
-// removed the copy, has not finished: the file gets its previous content back.
+// be written, the file is written in place instead (see KeptCopy and files/README.md): a
+// complete copy of its previous content is kept in the user's own folder, the new content is
+// staged in that copy, and only then is the file cut and rewritten, each step recorded in the
+// copy first. The save succeeds only when, at the end, the file at its path holds exactly what
+// it wrote; then the copy is removed. Any failure puts the previous content back, unless
+// someone else changed the file or replaced it meanwhile: theirs stays and the previous
+// content is written out. While the rewrite runs, readers see the file part-written; a writer
+// killed in it leaves the copy, which is put back before the file is next read or saved
+// (`restore_interrupted_write`) and at start, as long as the file's bytes are what that writer
+// left. A save killed after its last write, before it removed the copy, has not finished: the
+// file gets its previous content back.
 //
 // A symbolic link at the path is saved through: the file it leads to is replaced in its own
 // folder and the link stays a link; a link that points nowhere or a loop of links fails. A
@@ -78,16 +83,22 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    void start(unsigned new_file_mode, Over over);
     bool resolve_links();
+    bool lock_target();
     bool open_temporary(unsigned mode);
     bool carry_over(const std::string& from);
     bool begin_in_place();
+    bool commit_in_place();
+    bool stop_in_place(const std::string& what);
+    bool still_the_locked_file() const;
     bool put_previous_back();
     bool flush_buffer();
     bool write_fd(const void* data, std::size_t size, std::uint64_t offset);
     bool fail(std::string what);
     bool fail_errno(const std::string& what);
     void discard();
+    void drop_temporary();
 
     std::string path_;
     std::string target_;  // `path_` with its links followed: the file that is replaced
@@ -95,6 +106,7 @@ private:
     std::string temp_path_;  // empty while the temporary file has no name
     std::unique_ptr<KeptCopy> kept_;  // in place: the copy of the previous content
     int fd_ = -1;
+    int lock_fd_ = -1;  // the file being replaced, whose lock this save holds
     bool in_place_ = false;
     bool keep_mode_ = false;  // a file is replaced: its permission bits are kept
     unsigned kept_mode_ = 0;
@@ -110,14 +122,16 @@ bool write_file_atomically(const std::string& path, std::string_view bytes,
                            std::string* error = nullptr, unsigned new_file_mode = 0666,
                            AtomicFile::Over over = AtomicFile::Over::kept_file);
 
-// For tests: called before every write to the file being written with the number of bytes
-// already in it; returning false makes that write fail as a full disk would. Null (the
-// default) calls nothing. Not synchronised: set it before writing starts.
+// For tests: called before every write to the file being written (the temporary, or the file
+// itself when it is written in place) with the number of bytes already in it; returning false
+// makes that write fail as a full disk would. Null (the default) calls nothing. Not
+// synchronised: set it before writing starts.
 using AtomicFileWriteHook = bool (*)(std::uint64_t bytes_in_file);
 void set_atomic_file_write_hook(AtomicFileWriteHook hook);
 
-// For tests: called by `commit` once the temporary file is complete, flushed and named,
-// just before it takes the target's place. Null (the default) calls nothing.
+// For tests: called by `commit` once the new content is complete and flushed: the temporary
+// file named, just before it takes the target's place, or the file written in place, before
+// the save checks what it holds and drops the copy. Null (the default) calls nothing.
 using AtomicFileCommitHook = void (*)();
 void set_atomic_file_commit_hook(AtomicFileCommitHook hook);
 

@@ -1,7 +1,10 @@
-#include "core/kept_copy.hpp"
+#include "files/put_back.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +20,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/atomic_file.hpp"
 #include "core/logger.hpp"
+#include "files/atomic_file.hpp"
+#include "files/copy_folder.hpp"
+#include "files/copy_format.hpp"
+#include "files/copy_steps.hpp"
+#include "files/paused_saver.hpp"
+#include "files/write_stamp.hpp"
 #include "io/in_place_saves.hpp"
 #include "io/interrupted_writes.hpp"
 #include "io/io_test_support.hpp"
@@ -101,12 +109,12 @@ enum class Stop {
     inside_a_write,      // a write put some pages in and was killed there
     write_not_stamped,   // a write went in whole, its stamp not yet done
     last_write_not_stamped,  // the last write went in whole (the file is complete), likewise
-    // After its writes, the save patches two earlier lengths (as the figure writer does); the
-    // second patch is stamped, not yet made.
-    second_patch_stamped,
+    next_write_stamped,      // a write is stamped, not yet begun: the file ends in the one before
 };
 // What next touches the file.
 enum class Next { read, failed_save, start };
+// Through which of its names.
+enum class Through { its_path, a_second_link };
 
 void kill_self_while_copying(KeptCopyStep step) {
     if (step == KeptCopyStep::copying) ::raise(SIGKILL);
@@ -152,14 +160,9 @@ void kill_self_after_last_write(KeptCopyStep step) {
     if (step == KeptCopyStep::written && at_last_write) ::raise(SIGKILL);
 }
 
-// Killed once the patch at byte 16 is stamped.
-bool at_second_patch = false;
-bool note_second_patch(std::uint64_t bytes_in_file) {
-    at_second_patch = bytes_in_file == 16;
-    return true;
-}
-void kill_self_at_second_patch(KeptCopyStep step) {
-    if (step == KeptCopyStep::stamped && at_second_patch) ::raise(SIGKILL);
+// Killed once the write at 1 MiB is stamped.
+void kill_self_once_second_write_stamped(KeptCopyStep step) {
+    if (step == KeptCopyStep::stamped && at_second_write) ::raise(SIGKILL);
 }
 
 void stop_at(Stop stop) {
@@ -180,9 +183,9 @@ void stop_at(Stop stop) {
             set_atomic_file_write_hook(&note_last_write);
             set_kept_copy_hook(&kill_self_after_last_write);
             break;
-        case Stop::second_patch_stamped:
-            set_atomic_file_write_hook(&note_second_patch);
-            set_kept_copy_hook(&kill_self_at_second_patch);
+        case Stop::next_write_stamped:
+            set_atomic_file_write_hook(&note_second_write);
+            set_kept_copy_hook(&kill_self_once_second_write_stamped);
             break;
     }
 }
@@ -193,8 +196,6 @@ void save_killed_at(const test::InPlaceTarget& target, Stop stop, const std::str
         stop_at(stop);
         AtomicFile file(target.path());
         file.write(content.data(), content.size());
-        if (stop == Stop::second_patch_stamped)
-            file.write_at(8, "PATCH-1!", 8) && file.write_at(16, "PATCH-2!", 8);
         file.commit();
         return 0;
     });
@@ -219,14 +220,26 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
     const struct {
         const char* name;
         Next next;
-    } nexts[] = {{"then read", Next::read},
-                 {"then saved, which fails", Next::failed_save},
-                 {"then the program starts", Next::start}};
+        Through through;
+    } nexts[] = {{"then read", Next::read, Through::its_path},
+                 {"then saved, which fails", Next::failed_save, Through::its_path},
+                 {"then the program starts", Next::start, Through::its_path},
+                 // The cut save's copy is found by the file itself, whatever name reaches it.
+                 {"then read through a second hard link", Next::read, Through::a_second_link},
+                 {"then saved through a second hard link, which fails", Next::failed_save,
+                  Through::a_second_link}};
     for (const auto& s : stops) {
         for (const auto& n : nexts) {
             SCOPED_TRACE(std::string(s.name) + ", " + n.name);
             test::InPlaceTarget target("figure.quorvel", previous);
             save_killed_at(target, s.stop, next);
+            std::string name = target.path();
+            if (n.through == Through::a_second_link) {
+                name = target.folder() + "/other-name.quorvel";
+                ::chmod(target.folder().c_str(), 0755);
+                ASSERT_EQ(::link(target.path().c_str(), name.c_str()), 0);
+                ::chmod(target.folder().c_str(), 0555);
+            }
 
             const std::vector<std::string> left = folder_entries(target.copies());
             ASSERT_EQ(left.size(), 1u);
@@ -245,18 +258,17 @@ TEST(KeptCopy, ASaveKilledAtAnyStepIsUndoneBeforeTheFileIsNextUsed) {
                 take_restore_notes();  // what the test process itself noted
                 std::vector<RestoredWrite> done;
                 if (n.next == Next::read) {
-                    if (auto one = restore_interrupted_write(target.path())) done.push_back(*one);
+                    if (auto one = restore_interrupted_write(name)) done.push_back(*one);
                 } else if (n.next == Next::failed_save) {
                     set_atomic_file_write_hook(&disk_full);
-                    if (write_file_atomically(target.path(), "new")) return 2;
+                    if (write_file_atomically(name, "new")) return 2;
                     done = take_restore_notes();
                 } else {
                     done = restore_interrupted_writes();
                 }
                 if (done.size() != (complete ? 1u : 0u)) return 3;
                 for (const RestoredWrite& d : done) {
-                    if (!d.restored || d.target != target.path() ||
-                        d.note.find(target.path()) == std::string::npos)
+                    if (!d.restored || d.target != name || d.note.find(name) == std::string::npos)
                         return 4;
                 }
                 return 0;
@@ -415,11 +427,11 @@ TEST(KeptCopy, AFileChangedAfterItsSaveWasCutKeepsTheNewerContent) {
              });
          },
          newer},
-        {"saved whole through a second link",
+        {"rewritten by another program through a second link",
          [&](const auto& t) {
              const std::string other = t.folder() + "/other-name.quorvel";
              as_root_in_folder(t, [&] { ::link(t.path().c_str(), other.c_str()); });
-             EXPECT_EQ(t.as_saver([&] { return write_file_atomically(other, newer) ? 0 : 1; }), 0);
+             test::write_bytes(other, newer);
          },
          newer},
     };
@@ -471,9 +483,9 @@ TEST(KeptCopy, AnEditTheCutSaveDidNotMakeStays) {
          edit("########", [](std::uint64_t) { return std::uint64_t{0}; })},
         {"a byte of the write before the cut one edited", Stop::inside_a_write,
          edit("#", [](std::uint64_t) { return std::uint64_t{(1 << 20) - 100}; })},
-        // The last bytes lie outside the write under way when it patches earlier ones.
-        {"its last 8 bytes edited, the save killed as it patched earlier bytes",
-         Stop::second_patch_stamped, edit("########", [](std::uint64_t size) { return size - 8; })},
+        // The last bytes lie outside the write under way when that write has not begun.
+        {"its last 8 bytes edited, the save killed with a write stamped and not begun",
+         Stop::next_write_stamped, edit("########", [](std::uint64_t size) { return size - 8; })},
         {"saved again whole after the last write of the cut save, at the same size and with the "
          "same last bytes",
          Stop::last_write_not_stamped,
@@ -531,9 +543,8 @@ TEST(KeptCopy, AFileHoldingWhatTheCutSaveLeftGetsItsPreviousContentBackWhateverE
          }},
         {"on a disk that now reports another device number",
          [](const auto& t) {
-             // The device number the copy recorded follows its eight leading bytes.
              std::fstream file(only_copy(t), std::ios::in | std::ios::out | std::ios::binary);
-             file.seekp(8);
+             file.seekp(copy_format::device_at);
              const std::uint64_t elsewhere = 0x7001;
              file.write(reinterpret_cast<const char*>(&elsewhere), sizeof elsewhere);
          }},
@@ -592,22 +603,47 @@ TEST(KeptCopy, AFileThatIsNotThereKeepsItsCopyForALaterStart) {
     EXPECT_TRUE(folder_entries(target.copies()).empty());
 }
 
-// A kill in the middle of putting a copy back is finished by the next start.
+// A kill in the middle of putting a copy back is finished by the next start, also when the
+// copy could only be read: its put-back records its steps all the same, never leaving a mix
+// that a later start blames on the file.
 TEST(KeptCopy, ARestoreKilledInAWriteIsFinishedLater) {
     const std::string previous = pattern(3 << 20);
-    test::InPlaceTarget target("figure.quorvel", previous);
-    save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
-    EXPECT_EQ(target.as_saver([&] {
-                  stop_at(Stop::inside_a_write);
-                  restore_interrupted_writes();
-                  return 0;
-              }),
-              -1);
-    ASSERT_EQ(folder_entries(target.copies()).size(), 1u);
-    EXPECT_EQ(check_use(target, Use::read, true, {target.path()}), 0);
-    EXPECT_TRUE(read_bytes(target.path()) == previous);
-    EXPECT_TRUE(folder_entries(target.copies()).empty());
-    EXPECT_TRUE(recovered_files(target).empty());
+    const struct {
+        const char* name;
+        unsigned copy_mode;
+        void (*kill)();  // set up in the restoring process
+    } cases[] = {
+        {"a copy that may be written, killed inside a write", 0600,
+         [] { stop_at(Stop::inside_a_write); }},
+        // The file may not grow past 2 MiB: the write that would is killed by its signal.
+        {"a copy that may only be read, killed as the file reaches 2 MiB", 0400,
+         [] {
+             const rlimit no_core{0, 0};
+             ::setrlimit(RLIMIT_CORE, &no_core);
+             const rlimit cap{2u << 20, 2u << 20};
+             ::setrlimit(RLIMIT_FSIZE, &cap);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        save_killed_at(target, Stop::while_rewriting, pattern(3 << 20, 'A'));
+        const std::string copy = only_copy(target);
+        ASSERT_FALSE(copy.empty());
+        ::chmod(copy.c_str(), c.copy_mode);
+        EXPECT_EQ(target.as_saver([&] {
+                      c.kill();
+                      restore_interrupted_writes();
+                      return 0;
+                  }),
+                  -1);
+        ASSERT_EQ(folder_entries(target.copies()).size(), 1u);
+        EXPECT_NE(read_bytes(target.path()).size(), previous.size()) << "not killed part-way";
+        EXPECT_EQ(check_use(target, Use::read, true, {target.path(), "put back"}), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == previous);
+        EXPECT_TRUE(folder_entries(target.copies()).empty());
+        EXPECT_TRUE(recovered_files(target).empty());
+    }
 }
 
 // A copy that cannot be written back (here the file may not grow that far) stays and the
@@ -670,9 +706,7 @@ TEST(KeptCopy, ACopyOfAFileReplacedSinceIsWrittenOut) {
 // A copy whose stamp cannot be read (torn by a power cut, or a copy made before copies were
 // stamped) cannot tell what its save left: it is written out, never put back.
 TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
-    // The copy's header: 8 bytes of magic, device, inode, length, the path's length (4), then
-    // the stamp.
-    constexpr std::size_t stamp_at = 8 + 3 * 8 + 4;
+    using copy_format::stamp_at;
     const struct {
         const char* name;
         std::function<void(std::string&)> spoil;
@@ -683,10 +717,10 @@ TEST(KeptCopy, ACopyWithoutAStampToTrustIsWrittenOut) {
              // Its magic, device, inode, length and path length, its path, its content.
              const std::string previous = pattern(3 << 20);
              std::uint32_t path_bytes = 0;
-             std::memcpy(&path_bytes, bytes.data() + stamp_at - 4, sizeof path_bytes);
-             const std::string path =
-                 bytes.substr(stamp_at + WriteStamp::encoded_bytes, path_bytes);
-             bytes = bytes.substr(0, stamp_at) + path + previous;
+             std::memcpy(&path_bytes, bytes.data() + copy_format::path_length_at,
+                         sizeof path_bytes);
+             const std::string path = bytes.substr(copy_format::path_at, path_bytes);
+             bytes = bytes.substr(0, copy_format::path_length_at + 4) + path + previous;
              bytes[6] = '1';
          }},
     };
@@ -773,54 +807,8 @@ TEST(KeptCopy, ACopyWithABadRecordedPathIsRefused) {
     }
 }
 
-// A saver stopped after its first write into the file until the test lets it go on (the pipe
-// ends it is handed are its own).
-struct PausedSaver {
-    pid_t pid = -1;
-    int hold = -1;  // closing it lets the saver go on
-
-    static inline int ready_fd = -1;
-    static inline int hold_fd = -1;
-    static void wait_after_first_write(KeptCopyStep step) {
-        if (step != KeptCopyStep::written) return;
-        set_kept_copy_hook(nullptr);
-        const char byte = 'w';
-        if (::write(ready_fd, &byte, 1) != 1) ::_exit(3);
-        char never = 0;
-        while (::read(hold_fd, &never, 1) > 0) {
-        }
-    }
-
-    // Starts `save` (returning an exit code) as the target's saver; true once it is paused.
-    template <typename Save>
-    bool start(const test::InPlaceTarget& target, Save save) {
-        int ready[2];
-        int held[2];
-        if (::pipe(ready) != 0 || ::pipe(held) != 0) return false;
-        pid = target.start_as_saver([&] {
-            ::close(ready[0]);
-            ::close(held[1]);
-            ready_fd = ready[1];
-            hold_fd = held[0];
-            set_kept_copy_hook(&wait_after_first_write);
-            return save();
-        });
-        ::close(ready[1]);
-        ::close(held[0]);
-        hold = held[1];
-        char byte = 0;
-        const bool paused = pid > 0 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        return paused;
-    }
-    // Lets it go on: the exit code of its save, or -1.
-    int finish() {
-        ::close(hold);
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-        return WEXITSTATUS(status);
-    }
-};
+using test::Pause;
+using test::PausedSaver;
 
 // Two in-place saves of one file at once, through two names of it: the second waits for the
 // first, a while, and is then refused with the reason. The file is the first save's, never a
@@ -853,38 +841,82 @@ TEST(KeptCopy, OneInPlaceSaveOfAFileRunsAtATimeWhateverNameReachesIt) {
     EXPECT_TRUE(folder_entries(target.copies()).empty());
 }
 
-// A save that finds its file changed by someone else between two of its steps stops and says
-// so: the change stays, and the previous content is written out. A change its bytes do not
-// show (a chmod) does not stop it.
+// A save that finds its file changed by someone else during the save, or its path naming
+// another file, stops and says so: the change stays, and the previous content is written out.
+// A change its bytes do not show (a chmod) does not stop it. Changes made once a step is
+// stamped, before its write, are not taken for the step's own.
 TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
     const std::string previous = pattern(3 << 20);
     const std::string next = pattern(3 << 20, 'N');
+    const std::string theirs = pattern(5000, 'T');
+    enum Outcome { goes_on = 0, stops_changed = 10, stops_replaced = 12 };
+    const auto as_another_program = [](const test::InPlaceTarget& t, const auto& body) {
+        ::chmod(t.folder().c_str(), 0755);
+        body();
+        ::chmod(t.folder().c_str(), 0555);
+    };
+    const auto replaced = [&](const test::InPlaceTarget& t) {
+        as_another_program(t, [&] {
+            test::write_bytes(t.folder() + "/saved-by-another", theirs);
+            ASSERT_EQ(::rename((t.folder() + "/saved-by-another").c_str(), t.path().c_str()), 0);
+        });
+    };
     const struct {
         const char* name;
+        Pause pause;
         std::function<void(const test::InPlaceTarget&)> change;
-        bool stops;
+        Outcome outcome;
+        std::function<bool(const std::string&)> change_kept;  // on the file afterwards
     } cases[] = {
-        {"edited", edit("########", [](std::uint64_t) { return std::uint64_t{100}; }), true},
-        {"given another mode", [](const auto& t) { ::chmod(t.path().c_str(), 0640); }, false},
+        {"edited between two steps", Pause::after_first_write,
+         edit("########", [](std::uint64_t) { return std::uint64_t{100}; }), stops_changed,
+         [](const std::string& file) { return file.compare(100, 8, "########") == 0; }},
+        {"given another mode", Pause::after_first_write,
+         [](const auto& t) { ::chmod(t.path().c_str(), 0640); }, goes_on, {}},
+        {"cut to 10 bytes by another program once a write is stamped",
+         Pause::second_write_stamped, [](const auto& t) { ::truncate(t.path().c_str(), 10); },
+         stops_changed, [](const std::string& file) { return file.size() == 10; }},
+        {"its first bytes overwritten by another program once a write is stamped",
+         Pause::second_write_stamped,
+         edit("########", [](std::uint64_t) { return std::uint64_t{0}; }), stops_changed,
+         [](const std::string& file) { return file.compare(0, 8, "########") == 0; }},
+        {"appended to by another program once a write is stamped", Pause::second_write_stamped,
+         [](const auto& t) {
+             std::ofstream(t.path(), std::ios::binary | std::ios::app) << std::string(100, '+');
+         },
+         stops_changed,
+         [](const std::string& file) {
+             return file.size() == (1u << 20) + 100 &&
+                    file.compare(1u << 20, 100, std::string(100, '+')) == 0;
+         }},
+        {"replaced by another program's file between two steps", Pause::after_first_write,
+         replaced, stops_replaced, [&](const std::string& file) { return file == theirs; }},
+        {"replaced by another program's file once all is written", Pause::at_commit, replaced,
+         stops_replaced, [&](const std::string& file) { return file == theirs; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::InPlaceTarget target("figure.quorvel", previous);
         PausedSaver saver;
-        ASSERT_TRUE(saver.start(target, [&] {
-            std::string error;
-            if (write_file_atomically(target.path(), next, &error)) return 0;
-            return error.find(target.path() + " was changed by someone else during the save") !=
-                                   std::string::npos &&
-                           error.find("/recovered/") != std::string::npos
-                       ? 10
-                       : 11;
-        }));
+        ASSERT_TRUE(saver.start(
+            target,
+            [&] {
+                std::string error;
+                if (write_file_atomically(target.path(), next, &error)) return 0;
+                if (error.find("/recovered/") == std::string::npos) return 11;
+                if (error.find(target.path() + " was changed by someone else during the save") !=
+                    std::string::npos)
+                    return 10;
+                if (error.find(target.path() + " was replaced by another file during the save") !=
+                    std::string::npos)
+                    return 12;
+                return 11;
+            },
+            c.pause));
         c.change(target);
-        const std::string changed = read_bytes(target.path());
-        EXPECT_EQ(saver.finish(), c.stops ? 10 : 0);
-        if (c.stops) {
-            EXPECT_TRUE(read_bytes(target.path()) == changed) << "the change is lost";
+        EXPECT_EQ(saver.finish(), c.outcome);
+        if (c.outcome != goes_on) {
+            EXPECT_TRUE(c.change_kept(read_bytes(target.path()))) << "the change is lost";
             const auto recovered = recovered_files(target);
             ASSERT_EQ(recovered.size(), 1u);
             EXPECT_TRUE(recovered.front().second == previous);
@@ -941,7 +973,7 @@ TEST(KeptCopy, ACopyThatCannotBeWrittenIsStillUsedAndSaid) {
 // A copy whose stamp is whole but describes a write no save makes (its range wraps past
 // 2^64) is refused with a warning: never trusted, never the end of the program.
 TEST(KeptCopy, ACopyWhoseStampDescribesNoSaveIsRefused) {
-    constexpr std::size_t stamp_at = 8 + 3 * 8 + 4;
+    using copy_format::stamp_at;
     const std::string previous = pattern(3 << 20);
     test::InPlaceTarget target("figure.quorvel", previous);
     save_killed_at(target, Stop::inside_a_write, pattern(3 << 20, 'A'));
@@ -978,6 +1010,183 @@ TEST(KeptCopy, ACopyWhoseStampDescribesNoSaveIsRefused) {
     EXPECT_TRUE(read_bytes(target.path()) == cut);
     EXPECT_EQ(only_copy(target), copy);
     EXPECT_TRUE(recovered_files(target).empty());
+}
+
+// What a power cut leaves of a save: of the copy, what was flushed (after a restart, any later
+// record may have reached the disk too); of the file, its cut, and maybe some of its writes.
+namespace power_cut {
+std::string copies;    // the saver's copies' folder
+std::string snapshot;  // the copy as it was last flushed
+void keep_flushed_copy(KeptCopyStep step) {
+    if (step != KeptCopyStep::flushed) return;
+    for (const auto& entry : std::filesystem::directory_iterator(copies)) {
+        if (!entry.is_regular_file()) continue;
+        std::filesystem::copy_file(entry.path(), snapshot,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+}  // namespace power_cut
+
+// A save's copy is flushed once its cut is recorded, before the file is cut, so a file found
+// empty or shorter after a power cut is known for what the save left and gets its previous
+// content back. A file holding bytes that are neither its previous content nor the save's
+// stays, and the note says only that; within one run (no power cut), a file shorter than its
+// records is someone else's change.
+TEST(KeptCopy, APowerCutDuringASaveIsToldByWhatReachedTheDisk) {
+    const std::string previous = pattern(3 << 20);
+    const std::string next = pattern(3 << 20, 'A');
+    const auto cut_to = [](std::uint64_t size) {
+        return [size](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), size), 0); };
+    };
+    const struct {
+        const char* name;
+        bool flushed_copy_only;  // else the copy as the kill left it
+        std::function<void(const std::string&)> file_on_disk;
+        bool restarted;
+        bool restored;
+        const char* said;
+    } cases[] = {
+        {"only what was flushed reached the disk, and the file's cut", true, cut_to(0), true, true,
+         "put back"},
+        {"records of two writes reached the disk, the file's data none", false, cut_to(0), true,
+         true, "put back"},
+        {"records of two writes reached the disk, the file half of the first", false,
+         cut_to(1u << 19), true, true, "put back"},
+        {"the file holds a page that neither its content nor the save wrote", false,
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.write(std::string(4096, '\0').data(), 4096);
+         },
+         true, false, "neither"},
+        {"no restart: the file is shorter than its records tell", false, cut_to(1u << 19), false,
+         false, "does not match"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InPlaceTarget target("figure.quorvel", previous);
+        power_cut::copies = target.copies();
+        power_cut::snapshot = target.copies() + "/../flushed-copy";
+        // Killed after its first write, as the write at 1 MiB begins.
+        ASSERT_EQ(target.as_saver([&] {
+                      set_kept_copy_hook(&power_cut::keep_flushed_copy);
+                      set_atomic_file_write_hook(&kill_self_after_a_megabyte);
+                      write_file_atomically(target.path(), next);
+                      return 0;
+                  }),
+                  -1);
+        const std::string copy = only_copy(target);
+        ASSERT_FALSE(copy.empty());
+        if (c.flushed_copy_only) test::write_bytes(copy, read_bytes(power_cut::snapshot));
+        c.file_on_disk(target.path());
+        if (c.restarted) {
+            std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(copy_format::boot_at));
+            const std::string another_run(copy_format::boot_bytes, '\x5a');
+            file.write(another_run.data(), copy_format::boot_bytes);
+        }
+        const std::string on_disk = read_bytes(target.path());
+
+        EXPECT_EQ(check_use(target, Use::start, c.restored, {target.path(), c.said}), 0);
+        const auto recovered = recovered_files(target);
+        if (c.restored) {
+            EXPECT_TRUE(read_bytes(target.path()) == previous) << "not the previous content";
+            EXPECT_TRUE(recovered.empty());
+        } else {
+            EXPECT_TRUE(read_bytes(target.path()) == on_disk) << "the file was written over";
+            ASSERT_EQ(recovered.size(), 1u);
+            EXPECT_TRUE(recovered.front().second == previous);
+        }
+    }
+}
+
+// Mounts made by this test program are its own, so that a small file system mounted by a test
+// goes with it. False where mounting is not allowed.
+bool private_mounts() {
+    static const bool allowed = ::unshare(CLONE_NEWNS) == 0 &&
+                                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return allowed;
+}
+
+// A file system of `bytes` at `folder`, owned by `uid`, for the scope.
+class SmallFileSystem {
+public:
+    SmallFileSystem(std::string folder, std::uint64_t bytes, unsigned uid)
+        : folder_(std::move(folder)) {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700,uid=" +
+                                    std::to_string(uid) + ",gid=" + std::to_string(uid);
+        mounted_ = private_mounts() &&
+                   ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// Fills the file system of `folder` to the last byte, as its saver.
+void fill_up(const test::InPlaceTarget& target, const std::string& folder) {
+    EXPECT_EQ(target.as_saver([&] {
+                  std::ofstream filler(folder + "/filler", std::ios::binary);
+                  const std::string block(4096, 'f');
+                  while (filler.write(block.data(), block.size()) && filler.flush()) {
+                  }
+                  return 0;
+              }),
+              0);
+}
+
+// A state folder that fills up never costs the file: the room a save needs for its copy is
+// taken before the file is touched (a save without it is refused, the file as it was), and a
+// put-back needs no more room than its copy has.
+TEST(KeptCopy, AStateFolderThatFillsUpNeverCostsTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a small file system for the state folder needs root";
+    const std::string previous = pattern(3 << 20);
+    {
+        SCOPED_TRACE("room for the copy's start but not its end");
+        test::InPlaceTarget target("figure.quorvel", previous);
+        const std::string state_home =
+            std::filesystem::path(target.copies()).parent_path().string();
+        SmallFileSystem small(state_home, 5u << 20, target.saver());
+        if (!small.mounted()) GTEST_SKIP() << "cannot mount a file system here";
+        struct stat before {};
+        ASSERT_EQ(::stat(target.path().c_str(), &before), 0);
+        EXPECT_EQ(target.as_saver([&] {
+                      std::string error;
+                      if (write_file_atomically(target.path(), pattern(4 << 20, 'A'), &error))
+                          return 1;
+                      return error.find("No space left on device") != std::string::npos ? 0 : 2;
+                  }),
+                  0);
+        struct stat after {};
+        ASSERT_EQ(::stat(target.path().c_str(), &after), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == previous) << "the file was touched";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_TRUE(folder_entries(target.copies()).empty());
+        // Nothing is left for a start to put back.
+        EXPECT_EQ(target.as_saver([] { return restore_interrupted_writes().empty() ? 0 : 1; }), 0);
+    }
+    {
+        SCOPED_TRACE("a cut save, then a start with the state folder full");
+        test::InPlaceTarget target("figure.quorvel", previous);
+        const std::string state_home =
+            std::filesystem::path(target.copies()).parent_path().string();
+        SmallFileSystem small(state_home, 8u << 20, target.saver());
+        if (!small.mounted()) GTEST_SKIP() << "cannot mount a file system here";
+        save_killed_at(target, Stop::inside_a_write, pattern(3 << 20, 'A'));
+        fill_up(target, state_home);
+        EXPECT_EQ(check_use(target, Use::start, true, {target.path(), "put back"}), 0);
+        EXPECT_TRUE(read_bytes(target.path()) == previous) << "not the previous content";
+        EXPECT_TRUE(folder_entries(target.copies()).empty());
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/write_stamp.hpp"
+#include "files/write_stamp.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "files/copy_format.hpp"
 #include "io/io_test_support.hpp"
 
 namespace quorvel {
@@ -224,7 +225,8 @@ TEST(WriteStamp, ReadsBackWholeOrNotAtAll) {
     stamp.source = WriteStamp::Source::content;
     const std::string bytes = stamp.encode();
     ASSERT_EQ(bytes.size(), WriteStamp::encoded_bytes);
-    ASSERT_LE(8 + 3 * 8 + 4 + bytes.size(), page) << "a stamp must lie in one page of its copy";
+    ASSERT_LE(copy_format::stamp_at + bytes.size(), page)
+        << "a stamp must lie in one page of its copy";
 
     const std::optional<WriteStamp> back = WriteStamp::decode(bytes.data(), bytes.size());
     ASSERT_TRUE(back);

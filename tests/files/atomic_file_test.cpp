@@ -1,4 +1,4 @@
-#include "core/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files/paused_saver.hpp"
 #include "io/in_place_saves.hpp"
 #include "io/interrupted_writes.hpp"
 #include "io/io_test_support.hpp"
@@ -394,6 +395,81 @@ TEST(AtomicFile, ASaveKeepsTheOwnerAndGroupOfAnotherUsersFile) {
     }
 }
 
+// A group's project folder (root's, the group's, mode 2775) and a file of one member in it
+// (the owner's, the group's, 0664): the owner saves it by rename, every other member in place
+// (the temporary cannot be given the owner). Each has a HOME of their own.
+struct GroupProject {
+    TempDir dir;
+    std::string folder = dir.file("project");
+    std::string file = folder + "/plan.quorvel";
+    std::string owner_state = dir.file("owner-state");
+    std::string member_state = dir.file("member-state");
+
+    explicit GroupProject(const std::string& content) {
+        make_searchable(dir.path());
+        std::filesystem::create_directories(folder);
+        ::chown(folder.c_str(), 0, team_gid);
+        ::chmod(folder.c_str(), 02775);
+        write_bytes(file, content);
+        ::chown(file.c_str(), owner_uid, team_gid);
+        ::chmod(file.c_str(), 0664);
+        for (const auto& [state, uid] : {std::pair{owner_state, owner_uid},
+                                         std::pair{member_state, saver_uid}}) {
+            std::filesystem::create_directories(state);
+            ::chown(state.c_str(), uid, uid);
+        }
+    }
+    // Saves `content` as the owner, by rename: 0 when it succeeded, 1 with `why` in the error,
+    // 2 otherwise.
+    int owner_saves(const std::string& content, const std::string& why) const {
+        return exit_code_as(owner_uid, {team_gid}, [&] {
+            ::setenv("XDG_STATE_HOME", owner_state.c_str(), 1);
+            std::string error;
+            if (write_file_atomically(file, content, &error)) return 0;
+            return error.find(why) != std::string::npos ? 1 : 2;
+        });
+    }
+};
+
+// While a member saves the group's file in place, the owner's save by rename waits for it,
+// a while, and then fails saying why: the member's save is never lost to an unlinked file, and
+// the file is never a mix of the two.
+TEST(AtomicFile, ARenameSaveWaitsForAnInPlaceSaveOfTheSameFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+    const std::string previous = pattern(3 << 20);
+    const std::string members = pattern(3 << 20).replace(0, 7, "member:");
+    const struct {
+        const char* name;
+        test::Pause pause;
+    } pauses[] = {{"the member stopped between two steps", test::Pause::after_first_write},
+                  {"the member stopped once all is written", test::Pause::at_commit}};
+    for (const auto& p : pauses) {
+        SCOPED_TRACE(p.name);
+        GroupProject project(previous);
+        const FileIdentity before = identity_of(project.file);
+        test::PausedSaver member;
+        ASSERT_TRUE(member.start(saver_uid, {team_gid}, p.pause, [&] {
+            ::setenv("XDG_STATE_HOME", project.member_state.c_str(), 1);
+            std::string error;
+            return write_file_atomically(project.file, members, &error) ? 0 : 1;
+        }));
+        EXPECT_EQ(project.owner_saves("saved by the owner",
+                                      "another save of " + project.file + " is in progress"),
+                  1);
+        EXPECT_EQ(member.finish(), 0);
+        EXPECT_TRUE(read_bytes(project.file) == members) << "the member's save is lost";
+        const FileIdentity after = identity_of(project.file);
+        EXPECT_EQ(after.inode, before.inode);
+        EXPECT_EQ(after.uid, before.uid);
+        EXPECT_EQ(after.gid, before.gid);
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(folder_entries(project.folder), std::vector<std::string>{"plan.quorvel"});
+        // Once the member is done, the owner's save goes through.
+        EXPECT_EQ(project.owner_saves("saved by the owner", ""), 0);
+        EXPECT_EQ(read_bytes(project.file), "saved by the owner");
+    }
+}
+
 // A file the user may write in a folder the user may not: written in place, with a copy of
 // the previous content kept in the user's state folder until the new one is flushed.
 TEST(AtomicFile, AWritableFileInAShutFolderIsWrittenInPlace) {
@@ -503,7 +579,9 @@ TEST(AtomicFile, TheNextSaveRemovesTheTemporaryOfAWriterKilledBeforeItsRename) {
               (std::vector<std::string>{std::string(255, 'f'), "figure.quorvel"}));
 }
 
-TEST(AtomicFile, ASaveLeavesTheTemporaryOfAWriterStillAtWork) {
+// One save of a file at a time, by rename too: a save meanwhile waits a moment for the writer
+// at work, then fails saying why, and leaves its temporary alone.
+TEST(AtomicFile, ASaveWaitsForAWriterStillAtWorkAndLeavesItsTemporary) {
     TempDir dir;
     const std::string target = dir.file("figure.quorvel");
     write_bytes(target, "previous");
@@ -512,8 +590,11 @@ TEST(AtomicFile, ASaveLeavesTheTemporaryOfAWriterStillAtWork) {
     ASSERT_GT(writer, 0);
     ASSERT_EQ(folder_entries(dir.path()).size(), 2u);
 
-    EXPECT_TRUE(write_file_atomically(target, "from a save meanwhile"));
-    EXPECT_EQ(read_bytes(target), "from a save meanwhile");
+    std::string error;
+    EXPECT_FALSE(write_file_atomically(target, "from a save meanwhile", &error));
+    EXPECT_NE(error.find("another save of " + target + " is in progress"), std::string::npos)
+        << error;
+    EXPECT_EQ(read_bytes(target), "previous");
     EXPECT_EQ(folder_entries(dir.path()).size(), 2u) << "the writer's temporary was taken away";
 
     ::close(hold);  // the writer goes on

@@ -2,17 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
-#include "core/write_stamp.hpp"
+#include "files/write_stamp.hpp"
 
 namespace quorvel {
 
 // For tests: called while a copy is made (after every block), once it is named complete
-// (before the file itself is touched), once a step on the file is stamped (before it is
-// taken) and once a write went in (before it is stamped done). Null (the default) calls
-// nothing.
-enum class KeptCopyStep { copying, complete, stamped, written };
+// (before the file itself is touched), whenever the copy is flushed to disk (what a power cut
+// leaves of it), once a step on the file is stamped (before it is checked and taken) and once
+// a write went in (before it is stamped done). Null (the default) calls nothing.
+enum class KeptCopyStep { copying, complete, flushed, stamped, written };
 using KeptCopyHook = void (*)(KeptCopyStep);
 void set_kept_copy_hook(KeptCopyHook hook);
 // Calls the hook, if any.
@@ -24,10 +26,11 @@ using KeptCopyWriteCut = std::size_t (*)(std::uint64_t offset, std::size_t size)
 void set_kept_copy_write_cut(KeptCopyWriteCut cut);
 
 // The steps of an in-place write on a file, each recorded in the file's kept copy before it is
-// taken and once it is done (see WriteStamp): the copy keeps the bytes of the step under way
+// taken and once it is done (see WriteStamp): the copy holds the bytes of the step under way
 // and the image of the file as the last finished step left it. Both a save (KeptCopy) and the
-// restore of a save that was cut short step through a copy this way, so a kill in either
-// leaves a copy that tells what was left.
+// put-back of a save that was cut short step through a copy this way, so a kill in either
+// leaves a copy that tells what was left. A cut is recorded on disk before it is taken: once
+// the file is cut, its bytes alone no longer show that it was this writer's.
 class CopySteps {
 public:
     CopySteps() = default;
@@ -35,9 +38,15 @@ public:
     CopySteps(const CopyRegions& copy, const FileImage& image, const WriteStamp& recorded)
         : copy_(copy), image_(image), recorded_(recorded) {}
 
-    // pwrite and ftruncate on `target`, stamped (at most WriteStamp::max_write_bytes go in per
-    // write).
-    long write(int target, const void* data, std::size_t size, std::uint64_t offset);
+    // Called once a step is stamped, just before it touches the file: false stops the step
+    // (errno ESTALE), leaving the file as it is. None by default.
+    using Guard = std::function<bool(int target)>;
+    void guard(Guard guard) { guard_ = std::move(guard); }
+
+    // Writes the staged new content's bytes [offset, offset + size) (at most
+    // WriteStamp::max_write_bytes) to `target`, as pwrite.
+    long write_staged(int target, std::uint64_t offset, std::size_t size);
+    // ftruncate on `target`.
     bool truncate(int target, std::uint64_t size);
 
     enum class Adopted { yes, file_changed, failed };
@@ -58,12 +67,14 @@ private:
                        WriteStamp::Source source);
     bool record(const WriteStamp& stamp);
     bool settle();
-    bool resize_image(std::uint64_t size);
+    bool take_step(int target);
 
     CopyRegions copy_;
     FileImage image_;
     WriteStamp recorded_;
     std::optional<FileState> state_after_step_;
+    Guard guard_;
+    std::vector<char> block_;
 };
 
 }  // namespace quorvel

@@ -1,4 +1,4 @@
-#include "core/write_stamp.hpp"
+#include "files/write_stamp.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,7 +155,7 @@ std::optional<WriteStamp> WriteStamp::decode(const char* bytes, std::size_t size
     const auto step = d.get<std::uint32_t>();
     const auto source = d.get<std::uint32_t>();
     if (step > static_cast<std::uint32_t>(Step::write) ||
-        source > static_cast<std::uint32_t>(Source::content))
+        source > static_cast<std::uint32_t>(Source::staged))
         return std::nullopt;
     stamp.step = static_cast<Step>(step);
     stamp.source = static_cast<Source>(source);
@@ -183,7 +183,7 @@ std::string WriteStamp::flaw(std::uint64_t content_bytes) const {
             if (source == Source::content &&
                 (offset > image.split || offset + length > content_bytes))
                 return "a write of previous content the copy does not hold";
-            if (source == Source::scratch && image.split > offset)
+            if (source != Source::content && image.split > offset)
                 return "a write over previous content it does not record";
             return {};
     }
@@ -233,7 +233,12 @@ std::optional<std::uint64_t> WriteStamp::reached(int target, const CopyRegions& 
     if (!check.image_holds(image, 0, std::min(offset, image.size))) return std::nullopt;
     // How many leading pieces hold the write's bytes.
     const auto source_of = [&](std::uint64_t at) {
-        return source == Source::scratch ? copy.scratch_at + (at - offset) : copy.content_at + at;
+        switch (source) {
+            case Source::scratch: return copy.scratch_at + (at - offset);
+            case Source::content: return copy.content_at + at;
+            case Source::staged: break;
+        }
+        return copy.image_at + at;
     };
     std::size_t written = 0;
     while (written < pieces && ends[written + 1] <= size &&
