@@ -172,7 +172,9 @@ TEST(TickLabelTest, ZoomedCoordinatesReadInFixedNotation) {
             const std::string& label = r.labels[i];
             EXPECT_EQ(label.find('e'), std::string::npos) << label;
             EXPECT_NEAR(std::strtod(label.c_str(), nullptr), r.positions[i], step * 0.5) << label;
-            if (i > 0) EXPECT_NE(label, r.labels[i - 1]);
+            if (i > 0) {
+                EXPECT_NE(label, r.labels[i - 1]);
+            }
         }
     }
 }
