@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/bar_series.hpp"
+#include "core/fit_selection.hpp"
 #include "core/line_series.hpp"
 #include "core/shape_series.hpp"
 #include "core/stat_series.hpp"
@@ -317,8 +318,12 @@ void Axes::auto_fit() {
 }
 
 std::optional<double> Axes::largest_finite_x() const {
+    const FitSelection fitted(*this);
     Extent extent;
     for (const auto& s : series()) {
+        if (!fitted.takes(s.get())) {
+            continue;
+        }
         const auto data = data_of(s.get());
         if (data && !data->is_shape) {
             accumulate_x(*data, extent);
@@ -357,8 +362,12 @@ AxisLimits Axes::x_limits() const {
     if (mode_ == AutoscaleMode::Manual) {
         return {0.0, 1.0};
     }
+    const FitSelection fitted(*this);
     Extent extent;
     for (const auto& s : series()) {
+        if (!fitted.takes(s.get())) {
+            continue;
+        }
         if (const auto data = data_of(s.get())) {
             accumulate_x(*data, extent);
         }
@@ -374,6 +383,7 @@ AxisLimits Axes::y_limits() const {
         return {0.0, 1.0};
     }
 
+    const FitSelection fitted(*this);
     // Inside a streaming window y fits only the points whose x is visible.
     if (presented_buffer_width && *presented_buffer_width > 0.0f) {
         const float w = *presented_buffer_width;
@@ -394,7 +404,7 @@ AxisLimits Axes::y_limits() const {
         if (window) {
             Extent extent;
             for (const auto& s : series()) {
-                const auto data = data_of(s.get());
+                const auto data = fitted.takes(s.get()) ? data_of(s.get()) : std::nullopt;
                 if (!data) {
                     continue;
                 }
@@ -409,6 +419,9 @@ AxisLimits Axes::y_limits() const {
 
     Extent extent;
     for (const auto& s : series()) {
+        if (!fitted.takes(s.get())) {
+            continue;
+        }
         if (const auto data = data_of(s.get())) {
             accumulate_y(*data, extent);
         }

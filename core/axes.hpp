@@ -31,7 +31,9 @@ enum class AutoscaleMode : std::uint32_t {
 
 // The 2D axes. Its limits are derived on every query, in this order of precedence: the
 // streaming window while following, stored limits, [0, 1] in Manual mode, the data bounds.
-// Non-finite samples never count, so the limits are always finite.
+// Data bounds and the streaming window read the series a fit takes (`FitSelection`: the
+// shown ones, or all while every one is hidden). Non-finite samples never count, so the
+// limits are always finite.
 class Axes : public AxesBase {
 public:
     Axes() = default;

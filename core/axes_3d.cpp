@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/fit_selection.hpp"
 #include "core/series_3d.hpp"
 #include "core/shape_series_3d.hpp"
 #include "core/surface_series.hpp"
@@ -179,8 +180,9 @@ void Axes3D::auto_fit() {
     vec3 lo{kFitStart, kFitStart, kFitStart};
     vec3 hi{-kFitStart, -kFitStart, -kFitStart};
     bool found = false;
+    const FitSelection fitted(*this);
     for (const auto& s : series()) {
-        if (!s) {
+        if (!fitted.takes(s.get())) {
             continue;
         }
         vec3 min;

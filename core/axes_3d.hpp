@@ -56,8 +56,9 @@ public:
     MeshSeries& mesh(std::span<const float> vertices, std::span<const unsigned int> indices);
     ShapeSeries3D& shapes3d();
 
-    // Fits all three ranges to the 3D series (5 % padding) and re-aims the camera at the
-    // cube; without data every range becomes [-1, 1] and the camera stays.
+    // Fits all three ranges to the 3D series a fit takes (`FitSelection`; 5 % padding) and
+    // re-aims the camera at the cube; without data every range becomes [-1, 1] and the
+    // camera stays.
     void auto_fit() override;
     // Column-major data-to-cube transform.
     mat4 data_to_normalized_matrix() const;

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <charconv>
+#include <limits>
 #include <system_error>
 
 namespace quorvel {
 namespace {
 
 constexpr int kMaxExaminedTicks = 21;
+// Significant decimal digits that tell any two doubles apart, and those every double
+// carries unchanged through a decimal text.
+constexpr int kDistinctDigits = std::numeric_limits<double>::max_digits10;
+constexpr int kCarriedDigits = std::numeric_limits<double>::digits10;
 
 bool usable_step(double s) {
     return s != 0.0 && !std::isnan(s);
@@ -68,20 +73,28 @@ std::string format_tick_label(double v, double s) {
         exponent_digits = clamped_int(std::clamp(e, 2.0, 13.0), 2, 13) + 1;
     }
 
+    // Fixed notation for every magnitude it writes plainly, however fine the step (a zoomed
+    // longitude reads "8.5455939590", as the latitude beside it does), while its digits down
+    // to the step tell doubles apart. The decimal beyond the step is written only where a
+    // double still carries it, so that it never shows rounding noise.
     const double magnitude = std::fabs(v);
-    if (magnitude >= 0.001 && magnitude < 1e9 && decimals <= 9) {
-        std::string text = print(std::chars_format::fixed, decimals, v);
-        const auto point = text.find('.');
-        if (point != std::string::npos) {
-            while (text.back() == '0' &&
-                   text.size() - point - 1 > static_cast<std::size_t>(keep)) {
-                text.pop_back();
+    if (magnitude >= 0.001 && magnitude < 1e9) {
+        const int leading = clamped_int(std::floor(std::log10(magnitude)), -3, 8);
+        if (keep <= kDistinctDigits - 1 - leading) {
+            decimals = std::max(keep, std::min(decimals, kCarriedDigits - 1 - leading));
+            std::string text = print(std::chars_format::fixed, decimals, v);
+            const auto point = text.find('.');
+            if (point != std::string::npos) {
+                while (text.back() == '0' &&
+                       text.size() - point - 1 > static_cast<std::size_t>(keep)) {
+                    text.pop_back();
+                }
+                if (text.back() == '.') {
+                    text.pop_back();
+                }
             }
-            if (text.back() == '.') {
-                text.pop_back();
-            }
+            return text;
         }
-        return text;
     }
     return print(std::chars_format::scientific, exponent_digits, v);
 }

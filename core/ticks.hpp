@@ -17,7 +17,8 @@ struct TickResult {
 TickResult compute_ticks(double min, double max);
 
 // The shortest label that tells ticks `step` apart: "0" near zero, fixed decimals up to one
-// beyond the step's first significant decimal, exponent notation outside [0.001, 1e9).
+// beyond the step's first significant decimal, exponent notation outside [0.001, 1e9) and
+// for a step finer than the digits that tell doubles apart.
 std::string format_tick_label(double value, double step);
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -37,7 +38,10 @@ TEST(TickLabelTest, Examples) {
         {-1e-9, 0.2, "0"},
         {-2.5, 0.5, "-2.5"},
         {-40, 20, "-40"},
-        {0.5, 1e-10, "5.00000000000e-01"},  // too many decimals: exponent form
+        {0.5, 1e-10, "0.5000000000"},  // fixed however fine the step
+        {8.54559395900, 1e-10, "8.5455939590"},
+        {123456.0000000001, 1e-10, "123456.0000000001"},  // no decimal past the step's
+        {1e8, 5e-9, "1.00000000000000e+08"},  // past a double's digits: exponent form
         {1e-5, 2e-6, "1.000e-05"},
         {123456.0, 1000.0, "123456"},
         {5, kInf, "0"},
@@ -133,6 +137,45 @@ TEST(TicksTest, Ranges) {
     };
     for (const TickCase& c : cases) {
         expect_ticks(compute_ticks(c.min, c.max), c);
+    }
+}
+
+// Zoomed in far on a flight's coordinates, every label is in fixed notation like the
+// latitude's, reads back as its tick, and differs from its neighbours, also where the
+// exponent form ran out of digits (two ticks of 100000 both read "1.00000000000000e+05")
+// or the fixed form showed rounding noise ("123456789.00000019").
+TEST(TickLabelTest, ZoomedCoordinatesReadInFixedNotation) {
+    const std::vector<TickCase> cases = {
+        {8.5455939590, 8.5455939596, {},
+         {"8.5455939590", "8.5455939592", "8.5455939594", "8.5455939596"}},
+        {47.3977422, 47.3977428, {}, {"47.3977422", "47.3977424", "47.3977426", "47.3977428"}},
+        {-8.5455939590, -8.5455939585, {}, {"-8.5455939590", "-8.5455939588", "-8.5455939586"}},
+        {8.545593959, 8.545593959 + 3e-13, {},
+         {"8.5455939590000", "8.5455939590001", "8.5455939590002", "8.5455939590003"}},
+        {100000.0, 100000.000000001, {},
+         {"100000.0000000000", "100000.0000000005", "100000.0000000010"}},
+        {123456789.0, 123456789.000001, {},
+         {"123456789.0000000", "123456789.0000002", "123456789.0000004", "123456789.0000006",
+          "123456789.0000008", "123456789.0000010"}},
+        {0.0012, 0.0012 + 1e-12, {}, {}},
+    };
+    for (const TickCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << std::setprecision(17) << "[" << c.min << ", " << c.max << "]");
+        const TickResult r = compute_ticks(c.min, c.max);
+        ASSERT_GE(r.positions.size(), 2u);
+        if (!c.labels.empty()) {
+            EXPECT_EQ(r.labels, c.labels);
+        }
+        const double step = r.positions[1] - r.positions[0];
+        for (std::size_t i = 0; i < r.labels.size(); ++i) {
+            const std::string& label = r.labels[i];
+            EXPECT_EQ(label.find('e'), std::string::npos) << label;
+            EXPECT_NEAR(std::strtod(label.c_str(), nullptr), r.positions[i], step * 0.5) << label;
+            if (i > 0) {
+                EXPECT_NE(label, r.labels[i - 1]);
+            }
+        }
     }
 }
 
