@@ -40,7 +40,7 @@ void positive_log(std::span<const double> x, std::span<const double> y, std::vec
     out_x.clear();
     out_y.clear();
     for (std::size_t i = 0; i < n; ++i) {
-        if (y[i] > 0.0f) {
+        if (y[i] > 0.0) {
             out_x.push_back(x[i]);
             out_y.push_back(log(y[i]));
         }
@@ -108,8 +108,8 @@ void DataTransform::apply_y(In x, In y, Out& out_x, Out& out_y) const {
 double DataTransform::apply_scalar(double v) const {
     switch (type) {
         case TransformType::Identity: return v;
-        case TransformType::Log10: return v > 0.0f ? std::log10(v) : kNaN;
-        case TransformType::Ln: return v > 0.0f ? std::log(v) : kNaN;
+        case TransformType::Log10: return v > 0.0 ? std::log10(v) : kNaN;
+        case TransformType::Ln: return v > 0.0 ? std::log(v) : kNaN;
         case TransformType::Abs: return std::fabs(v);
         case TransformType::Negate: return -v;
         case TransformType::Scale: return params.scale * v;
@@ -200,11 +200,11 @@ void DataTransform::apply_normalize(In x, In y, Out& out_x, Out& out_y) const {
         if (y[i] > max) max = y[i];
     }
     const double range = max - min;
-    if (range == 0.0f) {
-        std::fill(out_y.begin(), out_y.end(), 0.5f);
+    if (range == 0.0) {
+        std::fill(out_y.begin(), out_y.end(), 0.5);
         return;
     }
-    const double reciprocal = 1.0f / range;
+    const double reciprocal = 1.0 / range;
     for (std::size_t i = 0; i < n; ++i) out_y[i] = (y[i] - min) * reciprocal;
 }
 
@@ -218,7 +218,7 @@ void DataTransform::apply_standardize(In x, In y, Out& out_x, Out& out_y) const 
     for (std::size_t i = 0; i < n; ++i) squares += (y[i] - mean) * (y[i] - mean);
     const double sd = std::sqrt(squares / static_cast<double>(n));
     if (sd == 0.0) {
-        std::fill(out_y.begin(), out_y.end(), 0.0f);
+        std::fill(out_y.begin(), out_y.end(), 0.0);
         return;
     }
     const double inverse = 1.0 / sd;
@@ -235,9 +235,9 @@ void DataTransform::apply_derivative(In x, In y, Out& out_x, Out& out_y) const {
     out_x.resize(n - 1);
     out_y.resize(n - 1);
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        out_x[i] = (x[i] + x[i + 1]) * 0.5f;
+        out_x[i] = (x[i] + x[i + 1]) * 0.5;
         const double dx = x[i + 1] - x[i];
-        out_y[i] = dx != 0.0f ? (y[i + 1] - y[i]) / dx : 0.0f;
+        out_y[i] = dx != 0.0 ? (y[i + 1] - y[i]) / dx : 0.0;
     }
 }
 

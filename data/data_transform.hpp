@@ -30,15 +30,16 @@ enum class TransformType : std::uint32_t {
 // "Log10", "FFT", …; "Unknown" for a number outside the enumeration.
 const char* transform_type_name(TransformType type);
 
+// Doubles, as the data they act on: a scale of 0.1 is 0.1, an offset can be an epoch time.
 struct TransformParams {
-    float scale = 1.0f;
-    float offset = 0.0f;
-    float clamp_min = 0.0f;
-    float clamp_max = 1.0f;
-    float spare_value = 10.0f;  // carried with the parameters; nothing reads it
+    double scale = 1.0;
+    double offset = 0.0;
+    double clamp_min = 0.0;
+    double clamp_max = 1.0;
+    double spare_value = 10.0;  // carried with the parameters; nothing reads it
     bool spare_flag = true;     // carried with the parameters; nothing reads it
     bool fft_db = false;        // FFT magnitudes in decibels
-    float sample_rate = 0.0f;   // FFT rate in Hz; 0 or less derives it from the x spacing
+    double sample_rate = 0.0;   // FFT rate in Hz; 0 or less derives it from the x spacing
 };
 
 // Turns the x and y arrays of a series into new arrays. A plain value: copies are

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string_view>
 #include <unordered_map>
 
@@ -62,8 +63,8 @@ double binary_value(char op, double a, double b) {
         case '+': return a + b;
         case '-': return a - b;
         case '*': return a * b;
-        case '/': return b == 0.0f ? kNaN : a / b;  // never an infinity from a division
-        case '%': return b == 0.0f ? kNaN : std::fmod(a, b);
+        case '/': return b == 0.0 ? kNaN : a / b;  // never an infinity from a division
+        case '%': return b == 0.0 ? kNaN : std::fmod(a, b);
         case '^': return std::pow(a, b);
         default: return kNaN;
     }
@@ -98,7 +99,7 @@ double function_value(const ExprNode& node, const ExprContext& context) {
     if (node.name == "__ternary") {
         if (!node.left || !is_function_named(node.right.get(), "__ternary_pair")) return kNaN;
         const double condition = evaluate(*node.left, context);
-        const bool chosen = condition != 0.0f && !std::isnan(condition);
+        const bool chosen = condition != 0.0 && !std::isnan(condition);
         return evaluate_or_nan(chosen ? node.right->left.get() : node.right->right.get(),
                                context);
     }
@@ -114,7 +115,7 @@ double function_value(const ExprNode& node, const ExprContext& context) {
         return a;
     }
     // A missing second argument reads as 0; a "__pair" (three arguments) reads as NaN.
-    const double b = node.right ? evaluate(*node.right, context) : 0.0f;
+    const double b = node.right ? evaluate(*node.right, context) : 0.0;
     switch (found->second) {
         case Builtin::Sin: return std::sin(a);
         case Builtin::Cos: return std::cos(a);
@@ -127,22 +128,22 @@ double function_value(const ExprNode& node, const ExprContext& context) {
         case Builtin::Cosh: return std::cosh(a);
         case Builtin::Tanh: return std::tanh(a);
         case Builtin::Exp: return std::exp(a);
-        case Builtin::Log: return a > 0.0f ? std::log(a) : kNaN;
-        case Builtin::Log2: return a > 0.0f ? std::log2(a) : kNaN;
-        case Builtin::Log10: return a > 0.0f ? std::log10(a) : kNaN;
-        case Builtin::Sqrt: return a >= 0.0f ? std::sqrt(a) : kNaN;
+        case Builtin::Log: return a > 0.0 ? std::log(a) : kNaN;
+        case Builtin::Log2: return a > 0.0 ? std::log2(a) : kNaN;
+        case Builtin::Log10: return a > 0.0 ? std::log10(a) : kNaN;
+        case Builtin::Sqrt: return a >= 0.0 ? std::sqrt(a) : kNaN;
         case Builtin::Cbrt: return std::cbrt(a);
         case Builtin::Abs: return std::fabs(a);
         case Builtin::Floor: return std::floor(a);
         case Builtin::Ceil: return std::ceil(a);
         case Builtin::Round: return std::round(a);
-        case Builtin::Sign: return a > 0.0f ? 1.0f : (a < 0.0f ? -1.0f : 0.0f);
-        case Builtin::Deg: return a * 57.295776f;
-        case Builtin::Rad: return a * 0.017453292f;
+        case Builtin::Sign: return a > 0.0 ? 1.0 : (a < 0.0 ? -1.0 : 0.0);
+        case Builtin::Deg: return a * (180.0 / std::numbers::pi);
+        case Builtin::Rad: return a * (std::numbers::pi / 180.0);
         case Builtin::Min: return b < a ? b : a;
         case Builtin::Max: return a < b ? b : a;
         case Builtin::Pow: return std::pow(a, b);
-        case Builtin::Mod: return b == 0.0f ? kNaN : std::fmod(a, b);
+        case Builtin::Mod: return b == 0.0 ? kNaN : std::fmod(a, b);
         case Builtin::Clamp: break;  // handled above
     }
     return kNaN;

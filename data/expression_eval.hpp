@@ -19,8 +19,8 @@ struct ExprSeriesRef {
 
 // The inputs of one evaluation: the current point and what else a formula may name.
 struct ExprContext {
-    double x = 0.0f;
-    double y = 0.0f;
+    double x = 0.0;
+    double y = 0.0;
     std::uint64_t index = 0;
     std::uint64_t count = 0;
     std::vector<ExprSeriesRef> series;

@@ -4,7 +4,7 @@
 
 namespace quorvel {
 
-std::unique_ptr<ExprNode> ExprNode::make_number(float value) {
+std::unique_ptr<ExprNode> ExprNode::make_number(double value) {
     auto node = std::make_unique<ExprNode>();
     node->kind = Kind::Number;
     node->value = value;

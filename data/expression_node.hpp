@@ -20,7 +20,7 @@ struct ExprNode {
         Function = 4,
     };
 
-    static std::unique_ptr<ExprNode> make_number(float value);
+    static std::unique_ptr<ExprNode> make_number(double value);
     static std::unique_ptr<ExprNode> make_variable(std::string name);
     static std::unique_ptr<ExprNode> make_unary(char op, std::unique_ptr<ExprNode> operand);
     static std::unique_ptr<ExprNode> make_binary(char op, std::unique_ptr<ExprNode> left,
@@ -29,7 +29,7 @@ struct ExprNode {
                                                std::unique_ptr<ExprNode> second);
 
     Kind kind = Kind::Number;
-    float value = 0.0f;                // Number
+    double value = 0.0;                // Number, read as a double
     std::string name;                  // Variable, Function
     char op = 0;                       // Unary '-', Binary '+' '-' '*' '/' '%' '^'
     std::unique_ptr<ExprNode> left;    // operand, left operand or first argument

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <numbers>
 #include <system_error>
 #include <utility>
 
@@ -17,16 +18,16 @@ bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The named constants; false for any other name.
-bool constant_value(const std::string& name, float& value) {
+// The named constants, as doubles; false for any other name.
+bool constant_value(const std::string& name, double& value) {
     if (name == "e") {
-        value = 2.7182817f;
+        value = std::numbers::e;
     } else if (name == "pi") {
-        value = 3.1415927f;
+        value = std::numbers::pi;
     } else if (name == "inf") {
-        value = std::numeric_limits<float>::infinity();
+        value = std::numeric_limits<double>::infinity();
     } else if (name == "nan") {
-        value = std::numeric_limits<float>::quiet_NaN();
+        value = std::numeric_limits<double>::quiet_NaN();
     } else {
         return false;
     }
@@ -203,13 +204,13 @@ ExpressionParser::NodePtr ExpressionParser::parse_primary() {
     }
     const char c = current();
     if (is_digit(c) || c == '.') {
-        const float value = read_number();
+        const double value = read_number();
         set_height(1);
         return ExprNode::make_number(value);
     }
     if (is_letter(c) || c == '_') {
         std::string name = read_identifier();
-        float value = 0.0f;
+        double value = 0.0;
         set_height(1);
         if (constant_value(name, value)) return ExprNode::make_number(value);
         skip_whitespace();
@@ -274,7 +275,7 @@ ExpressionParser::NodePtr ExpressionParser::parse_call(std::string name) {
     return ExprNode::make_func(std::move(name), std::move(first), std::move(second));
 }
 
-float ExpressionParser::read_number() {
+double ExpressionParser::read_number() {
     const std::size_t start = pos_;
     bool seen_point = false;
     bool seen_exponent = false;
@@ -297,13 +298,13 @@ float ExpressionParser::read_number() {
             break;
         }
     }
-    // The longest convertible prefix, always with '.'; nothing convertible or out of range
-    // gives 0.
-    float value = 0.0f;
+    // The longest convertible prefix, always with '.', read as a double (an epoch time in
+    // microseconds has sixteen digits); nothing convertible or out of range gives 0.
+    double value = 0.0;
     const char* first = source_.data() + start;
     const auto result = std::from_chars(first, source_.data() + pos_, value,
                                         std::chars_format::general);
-    return result.ec == std::errc{} ? value : 0.0f;
+    return result.ec == std::errc{} ? value : 0.0;
 }
 
 std::string ExpressionParser::read_identifier() {

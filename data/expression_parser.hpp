@@ -38,7 +38,7 @@ private:
     NodePtr parse_unary();
     NodePtr parse_primary();
     NodePtr parse_call(std::string name);
-    float read_number();
+    double read_number();
     std::string read_identifier();
     static bool is_ident_char(char c);
     void skip_whitespace();

@@ -39,19 +39,19 @@ TransformRegistry::TransformRegistry() {
 }
 
 void TransformRegistry::register_builtins() {
-    register_transform("square", [](float y) { return y * y; }, "y\u00b2");
+    register_transform("square", [](double y) { return y * y; }, "y\u00b2");
     register_transform(
-        "sqrt", [](float y) { return y >= 0.0f ? std::sqrt(y) : 0.0f; }, "\u221ay");
+        "sqrt", [](double y) { return y >= 0.0 ? std::sqrt(y) : 0.0; }, "\u221ay");
     register_transform(
         "reciprocal",
-        [](float y) {
+        [](double y) {
             if (std::isnan(y)) return y;
-            return y != 0.0f ? 1.0f / y : 0.0f;
+            return y != 0.0 ? 1.0 / y : 0.0;
         },
         "1/y");
-    register_transform("exp", [](float y) { return std::exp(y); }, "e^y");
-    register_transform("sin", [](float y) { return std::sin(y); }, "sin(y)");
-    register_transform("cos", [](float y) { return std::cos(y); }, "cos(y)");
+    register_transform("exp", [](double y) { return std::exp(y); }, "e^y");
+    register_transform("sin", [](double y) { return std::sin(y); }, "sin(y)");
+    register_transform("cos", [](double y) { return std::cos(y); }, "cos(y)");
 }
 
 void TransformRegistry::register_transform(const std::string& name,
@@ -127,10 +127,10 @@ bool TransformRegistry::remove_pipeline(const std::string& name) {
 std::vector<double> transform_y(std::span<const double> y, TransformType type,
                                const TransformParams& params) {
     std::vector<double> x(y.size());
-    double index = 0.0f;
+    double index = 0.0;
     for (double& value : x) {
         value = index;
-        index += 1.0f;
+        index += 1.0;
     }
     std::vector<double> out_x;
     std::vector<double> out_y;

@@ -112,7 +112,7 @@ struct WorkspaceData {
 
     struct TransformStepData {
         std::int32_t type = 0;  // TransformType number
-        float param = 0.0f;
+        double param = 0.0;     // files written when it was a float read as written
         bool enabled = true;
 
         bool operator==(const TransformStepData&) const = default;

@@ -312,7 +312,7 @@ void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) 
             for (const Json* s : objects(*t, "steps")) {
                 Data::TransformStepData step;
                 step.type = whole<std::int32_t>(*s, "type", 0);
-                step.param = single(*s, "param", 0.0f);
+                step.param = real(member(*s, "param"), 0.0);
                 step.enabled = flag(*s, "enabled", true);
                 d.steps.push_back(step);
             }

@@ -196,6 +196,64 @@ TEST(DataTransformTest, FftRateDecibelsAndPadding) {
     expect_values(out_y, {3}, "single magnitude");
 }
 
+// A 0.001 Pa tone on an atmospheric pressure: the spectrum resolves it at its bin, with the
+// offset at 0 Hz and nothing elsewhere, so the samples were not rounded to a float (whose step
+// at 101325 is 0.0078).
+TEST(DataTransformTest, FftResolvesASmallToneOnALargeOffset) {
+    constexpr std::size_t kCount = 4096;
+    constexpr std::size_t kBin = 256;
+    Values x(kCount);
+    Values y(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        x[i] = 1700000000000000.0 + 10000.0 * static_cast<double>(i);  // us since 1970, 100 Hz
+        y[i] = 101325.0 + 0.001 * std::sin(2.0 * M_PI * static_cast<double>(kBin * i) / kCount);
+    }
+    Values out_x;
+    Values out_y;
+    DataTransform(TransformType::FFT).apply_y(x, y, out_x, out_y);
+    ASSERT_EQ(out_y.size(), kCount / 2 + 1);
+    EXPECT_NEAR(out_y[0], 101325.0, 1e-9);
+    EXPECT_NEAR(out_y[kBin], 0.001, 1e-9);
+    for (std::size_t k = 1; k < out_y.size(); ++k) {
+        if (k == kBin) continue;
+        EXPECT_LT(out_y[k], 1e-9) << "bin " << k;
+    }
+    // The rate (per microsecond) comes from the mean spacing of the times; bins are
+    // k * rate / n.
+    EXPECT_EQ(out_x[1], 1e-4 / kCount);
+    EXPECT_EQ(out_x[kBin], 1e-4 / 16);
+
+    // A rate that a float cannot hold is used as given.
+    TransformParams given;
+    given.sample_rate = 0.1;
+    DataTransform(TransformType::FFT, given).apply_y(Values{}, Values(8, 1.0), out_x, out_y);
+    ASSERT_EQ(out_x.size(), 5u);
+    EXPECT_EQ(out_x[1], 0.1 / 8.0);
+    EXPECT_EQ(out_x[3], 0.1 / 8.0 * 3.0);
+}
+
+// The parameters are doubles: a scale of 0.1 is the double 0.1, an offset can take an epoch
+// time in microseconds off, and a clamp bound can sit between neighbouring latitudes.
+TEST(DataTransformTest, ParametersKeepDoublePrecision) {
+    TransformParams params;
+    params.scale = 0.1;
+    params.offset = -1700000000000000.0;
+    params.clamp_min = 47.39774203994966;
+    params.clamp_max = 47.39774204994966;
+    Values out_x;
+    Values out_y;
+    DataTransform(TransformType::Scale, params).apply_y(Values{0, 1}, Values{1000, 3}, out_x, out_y);
+    EXPECT_EQ(out_y, (Values{100, 0.1 * 3}));
+    DataTransform(TransformType::Offset, params)
+        .apply_y(Values{0}, Values{1700000000000123.0}, out_x, out_y);
+    EXPECT_EQ(out_y, (Values{123}));
+    DataTransform(TransformType::Clamp, params)
+        .apply_y(Values{0, 1, 2}, Values{47.39774203, 47.397742045, 47.3977421}, out_x, out_y);
+    EXPECT_EQ(out_y, (Values{47.39774203994966, 47.397742045, 47.39774204994966}));
+    EXPECT_EQ(DataTransform(TransformType::Scale, params).apply_scalar(1000), 100);
+    EXPECT_EQ(DataTransform(TransformType::Offset, params).apply_scalar(1700000000000001.0), 1);
+}
+
 TEST(DataTransformTest, ApplyScalarAndClassification) {
     const TransformParams params = params_with(3, -1, 0, 2);
     struct ScalarCase {

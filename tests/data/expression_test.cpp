@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // The value of `text` in `context`; the formula must parse.
-float value_of(const std::string& text, const ExprContext& context = {}) {
+double value_of(const std::string& text, const ExprContext& context = {}) {
     ExpressionParser parser;
     const auto root = parser.parse(text);
     EXPECT_TRUE(root) << text << ": " << parser.error();
@@ -31,7 +32,7 @@ std::string error_of(const std::string& text) {
 }
 
 void expect_value(const std::string& text, float expected, const ExprContext& context = {}) {
-    const float actual = value_of(text, context);
+    const double actual = value_of(text, context);
     if (std::isnan(expected)) {
         EXPECT_TRUE(std::isnan(actual)) << text << " gave " << actual;
     } else {
@@ -123,7 +124,7 @@ TEST(ExpressionTest, FunctionsAndTheirArityQuirks) {
 TEST(ExpressionTest, NumbersAndConstants) {
     const std::pair<const char*, float> cases[] = {
         {"e", 2.7182817f}, {"pi", 3.1415927f}, {"2e3", 2000}, {"2e", 2},   {"2E+2", 200},
-        {".5", 0.5f},      {".", 0},           {"1e39", 0},   {"1.5.", 1.5f}, {"007", 7},
+        {".5", 0.5f},      {".", 0},           {"1e400", 0},  {"1.5.", 1.5f}, {"007", 7},
     };
     for (const auto& [text, expected] : cases) {
         if (std::string(text) == "1.5.") {
@@ -133,6 +134,47 @@ TEST(ExpressionTest, NumbersAndConstants) {
         }
         expect_value(text, expected);
     }
+}
+
+// Literals, constants and arithmetic are double throughout: an origin taken off an epoch
+// time in microseconds, a scale by 0.1 and a phase of 2 pi x at a large x come out as double
+// arithmetic gives them, bit for bit.
+TEST(ExpressionTest, FormulasKeepDoublePrecision) {
+    struct Case {
+        const char* text;
+        double x;
+        double y;
+        double expected;
+    };
+    const Case cases[] = {
+        {"x - 1700000000000000", 1700000000000123.0, 0, 123},
+        {"y * 0.1", 0, 1000, 100},
+        {"e", 0, 0, 2.718281828459045},
+        {"pi", 0, 0, 3.141592653589793},
+        {"sin(2*pi*x)", 10000.25, 0, std::sin(2.0 * 3.141592653589793 * 10000.25)},
+        {"cos(2*pi*x)", 10000.25, 0, std::cos(2.0 * 3.141592653589793 * 10000.25)},
+        {"16777217", 0, 0, 16777217},
+        {"y * 57.29577951", 0, 0.5, 0.5 * 57.29577951},
+        {"x / 1e7", 473977420, 0, 47.397742},
+        {"y - 1.5e-7", 0, 47.39774203994966, 47.39774203994966 - 1.5e-7},
+        {"1e39", 0, 0, 1e39},
+        {"deg(pi)", 0, 0, 180},
+        {"deg(pi / 2)", 0, 0, 90},
+        {"rad(180)", 0, 0, 3.141592653589793},
+        {"rad(y)", 0, 47.39774203994966, 47.39774203994966 * (3.141592653589793 / 180.0)},
+    };
+    for (const Case& c : cases) {
+        ExprContext context;
+        context.x = c.x;
+        context.y = c.y;
+        const double value = value_of(c.text, context);
+        EXPECT_EQ(value, c.expected) << c.text << std::setprecision(17) << " gave " << value
+                                     << ", not " << c.expected;
+    }
+    // Off by 1.7e-3 rad when the phase is rounded to a float on the way.
+    ExprContext far;
+    far.x = 10000.25;
+    EXPECT_NEAR(value_of("cos(2*pi*x)", far), 0.0, 1e-10);
 }
 
 TEST(ExpressionTest, ConditionalsEvaluateOnlyTheChosenBranch) {

@@ -58,6 +58,35 @@ TEST(TransformRegistryTest, BuiltinFunctions) {
     EXPECT_TRUE(square.is_elementwise());
 }
 
+// Each built-in computes in double: no value is rounded to a float on the way in or out.
+TEST(TransformRegistryTest, BuiltinsKeepDoublePrecision) {
+    const TransformRegistry registry;
+    const struct {
+        const char* name;
+        double in;
+        double out;
+    } cases[] = {
+        {"square", 16777217, 281475010265089},
+        {"square", 0.1, 0.1 * 0.1},
+        {"sqrt", 2, 1.4142135623730951},
+        {"sqrt", 1700000000000000.0, std::sqrt(1700000000000000.0)},
+        {"reciprocal", 3, 1.0 / 3.0},
+        {"reciprocal", 16777217, 1.0 / 16777217},
+        {"exp", 1, std::exp(1.0)},
+        {"exp", 0.1, std::exp(0.1)},
+        {"sin", 0.1, std::sin(0.1)},
+        {"sin", 47.39774203994966, std::sin(47.39774203994966)},
+        {"cos", 0.1, std::cos(0.1)},
+        {"cos", 1700000000.25, std::cos(1700000000.25)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(apply_named(registry, c.name, {c.in}), (Values{c.out})) << c.name << " " << c.in;
+        DataTransform transform;
+        ASSERT_TRUE(registry.get_transform(c.name, transform));
+        EXPECT_EQ(transform.apply_scalar(c.in), c.out) << c.name << " " << c.in;
+    }
+}
+
 TEST(TransformRegistryTest, LookupIsExactAndFixedKindsHaveDefaultParameters) {
     const TransformRegistry registry;
     DataTransform log;

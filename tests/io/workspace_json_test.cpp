@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -150,6 +151,43 @@ TEST(WorkspaceJson, ViewsAndMarkersFinerThanAFloatRoundTrip) {
     EXPECT_EQ(read.markers[0].data_y, 47.3977421377);
 }
 
+// A transform step's parameter is a double: a scale of 0.1 and an offset of an epoch time in
+// microseconds come back to the last digit. Files written when it was a float (its shortest
+// float text) read as the values written.
+TEST(WorkspaceJson, TransformStepParametersKeepDoublePrecision) {
+    const double params[] = {0.1, -1700000000000123.0, 47.39774203994966, 1e-300};
+    Data d;
+    Data::TransformData transform;
+    for (const double p : params) {
+        Data::TransformStepData step;
+        step.type = 10;
+        step.param = p;
+        transform.steps.push_back(step);
+    }
+    d.transforms.push_back(transform);
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json(Workspace::serialize_json(d), read));
+    ASSERT_EQ(read.transforms.size(), 1u);
+    ASSERT_EQ(read.transforms[0].steps.size(), std::size(params));
+    for (std::size_t i = 0; i < std::size(params); ++i) {
+        EXPECT_EQ(read.transforms[0].steps[i].param, params[i]);
+    }
+
+    const std::string earlier = R"({"version": 4, "transforms": [{"figure_index": 0,
+        "axes_index": 0, "steps": [{"type": 10, "param": 0.1, "enabled": true},
+        {"type": 11, "param": -1.5e+09, "enabled": false}, {"type": 12, "param": 0.33333334}]}]})";
+    Data old;
+    ASSERT_TRUE(Workspace::deserialize_json(earlier, old));
+    ASSERT_EQ(old.transforms.size(), 1u);
+    const auto& steps = old.transforms[0].steps;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].param, 0.1);
+    EXPECT_EQ(steps[1].type, 11);
+    EXPECT_EQ(steps[1].param, -1.5e9);
+    EXPECT_FALSE(steps[1].enabled);
+    EXPECT_EQ(steps[2].param, 0.33333334);
+}
+
 TEST(WorkspaceJson, AFileWithoutTheLegendFlagShowsTheLegend) {
     std::string text = Workspace::serialize_json(filled_record());
     const std::string member = "\"legend_visible\": false,";
@@ -277,7 +315,7 @@ TEST(WorkspaceJson, DefaultRecordText) {
 
 TEST(WorkspaceJson, NestedElementsAreOneLineEachWhereTheFormatSaysSo) {
     Data d;
-    d.transforms.push_back({0, 1, {{2, 0.1f, true}}});
+    d.transforms.push_back({0, 1, {{2, 0.1, true}}});
     d.shortcut_overrides.push_back({"file.save", "Ctrl+S", false});
     Data::FigureData f;
     Data::SeriesData s;

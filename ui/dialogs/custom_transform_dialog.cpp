@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string>
 #include <utility>
 
 #include <imgui.h>
@@ -15,10 +17,12 @@
 #include "core/logger.hpp"
 #include "data/expression_eval.hpp"
 #include "data/expression_parser.hpp"
+#include "data/number_text.hpp"
 #include "data/transform_registry.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_combo.hpp"
+#include "ui/interaction/readout_text.hpp"
 #include "ui/widgets/widget_style.hpp"
 
 namespace quorvel::ui {
@@ -87,6 +91,20 @@ void section_label(const char* text, ImFont* font) {
     if (font != nullptr) ImGui::PushFont(font);
     ImGui::TextColored(to_vec4(theme().text_secondary), "%s", text);
     if (font != nullptr) ImGui::PopFont();
+}
+
+// A result of the preview reads as a readout: the digits that tell it from its neighbours,
+// without a binary tail. The inputs beside it are samples and read as held, so a formula can
+// be checked against the logged values.
+std::string result_cell(std::span<const double> results, std::size_t k) {
+    double step = neighbour_step(results, k);
+    if (step > 0.0) {
+        // The difference of two results carries their rounding (100.1 - 100 gives
+        // 0.09999999999999432, which would ask for one place more): six significant digits.
+        const double scale = std::pow(10.0, 5.0 - std::floor(std::log10(step)));
+        if (std::isfinite(scale) && scale > 0.0) step = std::round(step * scale) / scale;
+    }
+    return format_readout(results[k], step);
 }
 
 void copy_text(char* buffer, std::size_t size, const char* text) {
@@ -357,6 +375,16 @@ void CustomTransformDialog::draw_preview() {
     ExprContext context;
     context.count = std::min(x->size(), y->size());
     context.series = series_refs(*figure_);
+    const std::size_t rows = std::min<std::size_t>(context.count, 8);
+    // One result past the last row, so that row's step has a neighbour on each side too.
+    std::vector<double> results(std::min<std::size_t>(context.count, rows + 1));
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        context.x = (*x)[k];
+        context.y = (*y)[k];
+        context.index = k;
+        results[k] = evaluate(*root, context);
+    }
+
     constexpr ImGuiTableFlags flags =
         ImGuiTableFlags_BordersInner | ImGuiTableFlags_BordersOuter | ImGuiTableFlags_RowBg;
     if (!ImGui::BeginTable("##preview_table", 4, flags)) return;
@@ -365,26 +393,22 @@ void CustomTransformDialog::draw_preview() {
     ImGui::TableSetupColumn("y (input)", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableSetupColumn("result", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableHeadersRow();
-    const std::size_t rows = std::min<std::size_t>(context.count, 8);
     for (std::size_t k = 0; k < rows; ++k) {
-        context.x = (*x)[k];
-        context.y = (*y)[k];
-        context.index = k;
-        const double value = evaluate(*root, context);
+        const double value = results[k];
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         ImGui::Text("%zu", k);
         ImGui::TableNextColumn();
-        ImGui::Text("%.4g", static_cast<double>((*x)[k]));
+        ImGui::TextUnformatted(format_shortest((*x)[k]).c_str());
         ImGui::TableNextColumn();
-        ImGui::Text("%.4g", static_cast<double>((*y)[k]));
+        ImGui::TextUnformatted(format_shortest((*y)[k]).c_str());
         ImGui::TableNextColumn();
         if (std::isnan(value))
             ImGui::TextColored(to_vec4(c.warning), "NaN");
         else if (std::isinf(value))
             ImGui::TextColored(to_vec4(c.warning), "%sInf", value > 0 ? "+" : "-");
         else
-            ImGui::TextColored(to_vec4(c.success), "%.4g", static_cast<double>(value));
+            ImGui::TextColored(to_vec4(c.success), "%s", result_cell(results, k).c_str());
     }
     ImGui::EndTable();
 }

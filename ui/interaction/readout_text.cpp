@@ -9,25 +9,24 @@
 namespace quorvel {
 namespace {
 
-// The smaller non-zero finite distance from values[i] to its neighbours; 0 when neither
-// neighbour differs.
-double neighbour_step(const std::vector<double>& values, std::size_t i, std::size_t n) {
-    double step = 0.0;
-    const auto consider = [&](std::size_t j) {
-        const double d = std::fabs(values[j] - values[i]);
-        if (d > 0.0 && std::isfinite(d) && (step == 0.0 || d < step)) step = d;
-    };
-    if (i > 0) consider(i - 1);
-    if (i + 1 < n) consider(i + 1);
-    return step;
-}
-
 double pixel_span(const AxisLimits& limits, float pixels) {
     const double span = std::fabs(limits.max - limits.min);
     return pixels > 0.0f && std::isfinite(span) ? span / pixels : 0.0;
 }
 
 }  // namespace
+
+double neighbour_step(std::span<const double> values, std::size_t index) {
+    if (index >= values.size()) return 0.0;
+    double step = 0.0;
+    const auto consider = [&](std::size_t j) {
+        const double d = std::fabs(values[j] - values[index]);
+        if (d > 0.0 && std::isfinite(d) && (step == 0.0 || d < step)) step = d;
+    };
+    if (index > 0) consider(index - 1);
+    if (index + 1 < values.size()) consider(index + 1);
+    return step;
+}
 
 ReadoutSteps sample_steps(const Series* series, std::size_t index, const AxisLimits& x,
                           const AxisLimits& y, const Rect& viewport) {
@@ -37,8 +36,10 @@ ReadoutSteps sample_steps(const Series* series, std::size_t index, const AxisLim
     if (!point_arrays(series, xs, ys)) return steps;
     const std::size_t n = std::min(xs->size(), ys->size());
     if (index >= n) return steps;
-    if (const double step = neighbour_step(*xs, index, n); step > 0.0) steps.x = step;
-    if (const double step = neighbour_step(*ys, index, n); step > 0.0) steps.y = step;
+    const std::span<const double> x_values(xs->data(), n);
+    const std::span<const double> y_values(ys->data(), n);
+    if (const double step = neighbour_step(x_values, index); step > 0.0) steps.x = step;
+    if (const double step = neighbour_step(y_values, index); step > 0.0) steps.y = step;
     return steps;
 }
 

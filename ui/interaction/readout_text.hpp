@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "core/types.hpp"
@@ -17,6 +18,10 @@ struct ReadoutSteps {
     double x = 0.0;
     double y = 0.0;
 };
+
+// The smaller non-zero finite distance from values[index] to its neighbours; 0 when neither
+// neighbour differs (or there is none).
+double neighbour_step(std::span<const double> values, std::size_t index);
 
 // Steps of sample `index` of a 2D line or scatter series shown over `x`, `y` in `viewport`;
 // for other kinds (or a null series) only the pixel spans.

@@ -218,6 +218,45 @@ TEST_F(CustomTransformDialogTest, PreviewShowsAtMostEightRowsAndNaNForUndefinedV
     EXPECT_EQ(shown.find("64"), std::string::npos) << shown;   // 8^2 is not previewed
 }
 
+// The preview shows the inputs as held (an epoch time in microseconds whole, a latitude to its
+// last logged digit) and the results to the digits that tell neighbouring results apart: the
+// origin taken off the times leaves whole microseconds, a scale by 0.1 leaves tenths.
+TEST_F(CustomTransformDialogTest, PreviewShowsInputsAsHeldAndResultsToTheDigitsThatTellThemApart) {
+    std::vector<double> x(12);
+    std::vector<double> y(12);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        x[k] = 1700000000000123.0 + 1000.0 * static_cast<double>(k);
+        y[k] = std::stod("47.3977420" + std::to_string(k % 10) + "994966");
+    }
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.line(x, y);
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "x - 1700000000000000");
+    std::string shown = text();
+    for (const char* row : {"| 0 | 1700000000000123 | 47.39774200994966 | 123 |",
+                            "| 1 | 1700000000001123 | 47.39774201994966 | 1123 |",
+                            "| 7 | 1700000000007123 | 47.39774207994966 | 7123 |"}) {
+        EXPECT_NE(shown.find(row), std::string::npos) << row << " in\n" << shown;
+    }
+    EXPECT_EQ(shown.find("1700000000008123"), std::string::npos) << shown;  // eight rows
+    EXPECT_EQ(shown.find("e+15"), std::string::npos) << shown;
+
+    for (std::size_t k = 0; k < y.size(); ++k) y[k] = 1000.0 + static_cast<double>(k);
+    dynamic_cast<LineSeries&>(*axes.series()[0]).set_y(y);
+    dialog.close();
+    frame();  // the formula field lets go of its text
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y * 0.1");
+    shown = text();
+    for (const char* row : {"| 0 | 1700000000000123 | 1000 | 100.00 |",
+                            "| 1 | 1700000000001123 | 1001 | 100.10 |",
+                            "| 7 | 1700000000007123 | 1007 | 100.70 |"}) {
+        EXPECT_NE(shown.find(row), std::string::npos) << row << " in\n" << shown;
+    }
+}
+
 TEST_F(CustomTransformDialogTest, OutputToXDoublesXOfTheChosenAxesOnly) {
     Axes& first = figure.subplot(1, 2, 1);
     Axes& second = figure.subplot(1, 2, 2);
