@@ -176,6 +176,10 @@ bool WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
     }
 
     apply_settled_resize(ctx, figure);
+    // The interface draws legends and overlays over the plots where this frame renders them:
+    // whatever laid the figures out otherwise since the last frame (an export request lays a
+    // figure out at its own size, a wheel scrolls the page) is put right before it builds.
+    if (state.imgui_frame_started) lay_out(ctx, figure, false);
 
     if (Axes* axes = first_axes(figure))
         ctx.input_handler.set_viewport(axes->viewport.x, axes->viewport.y, axes->viewport.w,
@@ -221,7 +225,7 @@ bool WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
     const bool panes_changed = sync_panes(ctx, split_active);
     // A figure that left its pane hands the active figure on.
     if (panes_changed) figure = sync_active_figure(ctx, state, scheduler);
-    const float page_height = lay_out(ctx, figure);
+    const float page_height = lay_out(ctx, figure, true);
     // The wheel scrolls the page within what the layout allows, not the whole canvas.
     if (figure != nullptr && imgui != nullptr) ctx.input_handler.set_canvas_height(page_height);
     // The interface of this frame was built for the figures and panes as they were before,
@@ -445,10 +449,10 @@ void WindowRuntime::fit_text_room(Figure& figure) const {
         settle_text_room(figure.text_room, plot_text_room(renderer_.text_renderer(), figure));
 }
 
-float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
+float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure, bool fit_text) {
     if (ctx.imgui == nullptr) {
         if (figure != nullptr) {
-            fit_text_room(*figure);
+            if (fit_text) fit_text_room(*figure);
             figure->compute_layout();
         }
         return 0.0f;
@@ -462,7 +466,7 @@ float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
             Figure* f = registry_.get(pane.figure_id);
             if (f == nullptr) continue;
             const Rect& r = pane.bounds;
-            fit_text_room(*f);
+            if (fit_text) fit_text_room(*f);
             const Margins wanted = f->layout_margins();
             const Margins margins{std::min(wanted.left, 0.3f * r.w),
                                   std::min(wanted.right, 0.2f * r.w),
@@ -475,7 +479,7 @@ float WindowRuntime::lay_out(WindowUIContext& ctx, Figure* figure) {
     }
     if (figure == nullptr) return canvas.h;
     const Rect area = single_pane_area(ctx);
-    fit_text_room(*figure);
+    if (fit_text) fit_text_room(*figure);
     lay_out_in(*figure, area, figure->layout_margins());
     return area.h;
 }

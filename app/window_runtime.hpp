@@ -62,8 +62,9 @@ private:
     static bool drop_closed_figures(FigureManager& fm, DockSystem& dock);
     // Widens the figure's text room to what its labels take now (see settle_text_room).
     void fit_text_room(Figure& figure) const;
-    // Lays out the shown figures; returns the height the active figure's rows scroll in.
-    float lay_out(WindowUIContext& ctx, Figure* figure);
+    // Lays out the shown figures, first widening their text room to their labels when
+    // `fit_text`; returns the height the active figure's rows scroll in.
+    float lay_out(WindowUIContext& ctx, Figure* figure, bool fit_text);
     // Where the figure of a window without a split is laid out and drawn; needs an interface.
     static Rect single_pane_area(WindowUIContext& ctx);
 

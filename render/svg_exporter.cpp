@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/logger.hpp"
 #include "core/ticks.hpp"
 #include "files/atomic_file.hpp"
+#include "render/svg_text_width.hpp"
 
 namespace quorvel {
 namespace {
@@ -277,32 +279,71 @@ void write_grid(SvgText& out, const Rect& vp, const PlotMapping& map, const Tick
     out << "    </g>\n";
 }
 
-// Every labelled series gets an entry, drawn or not: a line swatch for line series, a dot
-// for the rest.
-void write_legend(SvgText& out, const Rect& vp, const Axes& axes) {
+// The page the document draws on, which every legend stays inside.
+struct Page {
+    float width;
+    float height;
+};
+
+// The legend's corner of the plot, as the screen places it, kept on the page.
+void place_legend(const Rect& vp, LegendPosition position, float width, float height,
+                  const Page& page, float& x, float& y) {
+    constexpr float inset = 10.0f;
+    constexpr float page_edge = 4.0f;
+    const bool left = position == LegendPosition::TopLeft || position == LegendPosition::BottomLeft;
+    const bool bottom =
+        position == LegendPosition::BottomLeft || position == LegendPosition::BottomRight;
+    x = left ? vp.x + inset : vp.x + vp.w - width - inset;
+    y = bottom ? vp.y + vp.h - height - inset : vp.y + inset;
+    x = std::max(std::min(x, page.width - width - page_edge), page_edge);
+    y = std::max(std::min(y, page.height - height - page_edge), page_edge);
+}
+
+// One entry for each labelled series the plot shows (a hidden one is neither drawn nor
+// listed, as on screen): a line swatch for line series, a dot for the rest. The box is as
+// wide as its longest label needs, and no wider than the page; a label that the page cannot
+// hold is cut to what the box holds and ends in an ellipsis.
+void write_legend(SvgText& out, const Rect& vp, const Axes& axes, LegendPosition position,
+                  const Page& page) {
     struct Entry {
         std::string_view label;
         Color color;
         bool is_line;
+        float text_width;
     };
+    constexpr float font_size = 10.0f;
+    constexpr float text_offset = 8 + 20 + 6;  // padding, swatch and gap before the label
+    constexpr float right_padding = 8.0f;
+    constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+    const float ellipsis_width = estimated_text_width(ellipsis, font_size);
     std::vector<Entry> entries;
+    float longest = 0.0f;
     for (const auto& series : axes.series()) {
-        if (series && !series->label_text.empty()) {
+        if (series && series->visible && !series->label_text.empty()) {
+            const float text_width = estimated_text_width(series->label_text, font_size);
+            longest = std::max(longest, text_width);
             entries.push_back({series->label_text, series->color,
-                               dynamic_cast<const LineSeries*>(series.get()) != nullptr});
+                               dynamic_cast<const LineSeries*>(series.get()) != nullptr,
+                               text_width});
         }
     }
     if (entries.empty()) return;
 
-    const float width = 120.0f;
-    const float lx = vp.x + vp.w - width - 10.0f;
-    out << "    <rect x=\"" << Num{lx} << "\" y=\"" << Num{vp.y + 10} << "\" width=\"" << Num{width}
-        << "\" height=\"" << Num{18.0f * static_cast<float>(entries.size()) + 16.0f}
+    const float widest = std::max(page.width - 8.0f, text_offset + right_padding + 1.0f);
+    const float wanted = text_offset + longest + right_padding;
+    const float width = std::min(wanted, widest);
+    // The room a label has: all that it needs, unless the page cuts the box.
+    const float room = wanted > widest ? width - text_offset - right_padding : longest;
+    const float height = 18.0f * static_cast<float>(entries.size()) + 16.0f;
+    float lx = 0.0f, ly = 0.0f;
+    place_legend(vp, position, width, height, page, lx, ly);
+    out << "    <rect x=\"" << Num{lx} << "\" y=\"" << Num{ly} << "\" width=\"" << Num{width}
+        << "\" height=\"" << Num{height}
         << "\" fill=\"white\" fill-opacity=\"0.9\" stroke=\"#ccc\" stroke-width=\"1\" rx=\"3\"/>\n";
-    out << "    <g font-family=\"sans-serif\" font-size=\"" << Num{10} << "\" fill=\"#333\">\n";
+    out << "    <g font-family=\"sans-serif\" font-size=\"" << Num{font_size} << "\" fill=\"#333\">\n";
     for (std::size_t j = 0; j < entries.size(); ++j) {
         const Entry& entry = entries[j];
-        const float ry = (vp.y + 10 + 8 + 18.0f * static_cast<float>(j)) + 9;
+        const float ry = (ly + 8 + 18.0f * static_cast<float>(j)) + 9;
         if (entry.is_line) {
             out << "      <line x1=\"" << Num{lx + 8} << "\" y1=\"" << Num{ry} << "\" x2=\""
                 << Num{lx + 8 + 20} << "\" y2=\"" << Num{ry} << "\" stroke=\"" << entry.color
@@ -311,13 +352,20 @@ void write_legend(SvgText& out, const Rect& vp, const Axes& axes) {
             out << "      <circle cx=\"" << Num{lx + 8 + 10} << "\" cy=\"" << Num{ry}
                 << "\" r=\"4\" fill=\"" << entry.color << "\"/>\n";
         }
-        out << "      <text x=\"" << Num{lx + 8 + 20 + 6} << "\" y=\"" << Num{ry + 3.5f} << "\">"
-            << Esc{entry.label} << "</text>\n";
+        out << "      <text x=\"" << Num{lx + text_offset} << "\" y=\"" << Num{ry + 3.5f} << "\">";
+        if (entry.text_width > room) {
+            out << Esc{fitting_start(entry.label, font_size, room - ellipsis_width)} << ellipsis;
+        } else {
+            out << Esc{entry.label};
+        }
+        out << "</text>\n";
     }
     out << "    </g>\n";
 }
 
-void write_axes(SvgText& out, const Axes& axes, bool with_legend) {
+// `legend` is where the figure's legends go, none when the screen hides them.
+void write_axes(SvgText& out, const Axes& axes, std::optional<LegendPosition> legend,
+                const Page& page) {
     const Rect vp = axes.viewport;
     // Each limits query may scan the data: once each, and the ticks from the same limits.
     const AxisLimits xl = axes.x_limits();
@@ -341,6 +389,7 @@ void write_axes(SvgText& out, const Axes& axes, bool with_legend) {
 
     out << "    <g clip-path=\"url(#clip-" << Num{vp.x} << "-" << Num{vp.y} << ")\">\n";
     for (const auto& series : axes.series()) {
+        if (!series || !series->visible) continue;  // hidden on screen, hidden here
         if (const auto* line = dynamic_cast<const LineSeries*>(series.get())) {
             write_line_series(out, *line, map);
         } else if (const auto* scatter = dynamic_cast<const ScatterSeries*>(series.get())) {
@@ -376,7 +425,7 @@ void write_axes(SvgText& out, const Axes& axes, bool with_legend) {
             << Esc{axes.ylabel()} << "</text>\n";
     }
 
-    if (with_legend) write_legend(out, vp, axes);
+    if (legend) write_legend(out, vp, axes, *legend, page);
     out << "  </g>\n";
 }
 
@@ -395,10 +444,13 @@ std::string SvgExporter::to_string(const Figure& figure, std::uint32_t page_heig
         << "\" viewBox=\"0 0 " << width << " " << height << "\">\n";
     out << "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     // The legend the screen hides (L, the inspector, a hidden position) stays out here too.
-    const bool with_legend =
-        figure.legend_visible && figure.legend_position != LegendPosition::Hidden;
+    std::optional<LegendPosition> legend;
+    if (figure.legend_visible && figure.legend_position != LegendPosition::Hidden)
+        legend = figure.legend_position;
+    const Page page{static_cast<float>(figure.width),
+                    static_cast<float>(std::max(figure.height, page_height))};
     for (const auto& axes : figure.axes) {
-        if (axes) write_axes(out, *axes, with_legend);
+        if (axes) write_axes(out, *axes, legend, page);
     }
     out << "</svg>\n";
     return out.take();

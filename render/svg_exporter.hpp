@@ -10,8 +10,10 @@ class Figure;
 // Writes the 2D axes of a figure as a standalone SVG document, straight from the plot
 // model: per axes a clip region, the optional dashed grid, the frame, line and scatter
 // series, ticks with labels, title, axis labels and a legend, unless the figure hides its
-// legend (as the screen then does). Colours and fonts are fixed
-// (the theme is not consulted); 3D axes and other series kinds are not drawn.
+// legend (as the screen then does). A series the user hid is neither drawn nor listed, as on
+// screen; a legend lies in the figure's legend corner of its plot, as wide as its labels,
+// and on the page. Colours and fonts are fixed (the theme is not consulted); 3D axes and
+// other series kinds are not drawn.
 //
 // The document is always well-formed XML: texts are escaped and any byte sequence that
 // XML cannot hold (invalid UTF-8, control characters) becomes U+FFFD; non-finite samples

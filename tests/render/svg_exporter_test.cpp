@@ -134,13 +134,14 @@ TEST_F(SvgExporterTest, SmallFigureExactDocument) {
         "fill=\"#333\">time</text>\n"
         "    <text x=\"25\" y=\"140\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"12\" "
         "fill=\"#333\" transform=\"rotate(-90,25,140)\">m/s</text>\n"
-        "    <rect x=\"250\" y=\"50\" width=\"120\" height=\"52\" fill=\"white\" fill-opacity=\"0.9\" "
+        // As wide as "speed" takes (30.21 px) after its swatch, in the plot's top right corner.
+        "    <rect x=\"297.8\" y=\"50\" width=\"72.21\" height=\"52\" fill=\"white\" fill-opacity=\"0.9\" "
         "stroke=\"#ccc\" stroke-width=\"1\" rx=\"3\"/>\n"
         "    <g font-family=\"sans-serif\" font-size=\"10\" fill=\"#333\">\n"
-        "      <line x1=\"258\" y1=\"67\" x2=\"278\" y2=\"67\" stroke=\"rgb(255,127,0)\" stroke-width=\"2\"/>\n"
-        "      <text x=\"284\" y=\"70.5\">speed</text>\n"
-        "      <circle cx=\"268\" cy=\"85\" r=\"4\" fill=\"rgb(0,0,255)\"/>\n"
-        "      <text x=\"284\" y=\"88.5\">pts</text>\n"
+        "      <line x1=\"305.8\" y1=\"67\" x2=\"325.8\" y2=\"67\" stroke=\"rgb(255,127,0)\" stroke-width=\"2\"/>\n"
+        "      <text x=\"331.8\" y=\"70.5\">speed</text>\n"
+        "      <circle cx=\"315.8\" cy=\"85\" r=\"4\" fill=\"rgb(0,0,255)\"/>\n"
+        "      <text x=\"331.8\" y=\"88.5\">pts</text>\n"
         "    </g>\n"
         "  </g>\n"
         "</svg>\n";
@@ -192,22 +193,23 @@ TEST_F(SvgExporterTest, LayoutNumbersColoursAndEmptySeries) {
         EXPECT_EQ(count(document, "<polyline"), 1u);
         EXPECT_TRUE(has(document, "points=\"225,240 225,40\"")) << document;
         EXPECT_EQ(count(document, "<g fill="), 0u);
-        EXPECT_TRUE(has(document, "<text x=\"284\" y=\"70.5\">single</text>"));
-        EXPECT_EQ(count(document, "<line x1=\"258\" y1=\"67\" x2=\"278\" y2=\"67\""), 1u);
+        EXPECT_TRUE(has(document, "<text x=\"332.4\" y=\"70.5\">single</text>"));
+        EXPECT_EQ(count(document, "<line x1=\"306.4\" y1=\"67\" x2=\"326.4\" y2=\"67\""), 1u);
         EXPECT_EQ(xml_errors(document), "");
     }
     {
-        // Three labelled series: a box 70 high with rows at vy + 27, + 45 and + 63.
+        // Three labelled series: a box 70 high with rows at vy + 27, + 45 and + 63, as wide
+        // as "b" needs (6.35 px).
         Figure figure(FigureConfig{400, 300});
         Axes& axes = figure.subplot(1, 1, 1);
         const std::vector<float> x = {0, 1};
         for (const char* label : {"a", "b", "c"}) axes.line(x, x).label(label);
         figure.compute_layout();
         const std::string document = SvgExporter::to_string(figure);
-        EXPECT_TRUE(has(document, "<rect x=\"250\" y=\"50\" width=\"120\" height=\"70\""));
-        for (const char* row : {"y1=\"67\" x2=\"278\" y2=\"67\"", "y1=\"85\" x2=\"278\" y2=\"85\"",
-                                "y1=\"103\" x2=\"278\" y2=\"103\""}) {
-            EXPECT_TRUE(has(document, row)) << row;
+        EXPECT_TRUE(has(document, "y=\"50\" width=\"48.35\" height=\"70\"")) << document;
+        for (const std::string row : {"67", "85", "103"}) {
+            EXPECT_TRUE(has(document, "y1=\"" + row + "\" x2=\"")) << row;
+            EXPECT_TRUE(has(document, "y2=\"" + row + "\" stroke=\"rgb(")) << row;
         }
     }
 }
@@ -282,6 +284,157 @@ TEST_F(SvgExporterTest, LegendFollowsTheFiguresVisibility) {
         EXPECT_EQ(count(document, "<circle") + 1, count(shown, "<circle")) << "the legend's dot";
         EXPECT_EQ(xml_errors(document), "");
     }
+}
+
+// A number attribute of the first element from `from` on that has it; NaN when none has.
+float attribute(const std::string& document, std::size_t from, const std::string& name) {
+    const auto at = document.find(" " + name + "=\"", from);
+    if (at == std::string::npos) return nan;
+    return std::stof(document.substr(at + name.size() + 3));
+}
+
+// The legend's box: its rect, the only one drawn 0.9 opaque.
+struct LegendBox {
+    bool found = false;
+    float x = 0, y = 0, w = 0, h = 0;
+};
+LegendBox legend_box(const std::string& document) {
+    const auto style = document.find("fill-opacity=\"0.9\"");
+    if (style == std::string::npos) return {};
+    const auto rect = document.rfind("<rect", style);
+    return {true, attribute(document, rect, "x"), attribute(document, rect, "y"),
+            attribute(document, rect, "width"), attribute(document, rect, "height")};
+}
+
+// "vehicle_global_position.lat" at 10 px in DejaVu Sans, from the font's advance widths: the
+// widest of the common faces a viewer takes for "sans-serif".
+constexpr float lat_label_width = 131.76f;
+constexpr const char* lat_label = "vehicle_global_position.lat";
+// How far apart two coordinates may be written on a page over 1000 px wide: the document
+// gives four significant digits.
+constexpr float written = 0.5f;
+
+// A series hidden from its legend is neither drawn nor listed, as on screen (a legend left
+// with no series is not drawn), and the box is as wide as its label with its padding, in the
+// plot's corner on a page of 1400 px.
+TEST_F(SvgExporterTest, HiddenSeriesAreLeftOutAndTheBoxHoldsItsLabel) {
+    Figure figure(FigureConfig{1400, 800});
+    Axes& axes = figure.subplot(1, 1, 1);
+    const std::vector<float> x = {0, 1, 2}, y = {47, 48, 47.5f};
+    auto& lat = axes.line(x, y);
+    lat.label(lat_label);
+    lat.color = Color{1, 0, 0, 1};
+    auto& lon = axes.line(x, x);
+    lon.label("vehicle_global_position.lon");
+    lon.color = Color{0, 0, 1, 1};
+    lon.visible = false;
+    auto& setpoint = axes.scatter(x, x);
+    setpoint.label("setpoint");
+    setpoint.color = Color{0, 1, 0, 1};
+    setpoint.visible = false;
+    figure.compute_layout();
+
+    const std::string document = SvgExporter::to_string(figure);
+    EXPECT_EQ(xml_errors(document), "");
+    EXPECT_EQ(count(document, "<polyline"), 1u);
+    EXPECT_EQ(count(document, "rgb(0,0,255)"), 0u) << "the hidden line, drawn or in the legend";
+    EXPECT_EQ(count(document, "<circle"), 0u) << "the hidden scatter, drawn or in the legend";
+    EXPECT_EQ(count(document, ">vehicle_global_position.lat</text>"), 1u);
+    EXPECT_EQ(count(document, "vehicle_global_position.lon"), 0u);
+    EXPECT_EQ(count(document, "setpoint"), 0u);
+
+    const LegendBox box = legend_box(document);
+    ASSERT_TRUE(box.found);
+    EXPECT_FLOAT_EQ(box.h, 18 + 16) << "one row";
+    const float text_x = attribute(document, document.find("<text", document.find("<g font-family")), "x");
+    EXPECT_NEAR(text_x, box.x + 34, 2 * written) << "after the padding and the swatch";
+    EXPECT_NEAR(box.w, 34 + lat_label_width + 8, written) << "the label and its padding";
+    const Rect vp = axes.viewport;
+    EXPECT_NEAR(box.x + box.w, vp.x + vp.w - 10, 2 * written) << "top right of the plot";
+    EXPECT_FLOAT_EQ(box.y, vp.y + 10);
+
+    // With every labelled series hidden the legend goes; the plot stays.
+    lat.visible = false;
+    const std::string none_shown = SvgExporter::to_string(figure);
+    EXPECT_FALSE(legend_box(none_shown).found);
+    EXPECT_EQ(count(none_shown, "<polyline"), 0u);
+    EXPECT_TRUE(has(none_shown, "<g class=\"axes\">"));
+}
+
+// The legend lies in the corner of the plot that the figure names, and stays on the page
+// where the plot is narrower than the box; on a page narrower than the label the box takes
+// the page's width and the label is cut to what it holds, ending in an ellipsis.
+TEST_F(SvgExporterTest, LegendKeepsItsCornerAndStaysOnThePage) {
+    struct Case {
+        const char* name;
+        std::uint32_t page_width;
+        LegendPosition position;
+    };
+    const Case cases[] = {
+        {"top right", 1400, LegendPosition::TopRight},
+        {"top left", 1400, LegendPosition::TopLeft},
+        {"bottom right", 1400, LegendPosition::BottomRight},
+        {"bottom left", 1400, LegendPosition::BottomLeft},
+        {"plot narrower than the box", 260, LegendPosition::TopRight},
+        {"plot narrower than the box, at its left", 260, LegendPosition::TopLeft},
+        {"page narrower than the label", 120, LegendPosition::TopRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Figure figure(FigureConfig{c.page_width, 400});
+        figure.margin_right = 10;
+        figure.legend_position = c.position;
+        Axes& axes = figure.subplot(1, 1, 1);
+        const std::vector<float> x = {0, 1};
+        axes.line(x, x).label(lat_label);
+        axes.line(x, x).label("lon");
+        figure.compute_layout();
+        const Rect vp = axes.viewport;
+        const std::string document = SvgExporter::to_string(figure);
+        EXPECT_EQ(xml_errors(document), "");
+        const LegendBox box = legend_box(document);
+        ASSERT_TRUE(box.found);
+        EXPECT_FLOAT_EQ(box.h, 2 * 18 + 16);
+        EXPECT_GE(box.x, 0.0f);
+        EXPECT_LE(box.x + box.w, static_cast<float>(c.page_width));
+        const float wanted = 34 + lat_label_width + 8;
+        const bool fits_plot = wanted + 20 <= vp.w;
+        const bool fits_page = wanted + 8 <= static_cast<float>(c.page_width);
+        const bool left = c.position == LegendPosition::TopLeft || c.position == LegendPosition::BottomLeft;
+        const bool bottom = c.position == LegendPosition::BottomLeft || c.position == LegendPosition::BottomRight;
+        EXPECT_NEAR(bottom ? box.y + box.h : box.y, bottom ? vp.y + vp.h - 10 : vp.y + 10, written);
+        if (fits_plot)
+            EXPECT_NEAR(left ? box.x : box.x + box.w, left ? vp.x + 10 : vp.x + vp.w - 10, 2 * written);
+        if (fits_page) {
+            EXPECT_NEAR(box.w, wanted, written);
+            EXPECT_EQ(count(document, std::string(">") + lat_label + "</text>"), 1u);
+        } else {
+            EXPECT_NEAR(box.w, static_cast<float>(c.page_width) - 8, written);
+            // 120 - 8 px of box, less its padding and swatch (42) and the ellipsis (10):
+            // 60 px, which "vehicle_glo" (55.87 px in DejaVu Sans) fills.
+            EXPECT_EQ(count(document, ">vehicle_glo\xE2\x80\xA6</text>"), 1u) << document;
+            EXPECT_EQ(count(document, ">lon</text>"), 1u) << "a label the box holds stays whole";
+        }
+    }
+}
+
+// A label cut to a narrow page is cut between its characters, never inside one: here each
+// "é" is two bytes and taken at a whole em, so 60 px hold six of them.
+TEST_F(SvgExporterTest, CutLabelEndsBetweenCharacters) {
+    Figure figure(FigureConfig{120, 300});
+    figure.margin_right = 10;
+    Axes& axes = figure.subplot(1, 1, 1);
+    const std::vector<float> x = {0, 1};
+    std::string label;
+    for (int i = 0; i < 30; ++i) label += "\xC3\xA9";
+    axes.line(x, x).label(label);
+    figure.compute_layout();
+    const std::string document = SvgExporter::to_string(figure);
+    EXPECT_EQ(xml_errors(document), "");
+    std::string six;
+    for (int i = 0; i < 6; ++i) six += "\xC3\xA9";
+    EXPECT_EQ(count(document, ">" + six + "\xE2\x80\xA6</text>"), 1u) << document;
+    EXPECT_EQ(count(document, "\xEF\xBF\xBD"), 0u) << "no broken character";
 }
 
 TEST_F(SvgExporterTest, FigureWithoutTwoDimensionalAxes) {

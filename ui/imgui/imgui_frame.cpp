@@ -74,14 +74,17 @@ Rect ImGuiIntegration::shown_area_of(const Axes* axes, Figure& figure) const {
 
 void ImGuiIntegration::draw_data_overlays(Figure& figure) {
     if (data_interaction == nullptr) return;
-    // The active figure's overlays and every pane's legends stay inside the pane that shows
-    // the figure; a figure no pane shows draws none. A region dragged on another pane's plot
-    // stays in that pane, with its statistics panel.
+    // The active figure's overlays and every pane's legends and markers stay inside the
+    // pane that shows the figure; a figure no pane shows draws none. A region dragged on
+    // another pane's plot stays in that pane, with its statistics panel.
     const ui::FigureOverlayWindow overlays;
     data_interaction->draw_overlays(overlays.list(), &figure, shown_area(figure),
                                     shown_area_of(data_interaction->region_plot(), figure));
-    for (const ShownFigure& s : shown_figures(figure))
-        if (s.figure != &figure) data_interaction->draw_legend_for_figure(*s.figure, s.area);
+    for (const ShownFigure& s : shown_figures(figure)) {
+        if (s.figure == &figure) continue;
+        data_interaction->draw_legend_for_figure(*s.figure, s.area);
+        data_interaction->draw_markers_for_figure(overlays.list(), *s.figure, s.area);
+    }
 }
 
 void ImGuiIntegration::build_ui(Figure& figure) {

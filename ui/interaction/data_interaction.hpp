@@ -76,6 +76,9 @@ public:
     // region_plot(), which in a split window need not be the one that shows `figure`.
     void draw_overlays(ImDrawList* list, Figure* figure, const Rect& pane, const Rect& region_pane);
     void draw_legend_for_figure(Figure& figure, const Rect& pane);
+    // The markers on the figure's plots, on `list`, cut to `pane`: every pane of a split
+    // shows those of its own figure, whichever figure is active.
+    void draw_markers_for_figure(ImDrawList* list, Figure& figure, const Rect& pane);
     // The plot the region selection lies on: the one it was dragged on, else the hovered one.
     Axes* region_plot() const {
         return region_axes != nullptr ? region_axes.get() : hovered_axes.get();

@@ -21,6 +21,18 @@ void DataInteraction::draw_legend_for_figure(Figure& fig, const Rect& pane) {
         if (fig.axes[i]) legend.draw(*fig.axes[i], fig.axes[i]->viewport, i, config, key, pane);
 }
 
+void DataInteraction::draw_markers_for_figure(ImDrawList* list, Figure& fig, const Rect& pane) {
+    if (pane.w <= 0.0f || pane.h <= 0.0f) return;
+    list->PushClipRect(ImVec2(pane.x, pane.y), ImVec2(pane.x + pane.w, pane.y + pane.h), true);
+    for (const auto& axes : fig.axes) {
+        if (!axes) continue;
+        const AxisLimits xl = axes->x_limits();
+        const AxisLimits yl = axes->y_limits();
+        markers.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, 1.0f, axes.get());
+    }
+    list->PopClipRect();
+}
+
 void DataInteraction::draw_overlays(ImDrawList* list, float display_width, float display_height,
                                     Figure* fig) {
     draw_overlays(list, fig, Rect{0.0f, 0.0f, display_width, display_height});
@@ -38,19 +50,9 @@ void DataInteraction::draw_overlays(ImDrawList* list, Figure* fig, const Rect& p
     const auto clip_to = [list](const Rect& r) {
         list->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
     };
-    if (shown) {
-        clip_to(pane);
-        if (figure != nullptr) {
-            draw_legend_for_figure(*figure, pane);
-            for (const auto& axes : figure->axes) {
-                if (!axes) continue;
-                const AxisLimits xl = axes->x_limits();
-                const AxisLimits yl = axes->y_limits();
-                markers.draw(list, axes->viewport, xl.min, xl.max, yl.min, yl.max, 1.0f,
-                             axes.get());
-            }
-        }
-        list->PopClipRect();
+    if (shown && figure != nullptr) {
+        draw_legend_for_figure(*figure, pane);
+        draw_markers_for_figure(list, *figure, pane);
     }
     if (Axes* axes = region_plot(); axes != nullptr && (region.dragging || region.has_selection) &&
                                     region_pane.w > 0.0f && region_pane.h > 0.0f) {

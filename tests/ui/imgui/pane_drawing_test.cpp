@@ -1,9 +1,9 @@
 // What each pane of a window draws for the figure it shows, one whole interface frame on the
-// CPU: the legends of that figure only, clipped to the pane, one page scroll bar per pane at
-// its own edge for its own figure, the canvas vignette and scroll bars under a dialog, the
-// active figure's data and plot overlays inside its pane, the measure line, select rectangle
-// and box zoom of its plot inside the pane too, the figure's overlays over its legends and
-// under menus and dialogs, and its welcome card in its pane.
+// CPU: the legends and markers of that figure only, clipped to the pane, one page scroll bar
+// per pane at its own edge for its own figure, the canvas vignette and scroll bars under a
+// dialog, the active figure's data and plot overlays inside its pane, the measure line,
+// select rectangle and box zoom of its plot inside the pane too, the figure's overlays over
+// its legends and under menus and dialogs, and its welcome card in its pane.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -173,6 +173,55 @@ TEST_F(PaneDrawing, EachPaneShowsTheLegendsOfItsShownFigureOnly) {
         EXPECT_TRUE(window_drawn(legend_name(figure(3))));
         EXPECT_FALSE(window_drawn(legend_name(figure(1))));
         EXPECT_FALSE(window_drawn(legend_name(figure(4))));
+    }
+}
+
+// Whether the figure's overlays drew a vertex of `color` inside `area` and within the clip
+// rectangle of its command, so that it shows.
+bool overlay_color_shown_in(ImU32 color, const Rect& area) {
+    const ImDrawList* list = figure_overlays();
+    if (list == nullptr) return false;
+    for (const ImDrawCmd& cmd : list->CmdBuffer)
+        for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+            const ImDrawVert& v = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])];
+            if (v.col != color) continue;
+            const bool clipped = v.pos.x < cmd.ClipRect.x || v.pos.x > cmd.ClipRect.z ||
+                                 v.pos.y < cmd.ClipRect.y || v.pos.y > cmd.ClipRect.w;
+            if (!clipped && v.pos.x >= area.x && v.pos.x <= area.x + area.w && v.pos.y >= area.y &&
+                v.pos.y <= area.y + area.h)
+                return true;
+        }
+    return false;
+}
+
+// A marker pinned on the plot of each of four figures, two shown side by side and two behind
+// them: each pane draws the markers of the figure it shows, whichever figure is active, and
+// none of the figures behind them (as after Load Workspace, which brings every figure's
+// markers back at once).
+TEST_F(PaneDrawing, EachPaneDrawsTheMarkersOfItsShownFigure) {
+    split({2, 1}, {3, 4});
+    std::map<FigureId, ImU32> dot;
+    const Color colors[] = {{0.9f, 0.2f, 0.6f, 1.0f}, {0.1f, 0.8f, 0.3f, 1.0f},
+                            {0.95f, 0.6f, 0.05f, 1.0f}, {0.3f, 0.4f, 1.0f, 1.0f}};
+    for (const FigureId id : {1u, 2u, 3u, 4u}) {
+        Axes& axes = *figure(id).axes[0];
+        Series& series = *axes.series()[0];
+        series.color = colors[id - 1];
+        ASSERT_TRUE(interaction.pin_marker(&series, 1, &axes));
+        dot[id] = ui::pack(series.color, 1.0f);
+    }
+    struct Case {
+        FigureId active;
+        const char* what;
+    };
+    for (const Case c : {Case{2, "left pane active"}, Case{3, "right pane active"},
+                         Case{1, "active figure is a hidden tab"}}) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) draw(c.active);
+        EXPECT_TRUE(overlay_color_shown_in(dot[2], pane_of(2))) << "left pane's marker";
+        EXPECT_TRUE(overlay_color_shown_in(dot[3], pane_of(3))) << "right pane's marker";
+        EXPECT_FALSE(overlay_color_shown_in(dot[1], canvas)) << "figure behind the left pane";
+        EXPECT_FALSE(overlay_color_shown_in(dot[4], canvas)) << "figure behind the right pane";
     }
 }
 
