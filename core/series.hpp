@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/lifetime.hpp"
 #include "core/plot_style.hpp"
+#include "core/point_edit.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {
@@ -50,6 +52,9 @@ public:
     PlotStyle style;
     bool visible = true;
     bool dirty = true;
+    // Transforms and formulas the user applied to the points, oldest first, for whoever
+    // refills them from their source (the points already show them).
+    std::vector<PointEdit> point_edits;
 
 protected:
     Series() = default;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/point_edit.hpp"
+
 namespace quorvel::adapters::px4 {
 
 // One line of an auto-plot subplot: a copy of the data at the time of the auto-plot.
@@ -15,6 +17,7 @@ struct AutoPlotSeries {
     std::string label;
     std::vector<double> times;   // seconds since the log's start
     std::vector<double> values;  // in the group's unit
+    std::vector<PointEdit> point_edits;  // what the user applied to its line, for a line drawn afresh
 };
 
 // One subplot of the auto-plot: a preset group with the lines the log has data for.

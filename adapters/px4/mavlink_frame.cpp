@@ -23,7 +23,10 @@ struct FieldLayout {
     const char* name;
     std::uint8_t offset;
     WireType type;
-    double scale = 1.0;
+    // Units per engineering unit (1e7 for degrees as int32 1e-7 degrees): the raw value is
+    // divided by it, so that it reads as the decimal the sender meant (47.3977827, not
+    // 47.397827199999995 as a multiplication by 1e-7 gives).
+    double divisor = 1.0;
 };
 
 struct MessageLayout {
@@ -40,22 +43,22 @@ constexpr FieldLayout kHeartbeat[] = {
     {"base_mode", 6, U8},      {"system_status", 7, U8}, {"mavlink_version", 8, U8},
 };
 constexpr FieldLayout kSysStatus[] = {
-    {"voltage_battery", 14, U16, 0.001},  // millivolts to volts
-    {"current_battery", 16, I16, 0.01},   // centiamperes to amperes
+    {"voltage_battery", 14, U16, 1e3},  // millivolts to volts
+    {"current_battery", 16, I16, 1e2},   // centiamperes to amperes
     {"battery_remaining", 30, I8},        // percent, -1 when unknown
     {"load", 12, U16},                    // tenths of a percent
 };
 constexpr FieldLayout kGpsRawInt[] = {
-    {"time_usec", 0, U64},    {"lat", 8, I32, 1e-7},  {"lon", 12, I32, 1e-7},
-    {"alt", 16, I32, 0.001},  {"eph", 20, U16},       {"epv", 22, U16},
+    {"time_usec", 0, U64},    {"lat", 8, I32, 1e7},  {"lon", 12, I32, 1e7},
+    {"alt", 16, I32, 1e3},  {"eph", 20, U16},       {"epv", 22, U16},
     {"vel", 24, U16},         {"cog", 26, U16},       {"fix_type", 28, U8},
     {"satellites_visible", 29, U8},
 };
 constexpr FieldLayout kScaledImu[] = {
     {"time_boot_ms", 0, U32},
-    {"xacc", 4, I16, 0.001},   {"yacc", 6, I16, 0.001},   {"zacc", 8, I16, 0.001},
-    {"xgyro", 10, I16, 0.001}, {"ygyro", 12, I16, 0.001}, {"zgyro", 14, I16, 0.001},
-    {"xmag", 16, I16, 0.001},  {"ymag", 18, I16, 0.001},  {"zmag", 20, I16, 0.001},
+    {"xacc", 4, I16, 1e3},   {"yacc", 6, I16, 1e3},   {"zacc", 8, I16, 1e3},
+    {"xgyro", 10, I16, 1e3}, {"ygyro", 12, I16, 1e3}, {"zgyro", 14, I16, 1e3},
+    {"xmag", 16, I16, 1e3},  {"ymag", 18, I16, 1e3},  {"zmag", 20, I16, 1e3},
 };
 constexpr FieldLayout kAttitude[] = {
     {"time_boot_ms", 0, U32}, {"roll", 4, F32},        {"pitch", 8, F32},
@@ -68,10 +71,10 @@ constexpr FieldLayout kLocalPositionNed[] = {
 };
 constexpr FieldLayout kGlobalPositionInt[] = {
     {"time_boot_ms", 0, U32},
-    {"lat", 4, I32, 1e-7},           {"lon", 8, I32, 1e-7},
-    {"alt", 12, I32, 0.001},         {"relative_alt", 16, I32, 0.001},
-    {"vx", 20, I16, 0.01},           {"vy", 22, I16, 0.01},  {"vz", 24, I16, 0.01},
-    {"hdg", 26, U16, 0.01},  // centidegrees to degrees
+    {"lat", 4, I32, 1e7},           {"lon", 8, I32, 1e7},
+    {"alt", 12, I32, 1e3},         {"relative_alt", 16, I32, 1e3},
+    {"vx", 20, I16, 1e2},           {"vy", 22, I16, 1e2},  {"vz", 24, I16, 1e2},
+    {"hdg", 26, U16, 1e2},  // centidegrees to degrees
 };
 constexpr FieldLayout kServoOutputRaw[] = {
     {"time_usec", 0, U32},    {"port", 20, U8},
@@ -219,7 +222,7 @@ bool decode_mavlink_frame(const std::uint8_t* data, std::size_t size, TelemetryM
     }
     out.fields.reserve(out.fields.size() + layout->fields.size());
     for (const FieldLayout& field : layout->fields) {
-        out.fields.push_back({field.name, read_field(payload, field) * field.scale});
+        out.fields.push_back({field.name, read_field(payload, field) / field.divisor});
     }
     return true;
 }

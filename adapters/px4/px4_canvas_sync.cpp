@@ -10,6 +10,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/point_edit.hpp"
 
 namespace quorvel::adapters::px4 {
 namespace {
@@ -22,6 +23,29 @@ bool is_clean_column(const Figure& figure) {
            figure.axes.size() <= static_cast<std::size_t>(figure.grid_rows) &&
            std::all_of(figure.axes.begin(), figure.axes.end(),
                        [](const auto& axes) { return axes != nullptr; });
+}
+
+// Sets the line to the source's points with the transforms the user applied to the line
+// applied again, so that a refresh does not undo them.
+void set_source_points(LineSeries& line, const std::vector<double>& x, const std::vector<double>& y) {
+    if (line.point_edits.empty()) {
+        line.set_x(x).set_y(y);
+        return;
+    }
+    std::vector<double> edited_x = x;
+    std::vector<double> edited_y = y;
+    apply_point_edits(line.point_edits, edited_x, edited_y);
+    line.set_x(edited_x).set_y(edited_y);
+}
+
+template <typename Entry>
+std::vector<const Entry*> pointers_to(const std::vector<Entry>& entries) {
+    std::vector<const Entry*> pointers;
+    pointers.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        pointers.push_back(&entry);
+    }
+    return pointers;
 }
 
 // Takes `series` out of `axes`, through the axes so that its holders are told.
@@ -102,9 +126,25 @@ void Px4CanvasSync::plot_field(const std::string& topic, const std::string& fiel
 
 void Px4CanvasSync::poll() {
     if (bridge_.state() == BridgeState::Receiving) {
+        hold_live_fields_while_paused();
         plot_manager_.poll();
     }
     sync_canvas_figure(false);
+}
+
+void Px4CanvasSync::hold_live_fields_while_paused() {
+    bool paused = false;
+    const auto live = std::find(field_rows_.begin(), field_rows_.end(), FieldsKind::Live);
+    if (live != field_rows_.end()) {
+        const std::size_t first = auto_plot_mode ? auto_plot_groups.size() : 0;
+        const std::size_t row = first + static_cast<std::size_t>(live - field_rows_.begin());
+        if (row < drawn_.size() && drawn_[row].live_window) {
+            if (const Axes* axes = drawn_[row].axes) {
+                paused = axes->presented_buffer_width.has_value() && !axes->follow;
+            }
+        }
+    }
+    plot_manager_.hold_live = paused;
 }
 
 void Px4CanvasSync::sync_canvas_figure(bool force) {
@@ -128,7 +168,9 @@ void Px4CanvasSync::rebuild_figure_axes(int rows) {
     }
     figure.grid_cols = 1;
     synced_revision = -1;
+    synced_list_revision_ = -1;
     drawn_.clear();
+    field_rows_.clear();
 }
 
 void Px4CanvasSync::shape_column(int rows) {
@@ -185,7 +227,7 @@ bool Px4CanvasSync::adopt_row(std::size_t row, Axes& axes) {
 }
 
 template <typename Entry, typename Style>
-bool Px4CanvasSync::draw_row(std::size_t row, Axes& axes, const std::vector<Entry>& entries,
+bool Px4CanvasSync::draw_row(std::size_t row, Axes& axes, const std::vector<const Entry*>& entries,
                              Style style, bool refresh) {
     adopt_row(row, axes);
     DrawnRow& drawn = drawn_[row];
@@ -205,42 +247,111 @@ bool Px4CanvasSync::draw_row(std::size_t row, Axes& axes, const std::vector<Entr
             continue;  // removed since the last look; taken up on the next sync
         }
         if (refresh || changed) {
-            line->set_x(entries[i].times);
-            line->set_y(entries[i].values);
-            style(*line, entries[i], false);
+            set_source_points(*line, entries[i]->times, entries[i]->values);
+            style(*line, *entries[i], false);
         }
     }
     for (std::size_t i = drawn.lines.size(); i < entries.size(); ++i) {
-        LineSeries& line = axes.line(entries[i].times, entries[i].values);
-        style(line, entries[i], true);
+        LineSeries& line = axes.line(entries[i]->times, entries[i]->values);
+        line.point_edits = entries[i]->point_edits;
+        if (!line.point_edits.empty()) {
+            set_source_points(line, entries[i]->times, entries[i]->values);
+        }
+        style(line, *entries[i], true);
         drawn.lines.emplace_back(&line);
         changed = true;
     }
     return changed || (refresh && !entries.empty());
 }
 
-void Px4CanvasSync::take_user_edits_of_fields(std::size_t row) {
-    for (const std::size_t index : take_removed_lines(row)) {
-        plot_manager_.remove_field(index);
+std::vector<const PlotField*> Px4CanvasSync::fields_of(FieldsKind kind) const {
+    std::vector<const PlotField*> chosen;
+    for (const PlotField& field : plot_manager_.fields()) {
+        if (field.live == (kind == FieldsKind::Live)) {
+            chosen.push_back(&field);
+        }
     }
-    if (row >= drawn_.size()) {
+    return chosen;
+}
+
+std::size_t Px4CanvasSync::field_index(FieldsKind kind, std::size_t nth) const {
+    const std::vector<PlotField>& fields = plot_manager_.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].live == (kind == FieldsKind::Live) && nth-- == 0) {
+            return i;
+        }
+    }
+    return fields.size();
+}
+
+std::vector<Px4CanvasSync::FieldsKind> Px4CanvasSync::wanted_field_rows(std::size_t first_row) const {
+    std::vector<FieldsKind> rows;
+    const Figure* figure = canvas_figure;
+    for (const FieldsKind kind : {FieldsKind::Log, FieldsKind::Live}) {
+        bool wanted = !fields_of(kind).empty();
+        const auto shown = std::find(field_rows_.begin(), field_rows_.end(), kind);
+        if (!wanted && shown != field_rows_.end() && figure != nullptr) {
+            // Kept while it holds a series the sync did not draw.
+            const std::size_t row = first_row + static_cast<std::size_t>(shown - field_rows_.begin());
+            if (row < drawn_.size() && row < figure->axes.size() &&
+                drawn_[row].axes.is(figure->axes[row].get())) {
+                const auto drawn_lines = static_cast<std::size_t>(std::count_if(
+                    drawn_[row].lines.begin(), drawn_[row].lines.end(),
+                    [](const Checked<Series>& line) { return line != nullptr; }));
+                wanted = figure->axes[row]->series().size() > drawn_lines;
+            }
+        }
+        if (wanted) {
+            rows.push_back(kind);
+        }
+    }
+    return rows;
+}
+
+void Px4CanvasSync::drop_drawn_lines(std::size_t row) {
+    Figure* figure = canvas_figure;
+    // Only lines of the canvas as it is now: axes of another figure are not the sync's to edit.
+    if (figure == nullptr || row >= drawn_.size() || row >= figure->axes.size() ||
+        !drawn_[row].axes.is(figure->axes[row].get())) {
         return;
     }
-    const DrawnRow& drawn = drawn_[row];
-    for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
-        if (const Series* line = drawn.lines[i].get()) {
-            plot_manager_.set_field_visible(i, line->visible);
+    DrawnRow& drawn = drawn_[row];
+    for (const Checked<Series>& line : drawn.lines) {
+        remove_from(*figure->axes[row], line);
+    }
+    drawn.lines.clear();
+}
+
+void Px4CanvasSync::take_user_edits_of_fields(std::size_t first_row) {
+    const Figure* figure = canvas_figure;
+    for (std::size_t k = 0; k < field_rows_.size(); ++k) {
+        const std::size_t row = first_row + k;
+        const FieldsKind kind = field_rows_[k];
+        for (const std::size_t nth : take_removed_lines(row)) {
+            plot_manager_.remove_field(field_index(kind, nth));
+        }
+        if (figure == nullptr || row >= drawn_.size() || row >= figure->axes.size() ||
+            !drawn_[row].axes.is(figure->axes[row].get())) {
+            continue;
+        }
+        const DrawnRow& drawn = drawn_[row];
+        for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
+            if (const Series* line = drawn.lines[i].get()) {
+                const std::size_t index = field_index(kind, i);
+                plot_manager_.set_field_visible(index, line->visible);
+                plot_manager_.set_field_point_edits(index, line->point_edits);
+            }
         }
     }
 }
 
-bool Px4CanvasSync::draw_fields_row(int rows, int row, bool refresh) {
+bool Px4CanvasSync::draw_fields_row(int rows, int row, FieldsKind kind, bool refresh) {
     Axes& axes = canvas_figure->subplot(rows, 1, row + 1);
     const bool created = adopt_row(static_cast<std::size_t>(row), axes);
     axes.xlabel(kTimeLabel);
-    const std::vector<PlotField>& fields = plot_manager_.fields();
-    axes.ylabel(fields.size() == 1 ? fields.front().label : std::string("value"));
-    axes.title(manual_title());
+    const std::vector<const PlotField*> fields = fields_of(kind);
+    axes.ylabel(fields.size() == 1 ? fields.front()->label : std::string("value"));
+    axes.title(fields_title(kind));
     // Whether a line shows is the user's (legend, inspector); a line drawn afresh takes what
     // the user last chose for its field.
     const auto style = [](LineSeries& line, const PlotField& field, bool new_line) {
@@ -250,18 +361,17 @@ bool Px4CanvasSync::draw_fields_row(int rows, int row, bool refresh) {
         }
     };
     const bool changed = draw_row(static_cast<std::size_t>(row), axes, fields, style, refresh);
-    if (!show_live_window(static_cast<std::size_t>(row), axes) && changed && !fields.empty()) {
+    if (!show_live_window(static_cast<std::size_t>(row), axes, kind == FieldsKind::Live) && changed &&
+        !fields.empty()) {
         axes.auto_fit();
     }
     return created;
 }
 
-bool Px4CanvasSync::show_live_window(std::size_t row, Axes& axes) {
+bool Px4CanvasSync::show_live_window(std::size_t row, Axes& axes, bool live_row) {
     DrawnRow& drawn = drawn_[row];
-    const std::vector<PlotField>& fields = plot_manager_.fields();
     const std::optional<double> end = plot_manager_.live_window_end();
-    const bool live = end.has_value() && std::any_of(fields.begin(), fields.end(),
-                                                     [](const PlotField& field) { return field.live; });
+    const bool live = live_row && end.has_value() && !fields_of(FieldsKind::Live).empty();
     if (!live) {
         if (drawn.live_window) {
             axes.presented_buffer(0.0f);  // off: the row fits its data again
@@ -289,23 +399,45 @@ void Px4CanvasSync::sync_manual_plot_figure(bool force) {
     }
     take_user_edits_of_fields(0);
     const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
+    const auto list_revision = static_cast<std::int64_t>(plot_manager_.list_revision());
     Figure& figure = *canvas_figure;
-    if (revision == synced_revision && is_clean_column(figure) && figure.grid_rows == 1 &&
-        figure.axes.size() == 1) {
-        // The title follows the link even when no field changed (a disconnect, say).
-        figure.axes.front()->title(manual_title());
+    std::vector<FieldsKind> rows = wanted_field_rows(0);
+    if (rows.empty()) {
+        rows.push_back(FieldsKind::Log);  // the empty view: one plot, titled for what is open
+    }
+    const auto count = static_cast<int>(rows.size());
+    if (revision == synced_revision && rows == field_rows_ && is_clean_column(figure) &&
+        figure.grid_rows == count && figure.axes.size() == rows.size()) {
+        // The titles follow the link even when no field changed (a disconnect, say).
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            figure.axes[k]->title(fields_title(rows[k]));
+        }
         return;
     }
-    shape_column(1);
-    const bool created = draw_fields_row(1, 0, revision != synced_revision);
+    const bool list_changed = list_revision != synced_list_revision_;
+    shape_column(count);
+    bool created = false;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k < field_rows_.size() && field_rows_[k] != rows[k]) {
+            drop_drawn_lines(k);  // the row shows the other kind now
+        }
+    }
+    field_rows_ = rows;
+    for (int k = 0; k < count; ++k) {
+        const FieldsKind kind = rows[static_cast<std::size_t>(k)];
+        const bool refresh = kind == FieldsKind::Live ? revision != synced_revision : list_changed;
+        created = draw_fields_row(count, k, kind, refresh) || created;
+    }
     // The legend comes with the first field and goes with the last; in between it is the
     // user's (L toggles it).
     const bool has_fields = !plot_manager_.fields().empty();
     if (created || has_fields != had_fields_) {
-        figure.legend_visible = !figure.axes.front()->series().empty();
+        figure.legend_visible = std::any_of(figure.axes.begin(), figure.axes.end(),
+                                            [](const auto& axes) { return !axes->series().empty(); });
     }
     had_fields_ = has_fields;
     synced_revision = revision;
+    synced_list_revision_ = list_revision;
 }
 
 const char* Px4CanvasSync::manual_title() const {
@@ -313,6 +445,21 @@ const char* Px4CanvasSync::manual_title() const {
         return "PX4 Live Telemetry";
     }
     return reader_.is_open() ? "PX4 ULog Fields" : "PX4";
+}
+
+std::string Px4CanvasSync::fields_title(FieldsKind kind) const {
+    if (plot_manager_.fields().empty()) {
+        return manual_title();
+    }
+    if (kind == FieldsKind::Log) {
+        return "PX4 ULog Fields";
+    }
+    switch (bridge_.state()) {
+        case BridgeState::Connecting:
+        case BridgeState::Connected:
+        case BridgeState::Receiving: return "PX4 Live Telemetry";
+        default: return "PX4 Live Telemetry (not connected)";
+    }
 }
 
 void Px4CanvasSync::sync_auto_plot_figure(bool force) {
@@ -323,26 +470,40 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
     if (force) {
         rebuild_figure_axes(static_cast<int>(groups));
     }
+    Figure& figure = *canvas_figure;
     for (std::size_t i = 0; i < groups; ++i) {
         auto& lines = auto_plot_groups[i].series;
         for (const std::size_t index : take_removed_lines(i)) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
         }
+        // The transforms applied to a preset line, for a line drawn for it afresh.
+        if (i < drawn_.size() && i < figure.axes.size() && drawn_[i].axes.is(figure.axes[i].get())) {
+            for (std::size_t k = 0; k < drawn_[i].lines.size() && k < lines.size(); ++k) {
+                if (const Series* line = drawn_[i].lines[k].get()) {
+                    lines[k].point_edits = line->point_edits;
+                }
+            }
+        }
     }
     take_user_edits_of_fields(groups);
 
     const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
-    const bool refresh = revision != synced_revision;
-    // The hand-picked fields get a row of their own below the presets, kept while it holds
-    // anything (a series pasted there outlives the fields).
-    Figure& figure = *canvas_figure;
-    bool fields_row = !plot_manager_.fields().empty();
-    if (!fields_row && drawn_.size() > groups && figure.axes.size() > groups &&
-        drawn_[groups].axes.is(figure.axes[groups].get())) {
-        fields_row = !figure.axes[groups]->series().empty();
-    }
-    const int rows = static_cast<int>(groups) + (fields_row ? 1 : 0);
+    const auto list_revision = static_cast<std::int64_t>(plot_manager_.list_revision());
+    // Live refills redraw only the live row: the presets and the log fields keep the view
+    // the user set while data stream in.
+    const bool refresh_live = revision != synced_revision;
+    const bool refresh_log = list_revision != synced_list_revision_;
+    // The hand-picked fields get rows of their own below the presets, the log's first, each
+    // kept while it holds anything (a series pasted there outlives the fields).
+    const std::vector<FieldsKind> field_rows = wanted_field_rows(groups);
+    const int rows = static_cast<int>(groups + field_rows.size());
     shape_column(rows);
+    for (std::size_t k = 0; k < field_rows.size(); ++k) {
+        if (k < field_rows_.size() && field_rows_[k] != field_rows[k]) {
+            drop_drawn_lines(groups + k);  // the row shows the other kind now
+        }
+    }
+    field_rows_ = field_rows;
     const auto style = [](LineSeries& line, const AutoPlotSeries& series, bool) {
         line.label(series.label);
     };
@@ -354,18 +515,21 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
         axes.title(group.title);
         axes.xlabel(kTimeLabel);
         axes.ylabel(group.unit);
-        if (draw_row(static_cast<std::size_t>(i), axes, group.series, style, refresh) &&
+        if (draw_row(static_cast<std::size_t>(i), axes, pointers_to(group.series), style, refresh_log) &&
             !group.series.empty()) {
             axes.auto_fit();
         }
     }
-    if (fields_row) {
-        draw_fields_row(rows, rows - 1, refresh);
+    for (std::size_t k = 0; k < field_rows.size(); ++k) {
+        const FieldsKind kind = field_rows[k];
+        draw_fields_row(rows, static_cast<int>(groups + k), kind,
+                        kind == FieldsKind::Live ? refresh_live : refresh_log);
     }
     if (created) {
         figure.legend_visible = true;  // a new column shows its legend; later it is the user's
     }
     synced_revision = revision;
+    synced_list_revision_ = list_revision;
 }
 
 }  // namespace quorvel::adapters::px4

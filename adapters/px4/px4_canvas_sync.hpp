@@ -19,12 +19,15 @@ namespace quorvel::adapters::px4 {
 class ULogReader;
 class Px4Bridge;
 class Px4PlotManager;
+struct PlotField;
 
 // Keeps the viewer's canvas figure in step with what should be plotted, in one of two
-// modes: manual (one axes with a line per plot-manager field) or auto-plot (one axes per
-// preset group, stacked in a column, and below them one for the plot-manager fields when
-// there are any). Also opens logs, auto-plots and closes all plots, which change what the
-// figure shows. The application shell owns one and calls it from its menus, panels and the
+// modes: manual (a line per plot-manager field) or auto-plot (one axes per preset group,
+// stacked in a column, and below them the plot-manager fields when there are any). Log
+// fields and live fields count time on two unrelated clocks (since the log's start, since
+// the connection's first message), so they never share an axes: the log fields get a plot
+// of their own, the live fields the live plot below it. Also opens logs, auto-plots and
+// closes all plots, which change what the figure shows. The application shell owns one and calls it from its menus, panels and the
 // figure's per-frame callback; it needs no window.
 //
 // The figure is the user's as well: a series pasted into one of its axes stays there, a line
@@ -51,7 +54,9 @@ public:
     // series key) and draws it at once; in auto-plot mode under the presets.
     void plot_field(const std::string& topic, const std::string& field, std::int32_t array_index);
 
-    // Once per frame: refreshes live fields while the bridge receives, then syncs.
+    // Once per frame: refreshes live fields while the bridge receives, then syncs. While
+    // the live plot is paused (not following its window) its fields are held, so that it
+    // keeps what it showed.
     void poll();
     // Syncs the figure with the current mode; `force` starts it afresh (new axes, nothing
     // the user added kept).
@@ -71,8 +76,11 @@ public:
     std::string status_message;   // the last open error, for the status bar
 
 private:
+    // What a row of plot-manager fields holds: the log's fields or the live fields.
+    enum class FieldsKind : std::uint8_t { Log, Live };
+
     // The lines the sync drew into one axes of the column; line i shows entry i of what that
-    // axes is for (a preset group's lines, or the plot manager's fields).
+    // axes is for (a preset group's lines, or the plot manager's fields of one kind).
     struct DrawnRow {
         Checked<Axes> axes;
         std::vector<Checked<Series>> lines;
@@ -89,30 +97,48 @@ private:
     // the sync's look (grid and border on) once.
     bool adopt_row(std::size_t row, Axes& axes);
     // Brings row `row`, shown by `axes`, to one line per entry, leaving every series it did
-    // not draw alone. Lines are re-set when `refresh`; `style(line, entry, new_line)` labels
-    // each line it sets. True when any line changed.
+    // not draw alone. Lines are re-set when `refresh`, with the transforms the user applied
+    // to each line applied again; `style(line, entry, new_line)` labels each line it sets.
+    // True when any line changed.
     template <typename Entry, typename Style>
-    bool draw_row(std::size_t row, Axes& axes, const std::vector<Entry>& entries, Style style,
-                  bool refresh);
-    // The axes of the plot-manager fields, row `row` of a column of `rows`; true when the
-    // axes was created for it.
-    bool draw_fields_row(int rows, int row, bool refresh);
-    // What the user did to the fields' lines in row `row` since the last sync: a removed
-    // line drops its field, a shown or hidden one is noted in its field (so that the line
-    // drawn for it after a rebuild of the axes looks the same).
-    void take_user_edits_of_fields(std::size_t row);
-    // With live fields, the fields' axes shows the last `live_window_s` seconds up to the
-    // newest message of any channel; without, it fits its data again. True while live.
-    bool show_live_window(std::size_t row, Axes& axes);
+    bool draw_row(std::size_t row, Axes& axes, const std::vector<const Entry*>& entries,
+                  Style style, bool refresh);
+    // The axes of the plot-manager fields of `kind`, row `row` of a column of `rows`; true
+    // when the axes was created for it.
+    bool draw_fields_row(int rows, int row, FieldsKind kind, bool refresh);
+    // The fields of `kind`, in the plot manager's order.
+    std::vector<const PlotField*> fields_of(FieldsKind kind) const;
+    // The plot manager's index of the `nth` field of `kind`.
+    std::size_t field_index(FieldsKind kind, std::size_t nth) const;
+    // The fields rows wanted below row `first_row`: one per kind that has fields, or whose
+    // row holds anything else (a series pasted there outlives the fields); log first.
+    std::vector<FieldsKind> wanted_field_rows(std::size_t first_row) const;
+    // Takes the lines the sync drew out of row `row`, so that the row is drawn afresh.
+    void drop_drawn_lines(std::size_t row);
+    // What the user did to the fields' lines in the rows from `first_row` on since the last
+    // sync: a removed line drops its field; a shown or hidden one, and the transforms applied
+    // to it, are noted in its field (so that the line drawn for it afresh is the same).
+    void take_user_edits_of_fields(std::size_t first_row);
+    // The live row shows the last `live_window_s` seconds up to the newest message of any
+    // channel; any other row fits its data again. True while live.
+    bool show_live_window(std::size_t row, Axes& axes, bool live_row);
+    // Holds the live fields while the live row does not follow its window (paused by its
+    // pill, or panned or zoomed away).
+    void hold_live_fields_while_paused();
 
-    // "PX4 Live Telemetry" while the bridge receives, else "PX4 ULog Fields" with a log
-    // open, else "PX4".
+    // For a column without fields: "PX4 Live Telemetry" while the bridge receives, else
+    // "PX4 ULog Fields" with a log open, else "PX4".
     const char* manual_title() const;
+    // For a fields row: "PX4 ULog Fields", or "PX4 Live Telemetry", "(not connected)" added
+    // once the link is down; the empty column's title when there are no fields.
+    std::string fields_title(FieldsKind kind) const;
 
     ULogReader& reader_;
     const Px4Bridge& bridge_;
     Px4PlotManager& plot_manager_;
     std::vector<DrawnRow> drawn_;
+    std::vector<FieldsKind> field_rows_;  // the fields rows at the last sync, below the groups
+    std::int64_t synced_list_revision_ = -1;  // plot-manager list revision last drawn
     bool had_fields_ = false;  // the manual view had fields at its last sync
 };
 

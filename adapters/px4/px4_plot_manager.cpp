@@ -89,7 +89,7 @@ void Px4PlotManager::load_ulog(const ULogReader& reader) {
     for (PlotField& field : fields_) {
         refresh_ulog_field(field);
     }
-    ++revision_;
+    count_list_change();
 }
 
 std::size_t Px4PlotManager::add_field(const std::string& topic, const std::string& field,
@@ -107,7 +107,7 @@ std::size_t Px4PlotManager::add_field(const std::string& topic, const std::strin
     notice_ = ulog_open() && added.times.empty() ? nothing_to_plot(*reader_, added) : std::string();
     notice_tells_of_fields_ = false;
     fields_.push_back(std::move(added));
-    ++revision_;
+    count_list_change();
     return fields_.size() - 1;
 }
 
@@ -132,7 +132,7 @@ std::size_t Px4PlotManager::add_live_field(const std::string& channel, const std
     fields_.push_back(std::move(added));
     notice_.clear();
     notice_tells_of_fields_ = false;
-    ++revision_;
+    count_list_change();
     return fields_.size() - 1;
 }
 
@@ -142,13 +142,19 @@ void Px4PlotManager::remove_field(std::size_t index) {
     }
     fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(index));
     forget_plotted_notice();
-    ++revision_;
+    count_list_change();
 }
 
 void Px4PlotManager::set_field_visible(std::size_t index, bool visible) {
     if (index < fields_.size() && fields_[index].visible != visible) {
         fields_[index].visible = visible;
         forget_plotted_notice();
+    }
+}
+
+void Px4PlotManager::set_field_point_edits(std::size_t index, const std::vector<PointEdit>& edits) {
+    if (index < fields_.size()) {
+        fields_[index].point_edits = edits;
     }
 }
 
@@ -171,7 +177,7 @@ void Px4PlotManager::remove_topic(const std::string& topic) {
     });
     if (removed > 0) {
         forget_plotted_notice();
-        ++revision_;
+        count_list_change();
     }
 }
 
@@ -181,7 +187,7 @@ void Px4PlotManager::clear() {
     notice_tells_of_fields_ = false;
     reader_ = nullptr;
     live_window_end_.reset();
-    ++revision_;
+    count_list_change();
 }
 
 void Px4PlotManager::poll() {
@@ -205,7 +211,12 @@ void Px4PlotManager::poll() {
         }
         if (!copy->second.empty()) {
             const LiveClock clock = live_clock(first_message_time, newest_message_time, copy->second);
-            fill_live_field(field, copy->second, clock.origin, clock.newest);
+            // A field held on another clock (a new connection) starts again on this one.
+            if (hold_live && field.live_origin == clock.origin && !field.times.empty()) {
+                extend_held_field(field, copy->second);
+            } else {
+                fill_live_field(field, copy->second, clock.origin, clock.newest);
+            }
             const double end = seconds_between(clock.origin, clock.newest);
             window_end = std::max(window_end.value_or(end), end);
         }
@@ -270,6 +281,45 @@ void Px4PlotManager::fill_live_field(PlotField& field, std::span<const Telemetry
             field.values.push_back(entry->value);
         }
     }
+    field.live_origin = origin;
+    field.newest_stamp = messages.empty() ? 0 : messages.back().timestamp;
+    field.taken_at_newest = static_cast<std::size_t>(std::count_if(
+        messages.begin(), messages.end(),
+        [&](const TelemetryMessage& message) { return message.timestamp == field.newest_stamp; }));
+}
+
+void Px4PlotManager::extend_held_field(PlotField& field,
+                                       std::span<const TelemetryMessage> messages) const {
+    // Messages of one datagram may share a stamp, and a copy may end between them: those of
+    // the newest stamp already taken are skipped by count.
+    const std::uint64_t taken_stamp = field.newest_stamp;
+    std::size_t to_skip = field.taken_at_newest;
+    for (const TelemetryMessage& message : messages) {
+        if (message.timestamp < taken_stamp) {
+            continue;
+        }
+        if (message.timestamp == taken_stamp && to_skip > 0) {
+            --to_skip;
+            continue;
+        }
+        if (message.timestamp == field.newest_stamp) {
+            ++field.taken_at_newest;
+        } else {
+            field.newest_stamp = message.timestamp;
+            field.taken_at_newest = 1;
+        }
+        const auto entry = std::find_if(message.fields.begin(), message.fields.end(),
+                                        [&](const TelemetryField& f) { return f.name == field.field; });
+        if (entry != message.fields.end()) {
+            field.times.push_back(seconds_between(field.live_origin, message.timestamp));
+            field.values.push_back(entry->value);
+        }
+    }
+    if (field.times.size() > kMaxHeldLiveSamples) {
+        const auto excess = static_cast<std::ptrdiff_t>(field.times.size() - kMaxHeldLiveSamples);
+        field.times.erase(field.times.begin(), field.times.begin() + excess);
+        field.values.erase(field.values.begin(), field.values.begin() + excess);
+    }
 }
 
 std::vector<std::string> Px4PlotManager::available_topics() const {
@@ -312,6 +362,11 @@ std::vector<std::string> Px4PlotManager::topic_fields(const std::string& topic) 
         }
     }
     return names;
+}
+
+void Px4PlotManager::count_list_change() {
+    ++revision_;
+    ++list_revision_;
 }
 
 bool Px4PlotManager::ulog_open() const {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/point_edit.hpp"
+
 namespace quorvel::adapters::px4 {
 
 class ULogReader;
@@ -22,8 +24,16 @@ struct PlotField {
     bool live = false;             // a live channel field
     std::string label;             // legend text, made when the field is added
     bool visible = true;           // as the user last left its line
+    // Transforms and formulas the user applied to its line, oldest first; `times` and
+    // `values` stay as the source gives them.
+    std::vector<PointEdit> point_edits;
     std::vector<double> times;   // seconds
     std::vector<double> values;  // as long as `times`
+    // Live fields: the clock origin the points count from and the newest message taken in
+    // (its stamp, and how many messages of that stamp), so that a held field takes only newer ones.
+    std::uint64_t live_origin = 0;
+    std::uint64_t newest_stamp = 0;
+    std::size_t taken_at_newest = 0;
 };
 
 // The fields the user chose to plot and their data, from the open ULog file or from the
@@ -36,6 +46,11 @@ struct PlotField {
 // newest message of any channel are kept, of the at most 1000 messages a channel holds, so
 // a channel that went quiet drops out of view. Messages of an earlier connection, stamped
 // before the origin, are not shown on the new connection's clock.
+//
+// While `hold_live` is set (the live plot is paused) a live field drops nothing: it keeps the
+// points it has and appends newer messages, so what the paused plot showed stays. Memory
+// stays bounded: past `kMaxHeldLiveSamples` points a held field drops its oldest. Once the
+// hold ends, the next poll fills the fields from their channels over the window again.
 //
 // Both sources are borrowed and must outlive their use here. Main thread only; the live
 // data are copied out of the bridge under its locks.
@@ -59,6 +74,8 @@ public:
     // Notes whether the user shows or hides a field's line, so that a line drawn for it
     // afresh keeps that. No revision: nothing needs drawing again.
     void set_field_visible(std::size_t index, bool visible);
+    // Notes the transforms the user applied to a field's line, likewise.
+    void set_field_point_edits(std::size_t index, const std::vector<PointEdit>& edits);
     // Removes every field of a topic, or of one instance when given a series key "name[k]".
     void remove_topic(const std::string& topic);
     // Removes every field and forgets the ULog file. The bridge stays attached, so live
@@ -90,24 +107,35 @@ public:
 
     const std::vector<PlotField>& fields() const { return fields_; }
     std::uint64_t revision() const { return revision_; }
+    // Counts the changes that are not live refills: fields added or removed, a log loaded.
+    // What shows only the log needs drawing again only when it moves.
+    std::uint64_t list_revision() const { return list_revision_; }
     const ULogReader* reader() const { return reader_; }
 
     // Set by the application when it connects and cleared when it disconnects.
     const Px4Bridge* bridge = nullptr;
     double live_window_s = 30.0;
+    bool hold_live = false;  // see the class comment
+    // At 20 Hz about 83 minutes; two doubles a point.
+    static constexpr std::size_t kMaxHeldLiveSamples = 100000;
 
 private:
     bool ulog_open() const;
     bool bridge_receiving() const;
     void forget_plotted_notice();
+    void count_list_change();  // a revision of both counts
     // Refills a live field from a copy of its channel (oldest message first), in seconds
     // since `origin`, keeping the last `live_window_s` before `newest` (message timestamps).
     void fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
                          std::uint64_t origin, std::uint64_t newest) const;
+    // While held: appends the messages newer than those the field took in, dropping the
+    // oldest points only past `kMaxHeldLiveSamples`.
+    void extend_held_field(PlotField& field, std::span<const TelemetryMessage> messages) const;
 
     const ULogReader* reader_ = nullptr;
     std::vector<PlotField> fields_;
     std::uint64_t revision_ = 0;
+    std::uint64_t list_revision_ = 0;
     std::string notice_;
     bool notice_tells_of_fields_ = false;  // the notice says what is plotted, not why not
     std::optional<double> live_window_end_;

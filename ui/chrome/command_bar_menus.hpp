@@ -8,6 +8,7 @@
 namespace quorvel {
 
 class Figure;
+class UndoManager;
 enum class LinkAxis : std::uint8_t;
 
 // The rows of the command bar's six dropdowns, built afresh every frame from the window's
@@ -29,8 +30,9 @@ Menu tools_menu(ImGuiIntegration& ui);
 void link_all_axes(ImGuiIntegration& ui, LinkAxis axis);
 void unlink_all_axes(ImGuiIntegration& ui);
 // Applies the registry's transform of that name to every visible line and scatter series of
-// the figure's 2D axes and fits each axes; false (nothing changed) for an unknown name.
-bool apply_registry_transform(Figure& figure, const std::string& name);
+// the figure's 2D axes, keeps it with each series (see `Series::point_edits`) and fits each
+// axes; false (nothing changed) for an unknown name. With `undo` it is one undo step.
+bool apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo = nullptr);
 
 }  // namespace command_bar
 }  // namespace quorvel

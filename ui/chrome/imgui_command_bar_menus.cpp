@@ -11,6 +11,7 @@
 #include "data/knob_manager.hpp"
 #include "data/transform_registry.hpp"
 #include "ui/commands/command_registry.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/axis_link_manager.hpp"
@@ -37,15 +38,6 @@ std::size_t axes_count(const Figure& figure) {
     return count;
 }
 
-template <typename Kind>
-bool transform_series(Series* series, const DataTransform& transform, std::vector<double>& out_x,
-                      std::vector<double>& out_y) {
-    auto* points = dynamic_cast<Kind*>(series);
-    if (points == nullptr) return false;
-    transform.apply_y(points->x, points->y, out_x, out_y);
-    points->set_x(out_x).set_y(out_y);
-    return true;
-}
 
 }  // namespace
 
@@ -130,7 +122,8 @@ Menu transforms_menu(ImGuiIntegration& ui) {
     Menu menu;
     for (const std::string& name : TransformRegistry::instance().available_transforms()) {
         menu.push_back({name, [&ui, name] {
-                            if (ui.current_figure != nullptr) apply_registry_transform(*ui.current_figure, name);
+                            if (ui.current_figure != nullptr)
+                                apply_registry_transform(*ui.current_figure, name, ui.undo_manager);
                         }});
     }
     menu.push_back(separator());
@@ -203,19 +196,27 @@ void unlink_all_axes(ImGuiIntegration& ui) {
     QUORVEL_LOG_INFO("axes_link", "Unlinked all axes");
 }
 
-bool apply_registry_transform(Figure& figure, const std::string& name) {
+bool apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo) {
     DataTransform transform;
     if (!TransformRegistry::instance().get_transform(name, transform)) return false;
-    std::vector<double> out_x;
-    std::vector<double> out_y;
+    std::vector<Series*> targets;
     for (const auto& axes : figure.axes) {
         if (!axes) continue;
         for (const auto& series : axes->series()) {
-            if (!series || !series->visible) continue;
-            if (!transform_series<LineSeries>(series.get(), transform, out_x, out_y))
-                transform_series<ScatterSeries>(series.get(), transform, out_x, out_y);
+            if (series && series->visible) targets.push_back(series.get());
         }
-        axes->auto_fit();
+    }
+    // Kept with each series, so that a view refilling its points applies it again.
+    const PointEdit edit = make_point_edit(name, [transform](std::vector<double>& x, std::vector<double>& y) {
+        std::vector<double> out_x;
+        std::vector<double> out_y;
+        transform.apply_y(x, y, out_x, out_y);
+        x = std::move(out_x);
+        y = std::move(out_y);
+    });
+    apply_point_edit(targets, edit, undo);
+    for (const auto& axes : figure.axes) {
+        if (axes) axes->auto_fit();
     }
     QUORVEL_LOG_INFO("transform", "Applied transform: {}", name);
     return true;

@@ -20,6 +20,7 @@
 #include "data/number_text.hpp"
 #include "data/transform_registry.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_combo.hpp"
 #include "ui/interaction/readout_text.hpp"
@@ -467,7 +468,7 @@ void CustomTransformDialog::save_preset() {
 void CustomTransformDialog::apply_transform() {
     if (figure_ == nullptr || !valid_) return;
     ExpressionParser parser;
-    const std::unique_ptr<ExprNode> root = parser.parse(formula_.data());
+    const std::shared_ptr<const ExprNode> root = parser.parse(formula_.data());
     if (!root) return;
 
     Figure& figure = *figure_;
@@ -485,9 +486,7 @@ void CustomTransformDialog::apply_transform() {
         series_index_ < 0 || static_cast<std::size_t>(series_index_) >= series_info_.size();
     const SeriesInfo* chosen = all_visible ? nullptr : &series_info_[series_index_];
 
-    int changed = 0;
-    std::vector<double> new_x;
-    std::vector<double> new_y;
+    std::vector<Series*> targets;
     for (std::size_t a = first; a < last; ++a) {
         Axes* axes = figure.axes[a].get();
         if (axes == nullptr) continue;
@@ -499,31 +498,29 @@ void CustomTransformDialog::apply_transform() {
                                     ? series->visible
                                     : chosen->axes_index == static_cast<std::int32_t>(a) &&
                                           chosen->series_index == static_cast<std::int32_t>(s);
-            std::vector<double>* x = nullptr;
-            std::vector<double>* y = nullptr;
-            if (!picked || !point_arrays(series, x, y)) continue;
-
-            ExprContext context;
-            context.count = std::min(x->size(), y->size());
-            // Taken again for every series: earlier writes may have moved other arrays.
-            context.series = series_refs(figure);
-            new_x.resize(context.count);
-            new_y.resize(context.count);
-            for (std::size_t k = 0; k < context.count; ++k) {
-                context.x = (*x)[k];
-                context.y = (*y)[k];
-                context.index = k;
-                const double v = evaluate(*root, context);
-                new_x[k] = output_to_x_ ? v : (*x)[k];
-                new_y[k] = output_to_x_ ? (*y)[k] : v;
-            }
-            if (auto* line = dynamic_cast<LineSeries*>(series))
-                line->set_x(new_x).set_y(new_y);
-            else if (auto* scatter = dynamic_cast<ScatterSeries*>(series))
-                scatter->set_x(new_x).set_y(new_y);
-            ++changed;
+            if (picked) targets.push_back(series);
         }
     }
+    // Kept with each series, so that a view refilling its points (a live field, a log field
+    // when another is added) applies the formula again.
+    const bool to_x = output_to_x_;
+    const PointEdit edit = make_point_edit(
+        formula_.data(),
+        [root, to_x, source = Checked<Figure>(&figure)](std::vector<double>& x, std::vector<double>& y) {
+            ExprContext context;
+            context.count = std::min(x.size(), y.size());
+            // Taken at each application: earlier writes may have moved other arrays.
+            if (Figure* other = source) context.series = series_refs(*other);
+            x.resize(context.count);
+            y.resize(context.count);
+            for (std::size_t k = 0; k < context.count; ++k) {
+                context.x = x[k];
+                context.y = y[k];
+                context.index = k;
+                (to_x ? x[k] : y[k]) = evaluate(*root, context);
+            }
+        });
+    const std::size_t changed = apply_point_edit(targets, edit, undo_manager_);
     for (std::size_t a = first; a < last; ++a) {
         if (figure.axes[a]) figure.axes[a]->auto_fit();
     }

@@ -11,6 +11,7 @@ struct ImFont;
 
 namespace quorvel {
 class Figure;
+class UndoManager;
 }
 
 namespace quorvel::ui {
@@ -39,6 +40,8 @@ public:
     // Closes the dialog when it works on `figure`, which is about to go.
     void forget_figure(const Figure* figure);
     void set_fonts(ImFont* body, ImFont* label, ImFont* title);
+    // Where an application of the formula goes as one undo step; null: not undoable.
+    void set_undo_manager(UndoManager* undo) { undo_manager_ = undo; }
     // One frame of the window; nothing unless open with a figure.
     void draw();
 
@@ -56,7 +59,8 @@ public:
     // The steps of draw(), public so that each can be driven on its own.
     void refresh_series_info();
     void validate_formula();
-    // Applies the formula to the chosen series, auto-fits the chosen axes and closes.
+    // Applies the formula to the chosen series, keeps it with each of them (see
+    // `Series::point_edits`), auto-fits the chosen axes and closes.
     void apply_transform();
 
 private:
@@ -83,6 +87,7 @@ private:
     ImFont* font_body_ = nullptr;
     ImFont* font_label_ = nullptr;  // section labels
     ImFont* font_title_ = nullptr;
+    UndoManager* undo_manager_ = nullptr;
 };
 
 }  // namespace quorvel::ui

@@ -378,7 +378,10 @@ public:
     void set_command_palette(CommandPalette* p) { command_palette = p; }
     void set_command_registry(CommandRegistry* p) { command_registry = p; }
     void set_shortcut_manager(ShortcutManager* p) { shortcut_manager = p; }
-    void set_undo_manager(UndoManager* p) { undo_manager = p; }
+    void set_undo_manager(UndoManager* p) {
+        undo_manager = p;
+        transform_dialog.set_undo_manager(p);  // a formula applied is one undo step
+    }
     void set_dock_system(DockSystem* p) { dock_system = p; }
     void set_axis_link_manager(AxisLinkManager* p) { axis_link_manager = p; }
     void set_input_handler(InputHandler* p) { input_handler = p; }

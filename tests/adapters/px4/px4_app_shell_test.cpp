@@ -611,7 +611,7 @@ TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
     EXPECT_EQ(shell.bridge.state(), BridgeState::Stopped);
     EXPECT_EQ(shell.plot_manager.bridge, nullptr);
     shell.poll();
-    EXPECT_EQ(axes.title(), "PX4");
+    EXPECT_EQ(axes.title(), "PX4 Live Telemetry (not connected)");
     EXPECT_EQ(shell.status_parts(), (std::vector<std::string>{"Fields: 1"}));
     EXPECT_EQ(shell.bridge.message_rate(), 0.0);
 }

@@ -680,8 +680,8 @@ TEST_F(CanvasSyncTest, ManualLegendFollowsTheFirstAndLastField) {
     EXPECT_TRUE(figure.legend_visible);
 }
 
-// While live data flow the revision rises every poll; in auto-plot mode the groups are
-// re-set, and left alone once nothing changes.
+// In auto-plot mode the groups are re-set when the plotted fields change (a field added),
+// and left alone otherwise, also while live data flow (the revision rises every poll then).
 TEST_F(CanvasSyncTest, AutoModeResetsGroupDataOnlyWhenTheRevisionMoved) {
     ASSERT_TRUE(sync.open_ulog(battery_only_log()));
     auto& voltage = dynamic_cast<LineSeries&>(*figure.axes[0]->series()[0]);

@@ -13,7 +13,9 @@
 #include "data/transform_registry.hpp"
 #include "harness/imgui_harness.hpp"
 #include "harness/item_driver.hpp"
+#include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/commands/undo_manager.hpp"
 
 namespace quorvel::ui {
 namespace {
@@ -276,6 +278,44 @@ TEST_F(CustomTransformDialogTest, OutputToXDoublesXOfTheChosenAxesOnly) {
     EXPECT_EQ(dynamic_cast<ScatterSeries&>(*first.series()[1]).x, values({6, 8}));
     EXPECT_EQ(dynamic_cast<ScatterSeries&>(*first.series()[1]).y, values({7, 8}));
     EXPECT_EQ(dynamic_cast<LineSeries&>(*second.series()[0]).x, values({1, 2}));
+}
+
+// An applied formula, and a built-in transform after it, stay with their series as edits a
+// view refilling the points applies again (in order, to the source's points); Undo puts the
+// points back and takes each off, Redo applies it again.
+TEST_F(CustomTransformDialogTest, AppliedTransformsStayWithTheSeriesUntilUndone) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    LineSeries& line = axes.line(values({0, 1}), values({1, 2}));
+    UndoManager undo;
+    dialog.set_undo_manager(&undo);
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y * 10");
+    click_action("Apply");
+    ASSERT_FALSE(dialog.is_open());
+    EXPECT_EQ(line.y, values({10, 20}));
+    ASSERT_TRUE(command_bar::apply_registry_transform(figure, "square", &undo));
+    EXPECT_EQ(line.y, values({100, 400}));
+
+    ASSERT_EQ(line.point_edits.size(), 2u);
+    EXPECT_EQ(line.point_edits[0].description, "y * 10");
+    EXPECT_EQ(line.point_edits[1].description, "square");
+    std::vector<double> x = values({0, 1, 2});  // the source with a new sample
+    std::vector<double> y = values({1, 2, 3});
+    apply_point_edits(line.point_edits, x, y);
+    EXPECT_EQ(y, values({100, 400, 900}));
+    EXPECT_EQ(x, values({0, 1, 2}));
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(line.y, values({10, 20}));
+    ASSERT_EQ(line.point_edits.size(), 1u);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(line.y, values({1, 2}));
+    EXPECT_TRUE(line.point_edits.empty());
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(line.y, values({10, 20}));
+    ASSERT_EQ(line.point_edits.size(), 1u);
+    EXPECT_EQ(line.point_edits[0].description, "y * 10");
 }
 
 TEST_F(CustomTransformDialogTest, AllAxesAllVisibleSkipsHiddenAndOtherKindsFitsAndCloses) {
