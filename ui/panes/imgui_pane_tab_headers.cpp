@@ -453,12 +453,12 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             const float x1 = x0 + sign_w;
             const float top = y + 1.0f, bottom = y + header_height - 1.0f;
             // Solid under the chevron, fading into the row beyond it.
-            const float solid_x = left ? x0 : x0 + sign_w / 2.0f;
-            const float fade_x = left ? x0 + sign_w / 2.0f : x0 - sign_w / 2.0f;
-            list->AddRectFilled(ImVec2(solid_x, top), ImVec2(solid_x + sign_w / 2.0f, bottom), strip_fill);
+            const float fade_w = 14.0f;
+            const float fade_x = left ? x1 : x0 - fade_w;
+            list->AddRectFilled(ImVec2(x0, top), ImVec2(x1, bottom), strip_fill);
             const ImU32 fade_left = left ? strip_fill : clear_fill;
             const ImU32 fade_right = left ? clear_fill : strip_fill;
-            list->AddRectFilledMultiColor(ImVec2(fade_x, top), ImVec2(fade_x + sign_w, bottom),
+            list->AddRectFilledMultiColor(ImVec2(fade_x, top), ImVec2(fade_x + fade_w, bottom),
                                           fade_left, fade_right, fade_right, fade_left);
             const bool over = mouse_free && mx >= x0 && mx < x1 && my >= y && my < y + header_height;
             if (over) pane_tab_interacted = true;
