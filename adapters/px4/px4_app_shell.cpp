@@ -106,6 +106,10 @@ void Px4AppShell::poll() {
         action();
     }
     canvas.poll();
+    if (plot_manager.notice_count() != plot_notice_seen_) {
+        plot_notice_seen_ = plot_manager.notice_count();
+        plot_notice_since = std::chrono::steady_clock::now();
+    }
 }
 
 bool Px4AppShell::column_visible() const {

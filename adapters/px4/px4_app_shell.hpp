@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,10 @@ public:
     std::vector<std::string> status_parts() const;
     // Skipped-reading notes shown one by one; the rest are counted.
     static constexpr std::size_t kWarningsShown = 3;
+    // How long a passing plot notice ("... is already plotted") stays in the status bar.
+    static constexpr double kPassingNoticeSeconds = 8.0;
+    // When the plot notice standing now was given (set by `poll` when it sees a new one).
+    std::chrono::steady_clock::time_point plot_notice_since{};
 
     // The panels' own OS windows need the window manager; null without windows.
     void set_window_manager(WindowManager* manager);
@@ -101,8 +106,10 @@ public:
 
     // The window's layout; the shell keeps room in it for its bars and the panel column.
     void set_layout(LayoutManager* layout) { layout_ = layout; }
-    // Height of the menu bar and of the status bar (ImGui's frame height when last drawn).
+    // Height of the menu bar (ImGui's frame height when last drawn).
     float bar_height() const { return bar_height_; }
+    // Height of the status bar: one such line, or more while its texts need them.
+    float status_bar_height() const { return status_height_; }
     // Whether the left column is drawn this frame (a panel is shown and docked).
     bool column_visible() const;
 
@@ -143,6 +150,8 @@ private:
     LayoutManager* layout_ = nullptr;
     WindowManager* window_manager_ = nullptr;
     float bar_height_ = 0.0f;
+    float status_height_ = 0.0f;
+    std::uint64_t plot_notice_seen_ = 0;  // plot_manager.notice_count() at the last poll
     bool select_live_tab_ = false;  // bring "PX4 Live" to the front in the next frame
 };
 

@@ -106,6 +106,7 @@ std::size_t Px4PlotManager::add_field(const std::string& topic, const std::strin
     refresh_ulog_field(added);
     notice_ = ulog_open() && added.times.empty() ? nothing_to_plot(*reader_, added) : std::string();
     notice_tells_of_fields_ = false;
+    if (!notice_.empty()) ++notice_count_;
     fields_.push_back(std::move(added));
     count_list_change();
     return fields_.size() - 1;
@@ -122,6 +123,7 @@ std::size_t Px4PlotManager::add_live_field(const std::string& channel, const std
             notice_ += " (hidden: click its legend entry to show it)";
         }
         notice_tells_of_fields_ = true;
+        ++notice_count_;
         return static_cast<std::size_t>(plotted - fields_.begin());
     }
     PlotField added;

@@ -104,6 +104,12 @@ public:
     // asked for again is already plotted (until a field is removed, shown or hidden). Empty
     // when it has data, when no log is loaded, and after `clear`.
     const std::string& notice() const { return notice_; }
+    // Counts the notices given, so that one given again (a field asked for twice) can be told
+    // from one still standing.
+    std::uint64_t notice_count() const { return notice_count_; }
+    // The notice answers a request that changed nothing ("already plotted"): it is for a
+    // moment, not for as long as it holds.
+    bool notice_is_passing() const { return notice_tells_of_fields_; }
 
     const std::vector<PlotField>& fields() const { return fields_; }
     std::uint64_t revision() const { return revision_; }
@@ -138,6 +144,7 @@ private:
     std::uint64_t list_revision_ = 0;
     std::string notice_;
     bool notice_tells_of_fields_ = false;  // the notice says what is plotted, not why not
+    std::uint64_t notice_count_ = 0;
     std::optional<double> live_window_end_;
 };
 

@@ -1,6 +1,8 @@
 #include "adapters/px4/px4_program.hpp"
 
 #include "core/figure.hpp"
+#include "core/logger.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "io/file_chooser.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -36,10 +38,45 @@ void Px4Program::keep_canvas_figure() {
 
     // The canvas left the main window. A figure that lives on elsewhere keeps its picture
     // but no longer animates; it is no longer the shell's.
-    if (Figure* left = app.registry().get(canvas_id_)) left->on_frame = nullptr;
+    left_title_.clear();
+    if (Figure* left = app.registry().get(canvas_id_)) {
+        left->on_frame = nullptr;
+        closed_canvas_.reset();
+        for (const auto& window : windows->windows()) {
+            const FigureManager* other = window->ui_ctx ? window->ui_ctx->fig_manager : nullptr;
+            if (other != nullptr && other->id_to_pos(canvas_id_) != FigureManager::npos)
+                left_title_ = other->get_title(canvas_id_);
+        }
+    }
     shell.canvas.canvas_figure = nullptr;
     canvas_id_ = figures.create_figure(shell.config.figure);
     if (Figure* canvas = app.registry().get(canvas_id_)) adopt_canvas(*canvas);
+    canvas_replaced_ = true;
+}
+
+void Px4Program::tell_canvas_replaced() {
+    if (!canvas_replaced_) return;
+    canvas_replaced_ = false;
+    std::optional<CanvasKeepsake> keepsake = std::move(closed_canvas_);
+    closed_canvas_.reset();
+    WindowManager* windows = app.window_manager();
+    WindowContext* main = windows != nullptr ? windows->find_window(windows->main_window_id()) : nullptr;
+    Figure* canvas = app.registry().get(canvas_id_);
+    if (main == nullptr || !main->ui_ctx || main->ui_ctx->fig_manager == nullptr || canvas == nullptr)
+        return;
+    WindowUIContext& ui = *main->ui_ctx;
+    const std::string what = shell.canvas_figure_name();
+    const std::string now = ui.fig_manager->get_title(canvas_id_);
+    std::string note;
+    if (keepsake && ui.data_interaction) {
+        const KeepsakeGiven given = give_canvas_keepsake(*keepsake, *canvas, *ui.data_interaction);
+        note = canvas_replaced_note(*keepsake, given, what, now);
+    } else if (!left_title_.empty()) {
+        note = left_title_ + " went to another window and keeps its picture; " + what +
+               " is drawn again as " + now;
+    }
+    QUORVEL_LOG_INFO("px4", "{}", note);
+    if (ui.imgui && !note.empty()) ui.imgui->show_status_note(note, false);
 }
 
 bool Px4Program::start() {
@@ -62,6 +99,16 @@ bool Px4Program::start() {
         if (main != nullptr && main->ui_ctx && main->ui_ctx->fig_manager != nullptr) {
             FigureManager& figures = *main->ui_ctx->fig_manager;
             figures.keep_last_figure = true;
+            // What the user set on the canvas is taken while it still has its markers: the
+            // window forgets them before the figure is destroyed.
+            WindowUIContext* ui = main->ui_ctx.get();
+            figures.on_figure_closed = [this, ui, previous = figures.on_figure_closed](FigureId id) {
+                if (previous) previous(id);
+                Figure* closing = app.registry().get(id);
+                if (id != canvas_id_ || closing == nullptr || !ui->data_interaction) return;
+                closed_canvas_ = take_canvas_keepsake(*closing, ui->data_interaction->markers,
+                                                      ui->fig_manager->get_title(id));
+            };
             // The shell fills the canvas and would redraw its plots over a figure file
             // loaded into it: such a file opens as a figure of its own.
             figures.view_figure_name = [this](FigureId id) {
@@ -86,6 +133,7 @@ StepResult Px4Program::step() {
     if (running_) {
         keep_canvas_figure();
         shell.poll();
+        tell_canvas_replaced();
     }
     const StepResult result = app.step();
     shell.process_pending_panels();
@@ -102,8 +150,10 @@ void Px4Program::stop() {
         }
         if (WindowManager* windows = app.window_manager()) {
             WindowContext* main = windows->find_window(windows->main_window_id());
-            if (main != nullptr && main->ui_ctx && main->ui_ctx->fig_manager != nullptr)
+            if (main != nullptr && main->ui_ctx && main->ui_ctx->fig_manager != nullptr) {
                 main->ui_ctx->fig_manager->view_figure_name = nullptr;
+                main->ui_ctx->fig_manager->on_figure_closed = nullptr;
+            }
         }
         shell.set_layout(nullptr);
         shell.set_window_manager(nullptr);

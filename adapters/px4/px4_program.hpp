@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "adapters/px4/canvas_keepsake.hpp"
 #include "adapters/px4/px4_app_config.hpp"
 #include "adapters/px4/px4_app_shell.hpp"
 #include "app/app.hpp"
@@ -33,8 +37,9 @@ public:
     void stop();
 
     // The figure the shell plots into. When it leaves the main window (closed, detached or
-    // dragged out) a new one takes its place there, filled with the shell's plots; a
-    // figure that left keeps what it showed. Null once the runtime is stopped.
+    // dragged out) a new one takes its place there, filled with the shell's plots, and the
+    // status bar says so; a figure that left keeps what it showed, and the lines hidden and
+    // the markers of one that closed go on the new one. Null once the runtime is stopped.
     Figure* canvas_figure() const { return shell.canvas.canvas_figure; }
 
     App app;
@@ -44,9 +49,17 @@ public:
 private:
     void keep_canvas_figure();
     void adopt_canvas(Figure& figure);
+    // Once the new canvas holds the plots: what the user set on a closed one goes on it, and
+    // the status bar says where the plots went.
+    void tell_canvas_replaced();
 
     bool running_ = false;
     FigureId canvas_id_ = INVALID_FIGURE_ID;
+    // Taken as the canvas figure closes (lines hidden, markers).
+    std::optional<CanvasKeepsake> closed_canvas_;
+    // The canvas left the main window since the last frame: the note is still to be given.
+    bool canvas_replaced_ = false;
+    std::string left_title_;  // the title of a canvas that left for another window
 };
 
 }  // namespace quorvel::adapters::px4

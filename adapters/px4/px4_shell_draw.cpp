@@ -1,4 +1,6 @@
 // The shell's frame: room kept in the window's layout, the panel column and the status bar.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -30,13 +32,14 @@ void Px4AppShell::reserve_layout_room() {
     if (layout_ == nullptr) return;
     LayoutManager::HostInsets insets;
     insets.top = bar_height_;
-    insets.bottom = bar_height_;
+    insets.bottom = status_height_;
     insets.left_fraction = column_visible() ? kColumnFraction : 0.0f;
     layout_->set_host_insets(insets);
 }
 
 void Px4AppShell::draw() {
     bar_height_ = ImGui::GetFrameHeight();
+    status_height_ = std::max(status_height_, bar_height_);
     // A panel whose own window was closed goes back to the column.
     ulog_detach.update();
     live_detach.update();
@@ -57,7 +60,7 @@ void Px4AppShell::draw_panel_column() {
     const float h = bar_height_;
     const float width = std::floor(viewport->Size.x * kColumnFraction);
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + h));
-    ImGui::SetNextWindowSize(ImVec2(width, std::max(viewport->Size.y - 2.0f * h, 0.0f)));
+    ImGui::SetNextWindowSize(ImVec2(width, std::max(viewport->Size.y - h - status_height_, 0.0f)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     const bool open = ImGui::Begin("##Px4PanelColumn", nullptr,
                                    kFixedWindow | ImGuiWindowFlags_NoBringToFrontOnFocus);
@@ -135,7 +138,13 @@ std::vector<Px4AppShell::StatusPart> Px4AppShell::status_line() const {
         parts.push_back({"Live: " + bridge.host() + format(":%u (", unsigned{bridge.port()}) +
                          detail + ")"});
     }
-    if (!plot_manager.notice().empty()) {
+    // A notice that a request changed nothing is for a moment; one not yet seen by a poll is
+    // new.
+    const bool notice_fresh =
+        !plot_manager.notice_is_passing() || plot_manager.notice_count() != plot_notice_seen_ ||
+        std::chrono::steady_clock::now() - plot_notice_since <
+            std::chrono::duration<double>(kPassingNoticeSeconds);
+    if (!plot_manager.notice().empty() && notice_fresh) {
         parts.push_back({plot_manager.notice(), Tone::Warning});
     }
     parts.push_back({format("Fields: %zu", plot_manager.fields().size())});
@@ -150,7 +159,7 @@ std::vector<std::string> Px4AppShell::status_parts() const {
 
 void Px4AppShell::draw_status_bar() {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const float h = bar_height_;
+    const float h = status_height_;
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y - h));
     ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, h));
     // One frame high, as the menu bar: the minimum window size would make it taller.
@@ -162,12 +171,23 @@ void Px4AppShell::draw_status_bar() {
                                    kFixedWindow | ImGuiWindowFlags_NoScrollbar |
                                        ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar(3);
+    float needed = bar_height_;
     if (open) {
         const auto& colors = ui::ThemeManager::instance().colors();
         const std::vector<StatusPart> parts = status_line();
+        // Every text is read whole: one that does not fit after the others starts a line of
+        // its own, and one wider than the bar wraps. The bar is as high as its lines.
+        const float gap = 16.0f;
+        const float line_end = ImGui::GetWindowContentRegionMax().x;
+        ImGui::PushTextWrapPos(0.0f);
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (i > 0) ImGui::SameLine(0.0f, 16.0f);
             const StatusPart& part = parts[i];
+            if (i > 0) {
+                const float after = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + gap;
+                if (after + ImGui::CalcTextSize(part.text.c_str()).x <= line_end) {
+                    ImGui::SameLine(0.0f, gap);
+                }
+            }
             const bool coloured = part.tone != StatusPart::Tone::Normal;
             if (coloured) {
                 const auto& c = part.tone == StatusPart::Tone::Error ? colors.error : colors.warning;
@@ -177,8 +197,14 @@ void Px4AppShell::draw_status_bar() {
             ImGui::TextUnformatted(part.text.c_str());
             if (coloured) ImGui::PopStyleColor();
         }
+        ImGui::PopTextWrapPos();
+        needed = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y +
+                 ImGui::GetStyle().FramePadding.y;
     }
     ImGui::End();
+    // From the next frame on; never more than a third of the window.
+    status_height_ = std::clamp(std::ceil(needed), bar_height_,
+                                std::max(bar_height_, std::floor(viewport->Size.y / 3.0f)));
 }
 
 }  // namespace quorvel::adapters::px4

@@ -69,7 +69,11 @@ void ImGuiIntegration::draw_status_bar() {
                   ui::pack(colors.border_subtle, 80), 1.0f);
 
     if (font_label != nullptr) ImGui::PushFont(font_label);
-    ImGui::SetCursorPosY((zone.h - ImGui::GetTextLineHeight()) / 2);
+    // The readouts and badges take the bottom line; a note that does not fit beside them
+    // takes the lines above it.
+    const float line = LayoutManager::status_bar_height;
+    const float row_top = zone.h - line;
+    ImGui::SetCursorPosY(row_top + (line - ImGui::GetTextLineHeight()) / 2);
 
     ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(colors.text_secondary));
     ImGui::TextUnformatted(ui::cursor_readout(cursor_valid, cursor_data_x, cursor_data_y, cursor_pixel_x, cursor_pixel_y).c_str());
@@ -94,25 +98,47 @@ void ImGuiIntegration::draw_status_bar() {
         if (age.count() > status_note_seconds) status_note.clear();
     }
     const bool passing = !status_note.empty();
+    float wanted_height = line;
     if (passing || !lasting_notes.empty()) {
         const std::string& note = passing ? status_note : lasting_notes.front().text;
         const bool is_error = passing ? status_note_error : lasting_notes.front().is_error;
-        // Clipped before the frame-rate badges; a long path loses its end, not the badges.
         ImGui::SameLine(0, 24);
         const ImVec2 at = ImGui::GetCursorScreenPos();
-        const ImVec2 clip_max(zone.x + right_block - 16, zone.y + zone.h);
-        if (clip_max.x > at.x) {
-            ImGui::PushClipRect(ImVec2(at.x, zone.y), clip_max, true);
+        const float inline_right = zone.x + right_block - 16;
+        // A failure or a recovery must be read: when it does not fit before the frame-rate
+        // badges it is wrapped over the whole width, in lines of its own above the readouts.
+        // Other notes are cut there; a long path loses its end, not the badges.
+        const bool must_read = is_error || !passing;
+        const float pad_x = 12.0f, pad_top = 5.0f, pad_bottom = 3.0f;
+        const float wrap_width = std::max(zone.w - 2 * pad_x, 1.0f);
+        const bool wraps = must_read && ImGui::CalcTextSize(note.c_str()).x > inline_right - at.x;
+        ImVec2 note_min = at;
+        ImVec2 note_max(inline_right, zone.y + zone.h);
+        if (wraps) {
+            const float text_height = ImGui::CalcTextSize(note.c_str(), nullptr, false, wrap_width).y;
+            wanted_height = line + pad_top + text_height + pad_bottom;
+            note_min = ImVec2(zone.x + pad_x, zone.y + pad_top);
+            note_max = ImVec2(zone.x + zone.w - pad_x, zone.y + row_top);
+        }
+        if (note_max.x > note_min.x && note_max.y > note_min.y) {
+            ImGui::PushClipRect(ImVec2(note_min.x, zone.y), note_max, true);
             ImGui::PushStyleColor(ImGuiCol_Text,
                                   ui::to_vec4(is_error ? colors.error : colors.text_secondary));
-            ImGui::TextUnformatted(note.c_str());
+            if (wraps) {
+                // Drawn apart from the line of readouts, which keeps its place.
+                ImGui::GetWindowDrawList()->AddText(
+                    ImGui::GetFont(), ImGui::GetFontSize(), note_min,
+                    ImGui::GetColorU32(ImGuiCol_Text), note.c_str(), nullptr, wrap_width);
+            } else {
+                ImGui::TextUnformatted(note.c_str());
+            }
             ImGui::PopStyleColor();
             ImGui::PopClipRect();
             // A lasting note says all of itself under the pointer, and a click puts it away.
             if (!passing && ImGui::IsWindowHovered() &&
-                ImGui::IsMouseHoveringRect(ImVec2(at.x, zone.y), clip_max)) {
+                ImGui::IsMouseHoveringRect(ImVec2(note_min.x, zone.y), note_max)) {
                 // Above the bar, where the window's bottom edge cannot cut it.
-                ImGui::SetNextWindowPos(ImVec2(at.x, zone.y - 4), ImGuiCond_Always, ImVec2(0, 1));
+                ImGui::SetNextWindowPos(ImVec2(note_min.x, zone.y - 4), ImGuiCond_Always, ImVec2(0, 1));
                 ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 8));
                 ImGui::BeginTooltip();
                 ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
@@ -130,6 +156,8 @@ void ImGuiIntegration::draw_status_bar() {
             }
         }
     }
+    // The bar is that high from the next frame's layout on.
+    layout_->set_status_bar_lines_height(wanted_height);
 
     ImGui::SameLine(right_block);
     const int fps = static_cast<int>(ImGui::GetIO().Framerate);

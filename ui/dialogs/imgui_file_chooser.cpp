@@ -123,6 +123,7 @@ void ImGuiFileChooser::request(FileDialogRequest request, FileDialogDone done) {
     navigate(folder);
     path_ = listing_.folder + name;
     focus_path_ = true;
+    select_path_ = true;
 }
 
 void ImGuiFileChooser::navigate(const std::string& folder) {
@@ -248,8 +249,14 @@ void ImGuiFileChooser::draw() {
         ImGui::SetKeyboardFocusHere();
         focus_path_ = false;
     }
+    // A new dialog's path is selected as the field takes the keyboard (a frame after the
+    // focus request), so that what is typed replaces it. ImGui selects it by itself only the
+    // first time: later it takes up the field's old cursor.
+    const ImGuiInputTextFlags path_flags =
+        ImGuiInputTextFlags_EnterReturnsTrue | (select_path_ ? ImGuiInputTextFlags_AutoSelectAll : 0);
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::InputText("##path", &path_, ImGuiInputTextFlags_EnterReturnsTrue)) action = Action::Confirm;
+    if (ImGui::InputText("##path", &path_, path_flags)) action = Action::Confirm;
+    if (ImGui::IsItemActive()) select_path_ = false;
     if (ImGui::IsItemEdited()) {
         confirm_replace_ = false;
         selected_ = -1;

@@ -78,6 +78,7 @@ private:
     bool confirm_replace_ = false;
     int selected_ = -1;
     bool focus_path_ = false;
+    bool select_path_ = false;  // the next focus selects the whole path (a new request)
     bool scroll_to_top_ = false;
 };
 

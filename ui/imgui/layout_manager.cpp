@@ -67,7 +67,16 @@ Rect LayoutManager::compute_inspector() const {
 
 Rect LayoutManager::compute_status_bar() const {
     const Rect area = interface_rect();
-    return {area.x, area.y + area.h - status_bar_height, area.w, status_bar_height};
+    const float h = status_bar_shown_height();
+    return {area.x, area.y + area.h - h, area.w, h};
+}
+
+void LayoutManager::set_status_bar_lines_height(float height) {
+    status_bar_height_ = std::isfinite(height) ? std::max(height, status_bar_height) : status_bar_height;
+}
+
+float LayoutManager::status_bar_shown_height() const {
+    return std::max(std::min(status_bar_height_, interface_rect().h / 3.0f), status_bar_height);
 }
 
 Rect LayoutManager::compute_tab_bar() const {

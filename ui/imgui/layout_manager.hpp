@@ -82,6 +82,12 @@ public:
     // What is left for the interface after the host's room.
     Rect interface_rect() const;
 
+    // The status bar's height, at least status_bar_height (its one line) and at most a third
+    // of the window: a note that needs more lines is given them. Takes effect at the next
+    // update.
+    void set_status_bar_lines_height(float height);
+    float status_bar_shown_height() const;
+
     // Room the timeline panel takes from the bottom of the canvas.
     void set_bottom_panel_height(float height) { bottom_panel_height_ = height; }
     float bottom_panel_height() const { return bottom_panel_height_; }
@@ -101,7 +107,7 @@ public:
 
 private:
     float middle_height() const {
-        return interface_rect().h - command_bar_height - status_bar_height;
+        return interface_rect().h - command_bar_height - status_bar_shown_height();
     }
 
     float window_width_ = 1280.0f;
@@ -120,6 +126,7 @@ private:
     bool tab_bar_visible_ = false;
     HostInsets host_insets_;
     float bottom_panel_height_ = 0.0f;
+    float status_bar_height_ = status_bar_height;
     float inspector_anim_width_ = 0.0f;
     float nav_rail_anim_width_ = 72.0f;
     bool inspector_resize_hovered_ = false;

@@ -276,11 +276,13 @@ void RegionSelect::draw_mini_toolbar(float left, float top, float right, float b
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_vec4(tc.bg_elevated, 0.95f));
     ImGui::PushStyleColor(ImGuiCol_Border, ui::to_vec4(tc.border_default));
+    // The panel was asked for: it comes forward like a dialog, over the legends and the
+    // figure's overlays (link badges), which stay behind every window that does.
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus;
+        ImGuiWindowFlags_NoFocusOnAppearing;
     if (ImGui::Begin("##region_stats", nullptr, flags)) {
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));

@@ -29,6 +29,7 @@ constexpr float plus_w = 22.0f;
 constexpr float plus_h = 18.0f;
 constexpr float gap_width = 60.0f;
 constexpr float wheel_step = 80.0f;  // pixels of tab row per notch of the wheel
+constexpr float sign_w = 18.0f;      // the sign at an end of a strip with tabs out of view
 
 struct PaneTabItem {
     std::uint64_t figure = 0;
@@ -49,6 +50,12 @@ struct PaneTabHeader {
     float plus_x = 0.0f;
     float plus_y = 0.0f;
     bool has_plus = false;
+    // Tabs lie out of view past the strip's left end, or past its right end (before the
+    // "+"); a press on the sign there scrolls to the offset given.
+    bool hidden_left = false;
+    bool hidden_right = false;
+    float back_offset = 0.0f;
+    float forward_offset = 0.0f;
 };
 
 // Where a pane's row of tabs lies, before scrolling: each tab's offset from the row's start
@@ -65,14 +72,21 @@ float scroll_revealing(const TabRow& row, std::size_t index, float view, float s
     if (index >= row.offsets.size()) return scroll;
     const float left = row.offsets[index];
     const float right = left + row.widths[index];
-    if (right - scroll > view) scroll = right - view;
-    if (left - scroll < 0.0f) scroll = left;
+    // Clear of the signs of the tabs beyond it, which lie over the strip's ends.
+    const float before = index > 0 ? sign_w : 0.0f;
+    const float after = index + 1 < row.offsets.size() ? sign_w : 0.0f;
+    if (right - scroll > view - after) scroll = right - view + after;
+    if (left - scroll < before) scroll = left - before;
     return scroll;
 }
 
 float tab_width_for(const std::string& title) {
     return std::clamp(ImGui::CalcTextSize(title.c_str()).x + 28.0f, 60.0f, 150.0f);
 }
+
+// Where a press reaches the tabs: not on the signs of tabs out of view.
+float tabs_left(const PaneTabHeader& h) { return h.x + (h.hidden_left ? sign_w : 0.0f); }
+float tabs_right(const PaneTabHeader& h) { return h.tabs_right - (h.hidden_right ? sign_w : 0.0f); }
 
 bool in_strip(const PaneTabHeader& h, float mx, float my) {
     return mx >= h.x && mx < h.x + h.width && my >= h.y && my < h.y + header_height;
@@ -218,6 +232,20 @@ void ImGuiIntegration::draw_pane_tab_headers() {
         scroll.offset = std::clamp(scroll.offset, 0.0f, std::max(0.0f, row.width - view));
         // Scrolling moves the row at once; only moves within it slide.
         const float shift = before - scroll.offset;
+        h.hidden_left = overflow && scroll.offset > 0.5f;
+        // The row's width ends with the gap after its last tab.
+        h.hidden_right = overflow && row.width - 1.0f - scroll.offset > view + 0.5f;
+        // A press on a sign shows whole the tab whose start (or end) lies under it or beyond.
+        bool forward_found = false;
+        for (std::size_t i = 0; i < row.offsets.size(); ++i) {
+            if (row.offsets[i] < scroll.offset + sign_w - 0.5f)
+                h.back_offset = std::max(0.0f, row.offsets[i] - sign_w);
+            const float end = row.offsets[i] + row.widths[i];
+            if (!forward_found && end > scroll.offset + view - sign_w + 0.5f) {
+                h.forward_offset = end - view + sign_w;
+                forward_found = true;
+            }
+        }
 
         for (std::size_t i = 0; i < pane->figure_ids.size(); ++i) {
             const std::uint64_t id = pane->figure_ids[i];
@@ -234,7 +262,8 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             item.y = h.y;
             item.width = w;
             item.is_hovered = mouse_free && my >= h.y && my < h.y + header_height &&
-                              mx >= std::max(anim.x, h.x) && mx < std::min(anim.x + w, h.tabs_right);
+                              mx >= std::max(anim.x, tabs_left(h)) &&
+                              mx < std::min(anim.x + w, tabs_right(h));
             item.is_active = i == pane->active_local;
             anim.hover_target = item.is_hovered ? 1.0f : item.is_active ? 0.72f : 0.0f;
             anim.hover += (anim.hover_target - anim.hover) * s;
@@ -373,7 +402,7 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             if (v > 0.01f) {
                 const float cx = tab.x + tab.width - 10.0f, cy = y + 13.0f - 0.2f * lift;
                 const bool over = mouse_free && std::fabs(mx - cx) < 6 && std::fabs(my - cy) < 6 &&
-                                  mx >= x && mx < h.tabs_right;
+                                  mx >= tabs_left(h) && mx < tabs_right(h);
                 ImU32 cross = ui::pack(colors.text_tertiary, 0.45f + 0.4f * v);
                 if (over) {
                     list->AddCircleFilled(ImVec2(cx, cy), 6.0f, ui::pack(colors.error, 45));
@@ -413,6 +442,39 @@ void ImGuiIntegration::draw_pane_tab_headers() {
             }
         }
         list->PopClipRect();
+
+        // Tabs out of view at either end: the row fades into the strip there under a chevron,
+        // and a press on it brings the next tab that way into view.
+        const ImU32 strip_fill = ui::pack(ui::lerp(colors.bg_secondary, colors.bg_primary, 0.12f));
+        const ImU32 clear_fill = strip_fill & ~IM_COL32_A_MASK;
+        for (const bool left : {true, false}) {
+            if (left ? !h.hidden_left : !h.hidden_right) continue;
+            const float x0 = left ? x : h.tabs_right - sign_w;
+            const float x1 = x0 + sign_w;
+            const float top = y + 1.0f, bottom = y + header_height - 1.0f;
+            // Solid under the chevron, fading into the row beyond it.
+            const float fade_w = 14.0f;
+            const float fade_x = left ? x1 : x0 - fade_w;
+            list->AddRectFilled(ImVec2(x0, top), ImVec2(x1, bottom), strip_fill);
+            const ImU32 fade_left = left ? strip_fill : clear_fill;
+            const ImU32 fade_right = left ? clear_fill : strip_fill;
+            list->AddRectFilledMultiColor(ImVec2(fade_x, top), ImVec2(fade_x + fade_w, bottom),
+                                          fade_left, fade_right, fade_right, fade_left);
+            const bool over = mouse_free && mx >= x0 && mx < x1 && my >= y && my < y + header_height;
+            if (over) pane_tab_interacted = true;
+            const float cx = (x0 + x1) / 2.0f, cy = y + header_height / 2.0f;
+            const float d = left ? 1.0f : -1.0f;
+            const ImU32 chevron = over ? ui::pack(colors.accent) : ui::pack(colors.text_secondary, 230);
+            list->AddLine(ImVec2(cx + 2.0f * d, cy - 4.5f), ImVec2(cx - 2.0f * d, cy), chevron, 1.6f);
+            list->AddLine(ImVec2(cx - 2.0f * d, cy), ImVec2(cx + 2.0f * d, cy + 4.5f), chevron, 1.6f);
+            if (over && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+                // The row moves at once, as under the wheel.
+                PaneStripScroll& scroll = pane_strip_scroll[h.pane->id];
+                const float to = left ? h.back_offset : h.forward_offset;
+                for (const PaneTabItem& tab : h.tabs) tab_anims[{h.pane->id, tab.figure}].x += scroll.offset - to;
+                scroll.offset = to;
+            }
+        }
 
         if (h.has_plus) {
             const ImVec2 a(h.plus_x, h.plus_y), b(h.plus_x + plus_w, h.plus_y + plus_h);

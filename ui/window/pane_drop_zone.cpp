@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/window/split_pane.hpp"
+#include "ui/window/tab_strip_band.hpp"
 
 namespace quorvel {
 namespace {
@@ -14,6 +15,16 @@ bool contains(const Rect& r, float x, float y) {
 }  // namespace
 
 PaneDrop pane_drop_zone(const std::vector<const SplitPane*>& panes, float x, float y) {
+    // Over a tab strip the tab joins that strip, as a drop within the window does.
+    for (const SplitPane* p : panes) {
+        if (p == nullptr || p->bounds.w < 1.0f || p->bounds.h < 1.0f || !in_tab_strip_band(*p, x, y))
+            continue;
+        PaneDrop drop;
+        drop.zone = DropZone::Center;
+        drop.highlight = p->bounds;
+        drop.figure = p->active_figure;
+        return drop;
+    }
     const SplitPane* pane = nullptr;
     for (const SplitPane* p : panes) {
         if (p != nullptr && p->is_leaf() && contains(p->bounds, x, y)) {

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "mavlink_test_frames.hpp"
 #include "tests/adapters/px4/panel_test_support.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
+#include "theme/theme_manager.hpp"
 #include "ui/imgui/layout_manager.hpp"
 
 namespace quorvel::adapters::px4::testing {
@@ -614,6 +616,85 @@ TEST_F(ShellTest, ConnectFromTheMenuAndLiveDataReachThePlot) {
     EXPECT_EQ(axes.title(), "PX4 Live Telemetry (not connected)");
     EXPECT_EQ(shell.status_parts(), (std::vector<std::string>{"Fields: 1"}));
     EXPECT_EQ(shell.bridge.message_rate(), 0.0);
+}
+
+// Every text of the status bar is read whole, however long the log's path: a text that
+// does not fit after the others starts a line of its own, one wider than the bar wraps, and
+// the bar, with the room the layout keeps for it, grows to hold them.
+TEST_F(ShellTest, StatusBarTextsAreReadWhole) {
+    Px4AppConfig config;
+    config.ulog_path = preset_log("flight_" + std::string(170, 'n') + ".ulg");
+    start(config);
+    shell.plot_manager.add_live_field("ATTITUDE", "roll");
+    shell.plot_manager.add_live_field("ATTITUDE", "roll");
+    shell.poll();
+    const std::vector<Px4AppShell::StatusPart> parts = shell.status_line();
+    ASSERT_EQ(parts.size(), 3u);
+    ASSERT_EQ(parts[1].text, "ATTITUDE.roll is already plotted");
+    for (int i = 0; i < 4; ++i) frame();
+
+    const ImGuiWindow* status = find_window("##StatusBar");
+    ASSERT_NE(status, nullptr);
+    const Rect bar = rect_of(status);
+    const float line = shell.bar_height();
+    EXPECT_GE(bar.h, 3 * h.context()->FontSize) << "no room for the texts' lines";
+    EXPECT_EQ(bar.y + bar.h, kHeight);
+    EXPECT_EQ(layout.interface_rect().y + layout.interface_rect().h, bar.y)
+        << "the interface runs under the bar";
+    const Rect column = rect_of(find_window("##Px4PanelColumn"));
+    EXPECT_EQ(column.y + column.h, bar.y);
+    EXPECT_EQ(line, h.context()->FontSize + 2 * ImGui::GetStyle().FramePadding.y);
+
+    // Each text's glyphs are all drawn, inside the bar: those of the warning in its colour.
+    const auto& colors = ui::ThemeManager::instance().colors();
+    const ImU32 warning = ImGui::GetColorU32(ImVec4(colors.warning.r, colors.warning.g,
+                                                    colors.warning.b, colors.warning.a));
+    const ImU32 normal = ImGui::GetColorU32(ImGuiCol_Text);
+    std::size_t warning_glyphs = 0, normal_glyphs = 0;
+    for (const ImDrawVert& v : status->DrawList->VtxBuffer) {
+        if (v.pos.y < bar.y || v.pos.y > bar.y + bar.h || v.pos.x > bar.x + bar.w) continue;
+        warning_glyphs += v.col == warning ? 1 : 0;
+        normal_glyphs += v.col == normal ? 1 : 0;
+    }
+    const auto visible = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+    };
+    EXPECT_EQ(warning_glyphs / 4, visible(parts[1].text));
+    EXPECT_EQ(normal_glyphs / 4, visible(parts[0].text) + visible(parts[2].text));
+}
+
+// "... is already plotted" answers a request that changed nothing: it goes after a while,
+// and comes back when the field is asked for again. A notice of why a field yields nothing
+// stays.
+TEST_F(ShellTest, AlreadyPlottedNoticePasses) {
+    Px4AppConfig config;
+    config.ulog_path = preset_log();
+    start(config);
+    const auto has = [this](const std::string& text) {
+        const std::vector<std::string> parts = shell.status_parts();
+        return std::find(parts.begin(), parts.end(), text) != parts.end();
+    };
+    const std::string notice = "ATTITUDE.roll is already plotted";
+    shell.plot_manager.add_live_field("ATTITUDE", "roll");
+    shell.plot_manager.add_live_field("ATTITUDE", "roll");
+    EXPECT_TRUE(has(notice)) << "before a poll has seen it";
+    shell.poll();
+    EXPECT_TRUE(has(notice));
+    shell.plot_notice_since -= std::chrono::seconds(9);
+    EXPECT_FALSE(has(notice));
+    shell.poll();
+    EXPECT_FALSE(has(notice)) << "a poll does not bring it back";
+    shell.plot_manager.add_live_field("ATTITUDE", "roll");
+    EXPECT_TRUE(has(notice)) << "asked for again";
+    shell.poll();
+    EXPECT_TRUE(has(notice));
+
+    shell.plot_manager.add_field("no_such_topic", "x", -1, 0);
+    shell.poll();
+    const std::string why = shell.plot_manager.notice();
+    ASSERT_FALSE(why.empty());
+    shell.plot_notice_since -= std::chrono::seconds(60);
+    EXPECT_TRUE(has(why)) << "why a field yields nothing stays";
 }
 
 // The live panel's boxes start at the --host and --port of the command line.

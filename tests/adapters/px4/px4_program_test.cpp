@@ -11,8 +11,10 @@
 #include "app/session_runtime.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/series.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/commands/key_codes.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
@@ -99,6 +101,53 @@ TEST_F(Px4ProgramRun, CanvasFigureLeavingIsReplacedAndTheRunGoesOn) {
     ASSERT_TRUE(main_shows_canvas());
     EXPECT_NE(canvas_id(), second);
     EXPECT_EQ(titles(program->canvas_figure()), presets);
+    EXPECT_EQ(imgui.status_note, "Figure " + std::to_string(second) +
+                                     " went to another window and keeps its picture; the log's "
+                                     "figure is drawn again as " +
+                                     figures->get_title(canvas_id()));
+}
+
+// Closing the canvas while another tab is open brings the plots back in a new figure with
+// what the user set on the closed one: the lines hidden stay hidden (also through later
+// syncs) and the markers sit on the same points; the status bar says where the plots went
+// and what came along.
+TEST_F(Px4ProgramRun, ClosingTheCanvasKeepsHiddenLinesAndMarkersAndSaysSo) {
+    const FigureId first = canvas_id();
+    Figure& closing = *program->canvas_figure();
+    ASSERT_GE(closing.axes.size(), 2u);
+    // A line hidden in a plot of several, a marker in another plot.
+    std::size_t a = 0;
+    while (a < closing.axes.size() && closing.axes[a]->series().size() < 2) ++a;
+    ASSERT_LT(a, closing.axes.size());
+    const std::size_t m = a == 0 ? 1 : 0;
+    Series& hidden = *closing.axes[a]->series()[0];
+    hidden.visible = false;
+    const std::string hidden_label = hidden.label_text;
+    DataInteraction& di = *main->ui_ctx->data_interaction;
+    ASSERT_TRUE(di.pin_marker(closing.axes[m]->series()[0].get(), 1, closing.axes[m].get()));
+    const std::string closed_title = figures->get_title(first);
+    figures->queue_create();
+    steps(2);
+    ASSERT_EQ(figures->count(), 2u);
+
+    figures->queue_close(first);
+    steps(3);
+    ASSERT_TRUE(main_shows_canvas());
+    ASSERT_NE(canvas_id(), first);
+    const Figure& now = *program->canvas_figure();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_GE(now.axes[a]->series().size(), 2u);
+        EXPECT_EQ(now.axes[a]->series()[0]->label_text, hidden_label);
+        EXPECT_FALSE(now.axes[a]->series()[0]->visible) << "round " << round;
+        EXPECT_TRUE(now.axes[a]->series()[1]->visible) << "round " << round;
+        ASSERT_EQ(di.markers.size(), 1u);
+        EXPECT_EQ(di.markers.markers()[0].series.get(), now.axes[m]->series()[0].get());
+        EXPECT_EQ(di.markers.markers()[0].point_index, 1u);
+        steps(3);
+    }
+    EXPECT_EQ(main->ui_ctx->imgui->status_note,
+              closed_title + " closed; the log's figure is drawn again as " +
+                  figures->get_title(canvas_id()) + ", with its 1 hidden line and 1 marker");
 }
 
 // The viewer's per-frame work does not hang on the canvas being shown: with another tab in

@@ -424,6 +424,32 @@ TEST_F(DrawnFileChooser, EnterAfterTheReplaceQuestionReplaces) {
     }
 }
 
+// Each dialog of a run opens with its path selected, so that a path typed at once replaces
+// it: the second and third (after a chosen file, after a cancel) as the first did.
+TEST_F(DrawnFileChooser, EveryNewDialogSelectsItsPathField) {
+    const std::vector<std::string> typed = {folder + "x.ulg", folder + "Y.ULG",
+                                            folder + "a_logs/deep.ulg"};
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        SCOPED_TRACE("dialog " + std::to_string(i + 1));
+        answer.reset();
+        open(FileDialogRequest::Kind::Open, i == 0 ? folder : folder + "a_logs/");
+        h.type_text(typed[i].c_str());
+        frame();
+        EXPECT_EQ(chooser.path_field(), typed[i]);
+        press(ImGuiKey_Enter);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, typed[i]);
+        if (i == 1) {
+            // A dialog cancelled after typing leaves the field's cursor where it was.
+            open(FileDialogRequest::Kind::Open, folder);
+            h.type_text("partial");
+            frame();
+            press(ImGuiKey_Escape);
+            ASSERT_FALSE(chooser.is_open());
+        }
+    }
+}
+
 TEST_F(DrawnFileChooser, ANewListingStartsAtTheTop) {
     for (int i = 0; i < 80; ++i) touch(root / "a_logs" / ("log" + std::to_string(100 + i) + ".ulg"));
     for (int i = 0; i < 80; ++i) touch(root / ("top" + std::to_string(100 + i) + ".ulg"));

@@ -420,5 +420,59 @@ TEST_F(StatusBarHost, ALastingNoteStaysUntilItIsClickedAway) {
     EXPECT_TRUE(ui.lasting_notes.empty());
 }
 
+// A note the user must read (a recovery, a failure) that does not fit before the frame-rate
+// badge is shown whole without hovering: the bar grows and wraps it over lines of its own
+// above the readouts, and is one line again once the note is gone. A passing note that only
+// informs stays on the one line.
+TEST_F(StatusBarHost, ANoteThatMustBeReadIsShownWhole) {
+    set_display(900, 700);
+    auto draw = [&] { ui.draw_status_bar(); };
+    const ImU32 error =
+        ImGui::GetColorU32(ui::to_vec4(ui::ThemeManager::instance().colors().error));
+    const auto zone = [&] { return ui.layout_manager().status_bar_rect(); };
+    // Glyphs drawn in the note's colour above the bar's last line (the badges' line).
+    const auto glyphs_above_readouts = [&](ImU32 color) {
+        const ImGuiWindow* bar = ImGui::FindWindowByName("##statusbar");
+        const float limit = zone().y + zone().h - LayoutManager::status_bar_height;
+        std::size_t vertices = 0;
+        for (const ImDrawVert& v : bar->DrawList->VtxBuffer)
+            vertices += v.col == color && v.pos.y < limit && v.pos.y >= zone().y ? 1 : 0;
+        return vertices / 4;
+    };
+    const auto visible_characters = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+    };
+
+    // Two lines and more at this width.
+    const std::string recovery =
+        "/home/pilot/.local/state/quorvel/recovered/fig.quorvel.20261216-112257 holds the "
+        "previous content of /home/pilot/flights/2026/december/second-week/evening/"
+        "fig.quorvel, which an interrupted save left; the file itself was changed since";
+    ui.show_lasting_note(recovery, true);
+    for (int i = 0; i < 3; ++i) frame(-1, -1, false, draw);
+    EXPECT_GT(zone().h, LayoutManager::status_bar_height) << "no room for the note's lines";
+    EXPECT_LT(zone().y + zone().h, 700.5f);
+    EXPECT_EQ(glyphs_above_readouts(error), visible_characters(recovery))
+        << "the note is not shown whole";
+    const Rect canvas = ui.layout_manager().canvas_rect();
+    EXPECT_LE(canvas.y + canvas.h, zone().y + 0.5f) << "the canvas runs under the bar";
+
+    ui.lasting_notes.clear();
+    const std::string failure =
+        "Save failed: /home/pilot/flights/2026/december/fig.quorvel: the file changed on disk "
+        "during the save; the file holds the other program's content";
+    ui.show_status_note(failure, true);
+    for (int i = 0; i < 3; ++i) frame(-1, -1, false, draw);
+    EXPECT_EQ(glyphs_above_readouts(error), visible_characters(failure));
+
+    ui.show_status_note("Saved PNG: /home/pilot/flights/2026/december/a/very/long/folder/"
+                        "name/that/goes/on/and/on/plot.png", false);
+    for (int i = 0; i < 3; ++i) frame(-1, -1, false, draw);
+    EXPECT_EQ(zone().h, LayoutManager::status_bar_height) << "an informing note took lines";
+    ui.status_note.clear();
+    for (int i = 0; i < 3; ++i) frame(-1, -1, false, draw);
+    EXPECT_EQ(zone().h, LayoutManager::status_bar_height);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -197,9 +197,10 @@ TEST_F(InterfaceOnGpu, HeadlessFrameDrawsTheHostsIntoTheOffscreenTarget) {
     backend.shutdown();
 }
 
-// A long failure note shows in the error colour after the readouts and stops short of the
-// frame-rate badges at the right; after its time it is gone.
-TEST_F(InterfaceOnGpu, StatusNoteStopsShortOfTheFrameRate) {
+// A long failure note is read whole: it is wrapped in the error colour over lines of its own
+// above the readouts, across the width where the line of readouts has the frame-rate badges,
+// and never on that line; after its time it is gone and the bar is one line again.
+TEST_F(InterfaceOnGpu, StatusFailureNoteWrapsClearOfTheFrameRate) {
     VulkanBackend backend;
     backend.set_validation(true);
     ASSERT_TRUE(backend.init(true));
@@ -236,20 +237,28 @@ TEST_F(InterfaceOnGpu, StatusNoteStopsShortOfTheFrameRate) {
         const Rect status = ui.layout_manager().status_bar_rect();
         const Rgba error = rgba_of(ui::ThemeManager::instance().colors().error);
         const float clip_right = status.x + std::max(status.w - 172.0f, 0.0f) - 16.0f;
-        auto error_pixels = [&](float from, float to) {
+        // The line of readouts and badges is the bar's last.
+        const float readouts = status.y + status.h - LayoutManager::status_bar_height;
+        auto error_pixels = [&](float from, float to, float top, float bottom) {
             int n = 0;
-            for (int y = static_cast<int>(status.y); y < static_cast<int>(status.y + status.h); ++y)
+            for (int y = static_cast<int>(top); y < static_cast<int>(bottom); ++y)
                 for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x)
                     n += near(px[y * W + x], error, 40);
             return n;
         };
-        EXPECT_GT(error_pixels(status.x + 300, clip_right), 50) << "the note is drawn";
-        EXPECT_EQ(error_pixels(clip_right + 1, status.x + status.w), 0) << "the note stops short";
+        ASSERT_GT(status.h, LayoutManager::status_bar_height) << "the bar did not grow";
+        EXPECT_GT(error_pixels(status.x + 300, clip_right, status.y, readouts), 50) << "the note is drawn";
+        EXPECT_GT(error_pixels(clip_right + 1, status.x + status.w, status.y, readouts), 0)
+            << "the note is cut before the frame rate";
+        EXPECT_EQ(error_pixels(clip_right + 1, status.x + status.w, readouts, status.y + status.h), 0)
+            << "the note reaches the frame-rate badge";
 
         ui.status_note_since -= std::chrono::seconds(9);
         draw_frames();
-        EXPECT_EQ(error_pixels(status.x, clip_right), 0) << "an old note is gone";
+        EXPECT_EQ(error_pixels(status.x, status.x + status.w, status.y, status.y + status.h), 0)
+            << "an old note is gone";
         EXPECT_TRUE(ui.status_note.empty());
+        EXPECT_EQ(ui.layout_manager().status_bar_rect().h, LayoutManager::status_bar_height);
         backend.wait_idle();
     }
     backend.shutdown();

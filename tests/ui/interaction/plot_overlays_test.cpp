@@ -143,6 +143,60 @@ TEST_F(Overlays, GridSeparatorsSplitTheCanvasInset12) {
     EXPECT_FALSE(h.drew_color(line));
 }
 
+// A region drawn near the bottom of the upper plot puts its statistics panel over the top
+// of the plot below, where that plot's legend and link badge are: the panel, which the user
+// asked for, lies over both, frame after frame, as the window's frame draws them.
+TEST_F(Overlays, RegionStatisticsLieOverTheNextPlotsLegendAndLinkBadge) {
+    for (int i = 0; i < 2; ++i) {
+        Axes& a = figure.subplot(2, 1, i + 1);
+        a.viewport = Rect{100.0f, 100.0f + 330.0f * static_cast<float>(i), 800, 280};
+        const float xs[] = {0, 1, 2, 3}, ys[] = {0, 0.5f, 1, 1};
+        for (int k = 0; k < 3; ++k)
+            a.line(xs, ys).label_text = "flight " + std::to_string(i) + std::to_string(k);
+        a.xlim(0, 3);
+        a.ylim(0, 3);
+    }
+    links.link(&axes(0), &axes(1), LinkAxis::X);
+    di.region_axes = &axes(0);
+    const Rect& v = axes(0).viewport;
+    di.region.begin(v.x + 0.5f * v.w, v.y + 0.5f * v.h, v, 0, 3, 0, 3);
+    di.region.update_drag(v.x + 0.95f * v.w, v.y + 0.98f * v.h, v, 0, 3, 0, 3);
+    di.region.finish(&axes(0));
+    ASSERT_FALSE(di.region.series_stats.empty());
+
+    const auto order = [](const char* prefix) {
+        std::vector<int> at;
+        for (int i = 0; i < GImGui->Windows.Size; ++i) {
+            const ImGuiWindow& w = *GImGui->Windows[i];
+            if (std::string(w.Name).rfind(prefix, 0) == 0 && w.Active &&
+                (w.Flags & ImGuiWindowFlags_ChildWindow) == 0)
+                at.push_back(i);
+        }
+        return at;
+    };
+    for (int f = 0; f < 30; ++f) {
+        h.bare_frame([this] {
+            ui.draw_plot_overlays(figure);
+            ui.draw_axis_link_indicators(figure);
+            ui.draw_data_overlays(figure);
+            // The overlay window is begun again later in a frame (box zoom, measurement).
+            ui.draw_axis_link_indicators(figure);
+        });
+    }
+    h.make_current();
+    const std::vector<int> card = order("##region_stats");
+    ASSERT_EQ(card.size(), 1u) << "no statistics panel";
+    const ImGuiWindow* panel = GImGui->Windows[card[0]];
+    const Rect& below = axes(1).viewport;
+    ASSERT_GT(panel->Pos.y + panel->Size.y, below.y) << "the panel does not reach the plot below";
+    const std::vector<int> legends = order("##legend_");
+    ASSERT_EQ(legends.size(), 2u);
+    for (const int legend : legends) EXPECT_GT(card[0], legend) << "a legend lies over the panel";
+    const std::vector<int> overlays = order("##figure_overlays");
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_GT(card[0], overlays[0]) << "the link badges lie over the panel";
+}
+
 TEST_F(Overlays, LivePillFreezesEveryLiveAxesAndAsksToResume) {
     subplots(2);
     axes(0).presented_buffer(10.0f);

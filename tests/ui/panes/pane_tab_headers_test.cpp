@@ -258,6 +258,46 @@ TEST_F(FullStrip, TheWheelOverTheStripScrollsIt) {
     EXPECT_FLOAT_EQ(left_of(1), first);
 }
 
+// A strip scrolled away from either end shows a sign at that end that tabs lie out of view
+// there; a press on the sign brings the next tab that way into view instead of pressing the
+// tab cut under it. A strip at its start shows none on the left.
+TEST_F(FullStrip, TabsOutOfViewAreSignedAtTheEndTheyLieBeyond) {
+    const ImU32 sign = ui::pack(ui::ThemeManager::instance().colors().text_secondary, 230);
+    const float plus_left = cx0 + 1200 - 4 - 22;
+    const auto sign_between = [&](float from, float to) {
+        const ImDrawData* data = h.draw_data();
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+                if (v.col == sign && v.pos.x >= from && v.pos.x <= to && v.pos.y >= cy0 &&
+                    v.pos.y <= cy0 + 26)
+                    return true;
+        return false;
+    };
+    at(0, 0);
+    activate(0);
+    frame();
+    EXPECT_FALSE(sign_between(cx0, cx0 + 30)) << "nothing lies left of the first tab";
+    EXPECT_TRUE(sign_between(plus_left - 30, plus_left)) << "no sign of the tabs on the right";
+
+    activate(20);
+    frame();
+    EXPECT_TRUE(sign_between(cx0, cx0 + 30)) << "no sign of the tabs on the left";
+    EXPECT_FALSE(sign_between(plus_left - 30, plus_left)) << "the last tab is in view";
+
+    // Right of the sign's 18 pixels the tabs are seen whole.
+    const float seen_from = cx0 + 2 + 18;
+    FigureId under = 1;
+    while (left_of(under + 1) < seen_from - 0.5f) ++under;
+    ASSERT_GT(under, 1u);
+    click(cx0 + 9, cy0 + 13);
+    EXPECT_EQ(root().active_figure, 21u) << "the press went to the tab under the sign";
+    EXPECT_GE(left_of(under), seen_from - 0.5f) << "the tab under the sign came into view";
+    for (int i = 0; i < 40 && !shown(1); ++i) click(cx0 + 9, cy0 + 13);
+    EXPECT_TRUE(shown(1));
+    EXPECT_FALSE(sign_between(cx0, cx0 + 30)) << "at the start again";
+    EXPECT_EQ(root().active_figure, 21u);
+}
+
 TEST_F(PaneHeaders, NewTabsArePlacedAtOnceAndLaterMovesSlide) {
     titles = {{1, "A"}, {2, "B"}};
     show({2});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "ui/window/split_pane.hpp"
 
@@ -47,9 +48,9 @@ TEST(PaneDropZone, ZonesNameTheHalfTheFigureWouldTake) {
         Rect highlight;
     };
     const Case cases[] = {
-        {110, 60, DropZone::Left, {100, 50, 200, 200}},      // corners belong to the sides
+        {110, 95, DropZone::Left, {100, 50, 200, 200}},      // corners belong to the sides
         {490, 240, DropZone::Right, {300, 50, 200, 200}},
-        {300, 60, DropZone::Top, {100, 50, 400, 100}},
+        {300, 95, DropZone::Top, {100, 50, 400, 100}},       // below the tab strip's band
         {300, 240, DropZone::Bottom, {100, 150, 400, 100}},
         {300, 150, DropZone::Center, {100, 50, 400, 200}},
     };
@@ -59,6 +60,37 @@ TEST(PaneDropZone, ZonesNameTheHalfTheFigureWouldTake) {
         EXPECT_EQ(drop.highlight, c.highlight) << c.x << "," << c.y;
         EXPECT_EQ(drop.figure, 7u);
     }
+}
+
+// A tab released on a pane's tab strip (or the band 10 px around it) joins that strip, in a
+// one-pane window as in a split, also where the strip crosses the side bands; just past
+// the band the zones are as before.
+TEST(PaneDropZone, ATabReleasedOnAStripJoinsIt) {
+    const auto only = leaf(3, {100, 50, 800, 600});
+    const auto left = leaf(5, {0, 0, 400, 300});
+    const auto right = leaf(9, {400, 0, 400, 300});
+    struct Case {
+        std::vector<const SplitPane*> panes;
+        float x, y;
+        DropZone zone;
+        FigureId figure;
+    };
+    const Case cases[] = {
+        {{only.get()}, 500, 60, DropZone::Center, 3},   // the strip's middle
+        {{only.get()}, 110, 60, DropZone::Center, 3},   // over the left band
+        {{only.get()}, 890, 45, DropZone::Center, 3},   // 5 px above the strip
+        {{only.get()}, 500, 85, DropZone::Center, 3},   // 9 px below it
+        {{only.get()}, 500, 87, DropZone::Top, 3},      // past the band
+        {{left.get(), right.get()}, 600, 10, DropZone::Center, 9},
+        {{left.get(), right.get()}, 390, 10, DropZone::Center, 5},
+        {{left.get(), right.get()}, 390, 40, DropZone::Right, 5},
+    };
+    for (const Case& c : cases) {
+        const PaneDrop drop = pane_drop_zone(c.panes, c.x, c.y);
+        EXPECT_EQ(drop.zone, c.zone) << c.x << "," << c.y;
+        EXPECT_EQ(drop.figure, c.figure) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(pane_drop_zone({only.get()}, 500, 60).highlight, (Rect{100, 50, 800, 600}));
 }
 
 TEST(PaneDropZone, PaneUnderThePointOrTheOnlyPane) {

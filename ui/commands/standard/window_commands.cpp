@@ -6,6 +6,7 @@
 
 #include "core/figure.hpp"
 #include "core/logger.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/figure_transfer.hpp"
@@ -40,6 +41,12 @@ WindowContext* own_window(WindowManager& windows, const WindowUIContext& ui) {
     for (const auto& window : windows.windows())
         if (window->ui_ctx.get() == &ui) return window.get();
     return nullptr;
+}
+
+// Preview and panel windows carry an interface layer but no figures.
+bool takes_figures(const WindowContext* window) {
+    return window != nullptr && window->ui_ctx && window->ui_ctx->fig_manager != nullptr &&
+           !window->is_preview && !window->is_panel && !window->should_close;
 }
 
 }  // namespace
@@ -81,14 +88,24 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
         if (id == INVALID_FIGURE_ID || figures.id_to_pos(id) == FigureManager::npos)
             return no_current_figure();
         if (figures.count() < 2) {
-            QUORVEL_LOG_WARN("window_manager", "Cannot move last figure from window");
-            return CommandResult::failed("Cannot move last figure from window");
+            // A detached window's only figure goes back to the main window, and the emptied
+            // window closes; the main window keeps its last figure.
+            WindowContext* main = windows->find_window(windows->main_window_id());
+            if (source != main && takes_figures(main) &&
+                windows->move_figure(id, source->id, main->id)) {
+                main->ui_ctx->fig_manager->queue_switch(id);
+                source->should_close = true;
+                windows->request_close(source->id);
+                return {};
+            }
+            const std::string why = figures.get_title(id) +
+                                    " stays: it is the only figure of this window";
+            QUORVEL_LOG_WARN("window_manager", "{}", why);
+            if (scope.ui().imgui) scope.ui().imgui->show_status_note(why, false);
+            return CommandResult::failed(why);
         }
         for (const auto& window : windows->windows()) {
-            // Preview and panel windows carry an interface layer but no figures.
-            if (window.get() == source || !window->ui_ctx || window->ui_ctx->fig_manager == nullptr ||
-                window->is_preview || window->is_panel || window->should_close)
-                continue;
+            if (window.get() == source || !takes_figures(window.get())) continue;
             windows->move_figure(id, source->id, window->id);
             return {};
         }

@@ -17,6 +17,7 @@
 #include "render/vulkan_backend.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/figure_transfer.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
@@ -102,10 +103,11 @@ TEST_F(WindowCommandsTest, MoveToWindowKeepsTheFigureStateAndTitle) {
     EXPECT_EQ(main->active_figure_id, 1u);
     EXPECT_DOUBLE_EQ(app->registry().get(2)->subplot(1, 1, 1).x_limits().max, 11.0);
 
-    // The last figure of a window stays.
+    // The main window's last figure stays, and the status bar says why.
     show(1);
     ASSERT_TRUE(ui->cmd_registry.execute("figure.move_to_window"));
-    EXPECT_EQ(log.count("window_manager: Cannot move last figure from window"), 1u);
+    EXPECT_EQ(log.count("window_manager: Figure 1 stays: it is the only figure of this window"), 1u);
+    EXPECT_EQ(ui->imgui->status_note, "Figure 1 stays: it is the only figure of this window");
     EXPECT_EQ(source.ordered_ids, std::vector<FigureId>{1});
 
     // With another window open the figure joins it, from the command's own window even while
@@ -154,6 +156,38 @@ TEST_F(WindowCommandsTest, MoveToWindowTakesTheFiguresDataMarkersAlong) {
     ASSERT_EQ(other.assigned_figures, (std::vector<std::uint64_t>{2, 3}));
     EXPECT_EQ(pins(other), (Pins{{line_of(2), 1}, {line_of(3), 2}})) << "a window already open";
     EXPECT_EQ(pins(*main), (Pins{{line_of(1), 0}}));
+}
+
+// In a detached window that holds one figure the command takes the figure back to the main
+// window, with its tab state and markers, and the emptied window closes.
+TEST_F(WindowCommandsTest, MoveToWindowTakesADetachedWindowsOnlyFigureBack) {
+    FigureManager& source = *ui->fig_manager;
+    source.set_title(2, "Battery");
+    source.switch_to(2);
+    show(2);
+    ASSERT_TRUE(ui->cmd_registry.execute("figure.move_to_window"));
+    WindowContext* detached = manager.windows().back().get();
+    ASSERT_NE(detached, main);
+    WindowUIContext& away = *detached->ui_ctx;
+    const Figure& figure = *app->registry().get(2);
+    away.data_interaction->markers.add(1.0, 1.0, figure.axes[0]->series()[0].get(), 1,
+                                       figure.axes[0].get(), 0, false);
+    away.active_figure_id = 2;
+    away.active_figure = app->registry().get(2);
+
+    ASSERT_TRUE(away.cmd_registry.execute("figure.move_to_window"));
+    EXPECT_EQ(source.ordered_ids, (std::vector<FigureId>{1, 2}));
+    EXPECT_EQ(source.get_title(2), "Battery");
+    EXPECT_EQ(main->assigned_figures, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(source.pending_switch, 2u) << "the figure comes to the front";
+    ASSERT_EQ(ui->data_interaction->markers.markers().size(), 1u);
+    EXPECT_EQ(ui->data_interaction->markers.markers()[0].series.get(),
+              figure.axes[0]->series()[0].get());
+    EXPECT_TRUE(detached->should_close);
+
+    manager.process_pending_closes();
+    EXPECT_EQ(figure_windows(), 1u);
+    EXPECT_NE(app->registry().get(2), nullptr) << "the figure outlives the window it left";
 }
 
 TEST_F(WindowCommandsTest, NewWindowShowsACopyAndLeavesTheTabsAlone) {

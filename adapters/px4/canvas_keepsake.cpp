@@ -1,0 +1,72 @@
+#include "adapters/px4/canvas_keepsake.hpp"
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/series.hpp"
+#include "ui/interaction/data_interaction.hpp"
+#include "ui/interaction/data_markers.hpp"
+#include "ui/interaction/workspace_markers.hpp"
+
+namespace quorvel::adapters::px4 {
+namespace {
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+CanvasKeepsake take_canvas_keepsake(Figure& figure, const DataMarkerManager& markers,
+                                    std::string title) {
+    CanvasKeepsake keepsake;
+    keepsake.title = std::move(title);
+    for (const auto& axes : figure.axes) {
+        auto& row = keepsake.lines.emplace_back();
+        if (!axes) continue;
+        for (const auto& series : axes->series())
+            if (series) row.emplace_back(series->label_text, series->visible);
+    }
+    capture_markers(markers, {&figure}, keepsake.markers);
+    return keepsake;
+}
+
+KeepsakeGiven give_canvas_keepsake(const CanvasKeepsake& keepsake, Figure& figure,
+                                   DataInteraction& interaction) {
+    KeepsakeGiven given;
+    for (std::size_t a = 0; a < keepsake.lines.size() && a < figure.axes.size(); ++a) {
+        if (!figure.axes[a]) continue;
+        const auto& now = figure.axes[a]->series();
+        const auto& was = keepsake.lines[a];
+        for (std::size_t s = 0; s < was.size() && s < now.size(); ++s) {
+            if (!now[s] || was[s].second || now[s]->label_text != was[s].first) continue;
+            now[s]->visible = false;
+            ++given.hidden;
+        }
+    }
+    for (const WorkspaceData::MarkerData& marker : keepsake.markers) {
+        const MarkerTarget target = find_marker_target(marker, {&figure});
+        if (target.series != nullptr &&
+            interaction.pin_marker(target.series, marker.point_index, target.axes)) {
+            ++given.markers;
+        } else {
+            ++given.markers_missed;
+        }
+    }
+    return given;
+}
+
+std::string canvas_replaced_note(const CanvasKeepsake& keepsake, const KeepsakeGiven& given,
+                                 const std::string& what, const std::string& new_title) {
+    std::string note = keepsake.title + " closed; " + what + " is drawn again as " + new_title;
+    std::string kept;
+    if (given.hidden > 0) kept = counted(given.hidden, "hidden line", "hidden lines");
+    if (given.markers > 0)
+        kept += (kept.empty() ? "" : " and ") + counted(given.markers, "marker", "markers");
+    if (!kept.empty()) note += ", with its " + kept;
+    if (given.markers_missed > 0)
+        note += "; " + counted(given.markers_missed, "marker", "markers") +
+                " found no point there and went";
+    return note;
+}
+
+}  // namespace quorvel::adapters::px4
