@@ -8,13 +8,14 @@ import subprocess
 import sys
 import tempfile
 
-LAYERED = ["core", "theme", "render", "data", "anim", "io", "ui", "app", "automation", "adapters"]
+LAYERED = ["core", "files", "theme", "render", "data", "anim", "io", "ui", "app", "automation", "adapters"]
 
 # Files written over an otherwise empty tree (every layered folder present), the status
 # expected, and the text the report must hold.
 CASES = [
     ("includes going down, and across one layer, pass",
      {"core/a.hpp": "#include <vector>\n#include \"core/b.hpp\"\n",
+      "files/k.cpp": "#include \"core/logger.hpp\"\n",
       "render/r.cpp": "#include \"theme/t.hpp\"\n#include \"core/a.hpp\"\n",
       "ui/window/w.cpp": "#include \"ui/imgui/i.hpp\"\n#include \"io/f.hpp\"\n",
       "app/x.cpp": "#include \"automation/y.hpp\"\n",
@@ -24,6 +25,9 @@ CASES = [
     ("the model including the renderer fails",
      {"core/series.cpp": "#include \"core/series.hpp\"\n\n#include \"render/renderer.hpp\"\n"},
      1, "core/series.cpp:3: core/ includes render/"),
+    ("file safety including the figure files fails",
+     {"files/atomic_file.cpp": "#include \"io/figure_serializer.hpp\"\n"},
+     1, "files/atomic_file.cpp:1: files/ includes io/"),
     ("a deep folder including the program layer fails",
      {"ui/window/context.hpp": "  #  include \"app/registry.hpp\"\n"},
      1, "ui/window/context.hpp:1: ui/ includes app/"),
