@@ -33,7 +33,12 @@ CalloutTexts texts_of(const DataMarker& m, const Rect& v, const AxisLimits& x,
     return t;
 }
 
-bool passes(const DataMarker& m, const Axes* axes) { return axes == nullptr || m.axes == axes; }
+// A marker on a series the user hid goes with it (drawn and hit again once it is shown).
+bool passes(const DataMarker& m, const Axes* axes) {
+    const Series* series = m.series;
+    if (series != nullptr && !series->visible) return false;
+    return axes == nullptr || m.axes == axes;
+}
 
 }  // namespace
 

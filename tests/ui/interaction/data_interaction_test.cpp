@@ -265,6 +265,38 @@ TEST_F(DataInteractionTest, MarkersCopyTheirSeriesAndArePrunedPerSeries) {
     EXPECT_EQ(m.hit_test(Plot::sx(4), Plot::sy(4), v, 0, 10, 0, 10, 10, nullptr), 1);
 }
 
+// What a marker draws on a fresh list: the number of vertices (0 when nothing shows).
+int marker_vertices(const DataMarkerManager& m, const Axes& ax) {
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.PushClipRectFullScreen();
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    m.draw(&list, ax.viewport, 0, 10, 0, 10, 1.0f, &ax);
+    return list.VtxBuffer.Size;
+}
+
+TEST_F(DataInteractionTest, AMarkerOnAHiddenSeriesGoesAndComesBackWithIt) {
+    Plot p;
+    const std::vector<float> x{2, 5}, y{5, 5};
+    LineSeries& shown = p.ax.line(x, y);
+    LineSeries& hidden = p.ax.line(x, y);
+    DataMarkerManager m;
+    m.add(2, 5, &hidden, 0, &p.ax, 0, false);
+    harness.frame([&] {
+        const int drawn = marker_vertices(m, p.ax);
+        ASSERT_GT(drawn, 0);
+        hidden.visible = false;
+        EXPECT_EQ(marker_vertices(m, p.ax), 0) << "drawn over a series the plot no longer shows";
+        EXPECT_EQ(m.hit_test(Plot::sx(2), Plot::sy(5), p.ax.viewport, 0, 10, 0, 10, 10, &p.ax), -1);
+        // Hiding another series changes nothing; showing its own brings it back as it was.
+        hidden.visible = true;
+        shown.visible = false;
+        EXPECT_EQ(marker_vertices(m, p.ax), drawn);
+        EXPECT_EQ(m.hit_test(Plot::sx(2), Plot::sy(5), p.ax.viewport, 0, 10, 0, 10, 10, &p.ax), 0);
+    });
+    EXPECT_EQ(m.size(), 1u) << "kept while hidden";
+}
+
 TEST_F(DataInteractionTest, CalloutSitsAboveOrFlipsBelowAndStaysInside) {
     const Rect v{100, 50, 600, 400};
     DataMarker plain;
