@@ -108,6 +108,16 @@ std::string result_cell(std::span<const double> results, std::size_t k) {
     return format_readout(results[k], step);
 }
 
+// Why an application would change no series, in the terms of the dialog's two lists.
+std::string nothing_to_apply(const CustomTransformDialog::SeriesInfo* chosen,
+                             std::int32_t axes_index) {
+    if (chosen != nullptr)
+        return "Nothing applied: " + chosen->label + " is in Axes " +
+               std::to_string(chosen->axes_index) + "; choose that axes or All Axes";
+    if (axes_index < 0) return "Nothing applied: no shown series to apply the formula to";
+    return "Nothing applied: Axes " + std::to_string(axes_index) + " shows no series";
+}
+
 void copy_text(char* buffer, std::size_t size, const char* text) {
     std::memset(buffer, 0, size);
     std::strncpy(buffer, text, size - 1);
@@ -121,6 +131,7 @@ void CustomTransformDialog::open(Figure* figure) {
     formula_.fill('\0');
     name_.fill('\0');
     error_.clear();
+    apply_refusal_.clear();
     valid_ = false;
     needs_validation_ = true;
     axes_index_ = 0;
@@ -251,6 +262,7 @@ void CustomTransformDialog::draw_formula_input() {
     if (begin_combo("Axes##xform_axes", preview)) {
         if (ImGui::Selectable("All Axes", axes_index_ < 0)) {
             axes_index_ = -1;
+            apply_refusal_.clear();
             refresh_series_info();
         }
         for (std::size_t a = 0; a < figure_->axes.size(); ++a) {
@@ -258,6 +270,7 @@ void CustomTransformDialog::draw_formula_input() {
             std::snprintf(item, sizeof item, "Axes %zu", a);
             if (ImGui::Selectable(item, axes_index_ == static_cast<std::int32_t>(a))) {
                 axes_index_ = static_cast<std::int32_t>(a);
+                apply_refusal_.clear();
                 refresh_series_info();
             }
         }
@@ -270,12 +283,17 @@ void CustomTransformDialog::draw_formula_input() {
     ImGui::SetNextItemWidth(180.0f);
     if (begin_combo("Series##xform_series",
                     all_series ? "All Visible" : series_info_[series_index_].label.c_str())) {
-        if (ImGui::Selectable("All Visible", all_series)) series_index_ = -1;
+        if (ImGui::Selectable("All Visible", all_series)) {
+            series_index_ = -1;
+            apply_refusal_.clear();
+        }
         for (std::size_t k = 0; k < series_info_.size(); ++k) {
             ImGui::PushID(static_cast<int>(k));
             if (ImGui::Selectable(series_info_[k].label.c_str(),
-                                  series_index_ == static_cast<std::int32_t>(k)))
+                                  series_index_ == static_cast<std::int32_t>(k))) {
                 series_index_ = static_cast<std::int32_t>(k);
+                apply_refusal_.clear();
+            }
             ImGui::PopID();
         }
         ImGui::EndCombo();
@@ -283,6 +301,11 @@ void CustomTransformDialog::draw_formula_input() {
 
     ImGui::SameLine();
     ImGui::Checkbox("Output to X", &output_to_x_);
+    if (!apply_refusal_.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(c.error));
+        ImGui::TextWrapped("\u2717 %s", apply_refusal_.c_str());
+        ImGui::PopStyleColor();
+    }
 
     if (needs_validation_) {
         validate_formula();
@@ -521,6 +544,15 @@ void CustomTransformDialog::apply_transform() {
             }
         });
     const std::size_t changed = apply_point_edit(targets, edit, undo_manager_);
+    if (changed == 0) {
+        // Closing here would look like success; the dialog stays so the choice can be mended.
+        apply_refusal_ = targets.empty()
+                             ? nothing_to_apply(chosen, axes_index_)
+                             : "Nothing applied: the chosen series hold no line or scatter points";
+        QUORVEL_LOG_WARN("transform", "Custom transform '{}' not applied: {}", formula_.data(),
+                         apply_refusal_);
+        return;
+    }
     for (std::size_t a = first; a < last; ++a) {
         if (figure.axes[a]) figure.axes[a]->auto_fit();
     }

@@ -50,6 +50,8 @@ public:
     std::string formula() const { return formula_.data(); }
     std::string name() const { return name_.data(); }
     const std::string& error() const { return error_; }
+    // Why the last Apply changed nothing (the dialog stays open); empty otherwise.
+    const std::string& apply_refusal() const { return apply_refusal_; }
     bool valid() const { return valid_; }
     std::int32_t axes_index() const { return axes_index_; }
     std::int32_t series_index() const { return series_index_; }
@@ -60,7 +62,8 @@ public:
     void refresh_series_info();
     void validate_formula();
     // Applies the formula to the chosen series, keeps it with each of them (see
-    // `Series::point_edits`), auto-fits the chosen axes and closes.
+    // `Series::point_edits`), auto-fits the chosen axes and closes; when the choice names no
+    // series it says why and stays open.
     void apply_transform();
 
 private:
@@ -78,6 +81,7 @@ private:
     std::array<char, kFormulaSize> formula_{};
     std::array<char, kNameSize> name_{};
     std::string error_;
+    std::string apply_refusal_;
     bool valid_ = false;
     bool needs_validation_ = false;
     std::int32_t axes_index_ = 0;    // -1: every axes

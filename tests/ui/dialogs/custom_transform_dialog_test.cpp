@@ -386,6 +386,66 @@ TEST_F(CustomTransformDialogTest, ChosenSeriesOfAnotherAxesIsTheOneTheListNames)
     EXPECT_EQ(y(second, 1), values({4, 4}));
 }
 
+// An Apply that would change nothing is no success: the dialog stays, says why, and takes
+// the next choice.
+TEST_F(CustomTransformDialogTest, AnApplyThatChangesNothingSaysWhyAndStaysOpen) {
+    Axes& first = figure.subplot(1, 2, 1);
+    Axes& second = figure.subplot(1, 2, 2);
+    LineSeries& hidden = first.line(values({0, 1}), values({1, 1}));
+    hidden.label("a");
+    hidden.visible = false;
+    const std::vector<float> heights = {1, 2};
+    first.bar(std::vector<float>{0, 1}, heights);
+    LineSeries& roll = second.line(values({0, 1}), values({3, 3}));
+    roll.label("roll");
+    UndoManager undo;
+    dialog.set_undo_manager(&undo);
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y * 10");
+
+    struct Case {
+        const char* what;
+        std::function<void()> choose_it;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Axes 0 holds a hidden line and bars", [] {},
+         "Nothing applied: the chosen series hold no line or scatter points"},
+        {"a series of another axes", [&] { choose_series(2, "roll"); },
+         "Nothing applied: roll is in Axes 1; choose that axes or All Axes"},
+    };
+    for (const Case& c : cases) {
+        c.choose_it();
+        test::LogCapture log;
+        click_action("Apply");
+        EXPECT_TRUE(dialog.is_open()) << c.what;
+        EXPECT_EQ(dialog.apply_refusal(), c.reason) << c.what;
+        EXPECT_NE(text().find(c.reason), std::string::npos) << c.what << ": not shown";
+        EXPECT_EQ(log.count(std::string("transform: Custom transform 'y * 10' not applied: ") +
+                            c.reason),
+                  1u)
+            << c.what;
+        EXPECT_EQ(roll.y, values({3, 3}));
+        EXPECT_FALSE(undo.can_undo()) << c.what;
+    }
+    hidden.visible = true;
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y");
+    first.remove_series(1);
+    first.remove_series(0);
+    dialog.refresh_series_info();
+    click_action("Apply");
+    EXPECT_EQ(dialog.apply_refusal(), "Nothing applied: Axes 0 shows no series");
+
+    // Choosing again clears the reason; an Apply that changes something closes as before.
+    choose("Axes##xform_axes", "Axes 1");
+    EXPECT_TRUE(dialog.apply_refusal().empty());
+    click_action("Apply");
+    EXPECT_FALSE(dialog.is_open());
+}
+
 TEST_F(CustomTransformDialogTest, CancelAndCloseButtonEndTheDialogWithoutChanges) {
     Axes& axes = figure.subplot(1, 1, 1);
     axes.line(values({0, 1}), values({1, 2}));
