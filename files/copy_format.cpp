@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 
+#include "files/exact_io.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -34,14 +36,6 @@ std::uint64_t get_u64(const char* at) {
     std::uint64_t value = 0;
     std::memcpy(&value, at, sizeof value);
     return value;
-}
-
-bool read_exact(int fd, void* out, std::size_t size, std::uint64_t offset) {
-    ssize_t n = 0;
-    do {
-        n = ::pread(fd, out, size, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(size);
 }
 
 int hex_digit(char c) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/exact_io.hpp"
 #include "files/leftover_files.hpp"
 
 namespace quorvel {
@@ -13,35 +14,6 @@ namespace {
 
 KeptCopyHook step_hook = nullptr;
 KeptCopyWriteCut write_cut = nullptr;
-
-bool write_exact(int fd, const void* data, std::size_t size, std::uint64_t offset) {
-    const auto* bytes = static_cast<const char*>(data);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n =
-            ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool read_exact(int fd, void* out, std::size_t size, std::uint64_t offset) {
-    auto* bytes = static_cast<char*>(out);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;  // the copy is shorter than it says
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "files/copy_folder.hpp"
 #include "files/copy_format.hpp"
+#include "files/exact_io.hpp"
 #include "files/leftover_files.hpp"
 #include "files/put_back_notes.hpp"
 
@@ -20,21 +21,6 @@ namespace {
 void after_copy_block() { kept_copy_step_reached(KeptCopyStep::copying); }
 
 std::string errno_text(int code) { return std::strerror(code); }
-
-bool write_exact(int fd, const void* data, std::size_t size, std::uint64_t offset) {
-    const auto* bytes = static_cast<const char*>(data);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n =
-            ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 

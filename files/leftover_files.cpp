@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/exact_io.hpp"
+
 namespace quorvel::leftovers {
 namespace {
 
@@ -118,25 +120,6 @@ int create_locked(const std::string& folder, const std::string& prefix, const ch
     return -1;
 }
 
-namespace {
-
-// pwrite until all `size` bytes are in; a write that takes none is a full disk.
-bool write_all_at(int to, const char* data, std::size_t size, std::uint64_t offset) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t w = ::pwrite(to, data + done, size - done,
-                                   static_cast<off_t>(offset + static_cast<std::uint64_t>(done)));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool copy_content(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
                   std::uint64_t& copied, void (*after_block)()) {
     std::vector<char> block(block_bytes);
@@ -147,7 +130,7 @@ bool copy_content(int from, std::uint64_t from_offset, int to, std::uint64_t to_
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        if (!write_all_at(to, block.data(), static_cast<std::size_t>(n), to_offset + copied))
+        if (!write_exact(to, block.data(), static_cast<std::size_t>(n), to_offset + copied))
             return false;
         copied += static_cast<std::uint64_t>(n);
         if (after_block != nullptr) after_block();
@@ -168,7 +151,7 @@ bool copy_range(int from, std::uint64_t from_offset, int to, std::uint64_t to_of
             if (n == 0) errno = EIO;  // shorter than it should be
             return false;
         }
-        if (!write_all_at(to, block.data(), static_cast<std::size_t>(n), to_offset + copied))
+        if (!write_exact(to, block.data(), static_cast<std::size_t>(n), to_offset + copied))
             return false;
         copied += static_cast<std::uint64_t>(n);
     }

@@ -8,18 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "files/exact_io.hpp"
+
 namespace quorvel {
 namespace {
-
-bool read_exact(int fd, char* out, std::size_t size, std::uint64_t offset) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool holds_previous_content(int file, const CopyRegions& copy) {
     WriteStamp previous;

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "files/exact_io.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -52,16 +54,6 @@ std::uint64_t piece_end(std::uint64_t offset, std::uint64_t length, std::uint32_
     return std::min(offset + length, (offset / page + 1 + index) * page);
 }
 
-bool read_exact(int fd, std::uint64_t offset, std::size_t length, char* out) {
-    for (std::size_t done = 0; done < length;) {
-        const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Compares ranges of the target file with what the copy holds; a range that cannot be read
 // whole does not match.
 class ByteCheck {
@@ -74,8 +66,8 @@ public:
         for (std::uint64_t done = 0; done < length;) {
             const auto n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length - done));
-            if (!read_exact(target_, at + done, n, mine_.data()) ||
-                !read_exact(copy_.fd, copy_at + done, n, theirs_.data()) ||
+            if (!read_exact(target_, mine_.data(), n, at + done) ||
+                !read_exact(copy_.fd, theirs_.data(), n, copy_at + done) ||
                 std::memcmp(mine_.data(), theirs_.data(), n) != 0)
                 return false;
             done += n;
@@ -95,7 +87,7 @@ public:
         for (std::uint64_t done = 0; done < length;) {
             const auto n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, length - done));
-            if (!read_exact(target_, at + done, n, mine_.data())) return false;
+            if (!read_exact(target_, mine_.data(), n, at + done)) return false;
             for (std::size_t i = 0; i < n; ++i)
                 if (mine_[i] != 0) return false;
             done += n;
