@@ -549,7 +549,7 @@ void CustomTransformDialog::apply_transform() {
         apply_refusal_ = targets.empty()
                              ? nothing_to_apply(chosen, axes_index_)
                              : "Nothing applied: the chosen series hold no line or scatter points";
-        QUORVEL_LOG_WARN("transform", "Custom transform '{}' not applied: {}", formula_.data(),
+        QUORVEL_LOG_WARN("transform", "Custom transform '{}': {}", formula_.data(),
                          apply_refusal_);
         return;
     }

@@ -422,7 +422,7 @@ TEST_F(CustomTransformDialogTest, AnApplyThatChangesNothingSaysWhyAndStaysOpen) 
         EXPECT_TRUE(dialog.is_open()) << c.what;
         EXPECT_EQ(dialog.apply_refusal(), c.reason) << c.what;
         EXPECT_NE(text().find(c.reason), std::string::npos) << c.what << ": not shown";
-        EXPECT_EQ(log.count(std::string("transform: Custom transform 'y * 10' not applied: ") +
+        EXPECT_EQ(log.count(std::string("transform: Custom transform 'y * 10': ") +
                             c.reason),
                   1u)
             << c.what;
