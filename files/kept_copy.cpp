@@ -66,7 +66,7 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
     // Nothing done to the file yet: it is what the save left only while it holds its previous
     // content.
     WriteStamp kept;
-    kept.image = {previous_bytes, previous_bytes};
+    kept.image = previous_content(regions);
     const std::string header = encode_copy_header(key, static_cast<std::uint64_t>(st.st_dev),
                                                   static_cast<std::uint64_t>(st.st_ino),
                                                   previous_bytes, current_boot(), kept);
@@ -141,9 +141,7 @@ bool KeptCopy::unchanged(int fd) {
     const std::optional<FileState> now = file_state(fd);
     if (now && *now == known_) return true;
     // Its size or times moved: only its bytes tell whether someone else wrote it.
-    WriteStamp last;
-    last.image = steps_.image();
-    if (now && last.reached(fd, steps_.copy())) {
+    if (now && holds_image(fd, steps_.copy(), steps_.image())) {
         known_ = *now;
         return true;
     }
@@ -177,10 +175,8 @@ bool KeptCopy::begin_rewrite(int fd) {
         errno = ESTALE;
         return false;
     }
-    WriteStamp previous;
-    previous.image = {steps_.copy().content_bytes, steps_.copy().content_bytes};
     const std::optional<FileState> now = file_state(fd);
-    if (!now || !previous.reached(fd, steps_.copy())) {
+    if (!now || !holds_image(fd, steps_.copy(), previous_content(steps_.copy()))) {
         interference_ = Interference::changed;
         errno = ESTALE;
         return false;
@@ -205,9 +201,8 @@ bool KeptCopy::holds_new_content(int fd, std::uint64_t size) {
         interference_ = Interference::replaced;
         return false;
     }
-    WriteStamp done;
-    done.image = {0, size};
-    if (steps_.image() != done.image || !done.reached(fd, steps_.copy())) {
+    const FileImage written{0, size};
+    if (steps_.image() != written || !holds_image(fd, steps_.copy(), written)) {
         interference_ = Interference::changed;
         return false;
     }
