@@ -123,17 +123,8 @@ std::string find_other_copy_of(const std::string& key, std::uint64_t device,
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (!copy_names::is_complete(name) || name == own) continue;
-        // Only looked at: a copy is locked by whoever puts it back.
-        const int fd = ::openat(::dirfd(dir), name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        std::uint64_t recorded_device = 0;
-        std::uint64_t recorded_inode = 0;
-        const bool same_file = read_copy_identity(fd, recorded_device, recorded_inode) &&
-                               recorded_device == device && recorded_inode == inode;
-        ::close(fd);
-        if (same_file) {
+        if (copy_names::is_complete(name) && name != own &&
+            copy_is_of(::dirfd(dir), name, device, inode)) {
             found = folder + "/" + name;
             break;
         }
