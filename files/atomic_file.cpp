@@ -240,7 +240,7 @@ bool AtomicFile::lock_target() {
         }
         if (leftovers::lock_within(fd, save_wait) == leftovers::FileLock::busy) {
             ::close(fd);
-            return fail("another save of " + target_ + " is in progress");
+            return fail(put_back_notes::save_in_progress(target_));
         }
         // The save that held it may have replaced it: then the lock to hold is the new file's.
         if (::lstat(target_.c_str(), &named) == 0 && same_file(named, opened)) {
@@ -249,7 +249,7 @@ bool AtomicFile::lock_target() {
         }
         ::close(fd);
     }
-    return fail(target_ + " was replaced by another file during the save");
+    return fail(put_back_notes::replaced_during_save(target_));
 }
 
 // Whether the path still names the file this save locked (or there was none to lock).

@@ -49,7 +49,7 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
     // A copy of this file kept by a cut save under another of its names, and not put back:
     // the file may be what that save left, which must not be kept as its previous content.
     if (const std::string other = find_other_copy_of(key, st.st_dev, st.st_ino); !other.empty()) {
-        error = "a copy of " + target + " left by an earlier save cannot be put back: " + other;
+        error = put_back_notes::earlier_copy_stays(target, other);
         return false;
     }
     const std::string prefix = leftovers::prefix(key);
@@ -95,9 +95,8 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
             const int other = ::open(complete.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             const bool busy = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
             if (other >= 0) ::close(other);
-            error = busy ? "another save of " + target + " is in progress"
-                         : "a copy of " + target + " left by an earlier save cannot be put back: " +
-                               complete;
+            error = busy ? put_back_notes::save_in_progress(target)
+                         : put_back_notes::earlier_copy_stays(target, complete);
             ::unlink(incomplete.c_str());
             close_copy();
             return false;
