@@ -243,7 +243,7 @@ bool AtomicFile::lock_target() {
             return fail(put_back_notes::save_in_progress(target_));
         }
         // The save that held it may have replaced it: then the lock to hold is the new file's.
-        if (::lstat(target_.c_str(), &named) == 0 && same_file(named, opened)) {
+        if (leftovers::path_names(target_, fd)) {
             lock_fd_ = fd;
             return true;
         }
@@ -254,11 +254,7 @@ bool AtomicFile::lock_target() {
 
 // Whether the path still names the file this save locked (or there was none to lock).
 bool AtomicFile::still_the_locked_file() const {
-    if (lock_fd_ < 0) return true;
-    struct stat named {};
-    struct stat locked {};
-    return ::lstat(target_.c_str(), &named) == 0 && ::fstat(lock_fd_, &locked) == 0 &&
-           same_file(named, locked);
+    return lock_fd_ < 0 || leftovers::path_names(target_, lock_fd_);
 }
 
 bool AtomicFile::open_temporary(unsigned mode) {

@@ -124,16 +124,9 @@ bool KeptCopy::stage(const void* data, std::size_t size, std::uint64_t offset) {
     return write_exact(fd_, data, size, steps_.copy().image_at + offset);
 }
 
-bool KeptCopy::names_file(int fd) const {
-    struct stat named {};
-    struct stat open {};
-    return ::lstat(target_.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
 bool KeptCopy::unchanged(int fd) {
     if (interference_ != Interference::none) return false;
-    if (!names_file(fd)) {
+    if (!leftovers::path_names(target_, fd)) {
         interference_ = Interference::replaced;
         return false;
     }
@@ -169,7 +162,7 @@ bool KeptCopy::begin_rewrite(int fd) {
     // However long the new content took to prepare, the file is cut only while it still holds
     // exactly the previous content at its path (a same-size change within one tick of its
     // change time shows only in its bytes).
-    if (!names_file(fd)) {
+    if (!leftovers::path_names(target_, fd)) {
         interference_ = Interference::replaced;
         errno = ESTALE;
         return false;
@@ -196,7 +189,7 @@ long KeptCopy::rewrite(int fd, std::uint64_t offset, std::size_t size) {
 }
 
 bool KeptCopy::holds_new_content(int fd, std::uint64_t size) {
-    if (!names_file(fd)) {
+    if (!leftovers::path_names(target_, fd)) {
         interference_ = Interference::replaced;
         return false;
     }
@@ -217,7 +210,7 @@ bool KeptCopy::put_back(int fd, std::string& error) {
     }
     // Putting back is this save's own step: no longer checked against its own last one.
     steps_.guard(nullptr);
-    if (!names_file(fd)) {
+    if (!leftovers::path_names(target_, fd)) {
         // The file now at the path is someone else's and stays; the previous content is
         // written out. Other names of the file written over see it whole again.
         std::string why;

@@ -188,6 +188,13 @@ void flush_folder(const std::string& folder) {
     }
 }
 
+bool path_names(const std::string& path, int fd) {
+    struct stat named {};
+    struct stat opened {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 std::string absolute_key(const std::string& folder, const std::string& name) {
     char resolved[PATH_MAX];
     const std::string base = ::realpath(folder.c_str(), resolved) != nullptr ? resolved : folder;

@@ -55,6 +55,9 @@ void remove_unowned(int folder_fd, const std::string& name);
 
 void flush_folder(const std::string& folder);
 
+// Whether `path` (a link there not followed) names the file open as `fd`.
+bool path_names(const std::string& path, int fd);
+
 // `folder`/`name` with the folder's links resolved: one name per file, whatever path led
 // to it.
 std::string absolute_key(const std::string& folder, const std::string& name);
