@@ -144,16 +144,10 @@ bool copy_range(int from, std::uint64_t from_offset, int to, std::uint64_t to_of
     for (std::uint64_t copied = 0; copied < length;) {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - copied));
-        const ssize_t n =
-            ::pread(from, block.data(), want, static_cast<off_t>(from_offset + copied));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;  // shorter than it should be
+        if (!read_exact(from, block.data(), want, from_offset + copied) ||
+            !write_exact(to, block.data(), want, to_offset + copied))
             return false;
-        }
-        if (!write_exact(to, block.data(), static_cast<std::size_t>(n), to_offset + copied))
-            return false;
-        copied += static_cast<std::uint64_t>(n);
+        copied += want;
     }
     return true;
 }
