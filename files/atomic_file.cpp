@@ -1,6 +1,5 @@
 #include "files/atomic_file.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,7 +23,6 @@ namespace quorvel {
 namespace {
 
 using leftovers::create_locked;
-using leftovers::ends_with;
 using leftovers::flush_folder;
 using leftovers::folder_of;
 using leftovers::lock_for_life;
@@ -48,22 +46,6 @@ constexpr int lock_attempts = 3;
 
 AtomicFileWriteHook write_hook = nullptr;
 AtomicFileCommitHook commit_hook = nullptr;
-
-// Removes the leftovers of one target in `folder` (names `prefix`<random>`suffix`) whose
-// writer is gone: their lock can be taken.
-void remove_stale(const std::string& folder, const std::string& prefix, const char* suffix) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    const std::size_t length = prefix.size() + 16 + std::strlen(suffix);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
-            !ends_with(name, suffix))
-            continue;
-        leftovers::remove_unowned(::dirfd(dir), name);
-    }
-    ::closedir(dir);
-}
 
 int open_unnamed(const std::string& folder, unsigned mode) {
 #ifdef O_TMPFILE
@@ -166,7 +148,7 @@ void AtomicFile::start(unsigned new_file_mode, Over over) {
     kept_mode_ = existing.st_mode & 07777;
     buffer_.reserve(buffer_bytes);
 
-    remove_stale(folder_, leftover_prefix(name_of(target_)), temporary_suffix);
+    leftovers::remove_stale(folder_, leftover_prefix(name_of(target_)), temporary_suffix);
     if (!open_temporary(new_file_mode)) {
         const int code = errno;
         if (keep && over == Over::kept_file && folder_refused(code)) {

@@ -138,15 +138,8 @@ std::string write_out_previous(const CopyRegions& copy, const std::string& targe
     const std::string folder = recovered_folder();
     if (!prepare_private_folder(folder, why)) return {};
     const std::string prefix = leftovers::prefix(target);
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        // Halves left by a kill in the middle of an earlier write-out of this file.
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (copy_names::is_incomplete(name) && name.compare(0, prefix.size(), prefix) == 0)
-                leftovers::remove_unowned(::dirfd(dir), name);
-        }
-        ::closedir(dir);
-    }
+    // Halves left by a kill in the middle of an earlier write-out of this file.
+    leftovers::remove_stale(folder, prefix, copy_names::incomplete_suffix);
     std::string partial;
     const int fd = leftovers::create_locked(folder, prefix, copy_names::incomplete_suffix, 0600,
                                             partial);

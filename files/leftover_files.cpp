@@ -1,5 +1,6 @@
 #include "files/leftover_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -172,6 +173,20 @@ void remove_unowned(int folder_fd, const std::string& name) {
     if (fd < 0) return;
     ::unlinkat(folder_fd, name.c_str(), 0);
     ::close(fd);
+}
+
+void remove_stale(const std::string& folder, const std::string& prefix, const char* suffix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::size_t length = prefix.size() + 16 + std::strlen(suffix);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
+            !ends_with(name, suffix))
+            continue;
+        remove_unowned(::dirfd(dir), name);
+    }
+    ::closedir(dir);
 }
 
 void flush_folder(const std::string& folder) {
