@@ -70,11 +70,16 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
     const std::string header = encode_copy_header(key, static_cast<std::uint64_t>(st.st_dev),
                                                   static_cast<std::uint64_t>(st.st_ino),
                                                   previous_bytes, current_boot(), kept);
-    const auto fail = [&](const char* what) {
-        error = std::string(what) + " " + target + " in " + folder + ": " + errno_text(errno);
+    // A copy that could not be kept leaves nothing behind.
+    const auto give_up = [&](std::string why) {
+        error = std::move(why);
         ::unlink(incomplete.c_str());
         close_copy();
         return false;
+    };
+    const auto fail = [&](const char* what) {
+        return give_up(std::string(what) + " " + target + " in " + folder + ": " +
+                       errno_text(errno));
     };
     if (!write_exact(fd_, header.data(), header.size(), 0)) return fail("cannot keep a copy of");
     std::uint64_t copied = 0;
@@ -82,12 +87,8 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
         ::fsync(fd_) != 0)
         return fail("cannot keep a copy of");
     kept_copy_step_reached(KeptCopyStep::flushed);
-    if (copied != previous_bytes || file_state(fd) != before) {
-        error = target + " changed while a copy of it was made";
-        ::unlink(incomplete.c_str());
-        close_copy();
-        return false;
-    }
+    if (copied != previous_bytes || file_state(fd) != before)
+        return give_up(target + " changed while a copy of it was made");
     // Complete only now: a second name, taken only when no other copy of the file has it.
     const std::string complete = folder + "/" + prefix + copy_names::complete_suffix;
     if (::link(incomplete.c_str(), complete.c_str()) != 0) {
@@ -95,11 +96,8 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
             const int other = ::open(complete.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             const bool busy = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
             if (other >= 0) ::close(other);
-            error = busy ? put_back_notes::save_in_progress(target)
-                         : put_back_notes::earlier_copy_stays(target, complete);
-            ::unlink(incomplete.c_str());
-            close_copy();
-            return false;
+            return give_up(busy ? put_back_notes::save_in_progress(target)
+                                : put_back_notes::earlier_copy_stays(target, complete));
         }
         return fail("cannot name the copy of");
     }
@@ -210,16 +208,22 @@ bool KeptCopy::put_back(int fd, std::string& error) {
     }
     // Putting back is this save's own step: no longer checked against its own last one.
     steps_.guard(nullptr);
-    if (!leftovers::path_names(target_, fd)) {
-        // The file now at the path is someone else's and stays; the previous content is
-        // written out. Other names of the file written over see it whole again.
+    // Someone else's file stays: the previous content is written out. Empty when it cannot
+    // be: the copy stays then, named in `error`.
+    const auto write_out = [&] {
         std::string why;
-        const std::string out = write_out_previous(steps_.copy(), target_, why);
+        std::string out = write_out_previous(steps_.copy(), target_, why);
         if (out.empty()) {
             error = put_back_notes::save_kept_copy(path_, why);
             close_copy();
-            return false;
         }
+        return out;
+    };
+    if (!leftovers::path_names(target_, fd)) {
+        // The file now at the path is someone else's and stays. Other names of the file
+        // written over see it whole again.
+        const std::string out = write_out();
+        if (out.empty()) return false;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && st.st_nlink > 0 &&
             steps_.adopt(fd) == CopySteps::Adopted::yes)
@@ -237,19 +241,13 @@ bool KeptCopy::put_back(int fd, std::string& error) {
             break;
         case CopySteps::Adopted::failed:
             break;
-        case CopySteps::Adopted::file_changed: {
+        case CopySteps::Adopted::file_changed:
             // Someone else wrote the file meanwhile: theirs stays, ours is written out.
-            std::string why;
-            const std::string out = write_out_previous(steps_.copy(), target_, why);
-            if (out.empty()) {
-                error = put_back_notes::save_kept_copy(path_, why);
-                close_copy();
-            } else {
+            if (const std::string out = write_out(); !out.empty()) {
                 error = put_back_notes::save_left_file(out);
                 drop();
             }
             return false;
-        }
     }
     error = put_back_notes::save_kept_copy(path_, errno_text(errno));
     close_copy();
