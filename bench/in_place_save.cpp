@@ -113,10 +113,8 @@ void BM_CommitCheck(benchmark::State& state) {
     copy.fd = ::open(copy_path.c_str(), O_RDONLY | O_CLOEXEC);
     copy.image_at = 0;
     const int target = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
-    quorvel::WriteStamp settled;
-    settled.image = {0, kBytes};
     for (auto _ : state) {
-        if (!settled.reached(target, copy)) {
+        if (!quorvel::holds_image(target, copy, {0, kBytes})) {
             state.SkipWithError("the bytes differ");
             break;
         }

@@ -1,6 +1,5 @@
 #include "files/atomic_file.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,7 +23,6 @@ namespace quorvel {
 namespace {
 
 using leftovers::create_locked;
-using leftovers::ends_with;
 using leftovers::flush_folder;
 using leftovers::folder_of;
 using leftovers::lock_for_life;
@@ -48,22 +46,6 @@ constexpr int lock_attempts = 3;
 
 AtomicFileWriteHook write_hook = nullptr;
 AtomicFileCommitHook commit_hook = nullptr;
-
-// Removes the leftovers of one target in `folder` (names `prefix`<random>`suffix`) whose
-// writer is gone: their lock can be taken.
-void remove_stale(const std::string& folder, const std::string& prefix, const char* suffix) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    const std::size_t length = prefix.size() + 16 + std::strlen(suffix);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
-            !ends_with(name, suffix))
-            continue;
-        leftovers::remove_unowned(::dirfd(dir), name);
-    }
-    ::closedir(dir);
-}
 
 int open_unnamed(const std::string& folder, unsigned mode) {
 #ifdef O_TMPFILE
@@ -166,7 +148,7 @@ void AtomicFile::start(unsigned new_file_mode, Over over) {
     kept_mode_ = existing.st_mode & 07777;
     buffer_.reserve(buffer_bytes);
 
-    remove_stale(folder_, leftover_prefix(name_of(target_)), temporary_suffix);
+    leftovers::remove_stale(folder_, leftover_prefix(name_of(target_)), temporary_suffix);
     if (!open_temporary(new_file_mode)) {
         const int code = errno;
         if (keep && over == Over::kept_file && folder_refused(code)) {
@@ -240,25 +222,21 @@ bool AtomicFile::lock_target() {
         }
         if (leftovers::lock_within(fd, save_wait) == leftovers::FileLock::busy) {
             ::close(fd);
-            return fail("another save of " + target_ + " is in progress");
+            return fail(put_back_notes::save_in_progress(target_));
         }
         // The save that held it may have replaced it: then the lock to hold is the new file's.
-        if (::lstat(target_.c_str(), &named) == 0 && same_file(named, opened)) {
+        if (leftovers::path_names(target_, fd)) {
             lock_fd_ = fd;
             return true;
         }
         ::close(fd);
     }
-    return fail(target_ + " was replaced by another file during the save");
+    return fail(put_back_notes::replaced_during_save(target_));
 }
 
 // Whether the path still names the file this save locked (or there was none to lock).
 bool AtomicFile::still_the_locked_file() const {
-    if (lock_fd_ < 0) return true;
-    struct stat named {};
-    struct stat locked {};
-    return ::lstat(target_.c_str(), &named) == 0 && ::fstat(lock_fd_, &locked) == 0 &&
-           same_file(named, locked);
+    return lock_fd_ < 0 || leftovers::path_names(target_, lock_fd_);
 }
 
 bool AtomicFile::open_temporary(unsigned mode) {

@@ -123,17 +123,8 @@ std::string find_other_copy_of(const std::string& key, std::uint64_t device,
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (!copy_names::is_complete(name) || name == own) continue;
-        // Only looked at: a copy is locked by whoever puts it back.
-        const int fd = ::openat(::dirfd(dir), name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        std::uint64_t recorded_device = 0;
-        std::uint64_t recorded_inode = 0;
-        const bool same_file = read_copy_identity(fd, recorded_device, recorded_inode) &&
-                               recorded_device == device && recorded_inode == inode;
-        ::close(fd);
-        if (same_file) {
+        if (copy_names::is_complete(name) && name != own &&
+            copy_is_of(::dirfd(dir), name, device, inode)) {
             found = folder + "/" + name;
             break;
         }
@@ -147,15 +138,8 @@ std::string write_out_previous(const CopyRegions& copy, const std::string& targe
     const std::string folder = recovered_folder();
     if (!prepare_private_folder(folder, why)) return {};
     const std::string prefix = leftovers::prefix(target);
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        // Halves left by a kill in the middle of an earlier write-out of this file.
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (copy_names::is_incomplete(name) && name.compare(0, prefix.size(), prefix) == 0)
-                leftovers::remove_unowned(::dirfd(dir), name);
-        }
-        ::closedir(dir);
-    }
+    // Halves left by a kill in the middle of an earlier write-out of this file.
+    leftovers::remove_stale(folder, prefix, copy_names::incomplete_suffix);
     std::string partial;
     const int fd = leftovers::create_locked(folder, prefix, copy_names::incomplete_suffix, 0600,
                                             partial);

@@ -38,6 +38,20 @@ std::uint64_t get_u64(const char* at) {
     return value;
 }
 
+// The version of the copy whose leading bytes are `common`; nothing when they are not a copy's.
+std::optional<CopyVersion> version_of(const char* common) {
+    const struct {
+        const char* text;
+        CopyVersion version;
+    } kinds[] = {{magic, CopyVersion::staged},
+                 {scratch_magic, CopyVersion::scratch},
+                 {coarse_magic, CopyVersion::coarse},
+                 {unstamped_magic, CopyVersion::unstamped}};
+    for (const auto& kind : kinds)
+        if (std::memcmp(common, kind.text, sizeof magic) == 0) return kind.version;
+    return std::nullopt;
+}
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -89,16 +103,16 @@ std::string encode_copy_header(const std::string& target, std::uint64_t device,
     return header;
 }
 
-bool read_copy_identity(int fd, std::uint64_t& device, std::uint64_t& inode) {
+bool copy_is_of(int folder_fd, const std::string& name, std::uint64_t device,
+                std::uint64_t inode) {
+    const int fd =
+        ::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     char common[common_bytes];
-    if (!read_exact(fd, common, sizeof common, 0)) return false;
-    bool known = false;
-    for (const char* kind : {magic, scratch_magic, coarse_magic, unstamped_magic})
-        known = known || std::memcmp(common, kind, sizeof magic) == 0;
-    if (!known) return false;
-    device = get_u64(common + device_at);
-    inode = get_u64(common + inode_at);
-    return true;
+    const bool read = read_exact(fd, common, sizeof common, 0);
+    ::close(fd);
+    return read && version_of(common) && get_u64(common + device_at) == device &&
+           get_u64(common + inode_at) == inode;
 }
 
 std::string stamp_flaw(const CopyHeader& header) {
@@ -117,17 +131,9 @@ std::string stamp_flaw(const CopyHeader& header) {
 bool read_copy_header(int fd, CopyHeader& header) {
     char common[common_bytes];
     if (!read_exact(fd, common, sizeof common, 0)) return false;
-    if (std::memcmp(common, magic, sizeof magic) == 0) {
-        header.version = CopyVersion::staged;
-    } else if (std::memcmp(common, scratch_magic, sizeof magic) == 0) {
-        header.version = CopyVersion::scratch;
-    } else if (std::memcmp(common, coarse_magic, sizeof magic) == 0) {
-        header.version = CopyVersion::coarse;
-    } else if (std::memcmp(common, unstamped_magic, sizeof magic) == 0) {
-        header.version = CopyVersion::unstamped;
-    } else {
-        return false;
-    }
+    const std::optional<CopyVersion> version = version_of(common);
+    if (!version) return false;
+    header.version = *version;
     header.device = get_u64(common + device_at);
     header.inode = get_u64(common + inode_at);
     const std::uint64_t content_bytes = get_u64(common + length_at);

@@ -64,9 +64,11 @@ std::string encode_copy_header(const std::string& target, std::uint64_t device,
                                std::uint64_t inode, std::uint64_t content_bytes,
                                const BootId& boot, const WriteStamp& stamp);
 
-// The device and inode of the file the copy open as `fd` was made of, from its leading bytes
-// alone (a copy still being written has them too); false when they are not a copy's.
-bool read_copy_identity(int fd, std::uint64_t& device, std::uint64_t& inode);
+// Whether the copy `name` in the folder open as `folder_fd` was made of the file with this
+// device and inode, by its leading bytes alone (a copy still being written has them too). Only
+// read, so that copies of other files are never locked by a look at them.
+bool copy_is_of(int folder_fd, const std::string& name, std::uint64_t device,
+                std::uint64_t inode);
 
 // Why the copy's stamp was made by no save (empty when one may have made it, or there is none).
 std::string stamp_flaw(const CopyHeader& header);

@@ -51,11 +51,6 @@ long CopySteps::stamped_write(int target, const char* data, std::size_t size,
                               std::uint64_t offset, WriteStamp::Source source) {
     size = std::min(size, WriteStamp::max_write_bytes);
     if (size == 0) return 0;
-    if (source == WriteStamp::Source::scratch) {
-        // Only copies of the earlier layout keep a write's bytes in a scratch region.
-        errno = EINVAL;
-        return -1;
-    }
     WriteStamp stamp;
     stamp.step = WriteStamp::Step::write;
     stamp.image = image_;

@@ -63,6 +63,8 @@ public:
     const std::optional<FileState>& state_after_step() const { return state_after_step_; }
 
 private:
+    // `data` is what the copy holds at `source` already: its previous content or the staged
+    // new content.
     long stamped_write(int target, const char* data, std::size_t size, std::uint64_t offset,
                        WriteStamp::Source source);
     bool record(const WriteStamp& stamp);

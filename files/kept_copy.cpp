@@ -49,7 +49,7 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
     // A copy of this file kept by a cut save under another of its names, and not put back:
     // the file may be what that save left, which must not be kept as its previous content.
     if (const std::string other = find_other_copy_of(key, st.st_dev, st.st_ino); !other.empty()) {
-        error = "a copy of " + target + " left by an earlier save cannot be put back: " + other;
+        error = put_back_notes::earlier_copy_stays(target, other);
         return false;
     }
     const std::string prefix = leftovers::prefix(key);
@@ -66,15 +66,20 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
     // Nothing done to the file yet: it is what the save left only while it holds its previous
     // content.
     WriteStamp kept;
-    kept.image = {previous_bytes, previous_bytes};
+    kept.image = previous_content(regions);
     const std::string header = encode_copy_header(key, static_cast<std::uint64_t>(st.st_dev),
                                                   static_cast<std::uint64_t>(st.st_ino),
                                                   previous_bytes, current_boot(), kept);
-    const auto fail = [&](const char* what) {
-        error = std::string(what) + " " + target + " in " + folder + ": " + errno_text(errno);
+    // A copy that could not be kept leaves nothing behind.
+    const auto give_up = [&](std::string why) {
+        error = std::move(why);
         ::unlink(incomplete.c_str());
         close_copy();
         return false;
+    };
+    const auto fail = [&](const char* what) {
+        return give_up(std::string(what) + " " + target + " in " + folder + ": " +
+                       errno_text(errno));
     };
     if (!write_exact(fd_, header.data(), header.size(), 0)) return fail("cannot keep a copy of");
     std::uint64_t copied = 0;
@@ -82,12 +87,8 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
         ::fsync(fd_) != 0)
         return fail("cannot keep a copy of");
     kept_copy_step_reached(KeptCopyStep::flushed);
-    if (copied != previous_bytes || file_state(fd) != before) {
-        error = target + " changed while a copy of it was made";
-        ::unlink(incomplete.c_str());
-        close_copy();
-        return false;
-    }
+    if (copied != previous_bytes || file_state(fd) != before)
+        return give_up(target + " changed while a copy of it was made");
     // Complete only now: a second name, taken only when no other copy of the file has it.
     const std::string complete = folder + "/" + prefix + copy_names::complete_suffix;
     if (::link(incomplete.c_str(), complete.c_str()) != 0) {
@@ -95,12 +96,8 @@ bool KeptCopy::keep(const std::string& target, int fd, std::string& error) {
             const int other = ::open(complete.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             const bool busy = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
             if (other >= 0) ::close(other);
-            error = busy ? "another save of " + target + " is in progress"
-                         : "a copy of " + target + " left by an earlier save cannot be put back: " +
-                               complete;
-            ::unlink(incomplete.c_str());
-            close_copy();
-            return false;
+            return give_up(busy ? put_back_notes::save_in_progress(target)
+                                : put_back_notes::earlier_copy_stays(target, complete));
         }
         return fail("cannot name the copy of");
     }
@@ -125,25 +122,16 @@ bool KeptCopy::stage(const void* data, std::size_t size, std::uint64_t offset) {
     return write_exact(fd_, data, size, steps_.copy().image_at + offset);
 }
 
-bool KeptCopy::names_file(int fd) const {
-    struct stat named {};
-    struct stat open {};
-    return ::lstat(target_.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
 bool KeptCopy::unchanged(int fd) {
     if (interference_ != Interference::none) return false;
-    if (!names_file(fd)) {
+    if (!leftovers::path_names(target_, fd)) {
         interference_ = Interference::replaced;
         return false;
     }
     const std::optional<FileState> now = file_state(fd);
     if (now && *now == known_) return true;
     // Its size or times moved: only its bytes tell whether someone else wrote it.
-    WriteStamp last;
-    last.image = steps_.image();
-    if (now && last.reached(fd, steps_.copy())) {
+    if (now && holds_image(fd, steps_.copy(), steps_.image())) {
         known_ = *now;
         return true;
     }
@@ -172,15 +160,13 @@ bool KeptCopy::begin_rewrite(int fd) {
     // However long the new content took to prepare, the file is cut only while it still holds
     // exactly the previous content at its path (a same-size change within one tick of its
     // change time shows only in its bytes).
-    if (!names_file(fd)) {
+    if (!leftovers::path_names(target_, fd)) {
         interference_ = Interference::replaced;
         errno = ESTALE;
         return false;
     }
-    WriteStamp previous;
-    previous.image = {steps_.copy().content_bytes, steps_.copy().content_bytes};
     const std::optional<FileState> now = file_state(fd);
-    if (!now || !previous.reached(fd, steps_.copy())) {
+    if (!now || !holds_image(fd, steps_.copy(), previous_content(steps_.copy()))) {
         interference_ = Interference::changed;
         errno = ESTALE;
         return false;
@@ -201,13 +187,12 @@ long KeptCopy::rewrite(int fd, std::uint64_t offset, std::size_t size) {
 }
 
 bool KeptCopy::holds_new_content(int fd, std::uint64_t size) {
-    if (!names_file(fd)) {
+    if (!leftovers::path_names(target_, fd)) {
         interference_ = Interference::replaced;
         return false;
     }
-    WriteStamp done;
-    done.image = {0, size};
-    if (steps_.image() != done.image || !done.reached(fd, steps_.copy())) {
+    const FileImage written{0, size};
+    if (steps_.image() != written || !holds_image(fd, steps_.copy(), written)) {
         interference_ = Interference::changed;
         return false;
     }
@@ -223,16 +208,22 @@ bool KeptCopy::put_back(int fd, std::string& error) {
     }
     // Putting back is this save's own step: no longer checked against its own last one.
     steps_.guard(nullptr);
-    if (!names_file(fd)) {
-        // The file now at the path is someone else's and stays; the previous content is
-        // written out. Other names of the file written over see it whole again.
+    // Someone else's file stays: the previous content is written out. Empty when it cannot
+    // be: the copy stays then, named in `error`.
+    const auto write_out = [&] {
         std::string why;
-        const std::string out = write_out_previous(steps_.copy(), target_, why);
+        std::string out = write_out_previous(steps_.copy(), target_, why);
         if (out.empty()) {
             error = put_back_notes::save_kept_copy(path_, why);
             close_copy();
-            return false;
         }
+        return out;
+    };
+    if (!leftovers::path_names(target_, fd)) {
+        // The file now at the path is someone else's and stays. Other names of the file
+        // written over see it whole again.
+        const std::string out = write_out();
+        if (out.empty()) return false;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && st.st_nlink > 0 &&
             steps_.adopt(fd) == CopySteps::Adopted::yes)
@@ -250,19 +241,13 @@ bool KeptCopy::put_back(int fd, std::string& error) {
             break;
         case CopySteps::Adopted::failed:
             break;
-        case CopySteps::Adopted::file_changed: {
+        case CopySteps::Adopted::file_changed:
             // Someone else wrote the file meanwhile: theirs stays, ours is written out.
-            std::string why;
-            const std::string out = write_out_previous(steps_.copy(), target_, why);
-            if (out.empty()) {
-                error = put_back_notes::save_kept_copy(path_, why);
-                close_copy();
-            } else {
+            if (const std::string out = write_out(); !out.empty()) {
                 error = put_back_notes::save_left_file(out);
                 drop();
             }
             return false;
-        }
     }
     error = put_back_notes::save_kept_copy(path_, errno_text(errno));
     close_copy();

@@ -62,7 +62,6 @@ public:
 
 private:
     bool unchanged(int fd);
-    bool names_file(int fd) const;
     bool after_step();
     void close_copy();
 

@@ -1,5 +1,6 @@
 #include "files/leftover_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -144,16 +145,10 @@ bool copy_range(int from, std::uint64_t from_offset, int to, std::uint64_t to_of
     for (std::uint64_t copied = 0; copied < length;) {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - copied));
-        const ssize_t n =
-            ::pread(from, block.data(), want, static_cast<off_t>(from_offset + copied));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;  // shorter than it should be
+        if (!read_exact(from, block.data(), want, from_offset + copied) ||
+            !write_exact(to, block.data(), want, to_offset + copied))
             return false;
-        }
-        if (!write_exact(to, block.data(), static_cast<std::size_t>(n), to_offset + copied))
-            return false;
-        copied += static_cast<std::uint64_t>(n);
+        copied += want;
     }
     return true;
 }
@@ -180,12 +175,33 @@ void remove_unowned(int folder_fd, const std::string& name) {
     ::close(fd);
 }
 
+void remove_stale(const std::string& folder, const std::string& prefix, const char* suffix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::size_t length = prefix.size() + 16 + std::strlen(suffix);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
+            !ends_with(name, suffix))
+            continue;
+        remove_unowned(::dirfd(dir), name);
+    }
+    ::closedir(dir);
+}
+
 void flush_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+bool path_names(const std::string& path, int fd) {
+    struct stat named {};
+    struct stat opened {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 std::string absolute_key(const std::string& folder, const std::string& name) {

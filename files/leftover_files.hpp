@@ -53,7 +53,14 @@ int claim_unowned(int folder_fd, const std::string& name, int access);
 // for writing).
 void remove_unowned(int folder_fd, const std::string& name);
 
+// Removes the leftovers of one target in `folder` (named `prefix`<random>`suffix`, as
+// `create_locked` names them) whose writer is gone: their lock can be taken.
+void remove_stale(const std::string& folder, const std::string& prefix, const char* suffix);
+
 void flush_folder(const std::string& folder);
+
+// Whether `path` (a link there not followed) names the file open as `fd`.
+bool path_names(const std::string& path, int fd);
 
 // `folder`/`name` with the folder's links resolved: one name per file, whatever path led
 // to it.

@@ -266,15 +266,9 @@ std::optional<RestoredWrite> restore_copy(const ClaimedCopy& copy, const Lookup&
     return put_back_over(copy, header, shown, target.fd, open_error, verdict);
 }
 
-// Whether the copy `name` records the file with the lookup's device and inode; only read, so
-// that copies of other files are never locked by a look at them.
+// Whether the copy `name` records the file with the lookup's device and inode.
 bool records_identity(int folder_fd, const std::string& name, const Lookup& lookup) {
-    if (!lookup.has_identity) return false;
-    OwnedFd fd(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    return fd.fd >= 0 && read_copy_identity(fd.fd, device, inode) && device == lookup.device &&
-           inode == lookup.inode;
+    return lookup.has_identity && copy_is_of(folder_fd, name, lookup.device, lookup.inode);
 }
 
 // Walks the copies in the folder that the lookup is for.

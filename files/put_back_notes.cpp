@@ -99,6 +99,14 @@ std::string replaced_during_save(const std::string& target) {
     return target + " was replaced by another file during the save";
 }
 
+std::string save_in_progress(const std::string& target) {
+    return "another save of " + target + " is in progress";
+}
+
+std::string earlier_copy_stays(const std::string& target, const std::string& copy_path) {
+    return "a copy of " + target + " left by an earlier save cannot be put back: " + copy_path;
+}
+
 std::string save_left_file(const std::string& out) {
     return "the file stays as it is (it does not hold what this save left); its previous "
            "content is in " + out;

@@ -39,6 +39,10 @@ std::string copy_not_removed(const std::string& copy_path, const std::string& wh
 // name another file, during the save.
 std::string changed_during_save(const std::string& target);
 std::string replaced_during_save(const std::string& target);
+// A save of `target` that did not start: another save of it holds it, or a copy of it kept by
+// an earlier save (at `copy_path`) is still to be put back.
+std::string save_in_progress(const std::string& target);
+std::string earlier_copy_stays(const std::string& target, const std::string& copy_path);
 // What a stopped save did with the file and its previous content, added to the reason.
 std::string save_left_file(const std::string& out);
 std::string save_left_replacement(const std::string& out);

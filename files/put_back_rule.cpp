@@ -13,12 +13,6 @@
 namespace quorvel {
 namespace {
 
-bool holds_previous_content(int file, const CopyRegions& copy) {
-    WriteStamp previous;
-    previous.image = {copy.content_bytes, copy.content_bytes};
-    return previous.reached(file, copy).has_value();
-}
-
 // Whether every page of the file holds, at its offset, either the previous content or the new
 // content the copy keeps: what a power cut leaves of a save or of its put-back, whose pages
 // reach the disk in no particular order. A file shorter than both is such a file too: its
@@ -52,7 +46,8 @@ bool made_of_previous_and_new(int file, const CopyRegions& copy) {
 }  // namespace
 
 PutBackVerdict decide_put_back(const CopyHeader& copy, int file, const BootId& now) {
-    if (holds_previous_content(file, copy.regions)) return PutBackVerdict::holds_previous;
+    if (holds_image(file, copy.regions, previous_content(copy.regions)))
+        return PutBackVerdict::holds_previous;
     if (!copy.stamp) return PutBackVerdict::no_records;
     if (copy.stamp->reached(file, copy.regions)) return PutBackVerdict::left_by_save;
     // Within one run of the machine the records are whole, whether or not they reached the

@@ -114,6 +114,12 @@ std::uint64_t stamp_hash(const void* data, std::size_t size, std::uint64_t seed)
     return hash;
 }
 
+bool holds_image(int target, const CopyRegions& copy, const FileImage& image) {
+    WriteStamp settled;
+    settled.image = image;
+    return settled.reached(target, copy).has_value();
+}
+
 std::optional<FileState> file_state(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;

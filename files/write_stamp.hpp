@@ -93,6 +93,13 @@ struct WriteStamp {
     FileImage image_after(std::uint64_t reached) const;
 };
 
+// Whether the file open as `target` holds exactly `image`, as the copy keeps it.
+bool holds_image(int target, const CopyRegions& copy, const FileImage& image);
+// The file as it was before its save: the copy's previous content, whole.
+inline FileImage previous_content(const CopyRegions& copy) {
+    return {copy.content_bytes, copy.content_bytes};
+}
+
 // FNV-1a over bytes: the checksum of an encoded stamp.
 std::uint64_t stamp_hash(const void* data, std::size_t size,
                          std::uint64_t seed = 0xcbf29ce484222325ull);
