@@ -224,8 +224,10 @@ bool KeptCopy::put_back(int fd, std::string& error) {
     // Putting back is this save's own step: no longer checked against its own last one.
     steps_.guard(nullptr);
     if (!names_file(fd)) {
-        // The file now at the path is someone else's and stays; the previous content is
-        // written out. Other names of the file written over see it whole again.
+        // The file now at the path, if any, is someone else's and stays; the previous content
+        // is written out. Other names of the file written over see it whole again.
+        struct stat at_path {};
+        const bool nothing_there = ::lstat(target_.c_str(), &at_path) != 0 && errno == ENOENT;
         std::string why;
         const std::string out = write_out_previous(steps_.copy(), target_, why);
         if (out.empty()) {
@@ -237,7 +239,8 @@ bool KeptCopy::put_back(int fd, std::string& error) {
         if (::fstat(fd, &st) == 0 && st.st_nlink > 0 &&
             steps_.adopt(fd) == CopySteps::Adopted::yes)
             steps_.write_back(fd);
-        error = put_back_notes::save_left_replacement(out);
+        error = nothing_there ? put_back_notes::save_left_no_file(out)
+                              : put_back_notes::save_left_replacement(out);
         drop();
         return false;
     }

@@ -99,6 +99,10 @@ std::string replaced_during_save(const std::string& target) {
     return target + " was replaced by another file during the save";
 }
 
+std::string moved_during_save(const std::string& target) {
+    return target + " was moved or removed during the save";
+}
+
 std::string save_left_file(const std::string& out) {
     return "the file stays as it is (it does not hold what this save left); its previous "
            "content is in " + out;
@@ -106,6 +110,10 @@ std::string save_left_file(const std::string& out) {
 
 std::string save_left_replacement(const std::string& out) {
     return "the file now there stays as it is; the previous content is in " + out;
+}
+
+std::string save_left_no_file(const std::string& out) {
+    return "nothing is at the path now; the previous content is in " + out;
 }
 
 std::string save_kept_copy(const std::string& copy_path, const std::string& why) {

@@ -35,13 +35,15 @@ std::string not_private(const std::string& why);
 // Added to a note whose copy stays behind although it is no longer needed.
 std::string copy_not_removed(const std::string& copy_path, const std::string& why);
 
-// A save of `target` that stopped because someone else changed the file, or made its path
-// name another file, during the save.
+// A save of `target` that stopped because someone else changed the file, made its path name
+// another file, or left nothing at its path, during the save.
 std::string changed_during_save(const std::string& target);
 std::string replaced_during_save(const std::string& target);
+std::string moved_during_save(const std::string& target);
 // What a stopped save did with the file and its previous content, added to the reason.
 std::string save_left_file(const std::string& out);
 std::string save_left_replacement(const std::string& out);
+std::string save_left_no_file(const std::string& out);
 std::string save_kept_copy(const std::string& copy_path, const std::string& why);
 
 // Logs `done` and keeps it for the user.
