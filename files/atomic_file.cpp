@@ -107,6 +107,14 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Why the path no longer names the file being saved: another file is there, or none is.
+std::string lost_file_note(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT)
+        return put_back_notes::moved_during_save(target);
+    return put_back_notes::replaced_during_save(target);
+}
+
 }  // namespace
 
 void set_atomic_file_write_hook(AtomicFileWriteHook hook) { write_hook = hook; }
@@ -309,7 +317,7 @@ bool AtomicFile::begin_in_place() {
     // The file locked at the start, whose cut save was undone then: the same one still.
     struct stat locked {};
     if (lock_fd_ >= 0 && (::fstat(lock_fd_, &locked) != 0 || !same_file(st, locked)))
-        return fail(put_back_notes::replaced_during_save(target_));
+        return fail(lost_file_note(target_));
     kept_ = std::make_unique<KeptCopy>();
     std::string why;
     if (!kept_->keep(target_, fd_, why)) {
@@ -481,7 +489,7 @@ bool AtomicFile::commit() {
     }
     if (commit_hook != nullptr) commit_hook();
     if (!still_the_locked_file()) {
-        fail(put_back_notes::replaced_during_save(target_));
+        fail(lost_file_note(target_));
         discard();
         return false;
     }
@@ -535,7 +543,7 @@ bool AtomicFile::stop_in_place(const std::string& what) {
             fail(put_back_notes::changed_during_save(target_));
             break;
         case KeptCopy::Interference::replaced:
-            fail(put_back_notes::replaced_during_save(target_));
+            fail(lost_file_note(target_));
             break;
         case KeptCopy::Interference::none:
             errno = code;

@@ -220,15 +220,18 @@ bool KeptCopy::put_back(int fd, std::string& error) {
         return out;
     };
     if (!leftovers::path_names(target_, fd)) {
-        // The file now at the path is someone else's and stays. Other names of the file
-        // written over see it whole again.
+        // The file now at the path, if any, is someone else's and stays. Other names of the
+        // file written over see it whole again.
+        struct stat at_path {};
+        const bool nothing_there = ::lstat(target_.c_str(), &at_path) != 0 && errno == ENOENT;
         const std::string out = write_out();
         if (out.empty()) return false;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && st.st_nlink > 0 &&
             steps_.adopt(fd) == CopySteps::Adopted::yes)
             steps_.write_back(fd);
-        error = put_back_notes::save_left_replacement(out);
+        error = nothing_there ? put_back_notes::save_left_no_file(out)
+                              : put_back_notes::save_left_replacement(out);
         drop();
         return false;
     }

@@ -107,6 +107,10 @@ std::string earlier_copy_stays(const std::string& target, const std::string& cop
     return "a copy of " + target + " left by an earlier save cannot be put back: " + copy_path;
 }
 
+std::string moved_during_save(const std::string& target) {
+    return target + " was moved or removed during the save";
+}
+
 std::string save_left_file(const std::string& out) {
     return "the file stays as it is (it does not hold what this save left); its previous "
            "content is in " + out;
@@ -114,6 +118,10 @@ std::string save_left_file(const std::string& out) {
 
 std::string save_left_replacement(const std::string& out) {
     return "the file now there stays as it is; the previous content is in " + out;
+}
+
+std::string save_left_no_file(const std::string& out) {
+    return "nothing is at the path now; the previous content is in " + out;
 }
 
 std::string save_kept_copy(const std::string& copy_path, const std::string& why) {

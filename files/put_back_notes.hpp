@@ -35,10 +35,11 @@ std::string not_private(const std::string& why);
 // Added to a note whose copy stays behind although it is no longer needed.
 std::string copy_not_removed(const std::string& copy_path, const std::string& why);
 
-// A save of `target` that stopped because someone else changed the file, or made its path
-// name another file, during the save.
+// A save of `target` that stopped because someone else changed the file, made its path name
+// another file, or left nothing at its path, during the save.
 std::string changed_during_save(const std::string& target);
 std::string replaced_during_save(const std::string& target);
+std::string moved_during_save(const std::string& target);
 // A save of `target` that did not start: another save of it holds it, or a copy of it kept by
 // an earlier save (at `copy_path`) is still to be put back.
 std::string save_in_progress(const std::string& target);
@@ -46,6 +47,7 @@ std::string earlier_copy_stays(const std::string& target, const std::string& cop
 // What a stopped save did with the file and its previous content, added to the reason.
 std::string save_left_file(const std::string& out);
 std::string save_left_replacement(const std::string& out);
+std::string save_left_no_file(const std::string& out);
 std::string save_kept_copy(const std::string& copy_path, const std::string& why);
 
 // Logs `done` and keeps it for the user.

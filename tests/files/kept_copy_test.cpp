@@ -849,7 +849,7 @@ TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
     const std::string previous = pattern(3 << 20);
     const std::string next = pattern(3 << 20, 'N');
     const std::string theirs = pattern(5000, 'T');
-    enum Outcome { goes_on = 0, stops_changed = 10, stops_replaced = 12 };
+    enum Outcome { goes_on = 0, stops_changed = 10, stops_replaced = 12, stops_moved = 13 };
     const auto as_another_program = [](const test::InPlaceTarget& t, const auto& body) {
         ::chmod(t.folder().c_str(), 0755);
         body();
@@ -860,6 +860,11 @@ TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
             test::write_bytes(t.folder() + "/saved-by-another", theirs);
             ASSERT_EQ(::rename((t.folder() + "/saved-by-another").c_str(), t.path().c_str()), 0);
         });
+    };
+    std::string moved_to;
+    const auto moved_away = [&](const test::InPlaceTarget& t) {
+        moved_to = t.folder() + "/moved-away";
+        as_another_program(t, [&] { ASSERT_EQ(::rename(t.path().c_str(), moved_to.c_str()), 0); });
     };
     const struct {
         const char* name;
@@ -893,6 +898,10 @@ TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
          replaced, stops_replaced, [&](const std::string& file) { return file == theirs; }},
         {"replaced by another program's file once all is written", Pause::at_commit, replaced,
          stops_replaced, [&](const std::string& file) { return file == theirs; }},
+        // Nothing is at the path to stay; the file under its new name is whole again.
+        {"moved away by another program between two steps", Pause::after_first_write,
+         moved_away, stops_moved,
+         [&](const std::string& file) { return file.empty() && read_bytes(moved_to) == previous; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -910,6 +919,10 @@ TEST(KeptCopy, ASaveThatFindsItsFileChangedUnderItStops) {
                 if (error.find(target.path() + " was replaced by another file during the save") !=
                     std::string::npos)
                     return 12;
+                if (error.find(target.path() + " was moved or removed during the save") !=
+                        std::string::npos &&
+                    error.find("nothing is at the path now") != std::string::npos)
+                    return 13;
                 return 11;
             },
             c.pause));
