@@ -31,6 +31,22 @@ bool SelectionContext::contains(const Series* candidate) const {
                        [&](const SelectedSeries& e) { return e.series == candidate; });
 }
 
+std::vector<SelectedSeries> SelectionContext::on_figure(const Figure& target) const {
+    const auto held = [&](const AxesBase* axes) {
+        if (axes == nullptr) return false;
+        for (const auto& owned : target.axes)
+            if (owned.get() == axes) return true;
+        for (const auto& owned : target.all_axes)
+            if (owned.get() == axes) return true;
+        return false;
+    };
+    std::vector<SelectedSeries> entries;
+    for (const SelectedSeries& e : selected_series)
+        if (e.series != nullptr && held(e.axes_base != nullptr ? e.axes_base : e.axes))
+            entries.push_back(e);
+    return entries;
+}
+
 // A selection naming something that goes is cleared whole: a half-kept multi-selection
 // would surprise more than it helps, and the browser clears after its own removals too.
 bool SelectionContext::forget_series(const Series* gone) {

@@ -44,6 +44,10 @@ struct SelectionContext {
     // Makes `entry` the primary selection (kind unchanged).
     void make_primary(const SelectedSeries& entry);
     bool contains(const Series* candidate) const;
+    // The selected series whose axes `figure` holds, in selection order: what a command on
+    // that figure acts on. A selection left on another figure (picked there, then another
+    // tab shown) is not acted on unseen, and a Shift selection may span figures.
+    std::vector<SelectedSeries> on_figure(const Figure& figure) const;
 
     // Drops every reference to an object about to go: a series leaves the multi-selection
     // (the last remaining entry becomes primary; none left clears); an axes or figure

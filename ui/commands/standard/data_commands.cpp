@@ -22,8 +22,10 @@ ClipboardWriter system_clipboard_writer() {
 bool copy_series_tsv(Figure& figure, const ImGuiIntegration* imgui, const ClipboardWriter& write) {
     std::vector<const Series*> series;
     if (imgui != nullptr) {
-        for (const ui::SelectedSeries& entry : imgui->selection.selected_series)
-            if (entry.series != nullptr && entry.series->visible) series.push_back(entry.series);
+        // The selection counts where it is on this figure: series picked on a figure shown
+        // before are not this figure's data.
+        for (const ui::SelectedSeries& entry : imgui->selection.on_figure(figure))
+            if (entry.series->visible) series.push_back(entry.series);
     }
     if (series.empty()) {
         // Only 2D axes: their line and scatter data is what the TSV form carries.

@@ -42,21 +42,28 @@ AxesBase* entry_axes(const ui::SelectedSeries& entry) {
     return entry.axes != nullptr ? static_cast<AxesBase*>(entry.axes) : entry.axes_base;
 }
 
-// Copies or cuts the selection to the clipboard: the single series, or every series of a
-// multi-selection in order.
-void store_selection(const ui::SelectionContext& selection, SeriesClipboard& clipboard, bool cut) {
-    if (selection.selected_series.size() <= 1) {
-        if (selection.series == nullptr) return;
+// The selected series of the figure the window shows. A series picked on a figure shown
+// before stays selected there, but a key pressed over another figure never acts on it unseen.
+std::vector<ui::SelectedSeries> shown_selection(const CommandScope& scope,
+                                                const ui::SelectionContext& selection) {
+    Figure* figure = target_figure(scope);
+    if (figure == nullptr || selection.kind != ui::SelectionKind::Series) return {};
+    return selection.on_figure(*figure);
+}
+
+// Copies or cuts `entries` to the clipboard: one series, or several in selection order.
+void store_selection(const std::vector<ui::SelectedSeries>& entries, SeriesClipboard& clipboard,
+                     bool cut) {
+    if (entries.size() == 1) {
         if (cut) {
-            clipboard.cut(*selection.series);
+            clipboard.cut(*entries.front().series);
         } else {
-            clipboard.copy(*selection.series);
+            clipboard.copy(*entries.front().series);
         }
         return;
     }
     std::vector<const Series*> series;
-    for (const ui::SelectedSeries& entry : selection.selected_series)
-        if (entry.series != nullptr) series.push_back(entry.series);
+    for (const ui::SelectedSeries& entry : entries) series.push_back(entry.series);
     if (cut) {
         clipboard.cut_multi(series);
     } else {
@@ -107,15 +114,14 @@ CommandBody series_copy_command(const CommandScope& scope) {
     return [scope] {
         ImGuiIntegration* imgui = ready_integration(scope);
         if (imgui == nullptr) return;
-        const ui::SelectionContext& selection = imgui->selection;
-        if (selection.kind != ui::SelectionKind::Series || imgui->series_clipboard == nullptr) {
+        const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
+        if (entries.empty() || imgui->series_clipboard == nullptr) {
             QUORVEL_LOG_DEBUG("clipboard", "series.copy: no series selected or no clipboard");
             say_refused(*imgui, "Nothing copied: no series is selected");
             return;
         }
-        QUORVEL_LOG_INFO("clipboard", "series.copy: copying {} series",
-                         selection.selected_series.size());
-        store_selection(selection, *imgui->series_clipboard, false);
+        QUORVEL_LOG_INFO("clipboard", "series.copy: copying {} series", entries.size());
+        store_selection(entries, *imgui->series_clipboard, false);
     };
 }
 
@@ -123,12 +129,13 @@ CommandBody series_cut_command(const CommandScope& scope) {
     return [scope] {
         ImGuiIntegration* imgui = ready_integration(scope);
         if (imgui == nullptr) return;
-        if (imgui->series_clipboard == nullptr || imgui->selection.kind != ui::SelectionKind::Series) {
+        const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
+        if (imgui->series_clipboard == nullptr || entries.empty()) {
             say_refused(*imgui, "Nothing cut: no series is selected");
             return;
         }
-        store_selection(imgui->selection, *imgui->series_clipboard, true);
-        for (const ui::SelectedSeries& entry : imgui->selection.selected_series) {
+        store_selection(entries, *imgui->series_clipboard, true);
+        for (const ui::SelectedSeries& entry : entries) {
             AxesBase* axes = entry_axes(entry);
             if (entry.series != nullptr && axes != nullptr)
                 imgui->pending_series_removals.emplace_back(axes, entry.series);
@@ -175,12 +182,12 @@ CommandBody series_paste_command(const CommandScope& scope) {
 CommandBody series_delete_command(const CommandScope& scope) {
     return [scope] {
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr || imgui->selection.kind != ui::SelectionKind::Series) return;
-        Figure* owner = imgui->selection.figure != nullptr ? imgui->selection.figure
-                                                           : target_figure(scope);
-        const FigureRef figure = FigureRef::of(scope.bindings.registry, owner);
+        if (imgui == nullptr) return;
+        const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
+        if (entries.empty()) return;
+        const FigureRef figure = FigureRef::of(scope.bindings.registry, target_figure(scope));
         std::vector<DeletedSeries> deleted;
-        for (const ui::SelectedSeries& entry : imgui->selection.selected_series) {
+        for (const ui::SelectedSeries& entry : entries) {
             AxesBase* axes = entry_axes(entry);
             if (entry.series == nullptr || axes == nullptr) continue;
             deleted.push_back({AxesRef::of(figure, *axes), SeriesClipboard::snapshot(*entry.series)});

@@ -84,5 +84,43 @@ TEST(DataCopyToClipboard, SelectionFirstThenVisible2DSeries) {
     EXPECT_EQ(clipboard.texts.size(), before);
 }
 
+// The selection is copied where it is on the figure asked for. A series picked on a figure
+// shown before (the window's selection stays when another tab is shown) is not this figure's
+// data, nor is the part of a Shift selection that lies on another figure.
+TEST(DataCopyToClipboard, OnlyTheSelectionOnThisFigureIsItsData) {
+    Figure shown(FigureConfig{800, 600});
+    Figure before(FigureConfig{800, 600});
+    Axes& here = shown.subplot(1, 1, 1);
+    Axes& there = before.subplot(1, 1, 1);
+    Series& a = here.line(std::vector<double>{1700000000000000, 1700000000000008},
+                          std::vector<double>{47.39774203994966, 47.39774204094966})
+                    .label("a");
+    here.line(std::vector<double>{0}, std::vector<double>{1}).label("b");
+    Series& elsewhere = there.line(std::vector<double>{0}, std::vector<double>{2}).label("elsewhere");
+    const struct {
+        const char* name;
+        std::vector<ui::SelectedSeries> selected;
+        std::string header;
+    } cases[] = {
+        {"picked on the figure shown before", {{&elsewhere, &there, &there, 0, 0}},
+         "a_x\ta_y\tb_x\tb_y"},
+        {"a Shift selection over both figures",
+         {{&elsewhere, &there, &there, 0, 0}, {&a, &here, &here, 0, 0}}, "a_x\ta_y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImGuiIntegration imgui;
+        imgui.selection.kind = ui::SelectionKind::Series;
+        imgui.selection.figure = c.selected.size() == 1 ? &before : &shown;
+        imgui.selection.selected_series = c.selected;
+        ClipboardSpy clipboard;
+        ASSERT_TRUE(copy_series_tsv(shown, &imgui, clipboard.writer()));
+        const std::string& text = clipboard.texts.back();
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.header);
+        EXPECT_EQ(text.find("elsewhere"), std::string::npos) << text;
+        EXPECT_NE(text.find("1700000000000008\t47.39774204094966"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

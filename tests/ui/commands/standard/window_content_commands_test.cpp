@@ -88,10 +88,12 @@ TEST(FigureCommands, TabNumbersBeyondTheFigureCountDoNothing) {
 }
 
 // A bundle whose interface layer is initialised without a GPU, with a shared clipboard.
+// `figure` is shown; `others` more figures with one axes each follow it.
 struct SeriesWindow : StandardWindow {
-    SeriesWindow() {
+    explicit SeriesWindow(int others = 0) {
         figure = &add_figure();
         axes = &figure->subplot(1, 1, 1);
+        for (int i = 0; i < others; ++i) add_figure().subplot(1, 1, 1);
         ui.imgui = make_imgui_integration();
         EXPECT_TRUE(ui.imgui->init_headless(backend, 1280, 720));
         ui.imgui->set_series_clipboard(&clipboard);
@@ -116,6 +118,11 @@ struct SeriesWindow : StandardWindow {
             s.selected_series.push_back({one, axes, axes, 0, index});
         }
         s.make_primary(s.selected_series.back());
+    }
+    // The figure of that id becomes the one the window shows, as a tab switch makes it.
+    void show_figure(FigureId id) {
+        ui.fig_manager->switch_to(id);
+        show(id);
     }
     // What the window's frame does with the queued removals.
     void remove_queued() {
@@ -228,6 +235,42 @@ TEST(SeriesCommands, CutQueuesTheRemovalAndPasteBringsTheSeriesBack) {
     ASSERT_EQ(w.axes->series().size(), 1u);
     EXPECT_EQ(w.axes->series()[0]->label_text, "moved");
     EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
+}
+
+// A series picked on one figure stays selected there when another figure is shown, but a key
+// pressed over that other figure never acts on it out of sight; back on its figure it does.
+TEST(SeriesCommands, KeysOverAnotherFigureLeaveTheSeriesPickedOnTheFirstAlone) {
+    const struct {
+        const char* command;
+        const char* refusal;
+        bool removes;
+        bool copies;
+    } cases[] = {
+        {"series.delete", "", true, false},
+        {"series.cut", "Nothing cut: no series is selected", true, true},
+        {"series.copy", "Nothing copied: no series is selected", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        SeriesWindow w(1);
+        LineSeries& picked = w.add_line("picked", 0);
+        w.select({&picked});
+        w.show_figure(w.ids[1]);
+
+        ASSERT_TRUE(w.run(c.command));
+        EXPECT_TRUE(w.ui.imgui->pending_series_removals.empty());
+        EXPECT_FALSE(w.clipboard.has_data());
+        EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
+        EXPECT_EQ(w.ui.imgui->status_note, c.refusal);
+        EXPECT_EQ(w.ui.imgui->selection.series, &picked) << "still selected on its own figure";
+
+        w.show_figure(w.ids[0]);
+        ASSERT_TRUE(w.run(c.command));
+        EXPECT_EQ(w.ui.imgui->pending_series_removals.size(), c.removes ? 1u : 0u);
+        EXPECT_EQ(w.clipboard.has_data(), c.copies);
+        w.remove_queued();
+        EXPECT_EQ(w.axes->series().size(), c.removes ? 0u : 1u);
+    }
 }
 
 TEST(SeriesCommands, CycleSelectionWalksTheFirstAxesThatHasSeries) {
