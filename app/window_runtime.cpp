@@ -388,8 +388,18 @@ bool WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active
         const FigureId active = fm.active_id;
         if (active == INVALID_FIGURE_ID) return dropped;
         const auto panes = view.all_panes();
-        for (const SplitPane* pane : panes)
-            if (pane->is_leaf() && pane->has_figure(active)) return dropped;
+        // A figure made active behind another tab of its pane (Ctrl+Tab, a digit key) is
+        // brought to the front, so the keys act on the figure the user sees.
+        for (SplitPane* pane : panes) {
+            if (!pane->is_leaf() || !pane->has_figure(active)) continue;
+            if (pane->active_figure == active && view.active_figure_index() == active)
+                return dropped;
+            const auto& ids = pane->figure_ids;
+            pane->set_active_local_index(
+                static_cast<std::size_t>(std::find(ids.begin(), ids.end(), active) - ids.begin()));
+            view.set_active_figure_index(active);
+            return true;
+        }
         SplitPane* target = nullptr;
         for (SplitPane* pane : panes)
             if (pane->is_leaf() && pane->has_figure(noted_split_active)) target = pane;
