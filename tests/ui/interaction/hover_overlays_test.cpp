@@ -307,6 +307,23 @@ TEST(Legend, ClickTogglesVisibilityAndTheRowFades) {
     EXPECT_NEAR(st.opacity, 1.0f - 0.85f * 0.1f, 1e-6);
 }
 
+// A slow frame (a big log, a loaded machine) may show the pointer's arrival on a row and its
+// press together: the press is the legend's, not the plot's beneath.
+TEST(Legend, APressInTheFrameThePointerArrivesToggles) {
+    LegendScene s;
+    s.h.mouse_move(300, 500);  // on the plot, away from its legend
+    s.frame();
+    s.frame();
+    const ImVec2 row = s.first_row();
+    s.h.mouse_move(row.x, row.y);
+    s.h.mouse_down(0);
+    s.frame();
+    EXPECT_TRUE(ImGui::GetIO().WantCaptureMouse) << "the plot beneath must not take the press";
+    s.h.mouse_up(0);
+    s.frame();
+    EXPECT_FALSE(s.roll.visible);
+}
+
 // A series hidden before its legend is first drawn (a figure file, a workspace, the
 // inspector) has a faint row from the start, as one hidden with a click ends up: never a
 // blank row that cannot be found to show it again.
