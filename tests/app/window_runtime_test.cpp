@@ -335,6 +335,36 @@ TEST_F(InterfaceFrame, LastSubplotScrollsFullyIntoTheCanvas) {
     EXPECT_LE(last_bottom(), canvas.y + canvas.h);
 }
 
+// The status bar's zoom is the shown figure's: a figure switched to measures against its own
+// data, and plots without data read 100 %, never the last figure's zoom.
+TEST_F(InterfaceFrame, ZoomReadoutIsTheShownFiguresOwn) {
+    fig->axes[0]->xlim(0.0, 0.25);  // data 0..1: 400 %
+    ui_frame();
+    EXPECT_FLOAT_EQ(ctx.imgui->zoom_level, 4.0f);
+
+    // As many series in its first plot as the first figure's, over 0..100 and shown whole.
+    auto other = std::make_unique<Figure>(FigureConfig{320, 200});
+    Axes& wide = other->subplot(1, 1, 1);
+    wide.line(std::vector<float>{0, 100}, std::vector<float>{0, 1});
+    wide.xlim(0.0, 100.0);
+    const FigureId other_id = registry.register_figure(std::move(other));
+    ctx.fig_manager->add_figure(other_id, FigureState{});
+    // Uploaded, as the renderer would have them after a frame.
+    fig->axes[0]->series()[0]->mark_uploaded();
+    wide.series()[0]->mark_uploaded();
+    ctx.fig_manager->switch_to(other_id);
+    ui_frame();
+    EXPECT_FLOAT_EQ(ctx.imgui->zoom_level, 1.0f);
+
+    // Its plot emptied (Close All Plots leaves an empty one): 100 %.
+    ctx.fig_manager->switch_to(id);
+    ui_frame();
+    ASSERT_FLOAT_EQ(ctx.imgui->zoom_level, 4.0f);
+    fig->axes[0]->remove_series(0);
+    ui_frame();
+    EXPECT_FLOAT_EQ(ctx.imgui->zoom_level, 1.0f);
+}
+
 // What a frame draws (the status bar's readout, the data tip) is read after the zoom or pan
 // that came before it, not at the end of the frame before: the last frame after a wheel turn
 // would show the old values until the pointer moved again.
