@@ -325,13 +325,17 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
     }
 
     Axes* axes = first_axes(figure);
-    if (axes == nullptr) return;
-    // The x extent of the data, rescanned only when the series changed.
+    if (axes == nullptr) {
+        imgui.zoom_level = 1.0f;
+        return;
+    }
+    // The x extent of the data, rescanned only when the axes or their series changed.
     const auto& series = axes->series();
     bool dirty = false;
     for (const auto& s : series) dirty = dirty || (s && s->dirty);
     const AxisLimits view = axes->x_limits();
-    if (!ctx.data_extent_valid || ctx.data_extent_series_count != series.size() || dirty) {
+    if (!ctx.data_extent_valid || ctx.data_extent_axes != axes ||
+        ctx.data_extent_series_count != series.size() || dirty) {
         double lo = view.max, hi = view.min;
         const auto fold = [&](const std::vector<double>& xs) {
             for (const double v : xs)
@@ -347,11 +351,15 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
         ctx.data_x_min = lo;
         ctx.data_x_max = hi;
         ctx.data_extent_series_count = series.size();
+        ctx.data_extent_axes = axes;
         ctx.data_extent_valid = true;
     }
     const double view_span = view.max - view.min;
     const double data_span = static_cast<double>(ctx.data_x_max) - ctx.data_x_min;
-    if (view_span > 0.0 && data_span > 0.0) imgui.zoom_level = static_cast<float>(data_span / view_span);
+    // Plots without data to measure against (a new figure, after Close All Plots) are at
+    // their home zoom, not at the last figure's.
+    imgui.zoom_level =
+        view_span > 0.0 && data_span > 0.0 ? static_cast<float>(data_span / view_span) : 1.0f;
 }
 
 // A figure that left the window (closed, or moved on) leaves its pane; a pane left without
@@ -388,8 +396,18 @@ bool WindowRuntime::sync_panes(WindowUIContext& ctx, FigureId noted_split_active
         const FigureId active = fm.active_id;
         if (active == INVALID_FIGURE_ID) return dropped;
         const auto panes = view.all_panes();
-        for (const SplitPane* pane : panes)
-            if (pane->is_leaf() && pane->has_figure(active)) return dropped;
+        // A figure made active behind another tab of its pane (Ctrl+Tab, a digit key) is
+        // brought to the front, so the keys act on the figure the user sees.
+        for (SplitPane* pane : panes) {
+            if (!pane->is_leaf() || !pane->has_figure(active)) continue;
+            if (pane->active_figure == active && view.active_figure_index() == active)
+                return dropped;
+            const auto& ids = pane->figure_ids;
+            pane->set_active_local_index(
+                static_cast<std::size_t>(std::find(ids.begin(), ids.end(), active) - ids.begin()));
+            view.set_active_figure_index(active);
+            return true;
+        }
         SplitPane* target = nullptr;
         for (SplitPane* pane : panes)
             if (pane->is_leaf() && pane->has_figure(noted_split_active)) target = pane;

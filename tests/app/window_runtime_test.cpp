@@ -170,6 +170,49 @@ TEST_F(TimelineSync, ClosingAPaneFigureActivatesTheOneItsPaneNowShows) {
     EXPECT_EQ(ctx.input_handler.figure(), registry.get(c));
 }
 
+// Ctrl+Tab and the digit keys pick a figure by tab order, which may lie behind another tab of
+// its pane: that pane shows it and becomes the active pane, so the keys that follow act on
+// the figure on screen.
+TEST_F(TimelineSync, AFigureMadeActiveBehindAnotherTabIsBroughtToTheFront) {
+    FigureManager& fm = *ctx.fig_manager;
+    const auto add = [&] {
+        auto figure = std::make_unique<Figure>(FigureConfig{320, 200});
+        figure->subplot(1, 1, 1);
+        const FigureId added = registry.register_figure(std::move(figure));
+        fm.add_figure(added, FigureState{});
+        return added;
+    };
+    const FigureId c = add(), n = add(), b = add();  // tab order: id, c, n, b
+    SplitViewManager& view = ctx.dock_system.split_view;
+    view.root()->add_figure(id);
+    view.root()->add_figure(b);
+    view.root()->set_active_local_index(0);
+    ASSERT_NE(ctx.dock_system.split_figure_right(id, c, 0.5f), nullptr);
+    view.root()->second->add_figure(n);  // left pane: id (b behind it); right pane: n (c behind it)
+    view.set_active_figure_index(id);
+    fm.switch_to(id);
+    frame();
+    ASSERT_EQ(ctx.input_handler.figure(), registry.get(id));
+
+    const struct {
+        FigureId picked;
+        bool left;
+    } steps[] = {{c, false}, {n, false}, {b, true}, {id, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.picked);
+        fm.switch_to_next();
+        frame();
+        ASSERT_EQ(fm.active_id, step.picked);
+        const SplitPane* pane = view.pane_for_figure(step.picked);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane == view.root()->first.get(), step.left);
+        EXPECT_EQ(pane->active_figure, step.picked);
+        EXPECT_EQ(view.active_figure_index(), step.picked);
+        EXPECT_EQ(state.active_figure_id, step.picked);
+        EXPECT_EQ(ctx.input_handler.figure(), registry.get(step.picked));
+    }
+}
+
 class InterfaceFrame : public TimelineSync {
 protected:
     void SetUp() override {
@@ -290,6 +333,36 @@ TEST_F(InterfaceFrame, LastSubplotScrollsFullyIntoTheCanvas) {
     ui_frame();
     EXPECT_FLOAT_EQ(fig->scroll_y, wheel_end);
     EXPECT_LE(last_bottom(), canvas.y + canvas.h);
+}
+
+// The status bar's zoom is the shown figure's: a figure switched to measures against its own
+// data, and plots without data read 100 %, never the last figure's zoom.
+TEST_F(InterfaceFrame, ZoomReadoutIsTheShownFiguresOwn) {
+    fig->axes[0]->xlim(0.0, 0.25);  // data 0..1: 400 %
+    ui_frame();
+    EXPECT_FLOAT_EQ(ctx.imgui->zoom_level, 4.0f);
+
+    // As many series in its first plot as the first figure's, over 0..100 and shown whole.
+    auto other = std::make_unique<Figure>(FigureConfig{320, 200});
+    Axes& wide = other->subplot(1, 1, 1);
+    wide.line(std::vector<float>{0, 100}, std::vector<float>{0, 1});
+    wide.xlim(0.0, 100.0);
+    const FigureId other_id = registry.register_figure(std::move(other));
+    ctx.fig_manager->add_figure(other_id, FigureState{});
+    // Uploaded, as the renderer would have them after a frame.
+    fig->axes[0]->series()[0]->mark_uploaded();
+    wide.series()[0]->mark_uploaded();
+    ctx.fig_manager->switch_to(other_id);
+    ui_frame();
+    EXPECT_FLOAT_EQ(ctx.imgui->zoom_level, 1.0f);
+
+    // Its plot emptied (Close All Plots leaves an empty one): 100 %.
+    ctx.fig_manager->switch_to(id);
+    ui_frame();
+    ASSERT_FLOAT_EQ(ctx.imgui->zoom_level, 4.0f);
+    fig->axes[0]->remove_series(0);
+    ui_frame();
+    EXPECT_FLOAT_EQ(ctx.imgui->zoom_level, 1.0f);
 }
 
 // What a frame draws (the status bar's readout, the data tip) is read after the zoom or pan

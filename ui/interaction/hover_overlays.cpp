@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <imgui.h>
 
@@ -283,9 +284,15 @@ void Tooltip::draw(ImDrawList* dl, const NearestPointResult& nearest, const Rect
     else if (y > p.y)
         dl->AddTriangleFilled(ImVec2(tip + 6.0f, y), ImVec2(tip - 6.0f, y), ImVec2(tip, y - 6.0f),
                               bg);
-    const ImVec2 anchor(x + w * 0.5f, y + h);
-    if (std::hypot(anchor.x - p.x, anchor.y - p.y) > 20.0f)
-        dashed_line(dl, anchor, p, 4.0f, 3.0f, scaled(tc.crosshair, op * 0.4f));
+    // The leader leaves the box by the side that faces the point, so it never crosses the
+    // box (near the pane's top the box sits below the point, near its bottom beside it).
+    std::optional<ImVec2> anchor;
+    if (y + h <= p.y) anchor = ImVec2(x + w * 0.5f, y + h);
+    else if (y >= p.y) anchor = ImVec2(x + w * 0.5f, y);
+    else if (x >= p.x) anchor = ImVec2(x, y + h * 0.5f);
+    else if (x + w <= p.x) anchor = ImVec2(x + w, y + h * 0.5f);
+    if (anchor && std::hypot(anchor->x - p.x, anchor->y - p.y) > 20.0f)
+        dashed_line(dl, *anchor, p, 4.0f, 3.0f, scaled(tc.crosshair, op * 0.4f));
     if (glow > 0.01f) {
         dl->AddCircleFilled(p, 12.0f, ui::pack(series_color, glow * op * 0.12f), 24);
         dl->AddCircleFilled(p, 7.0f, ui::pack(series_color, op * 0.3f * glow), 16);

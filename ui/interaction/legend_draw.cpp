@@ -109,7 +109,10 @@ bool LegendInteraction::draw(Axes& axes, const Rect& viewport, std::size_t axes_
                              ImGuiWindowFlags_NoBringToFrontOnFocus;
     if (size.rows <= visible_rows) flags |= ImGuiWindowFlags_NoScrollWithMouse;
     if (!draggable) flags |= ImGuiWindowFlags_NoMove;
-    if (!pointer_inside) flags |= ImGuiWindowFlags_NoMouseInputs;
+    // ImGui finds the hovered window by the flags of the last frame: a legend wholly inside
+    // takes the mouse always, or a click made as the pointer arrives would be lost.
+    const bool cut = shown.w < size.w || shown.h < size.h;
+    if (cut && !pointer_inside) flags |= ImGuiWindowFlags_NoMouseInputs;
 
     bool changed = false;
     const bool open = ImGui::Begin(name, nullptr, flags);

@@ -84,6 +84,7 @@ struct WindowUIContext {
     // Cached x extent of the line and scatter data of the active figure's first axes.
     double data_x_min = 0.0;
     double data_x_max = 0.0;
+    const Axes* data_extent_axes = nullptr;  // whose extent it is; only compared
     std::uint64_t data_extent_series_count = 0;
     bool data_extent_valid = false;
     AnimationController anim_controller;

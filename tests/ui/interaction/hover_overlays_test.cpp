@@ -134,6 +134,52 @@ TEST(Tooltip, PlacementFlipsAtTheEdgesAndKeepsItsMinimumWidth) {
     EXPECT_LE(l.y + l.h, 876.0f);
 }
 
+// The dashed leader from the box to its point never crosses the box, wherever the pane's
+// edges put the box: above the point, below it (near the pane's top), or beside it (in a pane
+// too low to hold it above or below).
+TEST(Tooltip, TheLeaderNeverCrossesTheBox) {
+    enum class Place { Above, Below, Beside };
+    const struct {
+        const char* where;
+        Rect pane;
+        float x, y;
+        Place place;
+    } cases[] = {
+        {"above, the usual place", {40, 80, 760, 800}, 500, 500, Place::Above},
+        {"below, under the pane's top", {40, 80, 760, 800}, 400, 100, Place::Below},
+        {"beside, in a pane too low for either", {40, 80, 760, 130}, 790, 120, Place::Beside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        test::ImGuiHarness h(1600, 1000, 0.05f);
+        Tooltip t;
+        NearestPointResult r = point_at(c.x, c.y, 1.0f);
+        r.has_slope = true;
+        r.slope = -3.25;
+        h.bare_frame([&] { t.draw(ImGui::GetForegroundDrawList(), r, c.pane); });
+        ASSERT_EQ(t.opacity, 1.0f);
+        const Tooltip::Layout l = t.layout(r, c.pane);
+        switch (c.place) {
+            case Place::Above: ASSERT_LE(l.y + l.h, c.y); break;
+            case Place::Below: ASSERT_GE(l.y, c.y); break;
+            case Place::Beside: ASSERT_TRUE(l.y < c.y && l.y + l.h > c.y && l.x + l.w <= c.x); break;
+        }
+        const ImU32 leader = ui::pack(theme().crosshair, theme().crosshair.a * 0.4f);
+        std::size_t drawn = 0, inside_box = 0;
+        for (int n = 0; n < h.draw_data()->CmdListsCount; ++n)
+            for (const ImDrawVert& v : h.draw_data()->CmdLists[n]->VtxBuffer) {
+                if (v.col != leader) continue;
+                ++drawn;
+                // The stroke's own width may reach a pixel or two over the edge it leaves by.
+                if (v.pos.x > l.x + 3 && v.pos.x < l.x + l.w - 3 && v.pos.y > l.y + 3 &&
+                    v.pos.y < l.y + l.h - 3)
+                    ++inside_box;
+            }
+        EXPECT_GT(drawn, 0u) << "the point is far enough from the box for a leader";
+        EXPECT_EQ(inside_box, 0u);
+    }
+}
+
 LegendConfig legend_config() {
     LegendConfig c;
     c.position = LegendPosition::TopRight;
@@ -259,6 +305,23 @@ TEST(Legend, ClickTogglesVisibilityAndTheRowFades) {
     st.target_opacity = 0.15f;
     s.di.legend.update(0.001f, s.fig);
     EXPECT_NEAR(st.opacity, 1.0f - 0.85f * 0.1f, 1e-6);
+}
+
+// A slow frame (a big log, a loaded machine) may show the pointer's arrival on a row and its
+// press together: the press is the legend's, not the plot's beneath.
+TEST(Legend, APressInTheFrameThePointerArrivesToggles) {
+    LegendScene s;
+    s.h.mouse_move(300, 500);  // on the plot, away from its legend
+    s.frame();
+    s.frame();
+    const ImVec2 row = s.first_row();
+    s.h.mouse_move(row.x, row.y);
+    s.h.mouse_down(0);
+    s.frame();
+    EXPECT_TRUE(ImGui::GetIO().WantCaptureMouse) << "the plot beneath must not take the press";
+    s.h.mouse_up(0);
+    s.frame();
+    EXPECT_FALSE(s.roll.visible);
 }
 
 // A series hidden before its legend is first drawn (a figure file, a workspace, the
