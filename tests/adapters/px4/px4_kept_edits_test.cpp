@@ -103,12 +103,7 @@ protected:
     }
 
     std::string battery_log() {
-        FloatLog log;
-        log.format("battery_status", "float voltage_v;float current_a")
-            .subscribe(1, 0, "battery_status")
-            .sample(1, 0.5, {12.0f, 1.0f})
-            .sample(1, 1.5, {11.5f, 1.5f});
-        return folder.write("battery.ulg", log.writer().bytes());
+        return folder.write("battery.ulg", battery_only_log().writer().bytes());
     }
 
     TempFolder folder;
