@@ -478,7 +478,8 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
         // The transforms applied to a preset line, for a line drawn for it afresh.
         if (drawn_axes(i) != nullptr) {
             for (std::size_t k = 0; k < drawn_[i].lines.size() && k < lines.size(); ++k) {
-                if (const Series* line = drawn_[i].lines[k].get()) {
+                const Series* line = drawn_[i].lines[k].get();
+                if (line != nullptr && !same_point_edits(lines[k].point_edits, line->point_edits)) {
                     lines[k].point_edits = line->point_edits;
                 }
             }
