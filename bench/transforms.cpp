@@ -74,7 +74,7 @@ BENCHMARK_CAPTURE(BM_Builtin, sin, "sin")->Unit(benchmark::kMillisecond);
 void BM_Scale(benchmark::State& state) {
     const Samples s = pressure_samples(1'000'000);
     quorvel::TransformParams params;
-    params.scale = 0.1f;
+    params.scale = 0.1;
     const DataTransform scale(TransformType::Scale, params);
     std::vector<double> out_x;
     std::vector<double> out_y;

@@ -23,4 +23,8 @@ bool remove_point_edit(std::vector<PointEdit>& edits, std::uint64_t id) {
     return std::erase_if(edits, [id](const PointEdit& edit) { return edit.id == id; }) > 0;
 }
 
+bool same_point_edits(const std::vector<PointEdit>& a, const std::vector<PointEdit>& b) {
+    return std::ranges::equal(a, b, {}, &PointEdit::id, &PointEdit::id);
+}
+
 }  // namespace quorvel

@@ -28,4 +28,8 @@ void apply_point_edits(const std::vector<PointEdit>& edits, std::vector<double>&
 // Takes the edit of that id out of `edits`; false when it is not there.
 bool remove_point_edit(std::vector<PointEdit>& edits, std::uint64_t id);
 
+// Whether both hold the same edits in the same order (told apart by id), so that a copy
+// kept elsewhere is made again only when the list changed.
+bool same_point_edits(const std::vector<PointEdit>& a, const std::vector<PointEdit>& b);
+
 }  // namespace quorvel

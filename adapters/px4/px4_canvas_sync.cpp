@@ -188,18 +188,23 @@ void Px4CanvasSync::shape_column(int rows) {
     }
 }
 
-std::vector<std::size_t> Px4CanvasSync::take_removed_lines(std::size_t row) {
-    std::vector<std::size_t> removed;
+Axes* Px4CanvasSync::drawn_axes(std::size_t row) const {
     Figure* figure = canvas_figure;
     if (figure == nullptr || row >= drawn_.size() || row >= figure->axes.size()) {
+        return nullptr;
+    }
+    Axes* axes = figure->axes[row].get();
+    return drawn_[row].axes.is(axes) ? axes : nullptr;
+}
+
+std::vector<std::size_t> Px4CanvasSync::take_removed_lines(std::size_t row) {
+    std::vector<std::size_t> removed;
+    // Only lines of the canvas as it is now: axes that went, or a figure that is no longer
+    // the canvas, say nothing about what the user removed.
+    if (drawn_axes(row) == nullptr) {
         return removed;
     }
     DrawnRow& drawn = drawn_[row];
-    // Only lines of the canvas as it is now: axes that went, or a figure that is no longer
-    // the canvas, say nothing about what the user removed.
-    if (!drawn.axes.is(figure->axes[row].get())) {
-        return removed;
-    }
     for (std::size_t i = drawn.lines.size(); i-- > 0;) {
         if (drawn.lines[i] == nullptr) {
             removed.push_back(i);
@@ -286,19 +291,17 @@ std::size_t Px4CanvasSync::field_index(FieldsKind kind, std::size_t nth) const {
 
 std::vector<Px4CanvasSync::FieldsKind> Px4CanvasSync::wanted_field_rows(std::size_t first_row) const {
     std::vector<FieldsKind> rows;
-    const Figure* figure = canvas_figure;
     for (const FieldsKind kind : {FieldsKind::Log, FieldsKind::Live}) {
         bool wanted = !fields_of(kind).empty();
         const auto shown = std::find(field_rows_.begin(), field_rows_.end(), kind);
-        if (!wanted && shown != field_rows_.end() && figure != nullptr) {
+        if (!wanted && shown != field_rows_.end()) {
             // Kept while it holds a series the sync did not draw.
             const std::size_t row = first_row + static_cast<std::size_t>(shown - field_rows_.begin());
-            if (row < drawn_.size() && row < figure->axes.size() &&
-                drawn_[row].axes.is(figure->axes[row].get())) {
+            if (const Axes* axes = drawn_axes(row)) {
                 const auto drawn_lines = static_cast<std::size_t>(std::count_if(
                     drawn_[row].lines.begin(), drawn_[row].lines.end(),
                     [](const Checked<Series>& line) { return line != nullptr; }));
-                wanted = figure->axes[row]->series().size() > drawn_lines;
+                wanted = axes->series().size() > drawn_lines;
             }
         }
         if (wanted) {
@@ -309,29 +312,26 @@ std::vector<Px4CanvasSync::FieldsKind> Px4CanvasSync::wanted_field_rows(std::siz
 }
 
 void Px4CanvasSync::drop_drawn_lines(std::size_t row) {
-    Figure* figure = canvas_figure;
     // Only lines of the canvas as it is now: axes of another figure are not the sync's to edit.
-    if (figure == nullptr || row >= drawn_.size() || row >= figure->axes.size() ||
-        !drawn_[row].axes.is(figure->axes[row].get())) {
+    Axes* axes = drawn_axes(row);
+    if (axes == nullptr) {
         return;
     }
     DrawnRow& drawn = drawn_[row];
     for (const Checked<Series>& line : drawn.lines) {
-        remove_from(*figure->axes[row], line);
+        remove_from(*axes, line);
     }
     drawn.lines.clear();
 }
 
 void Px4CanvasSync::take_user_edits_of_fields(std::size_t first_row) {
-    const Figure* figure = canvas_figure;
     for (std::size_t k = 0; k < field_rows_.size(); ++k) {
         const std::size_t row = first_row + k;
         const FieldsKind kind = field_rows_[k];
         for (const std::size_t nth : take_removed_lines(row)) {
             plot_manager_.remove_field(field_index(kind, nth));
         }
-        if (figure == nullptr || row >= drawn_.size() || row >= figure->axes.size() ||
-            !drawn_[row].axes.is(figure->axes[row].get())) {
+        if (drawn_axes(row) == nullptr) {
             continue;
         }
         const DrawnRow& drawn = drawn_[row];
@@ -361,17 +361,17 @@ bool Px4CanvasSync::draw_fields_row(int rows, int row, FieldsKind kind, bool ref
         }
     };
     const bool changed = draw_row(static_cast<std::size_t>(row), axes, fields, style, refresh);
-    if (!show_live_window(static_cast<std::size_t>(row), axes, kind == FieldsKind::Live) && changed &&
-        !fields.empty()) {
+    const bool live = kind == FieldsKind::Live && !fields.empty();
+    if (!show_live_window(static_cast<std::size_t>(row), axes, live) && changed && !fields.empty()) {
         axes.auto_fit();
     }
     return created;
 }
 
-bool Px4CanvasSync::show_live_window(std::size_t row, Axes& axes, bool live_row) {
+bool Px4CanvasSync::show_live_window(std::size_t row, Axes& axes, bool live_fields) {
     DrawnRow& drawn = drawn_[row];
     const std::optional<double> end = plot_manager_.live_window_end();
-    const bool live = live_row && end.has_value() && !fields_of(FieldsKind::Live).empty();
+    const bool live = live_fields && end.has_value();
     if (!live) {
         if (drawn.live_window) {
             axes.presented_buffer(0.0f);  // off: the row fits its data again
@@ -470,16 +470,16 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
     if (force) {
         rebuild_figure_axes(static_cast<int>(groups));
     }
-    Figure& figure = *canvas_figure;
     for (std::size_t i = 0; i < groups; ++i) {
         auto& lines = auto_plot_groups[i].series;
         for (const std::size_t index : take_removed_lines(i)) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
         }
         // The transforms applied to a preset line, for a line drawn for it afresh.
-        if (i < drawn_.size() && i < figure.axes.size() && drawn_[i].axes.is(figure.axes[i].get())) {
+        if (drawn_axes(i) != nullptr) {
             for (std::size_t k = 0; k < drawn_[i].lines.size() && k < lines.size(); ++k) {
-                if (const Series* line = drawn_[i].lines[k].get()) {
+                const Series* line = drawn_[i].lines[k].get();
+                if (line != nullptr && !same_point_edits(lines[k].point_edits, line->point_edits)) {
                     lines[k].point_edits = line->point_edits;
                 }
             }
@@ -504,6 +504,7 @@ void Px4CanvasSync::sync_auto_plot_figure(bool force) {
         }
     }
     field_rows_ = field_rows;
+    Figure& figure = *canvas_figure;
     const auto style = [](LineSeries& line, const AutoPlotSeries& series, bool) {
         line.label(series.label);
     };

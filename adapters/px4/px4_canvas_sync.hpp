@@ -87,6 +87,10 @@ private:
         bool live_window = false;  // the sync made the axes stream the live window
     };
 
+    // The canvas's axes at row `row` while it is the one the sync drew that row into; null
+    // when the row was never drawn, or its axes went or belong to a figure that is no longer
+    // the canvas.
+    Axes* drawn_axes(std::size_t row) const;
     // Entries whose line in row `row` of the canvas was removed by someone else (a delete,
     // a cut), last first; they are forgotten here and the caller drops them from the plot.
     std::vector<std::size_t> take_removed_lines(std::size_t row);
@@ -119,9 +123,9 @@ private:
     // sync: a removed line drops its field; a shown or hidden one, and the transforms applied
     // to it, are noted in its field (so that the line drawn for it afresh is the same).
     void take_user_edits_of_fields(std::size_t first_row);
-    // The live row shows the last `live_window_s` seconds up to the newest message of any
-    // channel; any other row fits its data again. True while live.
-    bool show_live_window(std::size_t row, Axes& axes, bool live_row);
+    // A row of live fields (`live_fields`) shows the last `live_window_s` seconds up to the
+    // newest message of any channel; any other row fits its data again. True while live.
+    bool show_live_window(std::size_t row, Axes& axes, bool live_fields);
     // Holds the live fields while the live row does not follow its window (paused by its
     // pill, or panned or zoomed away).
     void hold_live_fields_while_paused();

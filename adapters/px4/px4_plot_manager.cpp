@@ -155,7 +155,8 @@ void Px4PlotManager::set_field_visible(std::size_t index, bool visible) {
 }
 
 void Px4PlotManager::set_field_point_edits(std::size_t index, const std::vector<PointEdit>& edits) {
-    if (index < fields_.size()) {
+    // Called every poll: the list is copied only when it changed.
+    if (index < fields_.size() && !same_point_edits(fields_[index].point_edits, edits)) {
         fields_[index].point_edits = edits;
     }
 }

@@ -216,7 +216,9 @@ TEST_F(PngExportRun, ExportHoldsWhatTheWindowShows) {
             ASSERT_EQ(ui().fig_manager->active_id, left);
         }
         scroll(left, c.scroll);
-        if (c.scroll > 0.0f) ASSERT_GT(figure(left).scroll_y, 0.0f) << "the rows scroll";
+        if (c.scroll > 0.0f) {
+            ASSERT_GT(figure(left).scroll_y, 0.0f) << "the rows scroll";
+        }
         const Pixels shown = screen();
         const std::string name = std::string("png-export-") + c.name + ".png";
         const auto image = exported(name);

@@ -19,6 +19,7 @@
 #include "core/shape_series.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
+#include "figure_file_bytes.hpp"
 #include "interrupted_writes.hpp"
 #include "io_test_support.hpp"
 
@@ -27,6 +28,7 @@ namespace {
 
 using test::read_bytes;
 using test::TempDir;
+using test::with_section_tag;
 using test::write_bytes;
 
 // A figure holding every 2D kind the file stores (and a shape series, which it does not),
@@ -481,17 +483,6 @@ TEST(FigureFile, AFileReadInPartIsRefusedWithTheReason) {
     fill_3d(deep);
     const std::string deep_bytes = saved_bytes(deep, dir, "deep.quorvel");
 
-    // Every section with tag `from` given tag `to`.
-    const auto with_tag = [](std::string bytes, std::uint16_t from, std::uint16_t to) {
-        for (std::size_t at = 8; at + 6 <= bytes.size(); at += 6 + get_u32(bytes, at + 2)) {
-            const auto tag = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                                        (static_cast<unsigned char>(bytes[at + 1]) << 8));
-            if (tag != from) continue;
-            bytes[at] = static_cast<char>(to & 0xFF);
-            bytes[at + 1] = static_cast<char>(to >> 8);
-        }
-        return bytes;
-    };
     const auto with_u32 = [](std::string bytes, std::size_t at, std::uint32_t value) {
         put_u32(bytes, at, value);
         return bytes;
@@ -508,10 +499,10 @@ TEST(FigureFile, AFileReadInPartIsRefusedWithTheReason) {
         {"one byte after the end", flat_bytes + '\0', "1 byte follows the end marker"},
         {"version 0", with_u32(flat_bytes, 4, 0),
          "format version 0 is unknown (this program reads 1 to 2)"},
-        {"the only axes of an unknown kind", with_tag(deep_bytes, 17, 0xDA11),
+        {"the only axes of an unknown kind", with_section_tag(deep_bytes, 17, 0xDA11),
          "no axes could be read from it: 1 section of an unknown kind (tag 0xda11) and 4 series "
          "sections without their axes skipped"},
-        {"every axes of an unknown kind", with_tag(flat_bytes, 16, 0x0110),
+        {"every axes of an unknown kind", with_section_tag(flat_bytes, 16, 0x0110),
          "no axes could be read from it: 2 sections of an unknown kind (the first with tag 0x0110) "
          "and 6 series sections without their axes skipped"},
     };

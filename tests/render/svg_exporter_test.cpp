@@ -403,8 +403,9 @@ TEST_F(SvgExporterTest, LegendKeepsItsCornerAndStaysOnThePage) {
         const bool left = c.position == LegendPosition::TopLeft || c.position == LegendPosition::BottomLeft;
         const bool bottom = c.position == LegendPosition::BottomLeft || c.position == LegendPosition::BottomRight;
         EXPECT_NEAR(bottom ? box.y + box.h : box.y, bottom ? vp.y + vp.h - 10 : vp.y + 10, written);
-        if (fits_plot)
+        if (fits_plot) {
             EXPECT_NEAR(left ? box.x : box.x + box.w, left ? vp.x + 10 : vp.x + vp.w - 10, 2 * written);
+        }
         if (fits_page) {
             EXPECT_NEAR(box.w, wanted, written);
             EXPECT_EQ(count(document, std::string(">") + lat_label + "</text>"), 1u);

@@ -69,6 +69,16 @@ inline FloatLog two_preset_log() {
     return log;
 }
 
+// Battery alone, two samples: one preset group, and the fields of a hand-picked log plot.
+inline FloatLog battery_only_log() {
+    FloatLog log;
+    log.format("battery_status", "float voltage_v;float current_a")
+        .subscribe(1, 0, "battery_status")
+        .sample(1, 0.5, {12.0f, 1.0f})
+        .sample(1, 1.5, {11.5f, 1.5f});
+    return log;
+}
+
 // "float[n] name", or "float name" for n = 1 (an array of one is listed as a plain field).
 inline std::string float_array(const std::string& name, int n) {
     return n == 1 ? "float " + name : "float[" + std::to_string(n) + "] " + name;

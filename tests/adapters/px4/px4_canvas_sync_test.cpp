@@ -59,14 +59,7 @@ protected:
         return write(log, "presets.ulg");
     }
 
-    std::string battery_only_log() {
-        FloatLog log;
-        log.format("battery_status", "float voltage_v;float current_a")
-            .subscribe(1, 0, "battery_status")
-            .sample(1, 0.5, {12.0f, 1.0f})
-            .sample(1, 1.5, {11.5f, 1.5f});
-        return write(log, "battery.ulg");
-    }
+    std::string battery_only_log() { return write(testing::battery_only_log(), "battery.ulg"); }
 
     std::string no_preset_log() {
         FloatLog log;

@@ -15,6 +15,7 @@
 #include "core/figure.hpp"
 #include "core/series.hpp"
 #include "io/file_chooser.hpp"
+#include "tests/io/figure_file_bytes.hpp"
 #include "tests/adapters/px4/real_log_program.hpp"
 #include "tests/adapters/px4/ulog_test_files.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -208,14 +209,7 @@ TEST_F(Px4FigureFile, ADamagedFileAddsNothingAndSaysWhy) {
 
     std::string ended = saved;
     ended.replace(8, 4, "\xff\xff\xff\x7f");
-    std::string unknown = saved;
-    for (std::size_t at = 8; at + 6 <= unknown.size();) {
-        if (unknown[at] == 16 && unknown[at + 1] == 0) unknown[at + 1] = '\xda';
-        std::uint32_t length = 0;
-        for (int i = 5; i >= 2; --i)
-            length = length << 8 | static_cast<unsigned char>(unknown[at + i]);
-        at += 6 + length;
-    }
+    const std::string unknown = quorvel::test::with_section_tag(saved, 16, 0xDA10);  // every 2D axes
     const struct {
         const char* name;
         std::string bytes;

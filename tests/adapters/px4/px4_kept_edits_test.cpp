@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/custom_transform_dialog.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {
@@ -103,12 +105,7 @@ protected:
     }
 
     std::string battery_log() {
-        FloatLog log;
-        log.format("battery_status", "float voltage_v;float current_a")
-            .subscribe(1, 0, "battery_status")
-            .sample(1, 0.5, {12.0f, 1.0f})
-            .sample(1, 1.5, {11.5f, 1.5f});
-        return folder.write("battery.ulg", log.writer().bytes());
+        return folder.write("battery.ulg", battery_only_log().writer().bytes());
     }
 
     TempFolder folder;
@@ -200,6 +197,55 @@ TEST_F(KeptEditsTest, TransformOnALogFieldStaysWhenAnotherFieldIsAdded) {
         EXPECT_EQ(volts->y, (Floats{12000.0, 11500.0}));
         ASSERT_TRUE(formula.undo.undo());
         EXPECT_EQ(volts->y, raw);
+    }
+}
+
+
+// An edit that counts the copies made of it (each copy of an edit copies its function).
+struct CopyCountedDoubling {
+    explicit CopyCountedDoubling(std::shared_ptr<int> count) : copies(std::move(count)) {}
+    CopyCountedDoubling(const CopyCountedDoubling& other) : copies(other.copies) { ++*copies; }
+    CopyCountedDoubling(CopyCountedDoubling&&) noexcept = default;
+    void operator()(Floats&, Floats& y) const {
+        for (double& value : y) value *= 2.0;
+    }
+    std::shared_ptr<int> copies;
+};
+
+// The edits on a preset line or a hand-picked field's line are noted for its entry when
+// they change, not copied again every frame while nothing does.
+TEST_F(KeptEditsTest, KeptEditsAreNotCopiedAgainWhilePollsChangeNothing) {
+    const std::string path = battery_log();
+    for (const bool presets : {true, false}) {
+        SCOPED_TRACE(presets ? "preset line" : "hand-picked field");
+        ASSERT_TRUE(sync.open_ulog(path));
+        if (!presets) {
+            sync.close_all_plots();
+            sync.plot_field("battery_status", "voltage_v", -1);
+        }
+        sync.poll();
+        const std::string label = presets ? "voltage (V)" : "battery_status.voltage_v";
+        const LineSeries* volts = line_labelled(figure, label);
+        ASSERT_NE(volts, nullptr) << label;
+
+        const auto copies = std::make_shared<int>(0);
+        const PointEdit doubling = make_point_edit("double", CopyCountedDoubling(copies));
+        ASSERT_EQ(apply_point_edit({const_cast<LineSeries*>(volts)}, doubling, nullptr), 1u);
+        sync.poll();  // noted for the line's entry
+        const int noted = *copies;
+        for (int i = 0; i < 10; ++i) sync.poll();
+        EXPECT_EQ(*copies, noted);
+
+        // Noted it is, for a line drawn for the entry afresh.
+        const std::vector<PointEdit>* kept = nullptr;
+        for (const AutoPlotGroup& group : sync.auto_plot_groups)
+            for (const AutoPlotSeries& entry : group.series)
+                if (entry.label == label) kept = &entry.point_edits;
+        for (const PlotField& field : manager.fields())
+            if (field.label == label) kept = &field.point_edits;
+        ASSERT_NE(kept, nullptr);
+        ASSERT_EQ(kept->size(), 1u);
+        EXPECT_EQ(kept->front().id, doubling.id);
     }
 }
 

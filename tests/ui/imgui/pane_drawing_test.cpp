@@ -156,17 +156,20 @@ protected:
     Rect canvas;
 };
 
+// Which figure is active while two panes show figures 2 and 3, with 1 and 4 behind them.
+struct ActiveFigure {
+    FigureId active;
+    const char* what;
+};
+constexpr ActiveFigure kEachActiveFigure[] = {
+    {2, "left pane active"}, {3, "right pane active"}, {1, "active figure is a hidden tab"}};
+
 // "+" in a pane leaves the pane's earlier figure as a hidden tab, and Split Right moves a
 // new figure beside it: each pane shows the legends of the figure it shows, and of no other.
 TEST_F(PaneDrawing, EachPaneShowsTheLegendsOfItsShownFigureOnly) {
     // Left pane: 2 shown, 1 behind it; right pane: 3 shown, 4 behind it.
     split({2, 1}, {3, 4});
-    struct Case {
-        FigureId active;
-        const char* what;
-    };
-    for (const Case c : {Case{2, "left pane active"}, Case{3, "right pane active"},
-                         Case{1, "active figure is a hidden tab"}}) {
+    for (const ActiveFigure& c : kEachActiveFigure) {
         SCOPED_TRACE(c.what);
         draw(c.active);
         EXPECT_TRUE(window_drawn(legend_name(figure(2))));
@@ -210,12 +213,7 @@ TEST_F(PaneDrawing, EachPaneDrawsTheMarkersOfItsShownFigure) {
         ASSERT_TRUE(interaction.pin_marker(&series, 1, &axes));
         dot[id] = ui::pack(series.color, 1.0f);
     }
-    struct Case {
-        FigureId active;
-        const char* what;
-    };
-    for (const Case c : {Case{2, "left pane active"}, Case{3, "right pane active"},
-                         Case{1, "active figure is a hidden tab"}}) {
+    for (const ActiveFigure& c : kEachActiveFigure) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < 3; ++i) draw(c.active);
         EXPECT_TRUE(overlay_color_shown_in(dot[2], pane_of(2))) << "left pane's marker";

@@ -14,6 +14,7 @@
 #include "ui/interaction/data_markers.hpp"
 #include "core/series_3d.hpp"
 #include "io/figure_serializer.hpp"
+#include "io/figure_file_bytes.hpp"
 #include "io/file_chooser.hpp"
 #include "io/io_test_support.hpp"
 #include "io/workspace.hpp"
@@ -570,15 +571,8 @@ TEST(FigureFileCommands, AFileThatIsNotLoadedOverAViewsFigureAddsNothing) {
     Figure source(FigureConfig{640, 480});
     source.subplot(1, 1, 1).line(std::vector<float>{0, 1}, std::vector<float>{1, 2});
     ASSERT_TRUE(FigureSerializer::save(dir.file("unknown axes.quorvel"), source));
-    std::string unknown = test::read_bytes(dir.file("unknown axes.quorvel"));
-    for (std::size_t at = 8; at + 6 <= unknown.size();) {
-        if (unknown[at] == 16 && unknown[at + 1] == 0) unknown[at + 1] = '\xda';
-        std::uint32_t length = 0;
-        for (int i = 5; i >= 2; --i)
-            length = length << 8 | static_cast<unsigned char>(unknown[at + i]);
-        at += 6 + length;
-    }
-    test::write_bytes(dir.file("unknown axes.quorvel"), unknown);
+    test::write_bytes(dir.file("unknown axes.quorvel"),
+                      test::with_section_tag(test::read_bytes(dir.file("unknown axes.quorvel")), 16, 0xDA10));
     const struct {
         std::string answer;
         std::string note;
