@@ -272,6 +272,7 @@ void ImGuiIntegration::new_frame() {
     if (glfw_backend_)
         for (int b = 0; b < MouseButtonQueue::button_count; ++b) io.MouseDown[b] = buttons.down[b];
     refresh_key_mods();
+    feed_held_chars();
     ImGui::NewFrame();
     if (glfw_backend_) {
         // Clicks counted from when the presses came, not from when the frames showed them.
@@ -307,6 +308,30 @@ bool ImGuiIntegration::defer_key_release(int key) {
 void ImGuiIntegration::cancel_held_release(int key) {
     held_key_releases_.erase(std::remove(held_key_releases_.begin(), held_key_releases_.end(), key),
                              held_key_releases_.end());
+}
+
+bool ImGuiIntegration::modifier_release_held() const {
+    return std::any_of(held_key_releases_.begin(), held_key_releases_.end(), [](int key) {
+        return key == GLFW_KEY_LEFT_CONTROL || key == GLFW_KEY_RIGHT_CONTROL ||
+               key == GLFW_KEY_LEFT_ALT || key == GLFW_KEY_RIGHT_ALT ||
+               key == GLFW_KEY_LEFT_SUPER || key == GLFW_KEY_RIGHT_SUPER;
+    });
+}
+
+bool ImGuiIntegration::defer_char(unsigned int codepoint) {
+    if (!initialized_) return false;
+    // Once one waits, the later ones wait behind it: typed order is kept.
+    if (held_chars_.empty() && !modifier_release_held()) return false;
+    held_chars_.push_back(codepoint);
+    return true;
+}
+
+// Before NewFrame, once the modifier is let up: this frame reads it up and takes the text.
+void ImGuiIntegration::feed_held_chars() {
+    if (held_chars_.empty() || modifier_release_held()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    for (const unsigned int codepoint : held_chars_) io.AddInputCharacter(codepoint);
+    held_chars_.clear();
 }
 
 // After NewFrame: the frame sees the press, and the key is up from here on. The modifier
@@ -345,6 +370,7 @@ void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
     io.DisplayFramebufferScale = ImVec2(input.framebuffer_scale, input.framebuffer_scale);
     if (vulkan_backend_) ImGui_ImplVulkan_NewFrame();
     refresh_key_mods();
+    feed_held_chars();
     ImGui::NewFrame();
     release_held_keys();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);

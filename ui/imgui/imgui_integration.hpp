@@ -187,6 +187,11 @@ public:
     // A key pressed again before its held-back release reached a frame is held: that release
     // is dropped, or the next frame would let the key up under the finger.
     void cancel_held_release(int key);
+    // Characters typed after a chord whose modifier's release is held back (Ctrl+A, then a
+    // path typed at once) wait for the frame after the chord's: the chord's frame still reads
+    // Ctrl as held, and a text field drops characters typed with Ctrl. True when `codepoint`
+    // waits; it reaches ImGui, in order, as the next frame without such a release starts.
+    bool defer_char(unsigned int codepoint);
     // A mouse button change from the window at window point (x, y). Each is shown by a frame
     // of its own (see MouseButtonQueue), so quick clicks on slow frames are all seen.
     void on_mouse_button(int button, int action, float x, float y);
@@ -579,7 +584,10 @@ private:
     GLFWwindow* window_ = nullptr;
     bool glfw_backend_ = false;  // ImGui's GLFW backend was started on window_
     std::vector<int> held_key_releases_;  // keys whose release waits for a frame to start
+    std::vector<unsigned int> held_chars_;  // typed after a held-back modifier release
     void release_held_keys();
+    bool modifier_release_held() const;
+    void feed_held_chars();
     void refresh_key_mods();
     bool key_mods_stale_ = false;  // a held-back release changed the keys after a frame began
     MouseButtonQueue mouse_buttons_;

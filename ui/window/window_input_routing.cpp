@@ -211,7 +211,8 @@ void WindowManager::glfw_char_callback(GLFWwindow* handle, unsigned int codepoin
     const Target t = find_target(handle);
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
-    if (scope.imgui()) ImGui_ImplGlfw_CharCallback(handle, codepoint);
+    if (scope.imgui() && !(t.ui->imgui && t.ui->imgui->defer_char(codepoint)))
+        ImGui_ImplGlfw_CharCallback(handle, codepoint);
     t.manager->request_redraw("char");
 }
 

@@ -279,6 +279,31 @@ TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
     EXPECT_TRUE(mods_agree);
 }
 
+// Ctrl+A and then a path typed before the next frame (a quick typist on a slow frame): the
+// chord's frame selects the field's text, and the characters replace it in the frame after,
+// none lost to the Ctrl the chord's frame still reads as held.
+TEST_F(WindowRoutingTest, TextTypedRightAfterACtrlChordReplacesTheSelection) {
+    char text[64] = "old/path";
+    auto field = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("typing");
+        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##path", text, sizeof text);
+        ImGui::End();
+    };
+    for (int i = 0; i < 3; ++i) headless_frame(field);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, press, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, 'A', 0, press, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, 'A', 0, release, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, release, 0);
+    for (const char c : std::string("/w")) WindowManager::glfw_char_callback(handle, c);
+    headless_frame(field);
+    for (const char c : std::string("ork")) WindowManager::glfw_char_callback(handle, c);
+    headless_frame(field);
+    headless_frame(field);
+    EXPECT_STREQ(text, "/work");
+}
+
 // Backspace tapped and then held before the next frame (a quick tap, then a long press): the
 // new press cancels the tap's held-back release, so the key stays down and repeats until its
 // own release.
