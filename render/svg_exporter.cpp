@@ -427,16 +427,22 @@ void write_markers(SvgText& out, const Rect& vp, const PlotMapping& map, const A
         out << "      <rect x=\"" << Num{left + 1} << "\" y=\"" << Num{top + 2} << "\" width=\""
             << Num{w} << "\" height=\"" << Num{h} << "\" rx=\"8\" fill=\"#000\" fill-opacity=\"0.12\"/>\n";
         out << "      <rect x=\"" << Num{left} << "\" y=\"" << Num{top} << "\" width=\"" << Num{w}
-            << "\" height=\"" << Num{h} << "\" rx=\"8\" fill=\"white\"/>\n";
-        out << "      <polygon points=\"" << Num{px - 7} << "," << Num{base} << " " << Num{px + 7}
-            << "," << Num{base} << " " << Num{px} << "," << Num{tip} << "\" fill=\"white\"/>\n";
-        out << "      <rect x=\"" << Num{left} << "\" y=\"" << Num{top} << "\" width=\"" << Num{w}
             << "\" height=\"" << Num{h}
-            << "\" rx=\"8\" fill=\"none\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
+            << "\" rx=\"8\" fill=\"white\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
+        // The pointer joins the box: its base hides the box's edge, its sides are outlined,
+        // since the white box on the white page has no background to stand out against.
+        const float inside = above ? base - 1.0f : base + 1.0f;
+        out << "      <polygon points=\"" << Num{px - 7} << "," << Num{inside} << " " << Num{px + 7}
+            << "," << Num{inside} << " " << Num{px} << "," << Num{tip} << "\" fill=\"white\"/>\n";
+        out << "      <polyline points=\"" << Num{px - 7} << "," << Num{base} << " " << Num{px} << ","
+            << Num{tip} << " " << Num{px + 7} << "," << Num{base}
+            << "\" fill=\"none\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
         out << "      <rect x=\"" << Num{left} << "\" y=\"" << Num{top + 8} << "\" width=\"2.5\" height=\""
             << Num{std::max(h - 16.0f, 0.0f)} << "\" fill=\"" << m.color
             << "\" fill-opacity=\"0.85\"/>\n";
-        out << "      <g font-family=\"sans-serif\" font-size=\"" << Num{font_size} << "\">\n";
+        // The blanks between the coordinates are kept, as the screen shows them.
+        out << "      <g font-family=\"sans-serif\" font-size=\"" << Num{font_size}
+            << "\" xml:space=\"preserve\">\n";
         float line_top = top + 5.0f;
         for (const Line& line : lines) {
             out << "        <text x=\"" << Num{left + 8} << "\" y=\"" << Num{line_top + baseline}

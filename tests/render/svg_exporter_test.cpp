@@ -538,6 +538,11 @@ std::vector<std::string> marker_groups(const std::string& document) {
     return groups;
 }
 
+// Where a tip's callout box starts: the rect with the callout's border.
+std::size_t callout_box(const std::string& group) {
+    return group.rfind("<rect", group.find("stroke=\"#ccc\""));
+}
+
 // A data tip is drawn over its plot as the screen draws it: a dot on its point, a callout
 // above (below where the plot's top would cut it) holding the series name, coordinates and
 // slope it was given, kept inside the plot sideways. Tips of another plot, or whose point
@@ -571,18 +576,22 @@ TEST_F(SvgExporterTest, DataMarkersShowTheirDotAndCallout) {
     const std::string& full = groups[0];
     EXPECT_TRUE(has(full, "<circle cx=\"225\" cy=\"140\" r=\"6\" fill=\"white\"/>")) << full;
     EXPECT_TRUE(has(full, "<circle cx=\"225\" cy=\"140\" r=\"4.5\" fill=\"rgb(255,127,0)\"/>"));
-    EXPECT_FLOAT_EQ(attribute(full, full.find("fill=\"white\"/>\n      <rect"), "y"), 71.0f);
-    EXPECT_FLOAT_EQ(attribute(full, full.find("fill=\"white\"/>\n      <rect"), "height"), 52.0f);
+    const auto full_box = callout_box(full);
+    EXPECT_FLOAT_EQ(attribute(full, full_box, "y"), 71.0f);
+    EXPECT_FLOAT_EQ(attribute(full, full_box, "height"), 52.0f);
     EXPECT_TRUE(has(full, "fill=\"#222\">speed &lt;m/s&gt;</text>"));
     EXPECT_TRUE(has(full, "fill=\"#555\">X: 5   Y: 5</text>"));
     EXPECT_TRUE(has(full, "fill=\"#555\">dy/dx: 1</text>"));
-    EXPECT_TRUE(has(full, "points=\"218,123 232,123 225,130\"")) << "the pointer, tip 10 px over";
+    EXPECT_TRUE(has(full, "<polyline points=\"218,123 225,130 232,123\""))
+        << "the pointer, tip 10 px over the point";
+    // The coordinates keep the blanks between them.
+    EXPECT_TRUE(has(full, "font-size=\"12\" xml:space=\"preserve\">"));
 
     // Near the top the callout goes below the point, one line tall; near the right edge it
     // stays 2 px inside the plot.
     const std::string& low = groups[1];
     EXPECT_EQ(count(low, "<text"), 1u) << low;
-    const auto box = low.find("fill=\"white\"/>\n      <rect");
+    const auto box = callout_box(low);
     EXPECT_FLOAT_EQ(attribute(low, box, "y"), 50.0f + 17.0f);
     EXPECT_FLOAT_EQ(attribute(low, box, "height"), 22.0f);
     EXPECT_NEAR(attribute(low, box, "x") + attribute(low, box, "width"), 380.0f - 2.0f, written);
