@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/logger.hpp"
 #include "render/svg_exporter.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 
 namespace quorvel {
 namespace {
@@ -26,18 +29,31 @@ WindowUIContext* window_showing(const WindowManager& windows, FigureId id) {
     return nullptr;
 }
 
+// The data tips pinned in the figure's plots, as the windows show them: a figure's markers
+// are kept by the window it is in, and go with it to another.
+std::vector<SvgMarker> markers_of(const WindowManager& windows, const Figure& figure) {
+    std::vector<SvgMarker> markers;
+    for (WindowContext* window : windows.active_windows()) {
+        if (!window->ui_ctx || !window->ui_ctx->data_interaction) continue;
+        std::vector<SvgMarker> shown = window->ui_ctx->data_interaction->markers.exported(figure);
+        std::move(shown.begin(), shown.end(), std::back_inserter(markers));
+    }
+    return markers;
+}
+
 // The document is laid out at the figure's own width, while a window lays its axes out in
 // the pane that shows it; the pane's layout is kept for the input and drawing that follow.
 // Its rows keep the plot height the pane keeps them (the figure's smallest row height), so
 // a figure of more rows than its height holds is written as a taller page, as the pane
 // scrolls through it, not with every plot squeezed to nothing.
-bool write_at_own_size(const std::string& path, Figure& figure, std::string& why) {
+bool write_at_own_size(const std::string& path, Figure& figure,
+                       std::span<const SvgMarker> markers, std::string& why) {
     std::vector<Rect> shown;
     for (const auto& axes : figure.axes) shown.push_back(axes ? axes->viewport : Rect{});
     for (const auto& axes : figure.all_axes) shown.push_back(axes ? axes->viewport : Rect{});
     const float page = figure.compute_page_layout();
     const bool written = SvgExporter::write_svg(
-        path, figure, static_cast<std::uint32_t>(std::ceil(page)), &why);
+        path, figure, static_cast<std::uint32_t>(std::ceil(page)), markers, &why);
     auto next = shown.begin();
     for (const auto& axes : figure.axes)
         if (const Rect r = *next++; axes) axes->viewport = r;
@@ -74,7 +90,10 @@ void App::write_svg_export(FigureId id, const std::string& path, WindowUIContext
     Figure* figure = registry_.get(id);
     if (figure == nullptr) {
         why = "its figure was closed";
-    } else if (write_at_own_size(path, *figure, why)) {
+    } else if (write_at_own_size(path, *figure,
+                                 rt.window_manager ? markers_of(*rt.window_manager, *figure)
+                                                   : std::vector<SvgMarker>{},
+                                 why)) {
         why.clear();
     } else if (why.empty()) {
         why = "the file could not be written";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/logger.hpp"
 #include "core/ticks.hpp"
 #include "files/atomic_file.hpp"
+#include "render/svg_marker.hpp"
 #include "render/svg_text_width.hpp"
 
 namespace quorvel {
@@ -363,9 +365,100 @@ void write_legend(SvgText& out, const Rect& vp, const Axes& axes, LegendPosition
     out << "    </g>\n";
 }
 
+// A text of a marker's callout, cut to `room` and ended in an ellipsis when it is wider
+// (the screen wraps such a text, which SVG cannot).
+void write_fitted(SvgText& out, std::string_view text, float font_size, float room) {
+    constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+    if (estimated_text_width(text, font_size) <= room) {
+        out << Esc{text};
+        return;
+    }
+    const float cut = room - estimated_text_width(ellipsis, font_size);
+    out << Esc{fitting_start(text, font_size, cut)} << ellipsis;
+}
+
+// The data tips pinned in this plot, over everything else as on screen: a dot on the point
+// and a callout with the series name, the coordinates and the slope. The callout sits above
+// the point, below it when the plot's top would cut it, and is kept inside the plot sideways.
+// A tip whose point lies outside the plot is not drawn.
+void write_markers(SvgText& out, const Rect& vp, const PlotMapping& map, const Axes& axes,
+                   std::span<const SvgMarker> markers) {
+    constexpr float font_size = 12.0f;   // the screen's callout text, 0.78 of its 16 px font
+    constexpr float line_gap = 3.0f;
+    constexpr float baseline = 0.8f * font_size;  // below the top of its line
+    constexpr float most_text = 300.0f;  // the screen wraps texts at this width
+    constexpr float point_gap = 17.0f;   // from the point to the callout's near edge
+    constexpr float tip_gap = 10.0f;     // from the point to the pointer's tip
+    for (const SvgMarker& m : markers) {
+        if (m.axes != &axes) continue;
+        const float sx = map.x(m.x);
+        const float sy = map.y(m.y);
+        if (!finite(sx, sy) || sx < vp.x || sx > vp.x + vp.w || sy < vp.y || sy > vp.y + vp.h)
+            continue;
+        struct Line {
+            std::string_view text;
+            const char* fill;
+        };
+        std::vector<Line> lines;
+        if (!m.label.empty()) lines.push_back({m.label, "#222"});
+        lines.push_back({m.coordinates, "#555"});
+        if (!m.slope.empty()) lines.push_back({m.slope, "#555"});
+        float widest = 0.0f;
+        for (const Line& line : lines)
+            widest = std::max(widest, std::min(estimated_text_width(line.text, font_size), most_text));
+        const float w = widest + 16.0f;
+        const float h = static_cast<float>(lines.size()) * (font_size + line_gap) - line_gap + 10.0f;
+        const bool above = sy - point_gap - h >= vp.y;
+        const float top = above ? sy - point_gap - h : sy + point_gap;
+        float left = sx - w * 0.5f;
+        if (left < vp.x + 2.0f) left = vp.x + 2.0f;
+        if (left + w > vp.x + vp.w - 2.0f) left = vp.x + vp.w - 2.0f - w;
+        const float px = std::clamp(sx, left + 8.0f, std::max(left + 8.0f, left + w - 8.0f));
+        const float base = above ? sy - point_gap : sy + point_gap;
+        const float tip = above ? sy - tip_gap : sy + tip_gap;
+
+        out << "    <g class=\"data-marker\">\n";
+        out << "      <circle cx=\"" << Num{sx} << "\" cy=\"" << Num{sy}
+            << "\" r=\"6\" fill=\"white\"/>\n";
+        out << "      <circle cx=\"" << Num{sx} << "\" cy=\"" << Num{sy} << "\" r=\"4.5\" fill=\""
+            << m.color << "\"/>\n";
+        out << "      <circle cx=\"" << Num{sx} << "\" cy=\"" << Num{sy}
+            << "\" r=\"6\" fill=\"none\" stroke=\"#000\" stroke-opacity=\"0.4\" stroke-width=\"1\"/>\n";
+        out << "      <rect x=\"" << Num{left + 1} << "\" y=\"" << Num{top + 2} << "\" width=\""
+            << Num{w} << "\" height=\"" << Num{h} << "\" rx=\"8\" fill=\"#000\" fill-opacity=\"0.12\"/>\n";
+        out << "      <rect x=\"" << Num{left} << "\" y=\"" << Num{top} << "\" width=\"" << Num{w}
+            << "\" height=\"" << Num{h}
+            << "\" rx=\"8\" fill=\"white\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
+        // The pointer joins the box: its base hides the box's edge, its sides are outlined,
+        // since the white box on the white page has no background to stand out against.
+        const float inside = above ? base - 1.0f : base + 1.0f;
+        out << "      <polygon points=\"" << Num{px - 7} << "," << Num{inside} << " " << Num{px + 7}
+            << "," << Num{inside} << " " << Num{px} << "," << Num{tip} << "\" fill=\"white\"/>\n";
+        out << "      <polyline points=\"" << Num{px - 7} << "," << Num{base} << " " << Num{px} << ","
+            << Num{tip} << " " << Num{px + 7} << "," << Num{base}
+            << "\" fill=\"none\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
+        out << "      <rect x=\"" << Num{left} << "\" y=\"" << Num{top + 8} << "\" width=\"2.5\" height=\""
+            << Num{std::max(h - 16.0f, 0.0f)} << "\" fill=\"" << m.color
+            << "\" fill-opacity=\"0.85\"/>\n";
+        // The blanks between the coordinates are kept, as the screen shows them.
+        out << "      <g font-family=\"sans-serif\" font-size=\"" << Num{font_size}
+            << "\" xml:space=\"preserve\">\n";
+        float line_top = top + 5.0f;
+        for (const Line& line : lines) {
+            out << "        <text x=\"" << Num{left + 8} << "\" y=\"" << Num{line_top + baseline}
+                << "\" fill=\"" << line.fill << "\">";
+            write_fitted(out, line.text, font_size, most_text);
+            out << "</text>\n";
+            line_top += font_size + line_gap;
+        }
+        out << "      </g>\n"
+            << "    </g>\n";
+    }
+}
+
 // `legend` is where the figure's legends go, none when the screen hides them.
 void write_axes(SvgText& out, const Axes& axes, std::optional<LegendPosition> legend,
-                const Page& page) {
+                const Page& page, std::span<const SvgMarker> markers) {
     const Rect vp = axes.viewport;
     // Each limits query may scan the data: once each, and the ticks from the same limits.
     const AxisLimits xl = axes.x_limits();
@@ -426,6 +519,7 @@ void write_axes(SvgText& out, const Axes& axes, std::optional<LegendPosition> le
     }
 
     if (legend) write_legend(out, vp, axes, *legend, page);
+    write_markers(out, vp, map, axes, markers);
     out << "  </g>\n";
 }
 
@@ -436,6 +530,11 @@ std::string SvgExporter::to_string(const Figure& figure) {
 }
 
 std::string SvgExporter::to_string(const Figure& figure, std::uint32_t page_height) {
+    return to_string(figure, page_height, {});
+}
+
+std::string SvgExporter::to_string(const Figure& figure, std::uint32_t page_height,
+                                   std::span<const SvgMarker> markers) {
     SvgText out;
     const std::string width = std::to_string(figure.width);
     const std::string height = std::to_string(std::max(figure.height, page_height));
@@ -450,7 +549,7 @@ std::string SvgExporter::to_string(const Figure& figure, std::uint32_t page_heig
     const Page page{static_cast<float>(figure.width),
                     static_cast<float>(std::max(figure.height, page_height))};
     for (const auto& axes : figure.axes) {
-        if (axes) write_axes(out, *axes, legend, page);
+        if (axes) write_axes(out, *axes, legend, page, markers);
     }
     out << "</svg>\n";
     return out.take();
@@ -462,8 +561,14 @@ bool SvgExporter::write_svg(const std::string& path, const Figure& figure, std::
 
 bool SvgExporter::write_svg(const std::string& path, const Figure& figure,
                             std::uint32_t page_height, std::string* error) {
+    return write_svg(path, figure, page_height, {}, error);
+}
+
+bool SvgExporter::write_svg(const std::string& path, const Figure& figure,
+                            std::uint32_t page_height, std::span<const SvgMarker> markers,
+                            std::string* error) {
     std::string why;
-    if (write_file_atomically(path, to_string(figure, page_height), &why)) return true;
+    if (write_file_atomically(path, to_string(figure, page_height, markers), &why)) return true;
     if (error != nullptr) {
         *error = std::move(why);
     } else {

@@ -37,6 +37,7 @@
 #include "render/vulkan_backend.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
@@ -391,6 +392,42 @@ TEST_F(WindowedRequests, SvgExportsAreWrittenAfterTheFrameThatAskedForThem) {
     }
     EXPECT_EQ(log_.count("export: Saved SVG: " + exported), 2u);
     EXPECT_EQ(log_.count("export: Saved SVG: " + (here / "altitude.svg").string()), 1u);
+}
+
+// The data tips pinned in a window are in the SVG of its figure, as in its PNG: each with its
+// dot in the series colour and the name and numbers its callout shows on screen. A tip on a
+// series the user hid is left out, as the screen leaves it out.
+TEST_F(WindowedRequests, SvgExportHoldsTheDataTipsTheScreenShows) {
+    Figure& figure = plotted(*app_, 1600, 1000);
+    Axes& axes = *figure.axes[0];
+    auto& altitude = static_cast<LineSeries&>(*axes.series()[0]);
+    altitude.label("altitude");
+    const std::vector<float> xs{0, 1, 2, 3, 4, 5}, ys{2, 2, 3, 3, 4, 4};
+    auto& battery = axes.line(xs, ys);
+    battery.label("battery");
+    battery.color = {0.0f, 0.0f, 1.0f, 1.0f};
+    start();
+    const fs::path here = work_in_dir();
+    idle();
+    DataMarkerManager& markers = main_->ui_ctx->data_interaction->markers;
+    markers.add(3, 5, &altitude, 3, &axes, 0.0, false);
+    markers.add(2, 3, &battery, 2, &axes, 0.0, false);
+    battery.visible = false;
+    const std::string numbers = DataMarkerManager::coordinate_text(
+        markers.markers()[0], axes.viewport, axes.x_limits(), axes.y_limits());
+
+    EXPECT_EQ(result("execute_command", {{"command_id", "file.export_svg"}}),
+              Json({{"executed", "file.export_svg"}}));
+    const std::string svg = read_text(here / "quorvel_export.svg");
+    const auto tip = svg.find("<g class=\"data-marker\">");
+    ASSERT_NE(tip, std::string::npos) << svg;
+    EXPECT_EQ(svg.find("<g class=\"data-marker\">", tip + 1), std::string::npos) << "one tip shown";
+    const std::string group = svg.substr(tip, svg.find("\n    </g>\n", tip) - tip);
+    EXPECT_NE(group.find("r=\"4.5\" fill=\"rgb(255,0,0)\""), std::string::npos) << group;
+    EXPECT_NE(group.find(">altitude</text>"), std::string::npos) << group;
+    EXPECT_NE(group.find(">" + numbers + "</text>"), std::string::npos) << numbers << "\n" << group;
+    EXPECT_EQ(svg.find("battery"), std::string::npos) << "hidden, in the plot and its tips";
+    EXPECT_EQ(markers.size(), 2u) << "the hidden series keeps its tip";
 }
 
 // The frame of every plot in an SVG document (x, y, width, height), in document order.

@@ -528,6 +528,78 @@ TEST_F(SvgExporterTest, HostileTextsStayWellFormed) {
     EXPECT_TRUE(has(document, "\">y" + r + "</text>\n"));
 }
 
+// The data tips of a plot, each group as the document writes it, in order.
+std::vector<std::string> marker_groups(const std::string& document) {
+    std::vector<std::string> groups;
+    const std::string start = "<g class=\"data-marker\">";
+    for (auto at = document.find(start); at != std::string::npos; at = document.find(start, at + 1)) {
+        const auto end = document.find("\n    </g>\n", at);
+        groups.push_back(document.substr(at, end - at));
+    }
+    return groups;
+}
+
+// Where a tip's callout box starts: the rect with the callout's border.
+std::size_t callout_box(const std::string& group) {
+    return group.rfind("<rect", group.find("stroke=\"#ccc\""));
+}
+
+// A data tip is drawn over its plot as the screen draws it: a dot on its point, a callout
+// above (below where the plot's top would cut it) holding the series name, coordinates and
+// slope it was given, kept inside the plot sideways. Tips of another plot, or whose point
+// lies outside this one, are left out; without tips the document is unchanged.
+TEST_F(SvgExporterTest, DataMarkersShowTheirDotAndCallout) {
+    Figure figure(FigureConfig{400, 300});
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.xlim(0, 10);
+    axes.ylim(0, 10);
+    const std::vector<float> x = {0, 10};
+    axes.line(x, x).label("speed");
+    figure.compute_layout();  // the plot is 70, 40, 310 x 200: X(v) = 70 + 31 v, Y(v) = 240 - 20 v
+    Axes other;
+
+    const Color orange{1.0f, 0.5f, 0.0f, 1.0f};
+    const std::vector<SvgMarker> markers = {
+        {&axes, 5, 5, orange, "speed <m/s>", "X: 5   Y: 5", "dy/dx: 1"},
+        {&axes, 9.9, 9.5, orange, "", "X: 9.9   Y: 9.5", ""},
+        {&axes, 12, 5, orange, "beyond", "X: 12   Y: 5", ""},
+        {&other, 5, 5, orange, "elsewhere", "X: 5   Y: 5", ""},
+    };
+    const std::string document = SvgExporter::to_string(figure, 300, markers);
+    EXPECT_EQ(xml_errors(document), "");
+    const std::vector<std::string> groups = marker_groups(document);
+    ASSERT_EQ(groups.size(), 2u) << document;
+    EXPECT_FALSE(has(document, "beyond"));
+    EXPECT_FALSE(has(document, "elsewhere"));
+
+    // Three lines of 12 px with 3 px between and 5 px padding: 52 px tall, its bottom 17 px
+    // over the point; the name dark, the numbers lighter, the accent bar in the series colour.
+    const std::string& full = groups[0];
+    EXPECT_TRUE(has(full, "<circle cx=\"225\" cy=\"140\" r=\"6\" fill=\"white\"/>")) << full;
+    EXPECT_TRUE(has(full, "<circle cx=\"225\" cy=\"140\" r=\"4.5\" fill=\"rgb(255,127,0)\"/>"));
+    const auto full_box = callout_box(full);
+    EXPECT_FLOAT_EQ(attribute(full, full_box, "y"), 71.0f);
+    EXPECT_FLOAT_EQ(attribute(full, full_box, "height"), 52.0f);
+    EXPECT_TRUE(has(full, "fill=\"#222\">speed &lt;m/s&gt;</text>"));
+    EXPECT_TRUE(has(full, "fill=\"#555\">X: 5   Y: 5</text>"));
+    EXPECT_TRUE(has(full, "fill=\"#555\">dy/dx: 1</text>"));
+    EXPECT_TRUE(has(full, "<polyline points=\"218,123 225,130 232,123\""))
+        << "the pointer, tip 10 px over the point";
+    // The coordinates keep the blanks between them.
+    EXPECT_TRUE(has(full, "font-size=\"12\" xml:space=\"preserve\">"));
+
+    // Near the top the callout goes below the point, one line tall; near the right edge it
+    // stays 2 px inside the plot.
+    const std::string& low = groups[1];
+    EXPECT_EQ(count(low, "<text"), 1u) << low;
+    const auto box = callout_box(low);
+    EXPECT_FLOAT_EQ(attribute(low, box, "y"), 50.0f + 17.0f);
+    EXPECT_FLOAT_EQ(attribute(low, box, "height"), 22.0f);
+    EXPECT_NEAR(attribute(low, box, "x") + attribute(low, box, "width"), 380.0f - 2.0f, written);
+
+    EXPECT_EQ(SvgExporter::to_string(figure, 300, {}), SvgExporter::to_string(figure));
+}
+
 TEST_F(SvgExporterTest, WriteSvgWritesTheDocumentOrReportsFailure) {
     TempDir dir;
     Figure figure(FigureConfig{300, 200});

@@ -122,6 +122,22 @@ void DataMarkerManager::adopt(std::vector<DataMarker> markers) {
     for (DataMarker& m : markers) markers_.push_back(std::move(m));
 }
 
+std::vector<SvgMarker> DataMarkerManager::exported(const Figure& figure) const {
+    std::vector<SvgMarker> out;
+    for (const auto& axes : figure.axes) {
+        if (!axes) continue;
+        const AxisLimits x = axes->x_limits();
+        const AxisLimits y = axes->y_limits();
+        for (const DataMarker& m : markers_) {
+            if (!passes(m, axes.get())) continue;
+            const CalloutTexts t = texts_of(m, axes->viewport, x, y);
+            out.push_back({axes.get(), m.data_x, m.data_y, m.color, m.label, t.coords,
+                           m.has_slope ? std::string(t.slope) : std::string()});
+        }
+    }
+    return out;
+}
+
 void DataMarkerManager::data_to_screen(double x, double y, const Rect& v, double xmin,
                                        double xmax, double ymin, double ymax, float& sx,
                                        float& sy) {

@@ -7,6 +7,7 @@
 
 #include "core/lifetime.hpp"
 #include "core/types.hpp"
+#include "render/svg_marker.hpp"
 
 struct ImDrawList;
 
@@ -74,6 +75,10 @@ public:
     // its neighbours (or what a pixel spans where they are alike).
     static std::string coordinate_text(const DataMarker& marker, const Rect& viewport,
                                        const AxisLimits& x, const AxisLimits& y);
+
+    // The markers the screen draws in the figure's plots, in order, with their callouts'
+    // texts as the plots show them now (read before an export lays the figure out anew).
+    std::vector<SvgMarker> exported(const Figure& figure) const;
 
     const std::vector<DataMarker>& markers() const { return markers_; }
     std::size_t size() const { return markers_.size(); }

@@ -297,6 +297,44 @@ TEST_F(DataInteractionTest, AMarkerOnAHiddenSeriesGoesAndComesBackWithIt) {
     EXPECT_EQ(m.size(), 1u) << "kept while hidden";
 }
 
+// An export takes the markers the screen draws in the figure's plots, in the screen's order,
+// with the texts of their callouts: not those of a hidden series, of another figure, or
+// without a plot. The numbers are read in the plot as shown (its pixels decide the digits).
+TEST_F(DataInteractionTest, AnExportTakesTheMarkersTheScreenDraws) {
+    Plot p;
+    Plot elsewhere;
+    const std::vector<float> x{2, 5, 8}, y{5, 6, 5};
+    LineSeries& speed = p.ax.line(x, y);
+    speed.label("speed");
+    speed.color = {1, 0, 0, 1};
+    LineSeries& hidden = p.ax.line(x, y);
+    hidden.label("hidden");
+    hidden.visible = false;
+    LineSeries& other = elsewhere.ax.line(x, y);
+    DataMarkerManager m;
+    m.add(5, 6, &speed, 1, &p.ax, -0.25, true);
+    m.add(2, 5, &hidden, 0, &p.ax, 0, false);
+    m.add(8, 5, &other, 2, &elsewhere.ax, 0, false);
+    m.add(4, 4, nullptr, 0, nullptr, 0, false);
+    m.add(8, 5, &speed, 2, &p.ax, 0, false);
+
+    const std::vector<SvgMarker> out = m.exported(p.fig);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].axes, &p.ax);
+    EXPECT_EQ(out[0].x, 5.0);
+    EXPECT_EQ(out[0].y, 6.0);
+    EXPECT_EQ(out[0].color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(out[0].label, "speed");
+    EXPECT_EQ(out[0].coordinates, DataMarkerManager::coordinate_text(m.markers()[0], p.ax.viewport,
+                                                                     {0, 10}, {0, 10}));
+    EXPECT_EQ(out[0].slope, "dy/dx: -0.25");
+    EXPECT_EQ(out[1].x, 8.0);
+    EXPECT_EQ(out[1].slope, "") << "no slope, no slope line";
+
+    hidden.visible = true;
+    EXPECT_EQ(m.exported(p.fig).size(), 3u) << "shown again, exported again";
+}
+
 TEST_F(DataInteractionTest, CalloutSitsAboveOrFlipsBelowAndStaysInside) {
     const Rect v{100, 50, 600, 400};
     DataMarker plain;
