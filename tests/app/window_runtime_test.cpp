@@ -49,6 +49,26 @@ protected:
         scheduler.begin_frame();
         runtime.update(ctx, state, scheduler, true, dt, nullptr, nullptr);
     }
+    // Three more figures, in tab order after `id`, and two panes: the left shows `id` with
+    // `third` behind it, the right shows `second` with `first` behind it.
+    void split_four(FigureId& first, FigureId& second, FigureId& third) {
+        const auto add = [&] {
+            auto figure = std::make_unique<Figure>(FigureConfig{320, 200});
+            figure->subplot(1, 1, 1);
+            const FigureId added = registry.register_figure(std::move(figure));
+            ctx.fig_manager->add_figure(added, FigureState{});
+            return added;
+        };
+        first = add();
+        second = add();
+        third = add();
+        SplitViewManager& view = ctx.dock_system.split_view;
+        view.root()->add_figure(id);
+        view.root()->add_figure(third);
+        view.root()->set_active_local_index(0);
+        ASSERT_NE(ctx.dock_system.split_figure_right(id, first, 0.5f), nullptr);
+        view.root()->second->add_figure(second);
+    }
 
     VulkanBackend backend;  // never started: update draws nothing
     Renderer renderer{backend};
@@ -143,20 +163,9 @@ TEST_F(TimelineSync, NoAdvanceNoCallbackAndAnIdleNonLoopingCallbackIsDropped) {
 // lies behind a tab of the other pane.
 TEST_F(TimelineSync, ClosingAPaneFigureActivatesTheOneItsPaneNowShows) {
     FigureManager& fm = *ctx.fig_manager;
-    const auto add = [&] {
-        auto figure = std::make_unique<Figure>(FigureConfig{320, 200});
-        figure->subplot(1, 1, 1);
-        const FigureId added = registry.register_figure(std::move(figure));
-        fm.add_figure(added, FigureState{});
-        return added;
-    };
-    const FigureId c = add(), n = add(), b = add();  // tab order: id, c, n, b
+    FigureId c = 0, n = 0, b = 0;  // left pane: id (b behind it); right pane: n (c behind it)
+    ASSERT_NO_FATAL_FAILURE(split_four(c, n, b));
     SplitViewManager& view = ctx.dock_system.split_view;
-    view.root()->add_figure(id);
-    view.root()->add_figure(b);
-    view.root()->set_active_local_index(0);
-    ASSERT_NE(ctx.dock_system.split_figure_right(id, c, 0.5f), nullptr);
-    view.root()->second->add_figure(n);  // left pane: id (b behind it); right pane: n (c behind it)
     view.set_active_figure_index(n);
     fm.switch_to(n);
     frame();
@@ -175,20 +184,9 @@ TEST_F(TimelineSync, ClosingAPaneFigureActivatesTheOneItsPaneNowShows) {
 // the figure on screen.
 TEST_F(TimelineSync, AFigureMadeActiveBehindAnotherTabIsBroughtToTheFront) {
     FigureManager& fm = *ctx.fig_manager;
-    const auto add = [&] {
-        auto figure = std::make_unique<Figure>(FigureConfig{320, 200});
-        figure->subplot(1, 1, 1);
-        const FigureId added = registry.register_figure(std::move(figure));
-        fm.add_figure(added, FigureState{});
-        return added;
-    };
-    const FigureId c = add(), n = add(), b = add();  // tab order: id, c, n, b
+    FigureId c = 0, n = 0, b = 0;  // left pane: id (b behind it); right pane: n (c behind it)
+    ASSERT_NO_FATAL_FAILURE(split_four(c, n, b));
     SplitViewManager& view = ctx.dock_system.split_view;
-    view.root()->add_figure(id);
-    view.root()->add_figure(b);
-    view.root()->set_active_local_index(0);
-    ASSERT_NE(ctx.dock_system.split_figure_right(id, c, 0.5f), nullptr);
-    view.root()->second->add_figure(n);  // left pane: id (b behind it); right pane: n (c behind it)
     view.set_active_figure_index(id);
     fm.switch_to(id);
     frame();

@@ -108,6 +108,20 @@ protected:
         return folder.write("battery.ulg", battery_only_log().writer().bytes());
     }
 
+    // The battery log opened with the voltage drawn in its preset line, or, with the presets
+    // closed, as a hand-picked field; `voltage_label` names that line.
+    static std::string voltage_label(bool presets) {
+        return presets ? "voltage (V)" : "battery_status.voltage_v";
+    }
+    void open_with_voltage(const std::string& path, bool presets) {
+        ASSERT_TRUE(sync.open_ulog(path));
+        if (!presets) {
+            sync.close_all_plots();
+            sync.plot_field("battery_status", "voltage_v", -1);
+        }
+        sync.poll();
+    }
+
     TempFolder folder;
     ULogReader reader;
     LiveBridge live;
@@ -163,13 +177,8 @@ TEST_F(KeptEditsTest, TransformOnALogFieldStaysWhenAnotherFieldIsAdded) {
     const std::string path = battery_log();
     for (const bool presets : {true, false}) {
         SCOPED_TRACE(presets ? "preset line" : "hand-picked field");
-        ASSERT_TRUE(sync.open_ulog(path));
-        if (!presets) {
-            sync.close_all_plots();
-            sync.plot_field("battery_status", "voltage_v", -1);
-        }
-        sync.poll();
-        const std::string label = presets ? "voltage (V)" : "battery_status.voltage_v";
+        const std::string label = voltage_label(presets);
+        ASSERT_NO_FATAL_FAILURE(open_with_voltage(path, presets));
         const LineSeries* volts = line_labelled(figure, label);
         ASSERT_NE(volts, nullptr) << label;
         const Floats raw = volts->y;
@@ -200,7 +209,6 @@ TEST_F(KeptEditsTest, TransformOnALogFieldStaysWhenAnotherFieldIsAdded) {
     }
 }
 
-
 // An edit that counts the copies made of it (each copy of an edit copies its function).
 struct CopyCountedDoubling {
     explicit CopyCountedDoubling(std::shared_ptr<int> count) : copies(std::move(count)) {}
@@ -218,13 +226,8 @@ TEST_F(KeptEditsTest, KeptEditsAreNotCopiedAgainWhilePollsChangeNothing) {
     const std::string path = battery_log();
     for (const bool presets : {true, false}) {
         SCOPED_TRACE(presets ? "preset line" : "hand-picked field");
-        ASSERT_TRUE(sync.open_ulog(path));
-        if (!presets) {
-            sync.close_all_plots();
-            sync.plot_field("battery_status", "voltage_v", -1);
-        }
-        sync.poll();
-        const std::string label = presets ? "voltage (V)" : "battery_status.voltage_v";
+        const std::string label = voltage_label(presets);
+        ASSERT_NO_FATAL_FAILURE(open_with_voltage(path, presets));
         const LineSeries* volts = line_labelled(figure, label);
         ASSERT_NE(volts, nullptr) << label;
 
