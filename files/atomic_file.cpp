@@ -109,9 +109,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // Why the path no longer names the file being saved: another file is there, or none is.
 std::string lost_file_note(const std::string& target) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT)
-        return put_back_notes::moved_during_save(target);
+    if (leftovers::nothing_at(target)) return put_back_notes::moved_during_save(target);
     return put_back_notes::replaced_during_save(target);
 }
 

@@ -222,8 +222,7 @@ bool KeptCopy::put_back(int fd, std::string& error) {
     if (!leftovers::path_names(target_, fd)) {
         // The file now at the path, if any, is someone else's and stays. Other names of the
         // file written over see it whole again.
-        struct stat at_path {};
-        const bool nothing_there = ::lstat(target_.c_str(), &at_path) != 0 && errno == ENOENT;
+        const bool nothing_there = leftovers::nothing_at(target_);
         const std::string out = write_out();
         if (out.empty()) return false;
         struct stat st {};

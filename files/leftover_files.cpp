@@ -204,6 +204,11 @@ bool path_names(const std::string& path, int fd) {
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
+bool nothing_at(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 std::string absolute_key(const std::string& folder, const std::string& name) {
     char resolved[PATH_MAX];
     const std::string base = ::realpath(folder.c_str(), resolved) != nullptr ? resolved : folder;

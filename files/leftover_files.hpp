@@ -61,6 +61,8 @@ void flush_folder(const std::string& folder);
 
 // Whether `path` (a link there not followed) names the file open as `fd`.
 bool path_names(const std::string& path, int fd);
+// Whether nothing is at `path` now (a dangling link counts as something).
+bool nothing_at(const std::string& path);
 
 // `folder`/`name` with the folder's links resolved: one name per file, whatever path led
 // to it.
