@@ -303,6 +303,7 @@ void Axes::resume_follow() {
     if (presented_buffer_width) {
         follow = true;
         stored_xlim.reset();
+        stored_ylim.reset();  // y fits what the window shows, not a range kept from before
     }
 }
 

@@ -60,6 +60,14 @@ bool Figure::pop_axes() {
     return true;
 }
 
+bool Figure::remove_axes(std::size_t slot) {
+    if (slot >= axes.size()) return false;
+    std::unique_ptr<AxesBase> leaving = std::move(axes[slot]);
+    axes.erase(axes.begin() + static_cast<std::ptrdiff_t>(slot));
+    retire(std::move(leaving));
+    return true;
+}
+
 void Figure::clear_axes() {
     // Taken out whole first: a listener that looks at the figure finds no axes that is
     // about to go, and one that adds an axes does not lose it.

@@ -47,7 +47,7 @@ using FrameCallback = std::function<void(Frame&)>;
 // animation. The figure owns its axes and they own their series; others refer to a figure by
 // its registry id or a `Checked` pointer.
 //
-// Axes leave only through `pop_axes`, `clear_axes` and `replace_axes`: each takes the axes
+// Axes leave only through `pop_axes`, `remove_axes`, `clear_axes` and `replace_axes`: each takes the axes
 // out of its list, removes its series through the axes (so `series_removed` is told), tells
 // `axes_removed` and only then frees it.
 class Figure {
@@ -85,6 +85,10 @@ public:
 
     // Removes the last 2D axes slot (an empty slot is just dropped); false when none is left.
     bool pop_axes();
+    // Removes the 2D axes slot `slot`; the slots after it move up one, keeping their axes.
+    // False for a slot past the end.
+    bool remove_axes(std::size_t slot);
+
     // Removes every 2D and 3D axes, newest first; the grid keeps its size.
     void clear_axes();
     // Removes every axes and takes `new_axes` and `new_all_axes` in their place.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace quorvel {
@@ -7,17 +9,25 @@ namespace quorvel {
 // The life of the object it is a member of. A `Checked` pointer taken from that object
 // reads null once the object is destroyed, whatever path destroyed it, so a component may
 // keep one across frames without hearing about the removal. A copied object gets a life of
-// its own.
+// its own, and so does its id.
 class Lifetime {
 public:
-    Lifetime() : token_(std::make_shared<char>()) {}
+    Lifetime() : token_(std::make_shared<char>()), id_(next_id()) {}
     Lifetime(const Lifetime&) : Lifetime() {}
     Lifetime& operator=(const Lifetime&) { return *this; }
 
     std::weak_ptr<const void> watch() const { return token_; }
+    // Process-wide, never reused: names the object in plain data (a formula's series).
+    std::uint64_t id() const { return id_; }
 
 private:
+    static std::uint64_t next_id() {
+        static std::atomic<std::uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
+
     std::shared_ptr<const char> token_;
+    std::uint64_t id_;
 };
 
 // A pointer to a figure, axes or series that is checked before each use: `get` is null once

@@ -59,4 +59,16 @@ bool point_arrays(const Series* series, const std::vector<double>*& x,
     return false;
 }
 
+bool set_point_arrays(Series& series, std::span<const double> x, std::span<const double> y) {
+    if (auto* line = dynamic_cast<LineSeries*>(&series)) {
+        line->set_x(x).set_y(y);
+        return true;
+    }
+    if (auto* scatter = dynamic_cast<ScatterSeries*>(&series)) {
+        scatter->set_x(x).set_y(y);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace quorvel

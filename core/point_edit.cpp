@@ -2,25 +2,29 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>
+#include <tuple>
 
 namespace quorvel {
 
-PointEdit make_point_edit(std::string description,
-                          std::function<void(std::vector<double>& x, std::vector<double>& y)> apply) {
-    static std::atomic<std::uint64_t> next_id{1};
-    return {next_id.fetch_add(1, std::memory_order_relaxed), std::move(description), std::move(apply)};
+bool PointEdit::same_choice(const PointEdit& other) const {
+    const auto choice = [](const PointEdit& edit) {
+        return std::tie(edit.description, edit.kind, edit.transform_type, edit.params,
+                        edit.transform_name, edit.formula, edit.to_x, edit.named);
+    };
+    return choice(*this) == choice(other);
 }
 
-void apply_point_edits(const std::vector<PointEdit>& edits, std::vector<double>& x,
-                       std::vector<double>& y) {
-    for (const PointEdit& edit : edits) {
-        if (edit.apply) edit.apply(x, y);
-    }
+std::uint64_t next_point_edit_id() {
+    static std::atomic<std::uint64_t> next_id{1};
+    return next_id.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool remove_point_edit(std::vector<PointEdit>& edits, std::uint64_t id) {
     return std::erase_if(edits, [id](const PointEdit& edit) { return edit.id == id; }) > 0;
+}
+
+bool holds_point_edit(const std::vector<PointEdit>& edits, std::uint64_t id) {
+    return std::ranges::any_of(edits, [id](const PointEdit& edit) { return edit.id == id; });
 }
 
 bool same_point_edits(const std::vector<PointEdit>& a, const std::vector<PointEdit>& b) {

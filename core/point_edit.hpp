@@ -1,32 +1,59 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/transform_kind.hpp"
+
 namespace quorvel {
 
-// A change the user made to a series' points: a transform or a formula. It is kept with the
-// series, so that whoever refills the points from their source (a refreshed log field, a live
-// channel) applies it again; the user's change stays until the user takes it off.
-struct PointEdit {
-    std::uint64_t id = 0;     // process-wide, never reused: tells an edit apart from an equal one
-    std::string description;  // what the user chose, "sqrt" or "y * 1000"
-    // Rewrites the points in place; it may change their number (a spectrum).
-    std::function<void(std::vector<double>& x, std::vector<double>& y)> apply;
+// A series that a formula names as s<k>, told by what it shows rather than by where it sits:
+// a series moved to another slot, or drawn afresh for the same data, is still the one meant.
+struct NamedSeries {
+    std::size_t slot = 0;         // the k of s<k> in the formula
+    std::string source;           // the series' `data_source`, when it has one
+    std::uint64_t series_id = 0;  // else the series itself (`Series::id`)
+    std::string label;            // its legend text when named, for what the user is told
+
+    bool operator==(const NamedSeries&) const = default;
 };
 
-// An edit with a fresh id.
-PointEdit make_point_edit(std::string description,
-                          std::function<void(std::vector<double>& x, std::vector<double>& y)> apply);
+// A change the user made to a series' points: a transform or a formula, kept as what the
+// user chose (a kind and its parameters, or the formula's text and the series it names), so
+// that whoever refills the points from their source (a refreshed log field, a live channel,
+// a workspace) applies it again, and the user's change stays until the user takes it off.
+struct PointEdit {
+    enum class Kind : std::uint8_t { Transform, Formula };
 
-// Applies `edits` to the points, oldest first.
-void apply_point_edits(const std::vector<PointEdit>& edits, std::vector<double>& x,
-                       std::vector<double>& y);
+    std::uint64_t id = 0;     // process-wide, never reused: tells an edit apart from an equal one
+    std::string description;  // what the user chose, "sqrt" or "y * 1000"
+    Kind kind = Kind::Transform;
+
+    // Transform: a kind of its own with its parameters; `Custom` is the transform registered
+    // under `transform_name`, looked up when it is applied.
+    TransformType transform_type = TransformType::Custom;
+    TransformParams params;
+    std::string transform_name;
+
+    // Formula: computes y (x with `to_x`) for each point; its s<k> read `named`.
+    std::string formula;
+    bool to_x = false;
+    std::vector<NamedSeries> named;
+
+    // The same choice, whatever the id.
+    bool same_choice(const PointEdit& other) const;
+};
+
+// A fresh id for an edit.
+std::uint64_t next_point_edit_id();
 
 // Takes the edit of that id out of `edits`; false when it is not there.
 bool remove_point_edit(std::vector<PointEdit>& edits, std::uint64_t id);
+
+// Whether `edits` holds the edit of that id.
+bool holds_point_edit(const std::vector<PointEdit>& edits, std::uint64_t id);
 
 // Whether both hold the same edits in the same order (told apart by id), so that a copy
 // kept elsewhere is made again only when the list changed.

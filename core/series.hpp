@@ -46,15 +46,25 @@ public:
     std::uint64_t upload_stamp() const { return upload_stamp_; }
 
     const Lifetime& lifetime() const { return lifetime_; }
+    // Process-wide, never reused; a copy has an id of its own.
+    std::uint64_t id() const { return lifetime_.id(); }
 
     std::string label_text;
     Color color{0.0f, 0.0f, 1.0f, 1.0f};
     PlotStyle style;
     bool visible = true;
     bool dirty = true;
-    // Transforms and formulas the user applied to the points, oldest first, for whoever
-    // refills them from their source (the points already show them).
+    // What the points show, for views that fill series from a source ("px4 log
+    // battery_status.voltage_v"): a line drawn afresh for the same data reads the same, so a
+    // formula naming the series finds it again. Empty: the points are the series' own.
+    std::string data_source;
+    // Transforms and formulas the user applied to the points, oldest first (the points
+    // already show them), and the points before them: a refill from the source applies them
+    // again, and taking one off shows the source with the others. The source is kept only
+    // while there are edits (line and scatter series).
     std::vector<PointEdit> point_edits;
+    std::vector<double> source_x;
+    std::vector<double> source_y;
 
 protected:
     Series() = default;

@@ -20,24 +20,24 @@ double value_at(std::span<const double> values, std::uint64_t index) {
     return index < values.size() ? values[index] : kNaN;
 }
 
-// "s<digits>_<c>…": extra series <digits>; false when the name is not of that form.
-bool series_variable(const std::string& name, const ExprContext& context, double& value) {
+// "s", one digit or more, "_" and at least one character.
+bool is_series_name(std::string_view name) {
     if (name.size() < 4 || name[0] != 's') return false;
     std::size_t pos = 1;
-    std::uint64_t k = 0;
-    bool overflow = false;
-    while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9') {
-        const std::uint64_t digit = static_cast<std::uint64_t>(name[pos] - '0');
-        if (k > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
-        if (!overflow) k = k * 10 + digit;
-        ++pos;
-    }
-    if (pos == 1 || pos + 1 >= name.size() || name[pos] != '_') return false;
-    if (overflow || k >= context.series.size()) {
+    while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9') ++pos;
+    return pos > 1 && pos + 1 < name.size() && name[pos] == '_';
+}
+
+// "s<digits>_<c>…": extra series <digits>; false when the name is not of that form.
+bool series_variable(const std::string& name, const ExprContext& context, double& value) {
+    if (!is_series_name(name)) return false;
+    const std::optional<std::size_t> k = series_slot(name);
+    if (!k || *k >= context.series.size()) {
         value = kNaN;
         return true;
     }
-    const ExprSeriesRef& series = context.series[k];
+    const ExprSeriesRef& series = context.series[*k];
+    const std::size_t pos = name.find('_');
     switch (name[pos + 1]) {
         case 'x': value = value_at(series.x, context.index); break;
         case 'y': value = value_at(series.y, context.index); break;
@@ -167,6 +167,17 @@ double evaluate(const ExprNode& node, const ExprContext& context) {
         case ExprNode::Kind::Function: return function_value(node, context);
     }
     return kNaN;
+}
+
+std::optional<std::size_t> series_slot(std::string_view variable) {
+    if (!is_series_name(variable)) return std::nullopt;
+    std::size_t k = 0;
+    for (std::size_t pos = 1; variable[pos] != '_'; ++pos) {
+        const auto digit = static_cast<std::size_t>(variable[pos] - '0');
+        if (k > (std::numeric_limits<std::size_t>::max() - digit) / 10) return std::nullopt;
+        k = k * 10 + digit;
+    }
+    return k;
 }
 
 }  // namespace quorvel

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,5 +35,9 @@ struct ExprContext {
 // of range) gives NaN. Variables: x and t, y, i (index), n (count), sK_x, sK_y and sK_n of
 // extra series K, then `variables`.
 double evaluate(const ExprNode& node, const ExprContext& context);
+
+// The K of a variable "sK_x", "sK_y" or "sK_n" (any name "s<digits>_<c>…"); nothing for other
+// names and for a K too large to be a series.
+std::optional<std::size_t> series_slot(std::string_view variable);
 
 }  // namespace quorvel

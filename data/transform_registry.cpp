@@ -6,6 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "data/expression_parser.hpp"
+#include "data/formula_points.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -67,6 +70,29 @@ void TransformRegistry::register_xy_transform(const std::string& name, DataTrans
     Entry entry{DataTransform(name, std::move(fn)), description};
     std::lock_guard lock(mutex_);
     transforms_.insert_or_assign(name, std::move(entry));
+}
+
+void TransformRegistry::register_formula_preset(const std::string& name,
+                                                const std::string& formula) {
+    // The preset parses its own copy of the formula each time it runs.
+    auto compute = [formula](std::span<const double> x, std::span<const double> y,
+                             std::vector<double>& out_x, std::vector<double>& out_y) {
+        const ExprParseResult parsed = parse_expression(formula);
+        const std::size_t n = std::min(x.size(), y.size());
+        out_x.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+        out_y.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+        if (parsed.root) apply_formula(*parsed.root, out_x, out_y, false);
+    };
+    Entry entry{DataTransform(name, std::move(compute)), "Custom: " + formula, formula};
+    std::lock_guard lock(mutex_);
+    transforms_.insert_or_assign(name, std::move(entry));
+}
+
+std::optional<std::string> TransformRegistry::preset_formula(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const auto found = transforms_.find(name);
+    if (found == transforms_.end() || found->second.formula.empty()) return std::nullopt;
+    return found->second.formula;
 }
 
 bool TransformRegistry::get_transform(const std::string& name, DataTransform& out) const {

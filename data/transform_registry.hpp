@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,12 @@ public:
                             const std::string& description);
     void register_xy_transform(const std::string& name, DataTransform::XyFn fn,
                                const std::string& description);
+    // A formula of the expression language saved under a name (the formula dialog's presets):
+    // it computes y from each point's x and y; series it names read as NaN. Described as
+    // "Custom: " and the formula.
+    void register_formula_preset(const std::string& name, const std::string& formula);
+    // The formula of a preset registered by `register_formula_preset`; nothing for other names.
+    std::optional<std::string> preset_formula(const std::string& name) const;
 
     // Registered names first, so a registered transform hides a fixed kind of the same name;
     // fixed kinds come with default parameters. False (and `out` untouched) for other names.
@@ -47,6 +54,7 @@ private:
     struct Entry {
         DataTransform transform;
         std::string description;
+        std::string formula;  // a formula preset's text; empty for other entries
     };
 
     mutable std::mutex mutex_;

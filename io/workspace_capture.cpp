@@ -126,8 +126,14 @@ void capture_axes(AxesBase& base, std::size_t index, Data::FigureData& out) {
 void apply_axes(const Data::AxisData& record, const Data::FigureData& figure, AxesBase& base) {
     if (!record.is_3d) {
         if (auto* axes = dynamic_cast<Axes*>(&base)) {
-            axes->xlim(record.x_min, record.x_max);
-            axes->ylim(record.y_min, record.y_max);
+            if (axes->presented_buffer_width) {
+                // A live plot: the saved range is of data long gone; it follows the data
+                // that arrive, its window's width and y fitted to what is in it.
+                axes->resume_follow();
+            } else {
+                axes->xlim(record.x_min, record.x_max);
+                axes->ylim(record.y_min, record.y_max);
+            }
             axes->grid(record.grid_visible);
         }
         return;

@@ -27,4 +27,10 @@ struct AutoPlotGroup {
     std::vector<AutoPlotSeries> series;
 };
 
+// What a preset line shows, as its series' data source ("px4 preset Battery: voltage (V)"):
+// its group's unit, so not the same as the field's own line.
+inline std::string preset_source(const AutoPlotGroup& group, const AutoPlotSeries& series) {
+    return "px4 preset " + group.title + ": " + series.label;
+}
+
 }  // namespace quorvel::adapters::px4

@@ -1,7 +1,8 @@
 #include "adapters/px4/px4_canvas_sync.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <memory>
+#include <utility>
 
 #include "adapters/px4/auto_plot_presets.hpp"
 #include "adapters/px4/px4_bridge.hpp"
@@ -10,12 +11,15 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
-#include "core/point_edit.hpp"
+#include "core/logger.hpp"
+#include "data/edited_series.hpp"
 
 namespace quorvel::adapters::px4 {
 namespace {
 
 constexpr const char* kTimeLabel = "time (s)";
+constexpr const char* kLogRow = "log";
+constexpr const char* kLiveRow = "live";
 
 // A clean column: rows x 1 grid, one axes in each slot and no more.
 bool is_clean_column(const Figure& figure) {
@@ -23,29 +27,6 @@ bool is_clean_column(const Figure& figure) {
            figure.axes.size() <= static_cast<std::size_t>(figure.grid_rows) &&
            std::all_of(figure.axes.begin(), figure.axes.end(),
                        [](const auto& axes) { return axes != nullptr; });
-}
-
-// Sets the line to the source's points with the transforms the user applied to the line
-// applied again, so that a refresh does not undo them.
-void set_source_points(LineSeries& line, const std::vector<double>& x, const std::vector<double>& y) {
-    if (line.point_edits.empty()) {
-        line.set_x(x).set_y(y);
-        return;
-    }
-    std::vector<double> edited_x = x;
-    std::vector<double> edited_y = y;
-    apply_point_edits(line.point_edits, edited_x, edited_y);
-    line.set_x(edited_x).set_y(edited_y);
-}
-
-template <typename Entry>
-std::vector<const Entry*> pointers_to(const std::vector<Entry>& entries) {
-    std::vector<const Entry*> pointers;
-    pointers.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        pointers.push_back(&entry);
-    }
-    return pointers;
 }
 
 // Takes `series` out of `axes`, through the axes so that its holders are told.
@@ -59,11 +40,15 @@ void remove_from(Axes& axes, const Series* series) {
     }
 }
 
+std::string preset_key(const AutoPlotGroup& group) { return "preset " + group.title; }
+
 }  // namespace
 
 Px4CanvasSync::Px4CanvasSync(ULogReader& reader, const Px4Bridge& bridge,
                              Px4PlotManager& plot_manager)
-    : reader_(reader), bridge_(bridge), plot_manager_(plot_manager) {}
+    : reader_(reader), bridge_(bridge), plot_manager_(plot_manager) {
+    lookup_ = [this](const NamedSeries& named) { return find_named(named); };
+}
 
 bool Px4CanvasSync::open_ulog(const std::string& path) {
     if (path.empty()) {
@@ -77,7 +62,8 @@ bool Px4CanvasSync::open_ulog(const std::string& path) {
         status_message = candidate.last_error();
         return false;
     }
-    plot_manager_.clear();  // nothing may keep pointing into the log being replaced
+    // Nothing may keep pointing into the log being replaced; the live fields are not its.
+    plot_manager_.clear_log();
     reader_ = std::move(candidate);
     plot_manager_.load_ulog(reader_);
     status_message.clear();
@@ -90,7 +76,7 @@ void Px4CanvasSync::auto_plot_ulog() {
         return;
     }
     auto_plot_groups.clear();
-    plot_manager_.clear();
+    plot_manager_.clear_log();
     plot_manager_.load_ulog(reader_);
     auto_plot_groups = build_auto_plot_groups(reader_, plot_manager_, cancelled);
     if (cancelled && cancelled()) {
@@ -107,9 +93,7 @@ void Px4CanvasSync::close_all_plots() {
     if (reader_.is_open()) {
         plot_manager_.load_ulog(reader_);
     }
-    if (canvas_figure != nullptr) {
-        sync_manual_plot_figure(true);
-    }
+    sync_canvas_figure(true);
 }
 
 void Px4CanvasSync::plot_field(const std::string& topic, const std::string& field,
@@ -132,30 +116,14 @@ void Px4CanvasSync::poll() {
     sync_canvas_figure(false);
 }
 
-void Px4CanvasSync::hold_live_fields_while_paused() {
-    bool paused = false;
-    const auto live = std::find(field_rows_.begin(), field_rows_.end(), FieldsKind::Live);
-    if (live != field_rows_.end()) {
-        const std::size_t first = auto_plot_mode ? auto_plot_groups.size() : 0;
-        const std::size_t row = first + static_cast<std::size_t>(live - field_rows_.begin());
-        if (row < drawn_.size() && drawn_[row].live_window) {
-            if (const Axes* axes = drawn_[row].axes) {
-                paused = axes->presented_buffer_width.has_value() && !axes->follow;
-            }
-        }
-    }
-    plot_manager_.hold_live = paused;
+bool Px4CanvasSync::paused(const DrawnRow& row, const Axes& axes) {
+    return row.live_window && axes.presented_buffer_width.has_value() && !axes.follow;
 }
 
-void Px4CanvasSync::sync_canvas_figure(bool force) {
-    if (canvas_figure == nullptr) {
-        return;
-    }
-    if (auto_plot_mode) {
-        sync_auto_plot_figure(force);
-    } else {
-        sync_manual_plot_figure(force);
-    }
+void Px4CanvasSync::hold_live_fields_while_paused() {
+    const DrawnRow* live = drawn_row(kLiveRow);
+    const Axes* axes = live != nullptr ? canvas_axes(*live) : nullptr;
+    plot_manager_.hold_live = axes != nullptr && paused(*live, *axes);
 }
 
 void Px4CanvasSync::rebuild_figure_axes(int rows) {
@@ -170,274 +138,394 @@ void Px4CanvasSync::rebuild_figure_axes(int rows) {
     synced_revision = -1;
     synced_list_revision_ = -1;
     drawn_.clear();
-    field_rows_.clear();
 }
 
-void Px4CanvasSync::shape_column(int rows) {
-    Figure& figure = *canvas_figure;
-    if (!is_clean_column(figure) || rows < 1) {
-        rebuild_figure_axes(rows);
-        return;
-    }
-    while (figure.axes.size() > static_cast<std::size_t>(rows)) {
-        figure.pop_axes();
-    }
-    figure.grid_rows = rows;  // the next subplot calls fill the rows still missing
-    if (drawn_.size() > static_cast<std::size_t>(rows)) {
-        drawn_.resize(static_cast<std::size_t>(rows));
-    }
+Px4CanvasSync::DrawnRow* Px4CanvasSync::drawn_row(const std::string& key) {
+    const auto found = std::find_if(drawn_.begin(), drawn_.end(),
+                                    [&](const DrawnRow& row) { return row.key == key; });
+    return found != drawn_.end() ? &*found : nullptr;
 }
 
-Axes* Px4CanvasSync::drawn_axes(std::size_t row) const {
-    Figure* figure = canvas_figure;
-    if (figure == nullptr || row >= drawn_.size() || row >= figure->axes.size()) {
-        return nullptr;
-    }
-    Axes* axes = figure->axes[row].get();
-    return drawn_[row].axes.is(axes) ? axes : nullptr;
+Axes* Px4CanvasSync::canvas_axes(const DrawnRow& row) const {
+    const Figure* figure = canvas_figure;
+    Axes* axes = row.axes;
+    if (figure == nullptr || axes == nullptr) return nullptr;
+    const bool in_canvas = std::any_of(figure->axes.begin(), figure->axes.end(),
+                                       [&](const auto& slot) { return slot.get() == axes; });
+    return in_canvas ? axes : nullptr;
 }
 
-std::vector<std::size_t> Px4CanvasSync::take_removed_lines(std::size_t row) {
-    std::vector<std::size_t> removed;
-    // Only lines of the canvas as it is now: axes that went, or a figure that is no longer
-    // the canvas, say nothing about what the user removed.
-    if (drawn_axes(row) == nullptr) {
-        return removed;
-    }
-    DrawnRow& drawn = drawn_[row];
-    for (std::size_t i = drawn.lines.size(); i-- > 0;) {
-        if (drawn.lines[i] == nullptr) {
-            removed.push_back(i);
-            drawn.lines.erase(drawn.lines.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
-    return removed;
-}
-
-bool Px4CanvasSync::adopt_row(std::size_t row, Axes& axes) {
-    if (drawn_.size() <= row) {
-        drawn_.resize(row + 1);
-    }
-    DrawnRow& drawn = drawn_[row];
-    if (drawn.axes.is(&axes)) {
-        return false;
-    }
-    drawn.axes = &axes;
-    drawn.lines.clear();
-    // Its first look only: from here on grid and border are the user's (G toggles them, a
-    // workspace restores them).
-    axes.grid(true);
-    axes.show_border(true);
-    return true;
-}
-
-template <typename Entry, typename Style>
-bool Px4CanvasSync::draw_row(std::size_t row, Axes& axes, const std::vector<const Entry*>& entries,
-                             Style style, bool refresh) {
-    adopt_row(row, axes);
-    DrawnRow& drawn = drawn_[row];
-    bool changed = false;
-    if (drawn.lines.size() > entries.size()) {
-        // Entries went (the fields were cleared): their lines go, and the pairing of the rest
-        // is set again.
-        for (std::size_t i = entries.size(); i < drawn.lines.size(); ++i) {
-            remove_from(axes, drawn.lines[i]);
-        }
-        drawn.lines.resize(entries.size());
-        changed = true;
-    }
-    for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
-        auto* line = dynamic_cast<LineSeries*>(drawn.lines[i].get());
-        if (line == nullptr) {
-            continue;  // removed since the last look; taken up on the next sync
-        }
-        if (refresh || changed) {
-            set_source_points(*line, entries[i]->times, entries[i]->values);
-            style(*line, *entries[i], false);
-        }
-    }
-    for (std::size_t i = drawn.lines.size(); i < entries.size(); ++i) {
-        LineSeries& line = axes.line(entries[i]->times, entries[i]->values);
-        line.point_edits = entries[i]->point_edits;
-        if (!line.point_edits.empty()) {
-            set_source_points(line, entries[i]->times, entries[i]->values);
-        }
-        style(line, *entries[i], true);
-        drawn.lines.emplace_back(&line);
-        changed = true;
-    }
-    return changed || (refresh && !entries.empty());
-}
-
-std::vector<const PlotField*> Px4CanvasSync::fields_of(FieldsKind kind) const {
-    std::vector<const PlotField*> chosen;
+std::vector<Px4CanvasSync::LineEntry> Px4CanvasSync::field_entries(bool live) const {
+    std::vector<LineEntry> entries;
     for (const PlotField& field : plot_manager_.fields()) {
-        if (field.live == (kind == FieldsKind::Live)) {
-            chosen.push_back(&field);
-        }
+        if (field.live != live) continue;
+        entries.push_back({field_source(field), &field.times, &field.values, &field.point_edits,
+                           field.label, field.visible});
     }
-    return chosen;
+    return entries;
 }
 
-std::size_t Px4CanvasSync::field_index(FieldsKind kind, std::size_t nth) const {
-    const std::vector<PlotField>& fields = plot_manager_.fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].live == (kind == FieldsKind::Live) && nth-- == 0) {
-            return i;
-        }
-    }
-    return fields.size();
+bool Px4CanvasSync::holds_foreign_series(const std::string& key) const {
+    const auto row = std::find_if(drawn_.begin(), drawn_.end(),
+                                  [&](const DrawnRow& drawn) { return drawn.key == key; });
+    if (row == drawn_.end()) return false;
+    const Axes* axes = canvas_axes(*row);
+    if (axes == nullptr) return false;
+    const auto drawn_lines = static_cast<std::size_t>(std::count_if(
+        row->lines.begin(), row->lines.end(), [](const DrawnLine& line) { return line.line != nullptr; }));
+    return axes->series().size() > drawn_lines;
 }
 
-std::vector<Px4CanvasSync::FieldsKind> Px4CanvasSync::wanted_field_rows(std::size_t first_row) const {
-    std::vector<FieldsKind> rows;
-    for (const FieldsKind kind : {FieldsKind::Log, FieldsKind::Live}) {
-        bool wanted = !fields_of(kind).empty();
-        const auto shown = std::find(field_rows_.begin(), field_rows_.end(), kind);
-        if (!wanted && shown != field_rows_.end()) {
-            // Kept while it holds a series the sync did not draw.
-            const std::size_t row = first_row + static_cast<std::size_t>(shown - field_rows_.begin());
-            if (const Axes* axes = drawn_axes(row)) {
-                const auto drawn_lines = static_cast<std::size_t>(std::count_if(
-                    drawn_[row].lines.begin(), drawn_[row].lines.end(),
-                    [](const Checked<Series>& line) { return line != nullptr; }));
-                wanted = axes->series().size() > drawn_lines;
+std::vector<Px4CanvasSync::RowPlan> Px4CanvasSync::plan_rows() const {
+    const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
+    const auto list_revision = static_cast<std::int64_t>(plot_manager_.list_revision());
+    // Live refills redraw only the live row: the presets and the log fields keep the view
+    // the user set while data stream in.
+    const bool refresh_log = list_revision != synced_list_revision_;
+    const bool refresh_live = revision != synced_revision;
+
+    std::vector<RowPlan> plans;
+    if (auto_plot_mode) {
+        for (const AutoPlotGroup& group : auto_plot_groups) {
+            RowPlan plan{preset_key(group), group.title, group.unit, {}, refresh_log, false};
+            for (const AutoPlotSeries& series : group.series) {
+                plan.entries.push_back({preset_source(group, series), &series.times,
+                                        &series.values, &series.point_edits, series.label, true});
             }
-        }
-        if (wanted) {
-            rows.push_back(kind);
+            plans.push_back(std::move(plan));
         }
     }
-    return rows;
+    // The hand-picked fields get rows of their own below the presets, the log's first, each
+    // kept while it holds anything (a series pasted there outlives the fields).
+    for (const bool live : {false, true}) {
+        std::vector<LineEntry> entries = field_entries(live);
+        const char* key = live ? kLiveRow : kLogRow;
+        if (entries.empty() && !holds_foreign_series(key)) continue;
+        RowPlan plan{key, fields_title(live), "value", std::move(entries),
+                     live ? refresh_live : refresh_log, live};
+        if (plan.entries.size() == 1) plan.ylabel = plan.entries.front().label;
+        plans.push_back(std::move(plan));
+    }
+    if (plans.empty()) {
+        // The empty view: one plot, titled for what is open.
+        plans.push_back({kLogRow, fields_title(false), "value", {}, refresh_log, false});
+    }
+    return plans;
 }
 
-void Px4CanvasSync::drop_drawn_lines(std::size_t row) {
-    // Only lines of the canvas as it is now: axes of another figure are not the sync's to edit.
-    Axes* axes = drawn_axes(row);
-    if (axes == nullptr) {
-        return;
-    }
-    DrawnRow& drawn = drawn_[row];
-    for (const Checked<Series>& line : drawn.lines) {
-        remove_from(*axes, line);
-    }
-    drawn.lines.clear();
-}
-
-void Px4CanvasSync::take_user_edits_of_fields(std::size_t first_row) {
-    for (std::size_t k = 0; k < field_rows_.size(); ++k) {
-        const std::size_t row = first_row + k;
-        const FieldsKind kind = field_rows_[k];
-        for (const std::size_t nth : take_removed_lines(row)) {
-            plot_manager_.remove_field(field_index(kind, nth));
-        }
-        if (drawn_axes(row) == nullptr) {
+void Px4CanvasSync::drop_log_rows() {
+    Figure* figure = canvas_figure;
+    for (auto row = drawn_.begin(); row != drawn_.end();) {
+        if (row->key == kLiveRow) {
+            ++row;
             continue;
         }
-        const DrawnRow& drawn = drawn_[row];
-        for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
-            if (const Series* line = drawn.lines[i].get()) {
-                const std::size_t index = field_index(kind, i);
-                plot_manager_.set_field_visible(index, line->visible);
-                plot_manager_.set_field_point_edits(index, line->point_edits);
+        if (Axes* axes = canvas_axes(*row)) {
+            for (std::size_t slot = 0; slot < figure->axes.size(); ++slot) {
+                if (figure->axes[slot].get() == axes) {
+                    figure->remove_axes(slot);
+                    break;
+                }
             }
+        }
+        row = drawn_.erase(row);
+    }
+    synced_list_revision_ = -1;
+}
+
+void Px4CanvasSync::take_user_edits() {
+    for (DrawnRow& row : drawn_) {
+        // Only lines of the canvas as it is now: axes that went, or a figure that is no
+        // longer the canvas, say nothing about what the user removed.
+        if (canvas_axes(row) == nullptr) continue;
+        AutoPlotGroup* group = nullptr;
+        for (AutoPlotGroup& candidate : auto_plot_groups)
+            if (preset_key(candidate) == row.key) group = &candidate;
+        for (auto line = row.lines.begin(); line != row.lines.end();) {
+            const Series* series = line->line;
+            if (group != nullptr) {
+                auto& entries = group->series;
+                const auto entry = std::find_if(entries.begin(), entries.end(), [&](const AutoPlotSeries& s) {
+                    return preset_source(*group, s) == line->source;
+                });
+                if (series == nullptr && entry != entries.end()) {
+                    entries.erase(entry);
+                } else if (series != nullptr && entry != entries.end() &&
+                           !same_point_edits(entry->point_edits, series->point_edits)) {
+                    entry->point_edits = series->point_edits;
+                }
+            } else {
+                const std::size_t index = plot_manager_.find_field(line->source);
+                if (series == nullptr) {
+                    plot_manager_.remove_field(index);
+                } else {
+                    plot_manager_.set_field_visible(index, series->visible);
+                    plot_manager_.set_field_point_edits(index, series->point_edits);
+                }
+            }
+            line = series == nullptr ? row.lines.erase(line) : line + 1;
         }
     }
 }
 
-bool Px4CanvasSync::draw_fields_row(int rows, int row, FieldsKind kind, bool refresh) {
-    Axes& axes = canvas_figure->subplot(rows, 1, row + 1);
-    const bool created = adopt_row(static_cast<std::size_t>(row), axes);
-    axes.xlabel(kTimeLabel);
-    const std::vector<const PlotField*> fields = fields_of(kind);
-    axes.ylabel(fields.size() == 1 ? fields.front()->label : std::string("value"));
-    axes.title(fields_title(kind));
-    // Whether a line shows is the user's (legend, inspector); a line drawn afresh takes what
-    // the user last chose for its field.
-    const auto style = [](LineSeries& line, const PlotField& field, bool new_line) {
-        line.label(field.label);
-        if (new_line) {
-            line.visible = field.visible;
-        }
+std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans) {
+    Figure& figure = *canvas_figure;
+    if (!is_clean_column(figure)) {
+        rebuild_figure_axes(static_cast<int>(plans.size()));
+    }
+    // Rows the sync drew whose axes went (closed, or of a figure no longer the canvas) are
+    // forgotten; rows no longer wanted go with their axes.
+    std::erase_if(drawn_, [&](const DrawnRow& row) { return canvas_axes(row) == nullptr; });
+    const auto wanted = [&](const std::string& key) {
+        return std::any_of(plans.begin(), plans.end(), [&](const RowPlan& plan) { return plan.key == key; });
     };
-    const bool changed = draw_row(static_cast<std::size_t>(row), axes, fields, style, refresh);
-    const bool live = kind == FieldsKind::Live && !fields.empty();
-    if (!show_live_window(static_cast<std::size_t>(row), axes, live) && changed && !fields.empty()) {
-        axes.auto_fit();
+    for (auto row = drawn_.begin(); row != drawn_.end();) {
+        if (wanted(row->key)) {
+            ++row;
+            continue;
+        }
+        const Axes* axes = row->axes;
+        for (std::size_t slot = 0; slot < figure.axes.size(); ++slot) {
+            if (figure.axes[slot].get() == axes) {
+                figure.remove_axes(slot);
+                break;
+            }
+        }
+        row = drawn_.erase(row);
+    }
+
+    // Each planned row takes its own axes, moved to its place; a new row takes an axes the
+    // sync never drew (a new canvas comes with one), else an empty slot that `subplot` fills.
+    std::vector<const Axes*> known;
+    for (const DrawnRow& row : drawn_) known.push_back(row.axes);
+    std::vector<std::unique_ptr<Axes>> taken = std::move(figure.axes);
+    figure.axes.clear();
+    const auto take = [&](const Axes* axes) {
+        for (auto& slot : taken)
+            if (slot && slot.get() == axes) return std::move(slot);
+        return std::unique_ptr<Axes>();
+    };
+    const auto take_unknown = [&] {
+        for (auto& slot : taken)
+            if (slot && std::find(known.begin(), known.end(), slot.get()) == known.end())
+                return std::move(slot);
+        return std::unique_ptr<Axes>();
+    };
+    std::vector<DrawnRow> arranged;
+    for (const RowPlan& plan : plans) {
+        DrawnRow* row = drawn_row(plan.key);
+        std::unique_ptr<Axes> axes = row != nullptr ? take(row->axes) : take_unknown();
+        figure.axes.push_back(std::move(axes));
+        arranged.push_back(row != nullptr ? std::move(*row) : DrawnRow{plan.key, {}, {}, false, {}});
+    }
+    drawn_ = std::move(arranged);
+    // What is left is axes the sync never drew and has no row for: they go, through the figure.
+    for (auto& slot : taken) {
+        if (!slot) continue;
+        figure.axes.push_back(std::move(slot));
+        figure.pop_axes();
+    }
+    figure.grid_rows = static_cast<int>(plans.size());
+    figure.grid_cols = 1;
+
+    std::vector<bool> created(plans.size(), false);
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+        Axes& axes = figure.subplot(static_cast<int>(plans.size()), 1, static_cast<int>(k) + 1);
+        DrawnRow& row = drawn_[k];
+        if (row.axes.is(&axes)) continue;
+        row.axes = &axes;
+        row.lines.clear();
+        row.live_window = false;
+        row.filled_for.reset();
+        // Its first look only: from here on grid and border are the user's (G toggles them, a
+        // workspace restores them).
+        axes.grid(true);
+        axes.show_border(true);
+        created[k] = true;
     }
     return created;
 }
 
-bool Px4CanvasSync::show_live_window(std::size_t row, Axes& axes, bool live_fields) {
-    DrawnRow& drawn = drawn_[row];
-    const std::optional<double> end = plot_manager_.live_window_end();
-    const bool live = live_fields && end.has_value();
-    if (!live) {
-        if (drawn.live_window) {
-            axes.presented_buffer(0.0f);  // off: the row fits its data again
-            drawn.live_window = false;
-        }
-        return false;
-    }
-    if (!drawn.live_window) {
-        // Once: from here the window's width and whether it follows are the user's (the
-        // wheel, the pause button).
-        axes.presented_buffer(static_cast<float>(plot_manager_.live_window_s));
-        axes.clear_ylim();
-        drawn.live_window = true;
-    }
-    axes.set_presented_buffer_right_edge(*end);
-    return true;
-}
-
-void Px4CanvasSync::sync_manual_plot_figure(bool force) {
+void Px4CanvasSync::sync_canvas_figure(bool force) {
     if (canvas_figure == nullptr) {
         return;
     }
+    Figure& figure = *canvas_figure;
     if (force) {
-        rebuild_figure_axes(1);
+        if (is_clean_column(figure)) {
+            drop_log_rows();
+        } else {
+            rebuild_figure_axes(1);
+        }
     }
-    take_user_edits_of_fields(0);
+    take_user_edits();
+    const std::vector<RowPlan> plans = plan_rows();
     const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
     const auto list_revision = static_cast<std::int64_t>(plot_manager_.list_revision());
-    Figure& figure = *canvas_figure;
-    std::vector<FieldsKind> rows = wanted_field_rows(0);
-    if (rows.empty()) {
-        rows.push_back(FieldsKind::Log);  // the empty view: one plot, titled for what is open
+
+    // Nothing moved: only the titles follow the link (a disconnect, say), and a paused live
+    // plot whose view the user moved is filled for it.
+    bool same_rows = is_clean_column(figure) && figure.axes.size() == plans.size() &&
+                     drawn_.size() == plans.size();
+    for (std::size_t k = 0; same_rows && k < plans.size(); ++k)
+        same_rows = plans[k].key == drawn_[k].key && drawn_[k].axes.is(figure.axes[k].get());
+    bool view_moved = false;
+    for (const DrawnRow& row : drawn_) {
+        const Axes* axes = canvas_axes(row);
+        if (axes != nullptr && paused(row, *axes) && row.filled_for != axes->x_limits()) view_moved = true;
     }
-    const auto count = static_cast<int>(rows.size());
-    if (revision == synced_revision && rows == field_rows_ && is_clean_column(figure) &&
-        figure.grid_rows == count && figure.axes.size() == rows.size()) {
-        // The titles follow the link even when no field changed (a disconnect, say).
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            figure.axes[k]->title(fields_title(rows[k]));
-        }
+    if (same_rows && revision == synced_revision && list_revision == synced_list_revision_ && !view_moved) {
+        for (std::size_t k = 0; k < plans.size(); ++k) figure.axes[k]->title(plans[k].title);
         return;
     }
-    const bool list_changed = list_revision != synced_list_revision_;
-    shape_column(count);
-    bool created = false;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (k < field_rows_.size() && field_rows_[k] != rows[k]) {
-            drop_drawn_lines(k);  // the row shows the other kind now
+
+    const std::vector<bool> created = arrange_rows(plans);
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+        const RowPlan& plan = plans[k];
+        DrawnRow& row = drawn_[k];
+        Axes& axes = *figure.axes[k];
+        axes.title(plan.title);
+        axes.xlabel(kTimeLabel);
+        axes.ylabel(plan.ylabel);
+        // A paused live row is filled again only when its view moved: new samples are held
+        // in the fields meanwhile, and the plot keeps what it showed.
+        bool refill = plan.refresh;
+        if (!paused(row, axes)) {
+            row.filled_for.reset();
+        } else if (!row.filled_for) {
+            row.filled_for = axes.x_limits();  // just paused: what it shows is what it keeps
+            refill = false;
+        } else {
+            refill = row.filled_for != axes.x_limits();
+            row.filled_for = axes.x_limits();
+        }
+        const bool changed = draw_lines(row, axes, plan, refill);
+        const bool live = plan.live && !plan.entries.empty();
+        if (!show_live_window(row, axes, live) && changed && !plan.entries.empty()) {
+            axes.auto_fit();
         }
     }
-    field_rows_ = rows;
-    for (int k = 0; k < count; ++k) {
-        const FieldsKind kind = rows[static_cast<std::size_t>(k)];
-        const bool refresh = kind == FieldsKind::Live ? revision != synced_revision : list_changed;
-        created = draw_fields_row(count, k, kind, refresh) || created;
-    }
-    // The legend comes with the first field and goes with the last; in between it is the
-    // user's (L toggles it).
+    // The legend: a new column shows it; in the manual view it comes with the first field and
+    // goes with the last; in between it is the user's (L toggles it).
     const bool has_fields = !plot_manager_.fields().empty();
-    if (created || has_fields != had_fields_) {
+    const auto any_created = [&](bool presets_only) {
+        for (std::size_t k = 0; k < plans.size(); ++k)
+            if (created[k] && (!presets_only || plans[k].key.starts_with("preset "))) return true;
+        return false;
+    };
+    if (auto_plot_mode) {
+        if (any_created(true)) figure.legend_visible = true;
+    } else if (any_created(false) || has_fields != had_fields_) {
         figure.legend_visible = std::any_of(figure.axes.begin(), figure.axes.end(),
                                             [](const auto& axes) { return !axes->series().empty(); });
     }
     had_fields_ = has_fields;
     synced_revision = revision;
     synced_list_revision_ = list_revision;
+}
+
+bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill) {
+    bool changed = false;
+    // Lines whose entry went (the fields were cleared, the groups built anew) go with it.
+    for (auto line = row.lines.begin(); line != row.lines.end();) {
+        const bool listed = std::any_of(plan.entries.begin(), plan.entries.end(),
+                                        [&](const LineEntry& entry) { return entry.source == line->source; });
+        if (listed) {
+            ++line;
+            continue;
+        }
+        remove_from(axes, line->line);
+        note_edit_success(line->source);
+        line = row.lines.erase(line);
+        changed = true;
+    }
+    for (const LineEntry& entry : plan.entries) {
+        const auto drawn = std::find_if(row.lines.begin(), row.lines.end(),
+                                        [&](const DrawnLine& line) { return line.source == entry.source; });
+        if (drawn != row.lines.end()) {
+            Series* line = drawn->line;
+            if (line == nullptr) continue;  // removed since the last look; taken up next sync
+            if (refill) {
+                fill_line(*line, entry);
+                changed = true;
+            }
+            line->label(entry.label);
+            continue;
+        }
+        LineSeries& line = axes.line();
+        line.data_source = entry.source;
+        line.point_edits = *entry.point_edits;
+        line.label(entry.label);
+        line.visible = entry.visible;  // whether a line shows is the user's, kept by its entry
+        fill_line(line, entry);
+        row.lines.push_back({entry.source, &line});
+        changed = true;
+    }
+    return changed;
+}
+
+void Px4CanvasSync::fill_line(Series& line, const LineEntry& entry) {
+    std::string why;
+    if (show_source(line, *entry.times, *entry.values, lookup_, &why)) {
+        note_edit_success(entry.source);
+    } else {
+        note_edit_failure(entry.source, entry.label, why);
+    }
+}
+
+std::optional<SourcePoints> Px4CanvasSync::find_named(const NamedSeries& named) const {
+    if (!named.source.empty()) {
+        for (const PlotField& field : plot_manager_.fields())
+            if (field_source(field) == named.source) return SourcePoints{field.times, field.values};
+        for (const AutoPlotGroup& group : auto_plot_groups)
+            for (const AutoPlotSeries& series : group.series)
+                if (preset_source(group, series) == named.source)
+                    return SourcePoints{series.times, series.values};
+    }
+    // A series of the user's in the canvas (a paste), or one shown from a source the viewer
+    // does not fill.
+    Figure* canvas = canvas_figure;
+    return lookup_in_figures([canvas] { return std::vector<Figure*>{canvas}; })(named);
+}
+
+void Px4CanvasSync::note_edit_failure(const std::string& source, const std::string& label,
+                                      const std::string& why) {
+    std::string text = label + ": " + why + "; the line keeps the values it had";
+    auto& told = unfollowed_[source];
+    if (told == text) return;
+    told = text;
+    QUORVEL_LOG_WARN("px4", "{}", text);
+    edit_notice_ = text;
+    if (unfollowed_.size() > 1) edit_notice_ += " (and " + std::to_string(unfollowed_.size() - 1) + " more)";
+}
+
+void Px4CanvasSync::note_edit_success(const std::string& source) {
+    if (unfollowed_.erase(source) == 0) return;
+    edit_notice_.clear();
+    if (unfollowed_.empty()) return;
+    edit_notice_ = unfollowed_.begin()->second;
+    if (unfollowed_.size() > 1) edit_notice_ += " (and " + std::to_string(unfollowed_.size() - 1) + " more)";
+}
+
+bool Px4CanvasSync::show_live_window(DrawnRow& row, Axes& axes, bool live_fields) {
+    const std::optional<double> end = plot_manager_.live_window_end();
+    const bool live = live_fields && end.has_value();
+    if (!live) {
+        if (row.live_window) {
+            axes.presented_buffer(0.0f);  // off: the row fits its data again
+            row.live_window = false;
+        }
+        return false;
+    }
+    if (!row.live_window) {
+        // Once: from here the window's width and whether it follows are the user's (the
+        // wheel, the pause button).
+        axes.presented_buffer(static_cast<float>(plot_manager_.live_window_s));
+        axes.clear_ylim();
+        row.live_window = true;
+    }
+    axes.set_presented_buffer_right_edge(*end);
+    return true;
 }
 
 const char* Px4CanvasSync::manual_title() const {
@@ -447,11 +535,11 @@ const char* Px4CanvasSync::manual_title() const {
     return reader_.is_open() ? "PX4 ULog Fields" : "PX4";
 }
 
-std::string Px4CanvasSync::fields_title(FieldsKind kind) const {
+std::string Px4CanvasSync::fields_title(bool live) const {
     if (plot_manager_.fields().empty()) {
         return manual_title();
     }
-    if (kind == FieldsKind::Log) {
+    if (!live) {
         return "PX4 ULog Fields";
     }
     switch (bridge_.state()) {
@@ -460,77 +548,6 @@ std::string Px4CanvasSync::fields_title(FieldsKind kind) const {
         case BridgeState::Receiving: return "PX4 Live Telemetry";
         default: return "PX4 Live Telemetry (not connected)";
     }
-}
-
-void Px4CanvasSync::sync_auto_plot_figure(bool force) {
-    if (canvas_figure == nullptr) {
-        return;
-    }
-    const std::size_t groups = auto_plot_groups.size();
-    if (force) {
-        rebuild_figure_axes(static_cast<int>(groups));
-    }
-    for (std::size_t i = 0; i < groups; ++i) {
-        auto& lines = auto_plot_groups[i].series;
-        for (const std::size_t index : take_removed_lines(i)) {
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
-        }
-        // The transforms applied to a preset line, for a line drawn for it afresh.
-        if (drawn_axes(i) != nullptr) {
-            for (std::size_t k = 0; k < drawn_[i].lines.size() && k < lines.size(); ++k) {
-                const Series* line = drawn_[i].lines[k].get();
-                if (line != nullptr && !same_point_edits(lines[k].point_edits, line->point_edits)) {
-                    lines[k].point_edits = line->point_edits;
-                }
-            }
-        }
-    }
-    take_user_edits_of_fields(groups);
-
-    const auto revision = static_cast<std::int64_t>(plot_manager_.revision());
-    const auto list_revision = static_cast<std::int64_t>(plot_manager_.list_revision());
-    // Live refills redraw only the live row: the presets and the log fields keep the view
-    // the user set while data stream in.
-    const bool refresh_live = revision != synced_revision;
-    const bool refresh_log = list_revision != synced_list_revision_;
-    // The hand-picked fields get rows of their own below the presets, the log's first, each
-    // kept while it holds anything (a series pasted there outlives the fields).
-    const std::vector<FieldsKind> field_rows = wanted_field_rows(groups);
-    const int rows = static_cast<int>(groups + field_rows.size());
-    shape_column(rows);
-    for (std::size_t k = 0; k < field_rows.size(); ++k) {
-        if (k < field_rows_.size() && field_rows_[k] != field_rows[k]) {
-            drop_drawn_lines(groups + k);  // the row shows the other kind now
-        }
-    }
-    field_rows_ = field_rows;
-    Figure& figure = *canvas_figure;
-    const auto style = [](LineSeries& line, const AutoPlotSeries& series, bool) {
-        line.label(series.label);
-    };
-    bool created = false;
-    for (int i = 0; i < static_cast<int>(groups); ++i) {
-        const AutoPlotGroup& group = auto_plot_groups[static_cast<std::size_t>(i)];
-        Axes& axes = figure.subplot(rows, 1, i + 1);
-        created = adopt_row(static_cast<std::size_t>(i), axes) || created;
-        axes.title(group.title);
-        axes.xlabel(kTimeLabel);
-        axes.ylabel(group.unit);
-        if (draw_row(static_cast<std::size_t>(i), axes, pointers_to(group.series), style, refresh_log) &&
-            !group.series.empty()) {
-            axes.auto_fit();
-        }
-    }
-    for (std::size_t k = 0; k < field_rows.size(); ++k) {
-        const FieldsKind kind = field_rows[k];
-        draw_fields_row(rows, static_cast<int>(groups + k), kind,
-                        kind == FieldsKind::Live ? refresh_live : refresh_log);
-    }
-    if (created) {
-        figure.legend_visible = true;  // a new column shows its legend; later it is the user's
-    }
-    synced_revision = revision;
-    synced_list_revision_ = list_revision;
 }
 
 }  // namespace quorvel::adapters::px4

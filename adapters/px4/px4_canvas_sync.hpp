@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/lifetime.hpp"
 #include "adapters/px4/auto_plot_group.hpp"
+#include "core/lifetime.hpp"
+#include "core/types.hpp"
+#include "data/point_edit_apply.hpp"
 
 namespace quorvel {
 class Axes;
@@ -27,13 +31,21 @@ struct PlotField;
 // fields and live fields count time on two unrelated clocks (since the log's start, since
 // the connection's first message), so they never share an axes: the log fields get a plot
 // of their own, the live fields the live plot below it. Also opens logs, auto-plots and
-// closes all plots, which change what the figure shows. The application shell owns one and calls it from its menus, panels and the
-// figure's per-frame callback; it needs no window.
+// closes all plots, which change what the figure shows. The application shell owns one and
+// calls it from its menus, panels and the figure's per-frame callback; it needs no window.
+//
+// Rows are known by what they show (a preset group, the log's fields, the live fields) and
+// lines by the entry they show (a field, a preset line), never by their place: a row that
+// moves up when another empties keeps its axes, and a line keeps its series, with what hangs
+// on them (the live plot's pause and zoom, data markers, the user's edits and their undo).
 //
 // The figure is the user's as well: a series pasted into one of its axes stays there, a line
 // of the sync's that the user deletes leaves what is plotted (its field, or its line of the
-// preset group), and a line the user hid stays hidden until the user shows it. Only opening
-// a log, Auto Plot and Close All Plots start the figure afresh.
+// preset group), and a line the user hid stays hidden until the user shows it. A transform
+// or formula the user applied to a line is applied again to its refreshed points; one that
+// can no longer follow its data (a series it names went) leaves the line as it was and says
+// so in `edit_notice`. Opening a log and Auto Plot start the log's rows afresh and leave the
+// live plot as it is; Close All Plots starts the whole figure afresh.
 //
 // The reader, bridge and plot manager are the shell's and outlive this object. Whoever
 // removes the canvas figure need not tell it: `canvas_figure` reads null then. Main thread
@@ -45,8 +57,8 @@ public:
     // Opens a log and auto-plots it. On failure the reason goes to `status_message` and
     // everything else stays as it was: the open log, its fields and the figure.
     bool open_ulog(const std::string& path);
-    // Rebuilds the auto-plot groups from the open log (dropping every hand-picked field)
-    // and redraws; without a group the figure falls back to the empty manual view.
+    // Rebuilds the auto-plot groups from the open log (dropping every hand-picked log field)
+    // and redraws; without a group the figure falls back to the manual view.
     void auto_plot_ulog();
     // Leaves auto-plot mode and removes every field; the open log stays the topic source.
     void close_all_plots();
@@ -56,15 +68,17 @@ public:
 
     // Once per frame: refreshes live fields while the bridge receives, then syncs. While
     // the live plot is paused (not following its window) its fields are held, so that it
-    // keeps what it showed.
+    // keeps what it showed, and its lines are filled again only when its view moves.
     void poll();
-    // Syncs the figure with the current mode; `force` starts it afresh (new axes, nothing
-    // the user added kept).
+    // Syncs the figure; `force` starts the log's rows afresh (new axes, nothing the user
+    // added to them kept), leaving the live plot as it is.
     void sync_canvas_figure(bool force);
-    void sync_auto_plot_figure(bool force = false);
-    void sync_manual_plot_figure(bool force);
     // Removes every 2D axes of the canvas figure and sets a rows x 1 grid.
     void rebuild_figure_axes(int rows);
+
+    // For the status bar: the lines whose formula can no longer follow its data; empty when
+    // every kept edit applies.
+    const std::string& edit_notice() const { return edit_notice_; }
 
     // Asked during long work (reading a log, building the auto-plot); true abandons it, as
     // when the program is asked to quit. Empty: never.
@@ -76,74 +90,91 @@ public:
     std::string status_message;   // the last open error, for the status bar
 
 private:
-    // What a row of plot-manager fields holds: the log's fields or the live fields.
-    enum class FieldsKind : std::uint8_t { Log, Live };
-
-    // The lines the sync drew into one axes of the column; line i shows entry i of what that
-    // axes is for (a preset group's lines, or the plot manager's fields of one kind).
+    // One line a row shows: a field or a preset line, with what its series needs.
+    struct LineEntry {
+        std::string source;  // see `field_source`, `preset_source`
+        const std::vector<double>* times = nullptr;
+        const std::vector<double>* values = nullptr;
+        const std::vector<PointEdit>* point_edits = nullptr;
+        std::string label;
+        bool visible = true;  // for a line drawn for it afresh
+    };
+    // A row the column should show, from the top.
+    struct RowPlan {
+        std::string key;  // what it shows: "preset <title>", "log" or "live"
+        std::string title;
+        std::string ylabel;
+        std::vector<LineEntry> entries;
+        bool refresh = false;  // its lines take their entries' points again
+        bool live = false;     // a row of live fields
+    };
+    struct DrawnLine {
+        std::string source;
+        Checked<Series> line;
+    };
+    // A row as the sync drew it.
     struct DrawnRow {
+        std::string key;
         Checked<Axes> axes;
-        std::vector<Checked<Series>> lines;
+        std::vector<DrawnLine> lines;
         bool live_window = false;  // the sync made the axes stream the live window
+        // While paused: the x range its lines were last filled for.
+        std::optional<AxisLimits> filled_for;
     };
 
-    // The canvas's axes at row `row` while it is the one the sync drew that row into; null
-    // when the row was never drawn, or its axes went or belong to a figure that is no longer
-    // the canvas.
-    Axes* drawn_axes(std::size_t row) const;
-    // Entries whose line in row `row` of the canvas was removed by someone else (a delete,
-    // a cut), last first; they are forgotten here and the caller drops them from the plot.
-    std::vector<std::size_t> take_removed_lines(std::size_t row);
-    // Keeps the axes of a clean column and adds or takes rows at the bottom; any other
-    // layout is replaced.
-    void shape_column(int rows);
-    // Pairs row `row` with `axes`; true when the axes is new to the row, which then gets
-    // the sync's look (grid and border on) once.
-    bool adopt_row(std::size_t row, Axes& axes);
-    // Brings row `row`, shown by `axes`, to one line per entry, leaving every series it did
-    // not draw alone. Lines are re-set when `refresh`, with the transforms the user applied
-    // to each line applied again; `style(line, entry, new_line)` labels each line it sets.
-    // True when any line changed.
-    template <typename Entry, typename Style>
-    bool draw_row(std::size_t row, Axes& axes, const std::vector<const Entry*>& entries,
-                  Style style, bool refresh);
-    // The axes of the plot-manager fields of `kind`, row `row` of a column of `rows`; true
-    // when the axes was created for it.
-    bool draw_fields_row(int rows, int row, FieldsKind kind, bool refresh);
-    // The fields of `kind`, in the plot manager's order.
-    std::vector<const PlotField*> fields_of(FieldsKind kind) const;
-    // The plot manager's index of the `nth` field of `kind`.
-    std::size_t field_index(FieldsKind kind, std::size_t nth) const;
-    // The fields rows wanted below row `first_row`: one per kind that has fields, or whose
-    // row holds anything else (a series pasted there outlives the fields); log first.
-    std::vector<FieldsKind> wanted_field_rows(std::size_t first_row) const;
-    // Takes the lines the sync drew out of row `row`, so that the row is drawn afresh.
-    void drop_drawn_lines(std::size_t row);
-    // What the user did to the fields' lines in the rows from `first_row` on since the last
-    // sync: a removed line drops its field; a shown or hidden one, and the transforms applied
-    // to it, are noted in its field (so that the line drawn for it afresh is the same).
-    void take_user_edits_of_fields(std::size_t first_row);
-    // A row of live fields (`live_fields`) shows the last `live_window_s` seconds up to the
-    // newest message of any channel; any other row fits its data again. True while live.
-    bool show_live_window(std::size_t row, Axes& axes, bool live_fields);
-    // Holds the live fields while the live row does not follow its window (paused by its
-    // pill, or panned or zoomed away).
+    // The rows wanted now, in column order.
+    std::vector<RowPlan> plan_rows() const;
+    std::vector<LineEntry> field_entries(bool live) const;
+    // Whether the row of `key` holds a series the sync did not draw (a paste), which keeps
+    // the row after its last field went.
+    bool holds_foreign_series(const std::string& key) const;
+    DrawnRow* drawn_row(const std::string& key);
+    // The row's axes while it is one of the canvas figure's; null otherwise.
+    Axes* canvas_axes(const DrawnRow& row) const;
+    // Takes out the drawn rows of the log (presets and log fields) with their axes.
+    void drop_log_rows();
+    // What the user did to the lines since the last sync: a removed line drops its entry; a
+    // shown or hidden one, and the edits applied to it, are noted in its entry (so that a
+    // line drawn for it afresh is the same).
+    void take_user_edits();
+    // Brings the column's axes to the planned rows, keeping the axes of every row that stays
+    // (moved to its new place) and making room for new ones; per row, whether it got new axes.
+    std::vector<bool> arrange_rows(const std::vector<RowPlan>& plans);
+    // One line per entry in the row's axes, by source; lines whose entry went are removed.
+    // True when a line was added, removed or refilled.
+    bool draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill);
+    // Sets a line's points from its entry with the user's edits applied again.
+    void fill_line(Series& line, const LineEntry& entry);
+    // A row of live fields shows the last `live_window_s` seconds up to the newest message
+    // of any channel; any other row fits its data again. True while live.
+    bool show_live_window(DrawnRow& row, Axes& axes, bool live_fields);
+    // Whether the row is paused (its live window neither following nor gone).
+    static bool paused(const DrawnRow& row, const Axes& axes);
+    // Holds the live fields while the live row does not follow its window.
     void hold_live_fields_while_paused();
+    // Finds a series a formula names among the viewer's entries (at their source values),
+    // else among the canvas figure's series.
+    std::optional<SourcePoints> find_named(const NamedSeries& named) const;
+    void note_edit_failure(const std::string& source, const std::string& label,
+                           const std::string& why);
+    void note_edit_success(const std::string& source);
 
     // For a column without fields: "PX4 Live Telemetry" while the bridge receives, else
     // "PX4 ULog Fields" with a log open, else "PX4".
     const char* manual_title() const;
     // For a fields row: "PX4 ULog Fields", or "PX4 Live Telemetry", "(not connected)" added
     // once the link is down; the empty column's title when there are no fields.
-    std::string fields_title(FieldsKind kind) const;
+    std::string fields_title(bool live) const;
 
     ULogReader& reader_;
     const Px4Bridge& bridge_;
     Px4PlotManager& plot_manager_;
-    std::vector<DrawnRow> drawn_;
-    std::vector<FieldsKind> field_rows_;  // the fields rows at the last sync, below the groups
+    std::vector<DrawnRow> drawn_;  // in column order, as at the last sync
     std::int64_t synced_list_revision_ = -1;  // plot-manager list revision last drawn
     bool had_fields_ = false;  // the manual view had fields at its last sync
+    NamedSeriesLookup lookup_;
+    std::map<std::string, std::string> unfollowed_;  // line source -> why its edits stopped
+    std::string edit_notice_;
 };
 
 }  // namespace quorvel::adapters::px4

@@ -84,10 +84,14 @@ std::string ulog_field_label(const std::string& topic, const std::string& field,
     return label;
 }
 
+std::string field_source(const PlotField& field) {
+    return (field.live ? "px4 live " : "px4 log ") + field.label;
+}
+
 void Px4PlotManager::load_ulog(const ULogReader& reader) {
     reader_ = &reader;
     for (PlotField& field : fields_) {
-        refresh_ulog_field(field);
+        if (!field.live) refresh_ulog_field(field);
     }
     count_list_change();
 }
@@ -103,6 +107,16 @@ std::size_t Px4PlotManager::add_field(const std::string& topic, const std::strin
     added.field = field;
     added.array_index = array_index;
     added.label = ulog_field_label(added.topic, field, array_index, added.multi_id);
+    const auto plotted = std::find_if(fields_.begin(), fields_.end(), [&](const PlotField& f) {
+        return !f.live && f.topic == added.topic && f.field == added.field &&
+               f.array_index == added.array_index && f.multi_id == added.multi_id;
+    });
+    if (plotted != fields_.end()) {
+        // A double-click that seemed not to take, repeated: a second line would only hide
+        // under the first and crowd the legend.
+        tell_already_plotted(*plotted);
+        return static_cast<std::size_t>(plotted - fields_.begin());
+    }
     refresh_ulog_field(added);
     notice_ = ulog_open() && added.times.empty() ? nothing_to_plot(*reader_, added) : std::string();
     notice_tells_of_fields_ = false;
@@ -118,12 +132,7 @@ std::size_t Px4PlotManager::add_live_field(const std::string& channel, const std
     });
     if (plotted != fields_.end()) {
         // A second line would only hide under the first.
-        notice_ = plotted->label + " is already plotted";
-        if (!plotted->visible) {
-            notice_ += " (hidden: click its legend entry to show it)";
-        }
-        notice_tells_of_fields_ = true;
-        ++notice_count_;
+        tell_already_plotted(*plotted);
         return static_cast<std::size_t>(plotted - fields_.begin());
     }
     PlotField added;
@@ -161,6 +170,15 @@ void Px4PlotManager::set_field_point_edits(std::size_t index, const std::vector<
     }
 }
 
+void Px4PlotManager::tell_already_plotted(const PlotField& plotted) {
+    notice_ = plotted.label + " is already plotted";
+    if (!plotted.visible) {
+        notice_ += " (hidden: click its legend entry to show it)";
+    }
+    notice_tells_of_fields_ = true;
+    ++notice_count_;
+}
+
 void Px4PlotManager::forget_plotted_notice() {
     // "Already plotted (hidden)" may no longer be so.
     if (notice_tells_of_fields_) {
@@ -191,6 +209,21 @@ void Px4PlotManager::clear() {
     reader_ = nullptr;
     live_window_end_.reset();
     count_list_change();
+}
+
+void Px4PlotManager::clear_log() {
+    std::erase_if(fields_, [](const PlotField& field) { return !field.live; });
+    notice_.clear();
+    notice_tells_of_fields_ = false;
+    reader_ = nullptr;
+    count_list_change();
+}
+
+std::size_t Px4PlotManager::find_field(const std::string& source) const {
+    const auto found = std::find_if(fields_.begin(), fields_.end(), [&](const PlotField& field) {
+        return field_source(field) == source;
+    });
+    return static_cast<std::size_t>(found - fields_.begin());
 }
 
 void Px4PlotManager::poll() {

@@ -63,7 +63,8 @@ public:
 
     // Appends a ULog field and fills it at once when a file is loaded. `topic` may be a
     // series key "name[k]", which stands for format `name`, instance k (with `multi_id` 0).
-    // A topic or field that does not exist gives a field without data.
+    // A topic or field that does not exist gives a field without data. A field already
+    // plotted is not added again: its index is returned and `notice` says so.
     std::size_t add_field(const std::string& topic, const std::string& field,
                           std::int32_t array_index, std::uint8_t multi_id);
     // Appends a live field; the next `poll` fills it. A field already plotted is not added
@@ -81,6 +82,11 @@ public:
     // Removes every field and forgets the ULog file. The bridge stays attached, so live
     // fields added afterwards keep refreshing.
     void clear();
+    // Removes the log's fields and forgets the ULog file; the live fields stay as they are.
+    void clear_log();
+    // The index of the field whose line shows `source` (see `field_source`); past the end
+    // when none does.
+    std::size_t find_field(const std::string& source) const;
 
     // While the bridge is receiving: refills every field from its channel, copying each
     // channel once, and counts one revision when any channel had messages.
@@ -129,6 +135,8 @@ private:
     bool ulog_open() const;
     bool bridge_receiving() const;
     void forget_plotted_notice();
+    // Says that `plotted` is plotted already, for a request to plot it again.
+    void tell_already_plotted(const PlotField& plotted);
     void count_list_change();  // a revision of both counts
     // Refills a live field from a copy of its channel (oldest message first), in seconds
     // since `origin`, keeping the last `live_window_s` before `newest` (message timestamps).
@@ -147,6 +155,10 @@ private:
     std::uint64_t notice_count_ = 0;
     std::optional<double> live_window_end_;
 };
+
+// What a field's line shows, as its series' data source: "px4 log " or "px4 live " and the
+// field's label. A line drawn afresh for the field reads the same.
+std::string field_source(const PlotField& field);
 
 // "topic.field", then "[i]" for an array element and " (k)" for instance k above 0.
 std::string ulog_field_label(const std::string& topic, const std::string& field,

@@ -147,6 +147,10 @@ std::vector<Px4AppShell::StatusPart> Px4AppShell::status_line() const {
     if (!plot_manager.notice().empty() && notice_fresh) {
         parts.push_back({plot_manager.notice(), Tone::Warning});
     }
+    // Stands while a formula cannot follow its data: the line it is on no longer moves.
+    if (!canvas.edit_notice().empty()) {
+        parts.push_back({canvas.edit_notice(), Tone::Warning});
+    }
     parts.push_back({format("Fields: %zu", plot_manager.fields().size())});
     return parts;
 }

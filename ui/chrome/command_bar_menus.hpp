@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 
 namespace quorvel {
@@ -31,8 +32,10 @@ void link_all_axes(ImGuiIntegration& ui, LinkAxis axis);
 void unlink_all_axes(ImGuiIntegration& ui);
 // Applies the registry's transform of that name to every visible line and scatter series of
 // the figure's 2D axes, keeps it with each series (see `Series::point_edits`) and fits each
-// axes; false (nothing changed) for an unknown name. With `undo` it is one undo step.
-bool apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo = nullptr);
+// axes; false (nothing changed) for an unknown name. With `undo` it is one undo step, which
+// finds its lines among `reach`'s figures (the figure alone when empty).
+bool apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo = nullptr,
+                              ReachableFigures reach = {});
 
 }  // namespace command_bar
 }  // namespace quorvel

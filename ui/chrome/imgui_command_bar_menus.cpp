@@ -11,6 +11,7 @@
 #include "data/knob_manager.hpp"
 #include "data/transform_registry.hpp"
 #include "ui/commands/command_registry.hpp"
+#include "data/point_edit_choice.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -123,7 +124,8 @@ Menu transforms_menu(ImGuiIntegration& ui) {
     for (const std::string& name : TransformRegistry::instance().available_transforms()) {
         menu.push_back({name, [&ui, name] {
                             if (ui.current_figure != nullptr)
-                                apply_registry_transform(*ui.current_figure, name, ui.undo_manager);
+                                apply_registry_transform(*ui.current_figure, name, ui.undo_manager,
+                                                         [&ui] { return ui.reachable_figures(); });
                         }});
     }
     menu.push_back(separator());
@@ -196,9 +198,10 @@ void unlink_all_axes(ImGuiIntegration& ui) {
     QUORVEL_LOG_INFO("axes_link", "Unlinked all axes");
 }
 
-bool apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo) {
-    DataTransform transform;
-    if (!TransformRegistry::instance().get_transform(name, transform)) return false;
+bool apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo,
+                              ReachableFigures reach) {
+    const std::optional<PointEdit> edit = transform_choice(name);
+    if (!edit) return false;
     std::vector<Series*> targets;
     for (const auto& axes : figure.axes) {
         if (!axes) continue;
@@ -207,14 +210,8 @@ bool apply_registry_transform(Figure& figure, const std::string& name, UndoManag
         }
     }
     // Kept with each series, so that a view refilling its points applies it again.
-    const PointEdit edit = make_point_edit(name, [transform](std::vector<double>& x, std::vector<double>& y) {
-        std::vector<double> out_x;
-        std::vector<double> out_y;
-        transform.apply_y(x, y, out_x, out_y);
-        x = std::move(out_x);
-        y = std::move(out_y);
-    });
-    apply_point_edit(targets, edit, undo);
+    if (!reach) reach = [own = Checked<Figure>(&figure)] { return std::vector<Figure*>{own.get()}; };
+    apply_point_edit(targets, *edit, std::move(reach), undo);
     for (const auto& axes : figure.axes) {
         if (axes) axes->auto_fit();
     }

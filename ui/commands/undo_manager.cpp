@@ -58,6 +58,7 @@ bool UndoManager::undo() {
     {
         std::lock_guard lock(mutex_);
         if (undo_stack_.empty()) return false;
+        skipped_.clear();
         revert = move_newest(undo_stack_, redo_stack_, &UndoAction::undo, "Undo: {}");
     }
     if (revert) revert();
@@ -69,10 +70,21 @@ bool UndoManager::redo() {
     {
         std::lock_guard lock(mutex_);
         if (redo_stack_.empty()) return false;
+        skipped_.clear();
         apply = move_newest(redo_stack_, undo_stack_, &UndoAction::redo, "Redo: {}");
     }
     if (apply) apply();
     return true;
+}
+
+void UndoManager::report_skipped(std::string why) {
+    std::lock_guard lock(mutex_);
+    skipped_ = std::move(why);
+}
+
+std::string UndoManager::skipped() const {
+    std::lock_guard lock(mutex_);
+    return skipped_;
 }
 
 bool UndoManager::can_undo() const {

@@ -32,6 +32,11 @@ public:
     void push(UndoAction action);
     bool undo();  // false when there is nothing to undo
     bool redo();  // false when there is nothing to redo
+    // Called by an undo or redo closure that found nothing to act on (its target went): the
+    // step still moves to the other stack, and the caller of `undo` or `redo` reads why.
+    void report_skipped(std::string why);
+    // Why the last undo or redo changed nothing; empty when it did its step.
+    std::string skipped() const;
 
     bool can_undo() const;
     bool can_redo() const;
@@ -59,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<UndoAction> undo_stack_;  // oldest first
     std::vector<UndoAction> redo_stack_;  // newest last
+    std::string skipped_;
     bool grouping_ = false;
     std::string group_description_;
     std::vector<UndoAction> group_;

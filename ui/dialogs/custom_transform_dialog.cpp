@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,7 +17,9 @@
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
 #include "data/expression_eval.hpp"
+#include "data/edited_series.hpp"
 #include "data/expression_parser.hpp"
+#include "data/point_edit_choice.hpp"
 #include "data/number_text.hpp"
 #include "data/transform_registry.hpp"
 #include "theme/theme_manager.hpp"
@@ -54,36 +57,27 @@ constexpr FunctionGroup kFunctionGroups[] = {
 
 const ThemeColors& theme() { return ThemeManager::instance().colors(); }
 
-// The x and y arrays of a line or scatter series; false for every other kind.
-bool point_arrays(Series* series, std::vector<double>*& x, std::vector<double>*& y) {
-    if (auto* line = dynamic_cast<LineSeries*>(series)) {
-        x = &line->x;
-        y = &line->y;
-        return true;
-    }
-    if (auto* scatter = dynamic_cast<ScatterSeries*>(series)) {
-        x = &scatter->x;
-        y = &scatter->y;
-        return true;
-    }
-    return false;
-}
-
-// Every present series of the figure, in slot order, as formulas see them: s0, s1, …. The
-// views point into the series' arrays, so the list is taken again after each write.
-std::vector<ExprSeriesRef> series_refs(Figure& figure) {
-    std::vector<ExprSeriesRef> refs;
+// Every present series of the figure, in slot order: entry k is what formulas reach as s<k>.
+std::vector<Series*> series_slots(const Figure& figure) {
+    std::vector<Series*> slots;
     for (const auto& axes : figure.axes) {
         if (!axes) continue;
-        for (const auto& series : axes->series()) {
-            if (!series) continue;
-            std::vector<double>* x = nullptr;
-            std::vector<double>* y = nullptr;
-            if (point_arrays(series.get(), x, y))
-                refs.push_back({*x, *y, series->label_text});
-            else
-                refs.push_back({});
-        }
+        for (const auto& series : axes->series())
+            if (series) slots.push_back(series.get());
+    }
+    return slots;
+}
+
+// The slots as a formula reads them: each at its source values, before the user's edits, as
+// an applied formula reads them each time it is applied.
+std::vector<ExprSeriesRef> series_refs(const std::vector<Series*>& slots) {
+    std::vector<ExprSeriesRef> refs;
+    for (const Series* series : slots) {
+        const std::optional<SourcePoints> points = source_points(*series);
+        if (points)
+            refs.push_back({points->x, points->y, series->label_text});
+        else
+            refs.push_back({});
     }
     return refs;
 }
@@ -108,14 +102,22 @@ std::string result_cell(std::span<const double> results, std::size_t k) {
     return format_readout(results[k], step);
 }
 
-// Why an application would change no series, in the terms of the dialog's two lists.
-std::string nothing_to_apply(const CustomTransformDialog::SeriesInfo* chosen,
-                             std::int32_t axes_index) {
-    if (chosen != nullptr)
-        return "Nothing applied: " + chosen->label + " is in Axes " +
-               std::to_string(chosen->axes_index) + "; choose that axes or All Axes";
+// Why an application would change no series, in the terms of the dialog's axes list.
+std::string nothing_to_apply(std::int32_t axes_index) {
     if (axes_index < 0) return "Nothing applied: no shown series to apply the formula to";
     return "Nothing applied: Axes " + std::to_string(axes_index) + " shows no series";
+}
+
+// The whole name of a list entry and where its points come from.
+void series_tooltip(const CustomTransformDialog::SeriesInfo& info) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
+    ImGui::TextUnformatted(info.label.c_str());
+    if (!info.data_source.empty()) ImGui::TextUnformatted(info.data_source.c_str());
+    ImGui::Text("Axes %d, %llu points", static_cast<int>(info.axes_index),
+                static_cast<unsigned long long>(info.point_count));
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
 }
 
 void copy_text(char* buffer, std::size_t size, const char* text) {
@@ -136,6 +138,7 @@ void CustomTransformDialog::open(Figure* figure) {
     needs_validation_ = true;
     axes_index_ = 0;
     series_index_ = -1;
+    chosen_series_id_ = 0;
     output_to_x_ = false;
     refresh_series_info();
 }
@@ -167,18 +170,60 @@ void CustomTransformDialog::refresh_series_info() {
             if (series == nullptr) continue;
             SeriesInfo info;
             info.label = series->label_text.empty() ? "Series " + std::to_string(s) : series->label_text;
-            std::vector<double>* x = nullptr;
-            std::vector<double>* y = nullptr;
+            const std::vector<double>* x = nullptr;
+            const std::vector<double>* y = nullptr;
             info.point_count = point_arrays(series, x, y) ? x->size() : 0;
             info.axes_index = static_cast<std::int32_t>(a);
             info.series_index = static_cast<std::int32_t>(s);
+            info.series_id = series->id();
+            info.data_source = series->data_source;
+            info.entry = "s" + std::to_string(series_info_.size()) + "  " + info.label + "  (Axes " +
+                         std::to_string(a) + ")";
             series_info_.push_back(std::move(info));
         }
     }
+    // The choice is a series, not a place in the list: it follows its series, and lapses when
+    // the series went or is not in the chosen axes.
+    series_index_ = -1;
+    for (std::size_t k = 0; k < series_info_.size() && chosen_series_id_ != 0; ++k) {
+        const SeriesInfo& info = series_info_[k];
+        if (info.series_id == chosen_series_id_ && (axes_index_ < 0 || info.axes_index == axes_index_))
+            series_index_ = static_cast<std::int32_t>(k);
+    }
+    if (series_index_ < 0) chosen_series_id_ = 0;
+}
+
+void CustomTransformDialog::choose_series(std::int32_t entry) {
+    const bool listed = entry >= 0 && static_cast<std::size_t>(entry) < series_info_.size();
+    series_index_ = listed ? entry : -1;
+    chosen_series_id_ = listed ? series_info_[static_cast<std::size_t>(entry)].series_id : 0;
+    apply_refusal_.clear();
+}
+
+Series* CustomTransformDialog::chosen_series() const {
+    if (figure_ == nullptr || chosen_series_id_ == 0) return nullptr;
+    for (Series* series : series_slots(*figure_))
+        if (series->id() == chosen_series_id_) return series;
+    return nullptr;
+}
+
+Series* CustomTransformDialog::preview_series() const {
+    if (Series* chosen = chosen_series()) return chosen;
+    // Else the first shown line or scatter series that Apply changes.
+    if (figure_ == nullptr) return nullptr;
+    for (std::size_t a = 0; a < figure_->axes.size(); ++a) {
+        if (axes_index_ >= 0 && a != static_cast<std::size_t>(axes_index_)) continue;
+        if (!figure_->axes[a]) continue;
+        for (const auto& series : figure_->axes[a]->series())
+            if (series && series->visible && source_points(*series)) return series.get();
+    }
+    return nullptr;
 }
 
 void CustomTransformDialog::draw() {
     if (!open_ || figure_ == nullptr) return;
+    // The figure may change under the open dialog (a view adding lines): the lists follow it.
+    refresh_series_info();
     const ThemeColors& c = theme();
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
@@ -280,23 +325,23 @@ void CustomTransformDialog::draw_formula_input() {
     ImGui::SameLine();
     const bool all_series =
         series_index_ < 0 || static_cast<std::size_t>(series_index_) >= series_info_.size();
-    ImGui::SetNextItemWidth(180.0f);
+    ImGui::SetNextItemWidth(220.0f);
     if (begin_combo("Series##xform_series",
-                    all_series ? "All Visible" : series_info_[series_index_].label.c_str())) {
-        if (ImGui::Selectable("All Visible", all_series)) {
-            series_index_ = -1;
-            apply_refusal_.clear();
-        }
+                    all_series ? "All Visible" : series_info_[series_index_].entry.c_str())) {
+        if (ImGui::Selectable("All Visible", all_series)) choose_series(-1);
+        // Only the series of the chosen axes: a chosen series elsewhere would change nothing.
         for (std::size_t k = 0; k < series_info_.size(); ++k) {
+            const SeriesInfo& info = series_info_[k];
+            if (axes_index_ >= 0 && info.axes_index != axes_index_) continue;
             ImGui::PushID(static_cast<int>(k));
-            if (ImGui::Selectable(series_info_[k].label.c_str(),
-                                  series_index_ == static_cast<std::int32_t>(k))) {
-                series_index_ = static_cast<std::int32_t>(k);
-                apply_refusal_.clear();
-            }
+            if (ImGui::Selectable(info.entry.c_str(), series_index_ == static_cast<std::int32_t>(k)))
+                choose_series(static_cast<std::int32_t>(k));
+            if (ImGui::IsItemHovered()) series_tooltip(info);
             ImGui::PopID();
         }
         ImGui::EndCombo();
+    } else if (!all_series && ImGui::IsItemHovered()) {
+        series_tooltip(series_info_[series_index_]);
     }
 
     ImGui::SameLine();
@@ -343,11 +388,14 @@ void CustomTransformDialog::draw_variable_reference() {
     ImGui::BulletText("e     \u2014 2.71828...");
     if (!series_info_.empty()) {
         ImGui::Spacing();
-        ImGui::TextColored(to_vec4(c.accent), "Series data:");
+        ImGui::TextColored(to_vec4(c.accent), "Series data (as loaded, before edits):");
         for (std::size_t k = 0; k < series_info_.size(); ++k) {
             const SeriesInfo& info = series_info_[k];
-            ImGui::BulletText("s%zu_x, s%zu_y \u2014 %s (%zu pts)", k, k, info.label.c_str(),
-                              static_cast<std::size_t>(info.point_count));
+            // Wrapped, not cut: two long names that differ at the end stay told apart.
+            ImGui::Bullet();
+            ImGui::TextWrapped("s%zu_x, s%zu_y \u2014 %s (Axes %d, %zu pts)", k, k,
+                               info.label.c_str(), static_cast<int>(info.axes_index),
+                               static_cast<std::size_t>(info.point_count));
         }
         ImGui::Spacing();
         ImGui::TextColored(to_vec4(c.text_tertiary), "Tip: use s0_y * s1_y to multiply two series together");
@@ -376,29 +424,22 @@ void CustomTransformDialog::draw_preview() {
     const std::unique_ptr<ExprNode> root = parser.parse(formula_.data());
     if (!root) return;
 
-    // The preview reads the first visible line or scatter series of the chosen axes.
-    const std::size_t a = static_cast<std::size_t>(std::max(axes_index_, 0));
+    // The preview reads the series Apply changes: the one chosen, else the first shown one.
+    const Series* previewed = preview_series();
     const std::vector<double>* x = nullptr;
     const std::vector<double>* y = nullptr;
-    if (a < figure_->axes.size() && figure_->axes[a]) {
-        for (const auto& series : figure_->axes[a]->series()) {
-            std::vector<double>* sx = nullptr;
-            std::vector<double>* sy = nullptr;
-            if (series && series->visible && point_arrays(series.get(), sx, sy)) {
-                x = sx;
-                y = sy;
-                break;
-            }
-        }
-    }
-    if (x == nullptr || x->empty() || y->empty()) {
+    if (previewed == nullptr || !point_arrays(previewed, x, y) || x->empty() || y->empty()) {
         ImGui::TextColored(to_vec4(c.text_tertiary), "No series data available for preview");
         return;
     }
+    const auto at = std::find_if(series_info_.begin(), series_info_.end(), [&](const SeriesInfo& info) {
+        return info.series_id == previewed->id();
+    });
+    if (at != series_info_.end()) ImGui::TextWrapped("Of %s", at->entry.c_str());
 
     ExprContext context;
     context.count = std::min(x->size(), y->size());
-    context.series = series_refs(*figure_);
+    context.series = series_refs(series_slots(*figure_));
     const std::size_t rows = std::min<std::size_t>(context.count, 8);
     // One result past the last row, so that row's step has a neighbour on each side too.
     std::vector<double> results(std::min<std::size_t>(context.count, rows + 1));
@@ -464,37 +505,19 @@ bool CustomTransformDialog::draw_action_buttons() {
 void CustomTransformDialog::save_preset() {
     const std::string name = name_.data();
     if (!valid_ || name.empty()) return;
-    const std::string formula = formula_.data();
-    // The preset parses its own copy of the formula each time it runs, and always computes y.
-    auto preset = [formula](std::span<const double> x, std::span<const double> y,
-                            std::vector<double>& out_x, std::vector<double>& out_y) {
-        ExpressionParser parser;
-        const std::unique_ptr<ExprNode> root = parser.parse(formula);
-        if (!root) return;
-        const std::size_t m = std::min(x.size(), y.size());
-        out_x.resize(m);
-        out_y.resize(m);
-        ExprContext context;
-        context.count = m;
-        for (std::size_t k = 0; k < m; ++k) {
-            context.x = x[k];
-            context.y = y[k];
-            context.index = k;
-            out_x[k] = x[k];
-            out_y[k] = evaluate(*root, context);
-        }
-    };
-    TransformRegistry::instance().register_xy_transform(name, std::move(preset), "Custom: " + formula);
+    TransformRegistry::instance().register_formula_preset(name, formula_.data());
     QUORVEL_LOG_INFO("transform", "Saved custom transform preset: {}", name);
 }
 
 void CustomTransformDialog::apply_transform() {
     if (figure_ == nullptr || !valid_) return;
-    ExpressionParser parser;
-    const std::shared_ptr<const ExprNode> root = parser.parse(formula_.data());
-    if (!root) return;
-
     Figure& figure = *figure_;
+    const std::vector<Series*> slots = series_slots(figure);
+    const std::vector<const Series*> named(slots.begin(), slots.end());
+    // The series the formula names are taken now, by what they are, not by their slot.
+    std::optional<PointEdit> edit = formula_choice(formula_.data(), output_to_x_, named);
+    if (!edit) return;
+
     const std::size_t axes_count = figure.axes.size();
     std::size_t first = 0;
     std::size_t last = axes_count;
@@ -503,51 +526,29 @@ void CustomTransformDialog::apply_transform() {
         last = std::min(first + 1, axes_count);
     }
 
-    // A chosen series is an entry of the series list, whichever axes is chosen; an entry
-    // outside the chosen axes is not changed.
-    const bool all_visible =
-        series_index_ < 0 || static_cast<std::size_t>(series_index_) >= series_info_.size();
-    const SeriesInfo* chosen = all_visible ? nullptr : &series_info_[series_index_];
-
+    // A chosen series is the entry's series, wherever it is now; outside the chosen axes it
+    // is not changed.
+    refresh_series_info();
+    Series* chosen_one = chosen_series();
     std::vector<Series*> targets;
     for (std::size_t a = first; a < last; ++a) {
         Axes* axes = figure.axes[a].get();
         if (axes == nullptr) continue;
-        auto& slots = axes->series();
-        for (std::size_t s = 0; s < slots.size(); ++s) {
-            Series* series = slots[s].get();
+        for (const auto& slot : axes->series()) {
+            Series* series = slot.get();
             if (series == nullptr) continue;
-            const bool picked = chosen == nullptr
-                                    ? series->visible
-                                    : chosen->axes_index == static_cast<std::int32_t>(a) &&
-                                          chosen->series_index == static_cast<std::int32_t>(s);
-            if (picked) targets.push_back(series);
+            if (chosen_one != nullptr ? series == chosen_one : series->visible) targets.push_back(series);
         }
     }
     // Kept with each series, so that a view refilling its points (a live field, a log field
     // when another is added) applies the formula again.
-    const bool to_x = output_to_x_;
-    const PointEdit edit = make_point_edit(
-        formula_.data(),
-        [root, to_x, source = Checked<Figure>(&figure)](std::vector<double>& x, std::vector<double>& y) {
-            ExprContext context;
-            context.count = std::min(x.size(), y.size());
-            // Taken at each application: earlier writes may have moved other arrays.
-            if (Figure* other = source) context.series = series_refs(*other);
-            x.resize(context.count);
-            y.resize(context.count);
-            for (std::size_t k = 0; k < context.count; ++k) {
-                context.x = x[k];
-                context.y = y[k];
-                context.index = k;
-                (to_x ? x[k] : y[k]) = evaluate(*root, context);
-            }
-        });
-    const std::size_t changed = apply_point_edit(targets, edit, undo_manager_);
+    ReachableFigures reach = reachable_;
+    if (!reach) reach = [own = Checked<Figure>(&figure)] { return std::vector<Figure*>{own.get()}; };
+    const std::size_t changed = apply_point_edit(targets, *edit, reach, undo_manager_);
     if (changed == 0) {
         // Closing here would look like success; the dialog stays so the choice can be mended.
         apply_refusal_ = targets.empty()
-                             ? nothing_to_apply(chosen, axes_index_)
+                             ? nothing_to_apply(axes_index_)
                              : "Nothing applied: the chosen series hold no line or scatter points";
         QUORVEL_LOG_WARN("transform", "Custom transform '{}': {}", formula_.data(),
                          apply_refusal_);

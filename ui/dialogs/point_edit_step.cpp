@@ -1,76 +1,129 @@
 #include "ui/dialogs/point_edit_step.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "core/axes.hpp"
+#include "core/figure.hpp"
 #include "core/lifetime.hpp"
 #include "core/line_series.hpp"
+#include "core/logger.hpp"
+#include "data/edited_series.hpp"
 #include "ui/commands/undo_manager.hpp"
 
 namespace quorvel {
 namespace {
 
-bool set_points(Series& series, const std::vector<double>& x, const std::vector<double>& y) {
-    if (auto* line = dynamic_cast<LineSeries*>(&series)) {
-        line->set_x(x).set_y(y);
-        return true;
-    }
-    if (auto* scatter = dynamic_cast<ScatterSeries*>(&series)) {
-        scatter->set_x(x).set_y(y);
-        return true;
-    }
-    return false;
-}
-
-bool apply_to(Series& series, const PointEdit& edit) {
-    const std::vector<double>* x = nullptr;
-    const std::vector<double>* y = nullptr;
-    if (!point_arrays(&series, x, y)) return false;
-    std::vector<double> new_x = *x;
-    std::vector<double> new_y = *y;
-    if (edit.apply) edit.apply(new_x, new_y);
-    set_points(series, new_x, new_y);
-    series.point_edits.push_back(edit);
-    return true;
-}
-
-// One series as it was before the edit.
-struct Before {
+// A series the edit changed: the series itself while it lives, else what it showed.
+struct Target {
     Checked<Series> series;
-    std::vector<double> x;
-    std::vector<double> y;
+    std::string source;
 };
+
+template <typename Keep>
+std::vector<Series*> series_where(const ReachableFigures& reach, Keep keep) {
+    std::vector<Series*> found;
+    if (!reach) return found;
+    for (Figure* figure : reach()) {
+        if (figure == nullptr) continue;
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            for (const auto& series : axes->series())
+                if (series && keep(*series)) found.push_back(series.get());
+        }
+    }
+    return found;
+}
+
+void add_once(std::vector<Series*>& list, Series* series) {
+    if (series != nullptr && std::find(list.begin(), list.end(), series) == list.end())
+        list.push_back(series);
+}
+
+void skipped(UndoManager* undo, const std::string& what) {
+    const std::string why = "\"" + what + "\" skipped: its target no longer exists";
+    QUORVEL_LOG_WARN("app", "Undo record {}", why);
+    if (undo != nullptr) undo->report_skipped(why);
+}
+
+// Adds the edit to each series and then shows them, so that a formula reads every series it
+// names as it was before this application.
+std::size_t add_to(const std::vector<Series*>& series, const PointEdit& edit,
+                   const NamedSeriesLookup& lookup) {
+    std::vector<Series*> added;
+    for (Series* one : series) {
+        if (!source_points(*one) || holds_point_edit(one->point_edits, edit.id)) continue;
+        keep_source(*one);
+        one->point_edits.push_back(edit);
+        added.push_back(one);
+    }
+    std::size_t changed = 0;
+    for (Series* one : added) {
+        std::string why;
+        if (show_edits(*one, lookup, &why)) {
+            ++changed;
+            continue;
+        }
+        // Not applied: it does not stay as if it were.
+        remove_point_edit(one->point_edits, edit.id);
+        show_edits(*one, lookup);
+        QUORVEL_LOG_WARN("transform", "'{}' not applied to {}: {}", edit.description,
+                         one->label_text, why);
+    }
+    return changed;
+}
 
 }  // namespace
 
 std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
-                             UndoManager* undo) {
-    auto before = std::make_shared<std::vector<Before>>();
-    for (Series* series : targets) {
-        const std::vector<double>* x = nullptr;
-        const std::vector<double>* y = nullptr;
-        if (series == nullptr || !point_arrays(series, x, y)) continue;
-        Before kept{series, *x, *y};
-        if (apply_to(*series, edit)) before->push_back(std::move(kept));
-    }
-    if (undo != nullptr && !before->empty()) {
-        // Series that went since are passed over: their points went with them.
-        undo->push({"Apply " + edit.description,
-                    [before, id = edit.id] {
-                        for (const Before& kept : *before) {
-                            Series* series = kept.series;
-                            if (series == nullptr || !remove_point_edit(series->point_edits, id)) continue;
-                            set_points(*series, kept.x, kept.y);
+                             ReachableFigures reach, UndoManager* undo) {
+    // The figures of the targets are reachable too, whatever `reach` lists.
+    const NamedSeriesLookup lookup = lookup_in_figures(reach);
+    auto changed = std::make_shared<std::vector<Target>>();
+    std::vector<Series*> points;
+    for (Series* series : targets)
+        if (series != nullptr && source_points(*series)) points.push_back(series);
+    const std::size_t count = add_to(points, edit, lookup);
+    for (Series* series : points)
+        if (holds_point_edit(series->point_edits, edit.id))
+            changed->push_back({series, series->data_source});
+    if (undo == nullptr || changed->empty()) return count;
+
+    const std::string what = "Apply " + edit.description;
+    undo->push({what,
+                [changed, reach, lookup, undo, what, id = edit.id] {
+                    std::vector<Series*> holders;
+                    for (const Target& target : *changed)
+                        if (Series* series = target.series;
+                            series != nullptr && holds_point_edit(series->point_edits, id))
+                            add_once(holders, series);
+                    for (Series* series : series_where(reach, [id](const Series& s) {
+                             return holds_point_edit(s.point_edits, id);
+                         }))
+                        add_once(holders, series);
+                    if (holders.empty()) return skipped(undo, what);
+                    for (Series* series : holders) {
+                        remove_point_edit(series->point_edits, id);
+                        show_edits(*series, lookup);
+                    }
+                },
+                [changed, reach, lookup, undo, what, edit] {
+                    std::vector<Series*> again;
+                    for (const Target& target : *changed) {
+                        if (Series* series = target.series) {
+                            add_once(again, series);
+                        } else if (!target.source.empty()) {
+                            for (Series* series : series_where(reach, [&](const Series& s) {
+                                     return s.data_source == target.source;
+                                 }))
+                                add_once(again, series);
                         }
-                    },
-                    [before, edit] {
-                        for (const Before& kept : *before) {
-                            if (Series* series = kept.series) apply_to(*series, edit);
-                        }
-                    }});
-    }
-    return before->size();
+                    }
+                    if (add_to(again, edit, lookup) == 0) skipped(undo, what);
+                }});
+    return count;
 }
 
 }  // namespace quorvel

@@ -1,21 +1,32 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "core/point_edit.hpp"
 
 namespace quorvel {
 
+class Figure;
 class Series;
 class UndoManager;
 
+// The figures an edit's undo and redo may reach: every figure a window shows, so that a line
+// drawn afresh for the same data (a figure closed and drawn again, a row that moved) is found.
+using ReachableFigures = std::function<std::vector<Figure*>()>;
+
 // Applies `edit` to the points of every line or scatter series in `targets` and keeps it in
-// each one's `point_edits`, so that a view refilling the points from their source applies it
-// again. With an undo manager the whole application is one step: undo puts the points back
-// and takes the edit off, redo applies it again to the points the series then holds.
+// each one's `point_edits` (with the points before it as the series' source), so that a view
+// refilling the points applies it again. A formula's named series are read at their source
+// values as they are before this application, whichever of them it changes.
+//
+// With an undo manager the whole application is one step. Undo takes the edit off every
+// series holding it among `reach`'s figures, wherever its line went, and shows each one's
+// source with its other edits; redo applies it again to the series it changed, or to those
+// showing the same data now. A step that finds nothing says so through the undo manager.
 // Other kinds are skipped; returns how many series changed.
 std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
-                             UndoManager* undo);
+                             ReachableFigures reach, UndoManager* undo);
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include <backends/imgui_impl_vulkan.h>
 
 #include "core/axes_base.hpp"
+#include "core/figure_registry.hpp"
 #include "core/logger.hpp"
 #include "render/vk/commands.hpp"
 #include "render/vulkan_backend.hpp"
@@ -22,6 +23,7 @@
 #include "ui/imgui/canvas_layers.hpp"
 #include "ui/imgui/interface_animations.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "ui/window/window_manager.hpp"
 
 namespace quorvel {
 namespace {
@@ -44,7 +46,22 @@ private:
 
 }  // namespace
 
-ImGuiIntegration::ImGuiIntegration() : canvas_layers_(std::make_unique<ui::CanvasLayers>()) {}
+ImGuiIntegration::ImGuiIntegration() : canvas_layers_(std::make_unique<ui::CanvasLayers>()) {
+    transform_dialog.set_reachable_figures([this] { return reachable_figures(); });
+}
+
+std::vector<Figure*> ImGuiIntegration::reachable_figures() const {
+    std::vector<Figure*> figures;
+    if (window_manager != nullptr && window_manager->registry() != nullptr) {
+        FigureRegistry& registry = *window_manager->registry();
+        for (const FigureId id : registry.all_ids())
+            if (Figure* figure = registry.get(id)) figures.push_back(figure);
+    }
+    if (current_figure != nullptr &&
+        std::find(figures.begin(), figures.end(), current_figure) == figures.end())
+        figures.push_back(current_figure);
+    return figures;
+}
 
 ImGuiIntegration::~ImGuiIntegration() { shutdown(); }
 

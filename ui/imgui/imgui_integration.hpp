@@ -399,6 +399,9 @@ public:
     void set_tab_bar(TabBar* p) { tab_bar = p; }
     void set_tab_drag_controller(TabDragController* p) { tab_drag_controller = p; }
     void set_window_manager(WindowManager* p) { window_manager = p; }
+    // Every figure of the process's windows (and the current one): where an edit's undo finds
+    // the lines it changed once they were drawn afresh.
+    std::vector<Figure*> reachable_figures() const;
     void set_window_id(std::uint32_t id) { window_id = id; }
 
     // --- Hooks ---

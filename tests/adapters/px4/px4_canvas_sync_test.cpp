@@ -501,7 +501,8 @@ TEST_F(CanvasSyncTest, LiveRowEndsAtTheNewestMessageOfAnyChannel) {
     axes.xlim(125.0, 135.0);  // what pausing the live view does
     send_attitude(1501, 1600);
     live_sync.poll();
-    EXPECT_EQ(line_at(axes, 0).x.back(), 160.0f);
+    EXPECT_EQ(line_at(axes, 0).x.back(), 150.0f);  // it keeps what it showed
+    EXPECT_EQ(manager.fields()[0].times.back(), 160.0f);  // and holds what came since
     EXPECT_NEAR(axes.x_limits().min, 125.0, 1e-6);
     EXPECT_NEAR(axes.x_limits().max, 135.0, 1e-6);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,15 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "io/workspace.hpp"
 #include "harness/imgui_harness.hpp"
 #include "harness/item_driver.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/custom_transform_dialog.hpp"
+#include "ui/interaction/data_markers.hpp"
+#include "data/point_edit_choice.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
 
 namespace quorvel::adapters::px4::testing {
@@ -62,9 +66,21 @@ class FormulaDialog {
 public:
     FormulaDialog() { dialog.set_undo_manager(&undo); }
 
-    void apply(Figure& figure, const char* formula) {
+    // `axes`: the Axes list's entry to choose ("Axes 1"); null keeps the first axes.
+    void apply(Figure& figure, const char* formula, const char* axes = nullptr) {
         dialog.open(&figure);
         frame();
+        if (axes != nullptr) {
+            test::activate(h, in_sections("Axes##xform_axes"), body());
+            ASSERT_TRUE(h.popup_open());
+            ASSERT_TRUE(test::hover_popup_item(h, [axes](ImGuiID popup) { return ImHashStr(axes, 0, popup); },
+                                               body()));
+            h.mouse_down();
+            frame();
+            h.mouse_up();
+            frame();
+            ASSERT_FALSE(h.popup_open());
+        }
         // A click into the formula field, as the user does, then the typing.
         const ImGuiWindow* window = test::find_window(h, kWindow);
         ASSERT_NE(window, nullptr);
@@ -209,20 +225,9 @@ TEST_F(KeptEditsTest, TransformOnALogFieldStaysWhenAnotherFieldIsAdded) {
     }
 }
 
-// An edit that counts the copies made of it (each copy of an edit copies its function).
-struct CopyCountedDoubling {
-    explicit CopyCountedDoubling(std::shared_ptr<int> count) : copies(std::move(count)) {}
-    CopyCountedDoubling(const CopyCountedDoubling& other) : copies(other.copies) { ++*copies; }
-    CopyCountedDoubling(CopyCountedDoubling&&) noexcept = default;
-    void operator()(Floats&, Floats& y) const {
-        for (double& value : y) value *= 2.0;
-    }
-    std::shared_ptr<int> copies;
-};
-
-// The edits on a preset line or a hand-picked field's line are noted for its entry when
-// they change, not copied again every frame while nothing does.
-TEST_F(KeptEditsTest, KeptEditsAreNotCopiedAgainWhilePollsChangeNothing) {
+// The edits on a preset line or a hand-picked field's line are noted for its entry, so that
+// a line drawn for the entry afresh takes them, and stay noted through polls.
+TEST_F(KeptEditsTest, KeptEditsAreNotedForTheLinesEntry) {
     const std::string path = battery_log();
     for (const bool presets : {true, false}) {
         SCOPED_TRACE(presets ? "preset line" : "hand-picked field");
@@ -231,15 +236,11 @@ TEST_F(KeptEditsTest, KeptEditsAreNotCopiedAgainWhilePollsChangeNothing) {
         const LineSeries* volts = line_labelled(figure, label);
         ASSERT_NE(volts, nullptr) << label;
 
-        const auto copies = std::make_shared<int>(0);
-        const PointEdit doubling = make_point_edit("double", CopyCountedDoubling(copies));
-        ASSERT_EQ(apply_point_edit({const_cast<LineSeries*>(volts)}, doubling, nullptr), 1u);
-        sync.poll();  // noted for the line's entry
-        const int noted = *copies;
+        const std::optional<PointEdit> squaring = transform_choice("square");
+        ASSERT_TRUE(squaring.has_value());
+        ASSERT_EQ(apply_point_edit({const_cast<LineSeries*>(volts)}, *squaring, {}, nullptr), 1u);
         for (int i = 0; i < 10; ++i) sync.poll();
-        EXPECT_EQ(*copies, noted);
 
-        // Noted it is, for a line drawn for the entry afresh.
         const std::vector<PointEdit>* kept = nullptr;
         for (const AutoPlotGroup& group : sync.auto_plot_groups)
             for (const AutoPlotSeries& entry : group.series)
@@ -248,10 +249,9 @@ TEST_F(KeptEditsTest, KeptEditsAreNotCopiedAgainWhilePollsChangeNothing) {
             if (field.label == label) kept = &field.point_edits;
         ASSERT_NE(kept, nullptr);
         ASSERT_EQ(kept->size(), 1u);
-        EXPECT_EQ(kept->front().id, doubling.id);
+        EXPECT_EQ(kept->front().id, squaring->id);
     }
 }
-
 
 // GLOBAL_POSITION_INT.lat at 20 Hz, plotted and paused (as the pause pill does: the view
 // frozen where it is), then fed for a minute and more, past the 30 s window and past the 1000
@@ -286,12 +286,18 @@ TEST_F(KeptEditsTest, PausedLivePlotKeepsWhatItShowedWhileFedPastItsWindow) {
     }
     EXPECT_EQ(axes.x_limits().min, shown.min);
     EXPECT_EQ(axes.x_limits().max, shown.max);
-    ASSERT_GE(lat->x.size(), shown_x.size());
-    EXPECT_EQ(Floats(lat->x.begin(), lat->x.begin() + 401), shown_x);
-    EXPECT_EQ(Floats(lat->y.begin(), lat->y.begin() + 401), shown_lat);
-    EXPECT_EQ(lat->x.size(), 1601u);  // nothing lost: the newer points lie right of the view
+    EXPECT_EQ(lat->x, shown_x);  // the still view is not filled again
+    EXPECT_EQ(lat->y, shown_lat);
+    ASSERT_EQ(manager.fields()[0].times.size(), 1601u);  // nothing lost: the field holds them
     EXPECT_EQ(axes.y_limits().min, shown_y.min);
     EXPECT_EQ(axes.y_limits().max, shown_y.max);
+
+    // Panned to the right, the paused plot shows the newer points it held.
+    axes.xlim(frozen.min + 40.0, frozen.max + 40.0);
+    sync.poll();
+    ASSERT_EQ(lat->x.size(), 1601u);
+    EXPECT_EQ(Floats(lat->x.begin(), lat->x.begin() + 401), shown_x);
+    EXPECT_EQ(Floats(lat->y.begin(), lat->y.begin() + 401), shown_lat);
 
     axes.resume_follow();  // the play pill
     sync.poll();
@@ -381,6 +387,322 @@ TEST_F(KeptEditsTest, HeldLiveFieldDropsOnlyItsOldestPastItsCap) {
     EXPECT_EQ(values.back(), static_cast<double>(total - 1));
     EXPECT_TRUE(std::adjacent_find(values.begin(), values.end(),
                                    [](double a, double b) { return b != a + 1.0; }) == values.end());
+}
+
+// A formula naming another field reads that field at its source values, each time it is
+// applied: a refresh gives what Apply gave, on log and live fields alike. When the named
+// field goes, the line keeps the values it had and the viewer says why; plotted again, the
+// field is followed again; the figure drawn afresh shows the same numbers.
+TEST_F(KeptEditsTest, AFormulaNamingAnotherFieldGivesWhatApplyGaveAtEveryRefresh) {
+    ASSERT_TRUE(sync.open_ulog(battery_log()));
+    sync.close_all_plots();
+    sync.plot_field("battery_status", "voltage_v", -1);
+    sync.plot_field("battery_status", "current_a", -1);
+    sync.poll();
+    const LineSeries* volts = line_labelled(figure, "battery_status.voltage_v");
+    const LineSeries* amps = line_labelled(figure, "battery_status.current_a");
+    ASSERT_NE(volts, nullptr);
+    ASSERT_NE(amps, nullptr);
+
+    FormulaDialog formula;
+    formula.apply(figure, "y - s0_y");  // s0: the voltage, the first line of the plot
+    EXPECT_EQ(volts->y, (Floats{0.0, 0.0}));
+    EXPECT_EQ(amps->y, (Floats{1.0 - 12.0, 1.5 - 11.5}));
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        SCOPED_TRACE(refresh);
+        manager.load_ulog(reader);  // the log's fields are filled again
+        sync.poll();
+        EXPECT_EQ(volts->y, (Floats{0.0, 0.0}));
+        EXPECT_EQ(amps->y, (Floats{1.0 - 12.0, 1.5 - 11.5}));
+    }
+    EXPECT_TRUE(sync.edit_notice().empty());
+
+    // The voltage line deleted: the current keeps its values, and the viewer says why.
+    Axes& plot = *figure.axes[0];
+    ASSERT_TRUE(plot.remove_series(0));
+    sync.poll();
+    manager.load_ulog(reader);
+    sync.poll();
+    EXPECT_EQ(amps->y, (Floats{1.0 - 12.0, 1.5 - 11.5}));
+    EXPECT_EQ(sync.edit_notice(),
+              "battery_status.current_a: 'y - s0_y' can no longer follow its data: s0 "
+              "(battery_status.voltage_v) is gone; the line keeps the values it had");
+
+    // Plotted again, the voltage is the series the formula named.
+    sync.plot_field("battery_status", "voltage_v", -1);
+    sync.poll();
+    EXPECT_EQ(amps->y, (Floats{1.0 - 12.0, 1.5 - 11.5}));
+    EXPECT_TRUE(sync.edit_notice().empty()) << sync.edit_notice();
+
+    // The log's figure drawn again as a new figure: the same numbers.
+    Figure again{{1400, 800}};
+    sync.canvas_figure = &again;
+    sync.poll();
+    const LineSeries* drawn_again = line_labelled(again, "battery_status.current_a");
+    ASSERT_NE(drawn_again, nullptr);
+    EXPECT_EQ(drawn_again->y, (Floats{1.0 - 12.0, 1.5 - 11.5}));
+}
+
+// The same on live fields, refreshed at every poll: roll - roll is 0, pitch - roll is read
+// with the roll as received, not as the formula made it.
+TEST_F(KeptEditsTest, AFormulaNamingAnotherLiveFieldReadsItAsReceived) {
+    ASSERT_TRUE(live.start_receiving());
+    manager.add_live_field("ATTITUDE", "roll");
+    manager.add_live_field("ATTITUDE", "pitch");
+    live.push("ATTITUDE", 0.0, {{"roll", 12.0}, {"pitch", 1.0}});
+    live.push("ATTITUDE", 0.1, {{"roll", 11.5}, {"pitch", 1.5}});
+    sync.poll();
+    const LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
+    const LineSeries* pitch = line_labelled(figure, "ATTITUDE.pitch");
+    ASSERT_NE(roll, nullptr);
+    ASSERT_NE(pitch, nullptr);
+
+    FormulaDialog formula;
+    formula.apply(figure, "y - s0_y");
+    Floats rolls = {12.0, 11.5};
+    Floats pitches = {1.0, 1.5};
+    const auto expect_applied = [&] {
+        EXPECT_EQ(roll->y, Floats(rolls.size(), 0.0));
+        Floats differences;
+        for (std::size_t k = 0; k < rolls.size(); ++k) differences.push_back(pitches[k] - rolls[k]);
+        EXPECT_EQ(pitch->y, differences);
+    };
+    expect_applied();
+    for (int step = 2; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        live.push("ATTITUDE", step / 10.0, {{"roll", 10.0 - step}, {"pitch", step * 0.5}});
+        rolls.push_back(10.0 - step);
+        pitches.push_back(step * 0.5);
+        sync.poll();
+        sync.poll();
+        expect_applied();
+    }
+}
+
+// Undo takes an edit off wherever the viewer drew its line since (here the log's figure
+// closed and drawn again as a new figure), and the field no longer holds it either. Where
+// no line holds it any more, undo says so instead of passing for done.
+TEST_F(KeptEditsTest, UndoReachesAnEditWhereverItsLineWasDrawnAgain) {
+    ASSERT_NO_FATAL_FAILURE(open_with_voltage(battery_log(), false));
+    Figure again{{1400, 800}};
+    FormulaDialog formula;
+    formula.dialog.set_reachable_figures([&] { return std::vector<Figure*>{&figure, &again}; });
+    formula.apply(figure, "y * 1000");
+    sync.poll();  // a frame: the viewer notes the edit for the field
+
+    figure.clear_axes();  // the figure closing takes its lines with it
+    sync.canvas_figure = &again;
+    sync.poll();
+    const LineSeries* volts = line_labelled(again, "battery_status.voltage_v");
+    ASSERT_NE(volts, nullptr);
+    EXPECT_EQ(volts->y, (Floats{12000.0, 11500.0}));
+
+    ASSERT_TRUE(formula.undo.undo());
+    EXPECT_TRUE(formula.undo.skipped().empty()) << formula.undo.skipped();
+    EXPECT_EQ(volts->y, (Floats{12.0, 11.5}));
+    sync.poll();
+    manager.load_ulog(reader);
+    sync.poll();
+    EXPECT_EQ(volts->y, (Floats{12.0, 11.5}));
+    ASSERT_EQ(manager.fields().size(), 1u);
+    EXPECT_TRUE(manager.fields()[0].point_edits.empty());
+    EXPECT_FALSE(formula.undo.can_undo());
+
+    // Redone, it goes on the line that shows the field now.
+    ASSERT_TRUE(formula.undo.redo());
+    EXPECT_EQ(volts->y, (Floats{12000.0, 11500.0}));
+
+    // Its line deleted (the field goes with it), undo has nothing to take it off.
+    ASSERT_TRUE(again.axes[0]->remove_series(0));
+    sync.poll();
+    ASSERT_TRUE(formula.undo.undo());
+    EXPECT_EQ(formula.undo.skipped(), "\"Apply y * 1000\" skipped: its target no longer exists");
+}
+
+// Undo on a live line after the link went quiet shows the field's points at once, all of
+// them, without waiting for a sample that does not come.
+TEST_F(KeptEditsTest, UndoOnAQuietLiveLineShowsTheFieldAtOnce) {
+    ASSERT_TRUE(live.start_receiving());
+    manager.add_live_field("ATTITUDE", "roll");
+    Floats raw;
+    const auto send = [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            live.push("ATTITUDE", k / 10.0, {{"roll", k * 0.25}});
+            raw.push_back(k * 0.25);
+        }
+    };
+    send(0, 2);
+    sync.poll();
+    const LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
+    ASSERT_NE(roll, nullptr);
+    FormulaDialog formula;
+    formula.apply(figure, "y * 1000");
+    send(2, 8);
+    sync.poll();
+    EXPECT_EQ(roll->y, times_of(raw, 1000.0));
+
+    ASSERT_TRUE(formula.undo.undo());  // no poll after it: nothing new arrives
+    EXPECT_EQ(roll->y, raw);
+    EXPECT_EQ(roll->x.size(), 8u);
+}
+
+// Lines are known by their field and rows by what they show: when the log's row empties, the
+// live row moves up with its axes and lines, so its pause, zoom, data marker and kept edit
+// (and that edit's undo) stay.
+TEST_F(KeptEditsTest, ARowThatMovesUpKeepsItsLinesAndWhatHangsOnThem) {
+    ASSERT_TRUE(live.start_receiving());
+    ASSERT_TRUE(sync.open_ulog(battery_log()));
+    sync.close_all_plots();
+    sync.plot_field("battery_status", "voltage_v", -1);
+    manager.add_live_field("ATTITUDE", "roll");
+    for (int k = 0; k < 20; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", k * 0.5}});
+    sync.poll();
+    ASSERT_EQ(figure.axes.size(), 2u);
+    Axes* live_plot = figure.axes[1].get();
+    const LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
+    ASSERT_NE(roll, nullptr);
+
+    FormulaDialog formula;
+    formula.apply(figure, "y * 1000", "Axes 1");
+    live_plot->xlim(0.5, 1.5);  // paused on a range
+    DataMarkerManager markers;
+    markers.add(roll->x[7], roll->y[7], roll, 7, live_plot, 0.0, false);
+
+    ASSERT_TRUE(figure.axes[0]->remove_series(0));  // the last log line deleted
+    sync.poll();
+    live.push("ATTITUDE", 2.0, {{"roll", 10.0}});
+    sync.poll();
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(figure.axes[0].get(), live_plot);
+    EXPECT_EQ(line_labelled(figure, "ATTITUDE.roll"), roll);
+    EXPECT_FALSE(live_plot->follow);
+    EXPECT_EQ(live_plot->x_limits().min, 0.5);
+    EXPECT_EQ(live_plot->x_limits().max, 1.5);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers.markers()[0].series.get(), roll);
+    ASSERT_EQ(roll->point_edits.size(), 1u);
+    EXPECT_EQ(roll->y[7], 3500.0);
+
+    ASSERT_TRUE(formula.undo.undo());
+    EXPECT_EQ(roll->y[7], 3.5);
+}
+
+// Opening a log while live fields are plotted replaces what was the previous log's and leaves
+// the live plot as it is: its fields, formula, marker and pause.
+TEST_F(KeptEditsTest, OpeningALogKeepsTheLivePlot) {
+    ASSERT_TRUE(live.start_receiving());
+    manager.add_live_field("ATTITUDE", "roll");
+    for (int k = 0; k < 20; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", k * 0.5}});
+    sync.poll();
+    ASSERT_EQ(figure.axes.size(), 1u);
+    Axes* live_plot = figure.axes[0].get();
+    const LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
+    ASSERT_NE(roll, nullptr);
+    FormulaDialog formula;
+    formula.apply(figure, "y * 1000");
+    live_plot->xlim(0.5, 1.5);
+    DataMarkerManager markers;
+    markers.add(roll->x[7], roll->y[7], roll, 7, live_plot, 0.0, false);
+
+    const std::string path = battery_log();
+    for (int opened = 0; opened < 2; ++opened) {
+        SCOPED_TRACE(opened);
+        ASSERT_TRUE(sync.open_ulog(path));
+        sync.plot_field("battery_status", "current_a", -1);
+        sync.poll();
+        ASSERT_EQ(figure.axes.size(), 3u);  // the battery preset, the log's field, the live plot
+        EXPECT_EQ(figure.axes[0]->title(), "Battery");
+        EXPECT_EQ(figure.axes[2].get(), live_plot);
+        EXPECT_EQ(line_labelled(figure, "ATTITUDE.roll"), roll);
+        EXPECT_EQ(roll->y[7], 3500.0);
+        EXPECT_EQ(live_plot->x_limits().min, 0.5);
+        EXPECT_FALSE(live_plot->follow);
+        EXPECT_EQ(markers.markers()[0].series.get(), roll);
+        EXPECT_EQ(std::count_if(manager.fields().begin(), manager.fields().end(),
+                                [](const PlotField& field) { return field.live; }),
+                  1);
+    }
+}
+
+// A log field double-clicked again (a double-click that seemed not to take) is plotted once;
+// the status bar's notice says it is there.
+TEST_F(KeptEditsTest, ALogFieldAskedForAgainIsPlottedOnce) {
+    ASSERT_NO_FATAL_FAILURE(open_with_voltage(battery_log(), false));
+    for (int again = 0; again < 5; ++again) sync.plot_field("battery_status", "voltage_v", -1);
+    sync.poll();
+    ASSERT_EQ(manager.fields().size(), 1u);
+    ASSERT_EQ(figure.axes.size(), 1u);
+    EXPECT_EQ(labels_of(*figure.axes[0]), std::vector<std::string>{"battery_status.voltage_v"});
+    EXPECT_EQ(manager.notice(), "battery_status.voltage_v is already plotted");
+    EXPECT_TRUE(manager.notice_is_passing());
+}
+
+// A kept FFT on a paused live plot is not worked out again while the view stays still (the
+// spectrum it showed stays); moved, the view is filled from everything the field held.
+TEST_F(KeptEditsTest, AKeptTransformOnAPausedLivePlotWaitsForTheViewToMove) {
+    ASSERT_TRUE(live.start_receiving());
+    manager.add_live_field("ATTITUDE", "roll");
+    int sent = 0;
+    const auto send = [&](int count) {
+        for (int end = sent + count; sent < end; ++sent)
+            live.push("ATTITUDE", sent / 50.0, {{"roll", (sent % 7) * 0.1}});
+    };
+    send(256);
+    sync.poll();
+    const LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
+    ASSERT_NE(roll, nullptr);
+    quorvel::UndoManager undo;
+    ASSERT_TRUE(command_bar::apply_registry_transform(figure, "FFT", &undo));
+    sync.poll();
+    Axes& axes = *figure.axes[0];
+    axes.xlim(0.0, 20.0);  // paused, on the spectrum
+    sync.poll();
+    const Floats spectrum = roll->y;
+    for (int poll = 0; poll < 5; ++poll) {
+        send(100);
+        sync.poll();
+    }
+    EXPECT_EQ(roll->y, spectrum);
+    EXPECT_EQ(manager.fields()[0].times.size(), 756u);
+
+    axes.xlim(0.0, 25.0);
+    sync.poll();
+    EXPECT_NE(roll->y.size(), spectrum.size());  // all 756 held samples, padded to 1024
+}
+
+// A workspace saved while connected and loaded later brings the live plot back following the
+// live data, not paused on a range whose data are gone; resuming a paused live plot fits y
+// to what it shows, whatever y range was kept.
+TEST_F(KeptEditsTest, ALivePlotFromAWorkspaceFollowsTheLiveData) {
+    ASSERT_TRUE(live.start_receiving());
+    manager.add_live_field("GLOBAL_POSITION_INT", "lat");
+    int sent = 0;
+    const auto send_until = [&](double seconds, double lat) {
+        for (; sent / 10.0 <= seconds + 1e-9; ++sent)
+            live.push("GLOBAL_POSITION_INT", sent / 10.0, {{"lat", lat + sent * 1e-7}});
+    };
+    send_until(60.0, 47.40725);
+    sync.poll();
+    const WorkspaceData saved = Workspace::capture({&figure}, 0, "night", true, 320.0f, false);
+
+    send_until(100.0, 47.421);
+    sync.poll();
+    Workspace::apply(saved, {&figure});
+    sync.poll();
+    Axes& axes = *figure.axes[0];
+    EXPECT_TRUE(axes.follow);
+    EXPECT_NEAR(axes.x_limits().max, 100.0, 1e-9);
+    EXPECT_FALSE(axes.stored_ylim.has_value());
+    EXPECT_GT(axes.y_limits().max, 47.421);
+
+    // Paused with a y range kept from before, then resumed: y fits the data shown.
+    axes.xlim(10.0, 20.0);
+    axes.ylim(47.40725, 47.40758);
+    axes.resume_follow();
+    send_until(101.0, 47.421);
+    sync.poll();
+    EXPECT_TRUE(axes.follow);
+    EXPECT_GT(axes.y_limits().min, 47.42);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST(PlotManagerRevision, CountsEveryChangeAndNothingElse) {
     };
     const Step steps[] = {
         {"add_field", [](Px4PlotManager& m) { m.add_field("a", "x", -1, 0); }, 1},
-        {"add_field again", [](Px4PlotManager& m) { m.add_field("a", "x", -1, 0); }, 1},
+        {"add_field again (plotted once)", [](Px4PlotManager& m) { m.add_field("a", "x", -1, 0); }, 0},
         {"add_live_field", [](Px4PlotManager& m) { m.add_live_field("ATTITUDE", "roll"); }, 1},
         {"remove_field past the end", [](Px4PlotManager& m) { m.remove_field(m.fields().size()); }, 0},
         {"remove_field", [](Px4PlotManager& m) { m.remove_field(1); }, 1},

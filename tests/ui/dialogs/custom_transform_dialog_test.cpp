@@ -10,6 +10,8 @@
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "core/stat_series.hpp"
+#include "data/edited_series.hpp"
+#include "data/point_edit_apply.hpp"
 #include "data/transform_registry.hpp"
 #include "harness/imgui_harness.hpp"
 #include "harness/item_driver.hpp"
@@ -119,7 +121,7 @@ TEST_F(CustomTransformDialogTest, FreshDialogChoosesFirstAxesAndAllVisibleWithNo
     EXPECT_EQ(shown.find("Valid expression"), std::string::npos);
     EXPECT_EQ(shown.find("\u2717"), std::string::npos);
     EXPECT_EQ(shown.find("Preview (first 8 values)"), std::string::npos);
-    EXPECT_NE(shown.find("s0_x, s0_y \u2014 Series 0 (2 pts)"), std::string::npos);
+    EXPECT_NE(shown.find("s0_x, s0_y \u2014 Series 0 (Axes 0, 2 pts)"), std::string::npos) << shown;
     EXPECT_EQ(dialog.axes_index(), 0);
     EXPECT_EQ(dialog.series_index(), -1);
     EXPECT_FALSE(dialog.output_to_x());
@@ -302,7 +304,7 @@ TEST_F(CustomTransformDialogTest, AppliedTransformsStayWithTheSeriesUntilUndone)
     EXPECT_EQ(line.point_edits[1].description, "square");
     std::vector<double> x = values({0, 1, 2});  // the source with a new sample
     std::vector<double> y = values({1, 2, 3});
-    apply_point_edits(line.point_edits, x, y);
+    ASSERT_TRUE(apply_point_edits(line.point_edits, x, y, {}));
     EXPECT_EQ(y, values({100, 400, 900}));
     EXPECT_EQ(x, values({0, 1, 2}));
 
@@ -346,11 +348,13 @@ TEST_F(CustomTransformDialogTest, AllAxesAllVisibleSkipsHiddenAndOtherKindsFitsA
     EXPECT_FALSE(dialog.is_open());
 }
 
-// s1 is read after it changed: series 0 by series 1, series 1 by itself, series 2 by the new
-// series 1.
-TEST_F(CustomTransformDialogTest, FormulaOverThreeSeriesChainsEarlierResults) {
+// One Apply over three series reads s1 as it was before the Apply, for each of them: series
+// 0 and 2 by series 1's values, series 1 by itself, not by what the Apply made of it.
+TEST_F(CustomTransformDialogTest, FormulaOverThreeSeriesReadsTheNamedSeriesAsBeforeTheApply) {
     Axes& axes = figure.subplot(1, 1, 1);
     three_series(axes, {{1, 2, 3}, {2, 3, 4}, {5, 5, 5}});
+    UndoManager undo;
+    dialog.set_undo_manager(&undo);
     dialog.open(&figure);
     frame();
     press("y * s1_y");
@@ -359,7 +363,94 @@ TEST_F(CustomTransformDialogTest, FormulaOverThreeSeriesChainsEarlierResults) {
     auto y = [&](int k) { return dynamic_cast<LineSeries&>(*axes.series()[k]).y; };
     EXPECT_EQ(y(0), values({2, 6, 12}));
     EXPECT_EQ(y(1), values({4, 9, 16}));
-    EXPECT_EQ(y(2), values({20, 45, 80}));
+    EXPECT_EQ(y(2), values({10, 15, 20}));
+
+    // Undone and redone, and with s1 edited after it, the numbers stay what Apply gave.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(y(2), values({5, 5, 5}));
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(y(2), values({10, 15, 20}));
+    axes.series()[0]->visible = false;
+    axes.series()[2]->visible = false;
+    ASSERT_TRUE(command_bar::apply_registry_transform(figure, "square", &undo));
+    EXPECT_EQ(y(1), values({16, 81, 256}));
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(y(0), values({2, 6, 12}));
+    EXPECT_EQ(y(2), values({10, 15, 20}));
+}
+
+// A formula names the series, not its slot: after the series before it is deleted, s1 is
+// still the series it named, and applying the kept edits again gives what Apply gave.
+TEST_F(CustomTransformDialogTest, AFormulaKeepsTheSeriesItNamedWhenSlotsMove) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    three_series(axes, {{1, 1, 1}, {2, 3, 4}, {5, 5, 5}});
+    for (const char* name : {"a", "b", "c"}) axes.series()[static_cast<std::size_t>(*name - 'a')]->label(name);
+    UndoManager undo;
+    dialog.set_undo_manager(&undo);
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y - s1_y");
+    choose_series(2, "s2  c  (Axes 0)");
+    click_action("Apply");
+    auto& third = dynamic_cast<LineSeries&>(*axes.series()[2]);
+    EXPECT_EQ(third.y, values({3, 2, 1}));
+    EXPECT_EQ(dynamic_cast<LineSeries&>(*axes.series()[1]).y, values({2, 3, 4}));
+    ASSERT_EQ(third.point_edits.size(), 1u);
+    ASSERT_EQ(third.point_edits[0].named.size(), 1u);
+    EXPECT_EQ(third.point_edits[0].named[0].label, "b");
+
+    ASSERT_TRUE(axes.remove_series(0));  // s1 is now the third series itself
+    const NamedSeriesLookup lookup = lookup_in_figures([this] { return std::vector<Figure*>{&figure}; });
+    std::vector<double> x = values({0, 1, 2});
+    std::vector<double> y = values({5, 5, 5});
+    ASSERT_TRUE(apply_point_edits(third.point_edits, x, y, lookup));
+    EXPECT_EQ(y, values({3, 2, 1}));
+
+    // Once the named series is gone too, the edit says so and changes nothing.
+    ASSERT_TRUE(axes.remove_series(0));
+    std::string why;
+    EXPECT_FALSE(apply_point_edits(third.point_edits, x, y, lookup, &why));
+    EXPECT_EQ(why, "'y - s1_y' can no longer follow its data: s1 (b) is gone") << why;
+}
+
+// Two series of one name (the same column of two files): the list tells them apart, and
+// the preview shows, and Apply changes, the one chosen. With one axes chosen the list offers
+// only its series.
+TEST_F(CustomTransformDialogTest, TwoSeriesOfOneNameAreToldApartAndTheChosenOneIsChanged) {
+    Axes& first = figure.subplot(1, 2, 1);
+    Axes& second = figure.subplot(1, 2, 2);
+    LineSeries& one = first.line(values({1710773360054000, 1710773360154000}), values({47.1, 47.2}));
+    one.label("lat").data_source = "CSV file /data/flight_a.csv, column lat";
+    LineSeries& two = first.line(values({1710779999000000, 1710779999100000}), values({47.3, 47.4}));
+    two.label("lat").data_source = "CSV file /data/flight_b.csv, column lat";
+    second.line(values({0, 1}), values({1, 2})).label("alt");
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y * 2");
+    choose_series(1, "s1  lat  (Axes 0)");
+    std::string shown = text();
+    EXPECT_NE(shown.find("Of s1  lat  (Axes 0)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1710779999000000"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("1710773360054000"), std::string::npos) << shown;
+
+    // The list of Axes 0 has both lats and not the other axes' series.
+    press("Series##xform_series");
+    ASSERT_TRUE(h.popup_open());
+    shown = text();
+    EXPECT_NE(shown.find("s0  lat  (Axes 0)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("s1  lat  (Axes 0)"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("s2  alt  (Axes 1)"), std::string::npos) << shown;
+    h.key_down(ImGuiKey_Escape);
+    frame();
+    h.key_up(ImGuiKey_Escape);
+    frame();
+
+    click_action("Apply");
+    EXPECT_FALSE(dialog.is_open());
+    EXPECT_EQ(one.y, values({47.1, 47.2}));
+    EXPECT_EQ(two.y, values({47.3 * 2, 47.4 * 2}));
 }
 
 // With the second axes chosen, "Series" entry 2 (the first series of that axes, as the list
@@ -375,9 +466,9 @@ TEST_F(CustomTransformDialogTest, ChosenSeriesOfAnotherAxesIsTheOneTheListNames)
     frame();
     type_into("##xform_formula", "-y");
     choose("Axes##xform_axes", "Axes 1");
-    choose_series(2, "c");
+    choose_series(2, "s2  c  (Axes 1)");
     EXPECT_EQ(dialog.series_index(), 2);
-    EXPECT_NE(text().find("{ Axes 1 } Axes { c } Series"), std::string::npos);
+    EXPECT_NE(text().find("{ Axes 1 } Axes { s2  c  (Axes 1) } Series"), std::string::npos) << text();
     click_action("Apply");
     auto y = [](Axes& a, int k) { return dynamic_cast<LineSeries&>(*a.series()[k]).y; };
     EXPECT_EQ(y(first, 0), values({1, 1}));
@@ -412,8 +503,6 @@ TEST_F(CustomTransformDialogTest, AnApplyThatChangesNothingSaysWhyAndStaysOpen) 
     const Case cases[] = {
         {"Axes 0 holds a hidden line and bars", [] {},
          "Nothing applied: the chosen series hold no line or scatter points"},
-        {"a series of another axes", [&] { choose_series(2, "roll"); },
-         "Nothing applied: roll is in Axes 1; choose that axes or All Axes"},
     };
     for (const Case& c : cases) {
         c.choose_it();

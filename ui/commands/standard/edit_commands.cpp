@@ -6,12 +6,19 @@ namespace quorvel {
 
 CommandBody edit_undo_command(const CommandScope& scope) {
     UndoManager* undo = &scope.ui().undo_mgr;
-    return [undo] { undo->undo(); };
+    return [undo] {
+        // A step whose target went says so instead of passing for done.
+        if (undo->undo() && !undo->skipped().empty()) return CommandResult::failed(undo->skipped());
+        return CommandResult{};
+    };
 }
 
 CommandBody edit_redo_command(const CommandScope& scope) {
     UndoManager* undo = &scope.ui().undo_mgr;
-    return [undo] { undo->redo(); };
+    return [undo] {
+        if (undo->redo() && !undo->skipped().empty()) return CommandResult::failed(undo->skipped());
+        return CommandResult{};
+    };
 }
 
 }  // namespace quorvel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/point_edit.hpp"
+#include "data/point_edit_apply.hpp"
+
+namespace quorvel {
+
+class Figure;
+class Series;
+
+// A line or scatter series with the user's edits: its points are its source with
+// `point_edits` applied (see `Series::point_edits`).
+
+// The points of a line or scatter series before its edits: its kept source while it has
+// edits, else its points. Nothing for other kinds.
+std::optional<SourcePoints> source_points(const Series& series);
+
+// Before a first edit: keeps the points as the series' source.
+void keep_source(Series& series);
+
+// Shows the series' source with its edits applied again (an edit was added or taken off).
+// When one cannot be applied (a series it names is gone) the points stay as they were, `why`
+// (may be null) says why, and the result is false. Without edits the points are the source
+// and the kept copy goes.
+bool show_edits(Series& series, const NamedSeriesLookup& lookup, std::string* why = nullptr);
+
+// Takes `x` and `y` as the series' new source (a refill) and shows them with its edits
+// applied again, as `show_edits` does.
+bool show_source(Series& series, std::span<const double> x, std::span<const double> y,
+                 const NamedSeriesLookup& lookup, std::string* why = nullptr);
+
+// What a formula's s<slot> names when it reads `series`.
+NamedSeries name_series(const Series& series, std::size_t slot);
+
+// Whether `series` is the one `named` stands for: by its data source when the name has one,
+// else by its id.
+bool is_named_series(const Series& series, const NamedSeries& named);
+
+// Finds named series among the series of the figures that `figures` lists at each look, and
+// reads their source points.
+NamedSeriesLookup lookup_in_figures(std::function<std::vector<Figure*>()> figures);
+
+}  // namespace quorvel
