@@ -9,8 +9,11 @@
 #include "adapters/px4/px4_bridge.hpp"
 #include "adapters/px4/px4_canvas_sync.hpp"
 #include "adapters/px4/px4_plot_manager.hpp"
+#include "adapters/px4/telemetry_message.hpp"
 #include "adapters/px4/ulog_reader.hpp"
+#include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "ui/chrome/command_bar_menus.hpp"
 #include "tests/adapters/px4/loopback.hpp"
 #include "tests/adapters/px4/mavlink_test_frames.hpp"
 
@@ -64,6 +67,50 @@ void BM_LiveFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0) * 1000);
 }
 BENCHMARK(BM_LiveFrame)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
+
+// One frame of a paused live plot whose line holds 100,000 points with a kept FFT on it:
+// a message comes in and the viewer polls. A paused plot keeps what it showed, so the frame
+// need not work the spectrum out again while its view stays still.
+void BM_PausedLiveFftFrame(benchmark::State& state) {
+    FullChannel channel;
+    if (!channel.ready) {
+        state.SkipWithError("bridge not receiving");
+        return;
+    }
+    ULogReader reader;
+    Px4PlotManager manager;
+    manager.bridge = &channel.bridge;
+    quorvel::Figure figure({1400, 800});
+    Px4CanvasSync sync(reader, channel.bridge, manager);
+    sync.canvas_figure = &figure;
+    manager.add_live_field("ATTITUDE", "roll");
+    sync.poll();
+    quorvel::command_bar::apply_registry_transform(figure, "FFT");
+    sync.poll();
+    quorvel::Axes& axes = *figure.axes[0];
+    axes.xlim(0.0, 10.0);  // the pause pill: the view held where it is
+    std::uint64_t stamp = 1'000'000 + 999 * 10'000;
+    const auto push = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            TelemetryMessage message;
+            message.name = "ATTITUDE";
+            message.timestamp = (stamp += 10'000);
+            message.fields.push_back({"roll", static_cast<double>(stamp % 997) * 1e-3});
+            channel.bridge.get_channel("ATTITUDE")->push(std::move(message));
+        }
+    };
+    // The held field grows past what the channel keeps, a ring at a time.
+    while (manager.fields()[0].times.size() < Px4PlotManager::kMaxHeldLiveSamples) {
+        push(900);
+        sync.poll();
+    }
+    for (auto _ : state) {
+        push(1);
+        sync.poll();
+    }
+    state.counters["held_points"] = static_cast<double>(manager.fields()[0].times.size());
+}
+BENCHMARK(BM_PausedLiveFftFrame)->Unit(benchmark::kMicrosecond);
 
 // Auto Plot of a real log: the eight presets looked up, extracted and drawn into a figure.
 void BM_AutoPlotRealLog(benchmark::State& state) {
