@@ -1,20 +1,16 @@
 // The FFT kind: the one-sided amplitude spectrum of y, zero-padded to a power of two.
 #include <cmath>
-#include <numbers>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "data/data_transform.hpp"
+#include "data/fft_twiddles.hpp"
 
 namespace quorvel {
 namespace {
 
-// A plain pair: the same loops over std::complex<double> ran about six times slower in a
-// Release build.
-struct Complex {
-    double re = 0.0;
-    double im = 0.0;
-};
+using Complex = FftComplex;
 
 // In-place iterative radix-2 transform in double, so that a small ripple on a large offset
 // (a pressure, an altitude, a time) keeps its bins; `a.size()` is a power of two.
@@ -26,13 +22,8 @@ void fft_in_place(std::vector<Complex>& a) {
         j |= bit;
         if (i < j) std::swap(a[i], a[j]);
     }
-    // Each twiddle computed on its own: a running product gathers rounding along a stage.
-    std::vector<Complex> twiddles(n / 2);
-    for (std::size_t j = 0; j < twiddles.size(); ++j) {
-        const double angle =
-            -2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n);
-        twiddles[j] = {std::cos(angle), std::sin(angle)};
-    }
+    const std::shared_ptr<const FftTwiddles> kept = fft_twiddles(n);
+    const FftTwiddles& twiddles = *kept;
     for (std::size_t len = 2; len <= n; len <<= 1) {
         const std::size_t half = len / 2;
         const std::size_t stride = n / len;
