@@ -24,7 +24,9 @@ std::vector<double> spectrum(std::size_t length) {
 TEST(FftConcurrencyTest, ThreadsSharingTheKeptFactorsGetTheSingleThreadedSpectra) {
     // More lengths than are kept, so that tables are dropped while other threads use them.
     std::vector<std::size_t> lengths;
-    for (std::size_t k = 2; k < kFftTwiddleLengthsKept + 6; ++k) lengths.push_back(std::size_t{1} << k);
+    for (std::size_t k = 2; k < kFftTwiddleLengthsKept + 6; ++k) {
+        lengths.push_back(std::size_t{1} << k);
+    }
     std::vector<std::vector<double>> expected;
     for (std::size_t length : lengths) expected.push_back(spectrum(length));
 

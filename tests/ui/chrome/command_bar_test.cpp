@@ -328,7 +328,8 @@ TEST_F(CommandBarTest, TransformRowChangesVisibleLineAndScatterSeriesAndFitsEver
 // Empty and unreadable cells of a CSV are gaps, and a transform from the menu keeps them gaps:
 // Normalize scales the points around them, even with a gap first.
 TEST_F(CommandBarTest, TransformRowKeepsTheGapsOfCsvColumns) {
-    const CsvData csv = parse_csv(std::string(QUORVEL_TEST_SOURCE_DIR) + "/ui/fixtures/gaps_log.csv");
+    const CsvData csv =
+        parse_csv(std::string(QUORVEL_TEST_SOURCE_DIR) + "/ui/fixtures/gaps_log.csv");
     ASSERT_EQ(csv.error, "");
     ASSERT_EQ(csv.columns.size(), 3u);
     Figure figure(FigureConfig{640, 480});
