@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/data_transform.hpp"
@@ -50,6 +51,25 @@ void BM_Fft(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Fft)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+// An FFT kept on a 100,000-point line, applied again at every refill of the line as a kept
+// edit is: the same length each time, into fresh outputs that replace the points.
+void BM_FftKeptOnFullLine(benchmark::State& state) {
+    const Samples s = pressure_samples(100'000);
+    const DataTransform fft(TransformType::FFT);
+    for (auto _ : state) {
+        std::vector<double> x = s.x;
+        std::vector<double> y = s.y;
+        std::vector<double> out_x;
+        std::vector<double> out_y;
+        fft.apply_y(x, y, out_x, out_y);
+        x = std::move(out_x);
+        y = std::move(out_y);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 100'000);
+}
+BENCHMARK(BM_FftKeptOnFullLine)->Unit(benchmark::kMicrosecond);
 
 // A built-in of the registry (by name) over a million points.
 void BM_Builtin(benchmark::State& state, const char* name) {

@@ -32,7 +32,7 @@ void map_y(std::span<const double> x, std::span<const double> y, std::vector<dou
     for (std::size_t i = 0; i < n; ++i) out_y[i] = fn(y[i]);
 }
 
-// Keeps the points whose y is positive, with log(y).
+// Keeps the points whose y is positive, with log(y), and the gaps; drops the others.
 template <typename Log>
 void positive_log(std::span<const double> x, std::span<const double> y, std::vector<double>& out_x,
                   std::vector<double>& out_y, Log log) {
@@ -40,9 +40,9 @@ void positive_log(std::span<const double> x, std::span<const double> y, std::vec
     out_x.clear();
     out_y.clear();
     for (std::size_t i = 0; i < n; ++i) {
-        if (y[i] > 0.0) {
+        if (y[i] > 0.0 || std::isnan(y[i])) {
             out_x.push_back(x[i]);
-            out_y.push_back(log(y[i]));
+            out_y.push_back(std::isnan(y[i]) ? y[i] : log(y[i]));
         }
     }
 }
@@ -190,41 +190,56 @@ void DataTransform::apply_negate(In x, In y, Out& out_x, Out& out_y) const {
     map_y(x, y, out_x, out_y, [](double v) { return -v; });
 }
 
+// Min and max are taken over the points that are not gaps; a gap stays one (so a series of
+// gaps only stays all gaps).
 void DataTransform::apply_normalize(In x, In y, Out& out_x, Out& out_y) const {
     const std::size_t n = prepare_same_length(x, y, out_x, out_y);
-    if (n == 0) return;
-    double min = y[0];
-    double max = y[0];
-    for (std::size_t i = 1; i < n; ++i) {
-        if (y[i] < min) min = y[i];
-        if (y[i] > max) max = y[i];
+    double min = kNaN;
+    double max = kNaN;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(y[i])) continue;
+        if (std::isnan(min) || y[i] < min) min = y[i];
+        if (std::isnan(max) || y[i] > max) max = y[i];
     }
     const double range = max - min;
     if (range == 0.0) {
-        std::fill(out_y.begin(), out_y.end(), 0.5);
+        for (std::size_t i = 0; i < n; ++i) out_y[i] = std::isnan(y[i]) ? y[i] : 0.5;
         return;
     }
     const double reciprocal = 1.0 / range;
     for (std::size_t i = 0; i < n; ++i) out_y[i] = (y[i] - min) * reciprocal;
 }
 
+// Mean and deviation are taken over the points that are not gaps; a gap stays one.
 void DataTransform::apply_standardize(In x, In y, Out& out_x, Out& out_y) const {
     const std::size_t n = prepare_same_length(x, y, out_x, out_y);
-    if (n == 0) return;
     double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += y[i];
-    const double mean = sum / static_cast<double>(n);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(y[i])) continue;
+        sum += y[i];
+        ++count;
+    }
+    if (count == 0) {
+        std::copy(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n), out_y.begin());
+        return;
+    }
+    const double mean = sum / static_cast<double>(count);
     double squares = 0.0;
-    for (std::size_t i = 0; i < n; ++i) squares += (y[i] - mean) * (y[i] - mean);
-    const double sd = std::sqrt(squares / static_cast<double>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isnan(y[i])) squares += (y[i] - mean) * (y[i] - mean);
+    }
+    const double sd = std::sqrt(squares / static_cast<double>(count));
     if (sd == 0.0) {
-        std::fill(out_y.begin(), out_y.end(), 0.0);
+        for (std::size_t i = 0; i < n; ++i) out_y[i] = std::isnan(y[i]) ? y[i] : 0.0;
         return;
     }
     const double inverse = 1.0 / sd;
     for (std::size_t i = 0; i < n; ++i) out_y[i] = static_cast<double>((y[i] - mean) * inverse);
 }
 
+// A step with a gap at either end is a gap: the slope needs both ends, and bridging the gap
+// would show a slope over a span the data does not cover.
 void DataTransform::apply_derivative(In x, In y, Out& out_x, Out& out_y) const {
     const std::size_t n = common_length(x, y);
     if (n < 2) {
@@ -237,19 +252,27 @@ void DataTransform::apply_derivative(In x, In y, Out& out_x, Out& out_y) const {
     for (std::size_t i = 0; i + 1 < n; ++i) {
         out_x[i] = (x[i] + x[i + 1]) * 0.5;
         const double dx = x[i + 1] - x[i];
-        out_y[i] = dx != 0.0 ? (y[i + 1] - y[i]) / dx : 0.0;
+        const double dy = y[i + 1] - y[i];
+        out_y[i] = dx != 0.0 ? dy / dx : (std::isnan(dy) ? dy : 0.0);
     }
 }
 
+// The sum of the points so far that are not gaps: a gap stays one and adds nothing, so one
+// unreadable cell does not blank the rest of the series.
 void DataTransform::apply_cumulative_sum(In x, In y, Out& out_x, Out& out_y) const {
     const std::size_t n = prepare_same_length(x, y, out_x, out_y);
     double sum = 0.0;  // a float sum would stall at 2^24
     for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(y[i])) {
+            out_y[i] = y[i];
+            continue;
+        }
         sum += y[i];
         out_y[i] = static_cast<double>(sum);
     }
 }
 
+// As for the derivative, a difference with a gap at either end is a gap.
 void DataTransform::apply_diff(In x, In y, Out& out_x, Out& out_y) const {
     const std::size_t n = common_length(x, y);
     if (n < 2) {

@@ -18,6 +18,11 @@ const char* transform_type_name(TransformType type);
 // y, all of x for the rate) and a custom x/y function (whole views), so no kind reads past the
 // shorter array. Arithmetic is double, as the 2D series hold their data; outputs are
 // replaced, keeping their capacity.
+// A gap (a NaN y) stays a gap at its point in every fixed kind but FFT: what a kind needs of
+// the whole series (min, max, mean, deviation, the running sum) is taken over the points
+// that are not gaps, and a derivative or difference step with a gap at either end is a gap.
+// FFT, which needs every sample, fills a gap on the straight line between its neighbours
+// first; only gaps give NaN bins.
 class DataTransform {
 public:
     using ElementwiseFn = std::function<double(double)>;

@@ -1,20 +1,18 @@
 // The FFT kind: the one-sided amplitude spectrum of y, zero-padded to a power of two.
+#include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "data/data_transform.hpp"
+#include "data/fft_twiddles.hpp"
 
 namespace quorvel {
 namespace {
 
-// A plain pair: the same loops over std::complex<double> ran about six times slower in a
-// Release build.
-struct Complex {
-    double re = 0.0;
-    double im = 0.0;
-};
+using Complex = FftComplex;
 
 // In-place iterative radix-2 transform in double, so that a small ripple on a large offset
 // (a pressure, an altitude, a time) keeps its bins; `a.size()` is a power of two.
@@ -26,13 +24,8 @@ void fft_in_place(std::vector<Complex>& a) {
         j |= bit;
         if (i < j) std::swap(a[i], a[j]);
     }
-    // Each twiddle computed on its own: a running product gathers rounding along a stage.
-    std::vector<Complex> twiddles(n / 2);
-    for (std::size_t j = 0; j < twiddles.size(); ++j) {
-        const double angle =
-            -2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n);
-        twiddles[j] = {std::cos(angle), std::sin(angle)};
-    }
+    const std::shared_ptr<const FftTwiddles> kept = fft_twiddles(n);
+    const FftTwiddles& twiddles = *kept;
     for (std::size_t len = 2; len <= n; len <<= 1) {
         const std::size_t half = len / 2;
         const std::size_t stride = n / len;
@@ -52,14 +45,47 @@ void fft_in_place(std::vector<Complex>& a) {
 }
 
 // The rate from the mean x spacing when none is given: x may be a time in microseconds since
-// 1970.
+// 1970. Only steps between two x values that are not gaps count.
 double sample_rate_of(std::span<const double> x, double given) {
     if (given > 0.0) return given;
-    if (x.size() < 2) return 1.0;
     double total = 0.0;
-    for (std::size_t i = 1; i < x.size(); ++i) total += x[i] - x[i - 1];
-    const double spacing = total / static_cast<double>(x.size() - 1);
+    std::size_t steps = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        const double step = x[i] - x[i - 1];
+        if (std::isnan(step)) continue;
+        total += step;
+        ++steps;
+    }
+    if (steps == 0) return 1.0;
+    const double spacing = total / static_cast<double>(steps);
     return spacing > 0.0 ? 1.0 / spacing : 1.0;
+}
+
+// The samples of y in the real parts of `buffer`. The transform needs a value at every sample,
+// so a gap takes the value on the straight line between the nearest samples on either side
+// that are not gaps (by index: the transform takes the samples as evenly spaced), or the
+// nearest one beyond the first or last; a zero or a mean in its place would put a step at
+// each gap, which spreads into every bin. False when every sample is a gap.
+bool load_samples(std::span<const double> y, std::vector<Complex>& buffer) {
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::size_t last = kNone;  // the last sample so far that is not a gap
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        if (std::isnan(y[k])) continue;
+        buffer[k].re = y[k];
+        if (last == kNone) {
+            for (std::size_t g = 0; g < k; ++g) buffer[g].re = y[k];
+        } else {
+            const double span = static_cast<double>(k - last);
+            for (std::size_t g = last + 1; g < k; ++g) {
+                const double along = static_cast<double>(g - last) / span;
+                buffer[g].re = y[last] + (y[k] - y[last]) * along;
+            }
+        }
+        last = k;
+    }
+    if (last == kNone) return false;
+    for (std::size_t g = last + 1; g < y.size(); ++g) buffer[g].re = y[last];
+    return true;
 }
 
 }  // namespace
@@ -73,17 +99,21 @@ void DataTransform::apply_fft(In x, In y, Out& out_x, Out& out_y) const {
     }
     std::size_t n = 1;
     while (n < m) n <<= 1;
-    std::vector<Complex> buffer(n);
-    for (std::size_t k = 0; k < m; ++k) buffer[k].re = y[k];
-    fft_in_place(buffer);
-
     const double rate = sample_rate_of(x, params.sample_rate);
     const double bin_width = rate / static_cast<double>(n);
     const std::size_t points = n / 2 + 1;
     out_x.resize(points);
     out_y.resize(points);
+    for (std::size_t k = 0; k < points; ++k) out_x[k] = bin_width * static_cast<double>(k);
+
+    std::vector<Complex> buffer(n);
+    if (!load_samples(y, buffer)) {
+        // Nothing to take a spectrum of: every bin is a gap.
+        std::fill(out_y.begin(), out_y.end(), std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    fft_in_place(buffer);
     for (std::size_t k = 0; k < points; ++k) {
-        out_x[k] = bin_width * static_cast<double>(k);
         double magnitude = std::hypot(buffer[k].re, buffer[k].im) / static_cast<double>(n);
         if (k > 0 && k < n / 2) magnitude *= 2.0;
         if (params.fft_db) {

@@ -58,6 +58,15 @@ double variable_value(const std::string& name, const ExprContext& context) {
     return found != context.variables.end() ? found->second : kNaN;
 }
 
+bool either_gap(double a, double b) {
+    return std::isnan(a) || std::isnan(b);
+}
+
+// pow(gap, 0) and pow(1, gap) are 1 by IEEE rules; a gap stays one here.
+double power(double a, double b) {
+    return either_gap(a, b) ? kNaN : std::pow(a, b);
+}
+
 double binary_value(char op, double a, double b) {
     switch (op) {
         case '+': return a + b;
@@ -65,7 +74,7 @@ double binary_value(char op, double a, double b) {
         case '*': return a * b;
         case '/': return b == 0.0 ? kNaN : a / b;  // never an infinity from a division
         case '%': return b == 0.0 ? kNaN : std::fmod(a, b);
-        case '^': return std::pow(a, b);
+        case '^': return power(a, b);
         default: return kNaN;
     }
 }
@@ -99,9 +108,11 @@ double function_value(const ExprNode& node, const ExprContext& context) {
     if (node.name == "__ternary") {
         if (!node.left || !is_function_named(node.right.get(), "__ternary_pair")) return kNaN;
         const double condition = evaluate(*node.left, context);
-        const bool chosen = condition != 0.0 && !std::isnan(condition);
-        return evaluate_or_nan(chosen ? node.right->left.get() : node.right->right.get(),
-                               context);
+        // A gap decides neither way, so the point stays a gap.
+        if (std::isnan(condition)) return kNaN;
+        const ExprNode* chosen =
+            condition != 0.0 ? node.right->left.get() : node.right->right.get();
+        return evaluate_or_nan(chosen, context);
     }
     const auto found = builtins().find(node.name);
     if (found == builtins().end()) return kNaN;
@@ -110,6 +121,7 @@ double function_value(const ExprNode& node, const ExprContext& context) {
         if (!is_function_named(node.right.get(), "__pair")) return kNaN;
         const double lo = evaluate_or_nan(node.right->left.get(), context);
         const double hi = evaluate_or_nan(node.right->right.get(), context);
+        if (std::isnan(a) || std::isnan(lo) || std::isnan(hi)) return kNaN;
         if (a < lo) return lo;
         if (hi < a) return hi;
         return a;
@@ -137,12 +149,12 @@ double function_value(const ExprNode& node, const ExprContext& context) {
         case Builtin::Floor: return std::floor(a);
         case Builtin::Ceil: return std::ceil(a);
         case Builtin::Round: return std::round(a);
-        case Builtin::Sign: return a > 0.0 ? 1.0 : (a < 0.0 ? -1.0 : 0.0);
+        case Builtin::Sign: return a > 0.0 ? 1.0 : (a < 0.0 ? -1.0 : (std::isnan(a) ? a : 0.0));
         case Builtin::Deg: return a * (180.0 / std::numbers::pi);
         case Builtin::Rad: return a * (std::numbers::pi / 180.0);
-        case Builtin::Min: return b < a ? b : a;
-        case Builtin::Max: return a < b ? b : a;
-        case Builtin::Pow: return std::pow(a, b);
+        case Builtin::Min: return either_gap(a, b) ? kNaN : (b < a ? b : a);
+        case Builtin::Max: return either_gap(a, b) ? kNaN : (a < b ? b : a);
+        case Builtin::Pow: return power(a, b);
         case Builtin::Mod: return b == 0.0 ? kNaN : std::fmod(a, b);
         case Builtin::Clamp: break;  // handled above
     }

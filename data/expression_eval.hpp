@@ -34,6 +34,9 @@ struct ExprContext {
 // (unknown names, domain errors, division or remainder by zero, a series index or point out
 // of range) gives NaN. Variables: x and t, y, i (index), n (count), sK_x, sK_y and sK_n of
 // extra series K, then `variables`.
+// A gap (NaN) stays a gap: a result that depends on one is NaN, also where IEEE rules would
+// give a number (min, max, clamp, sign, pow(gap, 0)), and so is a conditional whose condition
+// is a gap, which decides neither way.
 double evaluate(const ExprNode& node, const ExprContext& context);
 
 // The K of a variable "sK_x", "sK_y" or "sK_n" (any name "s<digits>_<c>…"); nothing for other

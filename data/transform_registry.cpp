@@ -44,7 +44,12 @@ TransformRegistry::TransformRegistry() {
 void TransformRegistry::register_builtins() {
     register_transform("square", [](double y) { return y * y; }, "y\u00b2");
     register_transform(
-        "sqrt", [](double y) { return y >= 0.0 ? std::sqrt(y) : 0.0; }, "\u221ay");
+        "sqrt",
+        [](double y) {
+            if (std::isnan(y)) return y;
+            return y >= 0.0 ? std::sqrt(y) : 0.0;
+        },
+        "\u221ay");
     register_transform(
         "reciprocal",
         [](double y) {

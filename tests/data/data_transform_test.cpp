@@ -55,8 +55,8 @@ TEST(DataTransformTest, EachKindOnSmallFixtures) {
     const KindCase cases[] = {
         {"identity, x longer", TransformType::Identity, defaults, {1, 2, 3, 4, 5}, {7, 8, 9},
          {1, 2, 3}, {7, 8, 9}},
-        {"log10 drops y <= 0 and NaN", TransformType::Log10, defaults, {1, 2, 3, 4, 5},
-         {-1, 0, 10, kNaN, 100}, {3, 5}, {1, 2}},
+        {"log10 drops y <= 0 and keeps a gap", TransformType::Log10, defaults, {1, 2, 3, 4, 5},
+         {-1, 0, 10, kNaN, 100}, {3, 4, 5}, {1, kNaN, 2}},
         {"ln, y longer", TransformType::Ln, defaults, {1, 2}, {std::exp(1.0f), -3, 5}, {1},
          {1}},
         {"abs clears the sign of -0 and NaN stays", TransformType::Abs, defaults, {0, 1, 2, 3},
@@ -97,6 +97,68 @@ TEST(DataTransformTest, EachKindOnSmallFixtures) {
         Values out_x{42, 42, 42, 42, 42, 42};  // previous contents must go
         Values out_y{42};
         transform.apply_y(c.x, c.y, out_x, out_y);
+        expect_values(out_x, c.expected_x, std::string(c.what) + " x");
+        expect_values(out_y, c.expected_y, std::string(c.what) + " y");
+    }
+}
+
+// A gap (NaN, as an empty CSV cell reads) stays a gap at its point through every fixed kind,
+// and what a kind needs of the whole series is taken over the other points: gaps first, in
+// the middle, last, only gaps, and in a flat series.
+TEST(DataTransformTest, GapsStayGapsInEveryKind) {
+    const double g = std::numeric_limits<double>::quiet_NaN();
+    const TransformParams defaults;
+    const Values x3{0, 1, 2};
+    const Values x4{0, 1, 2, 3};
+    const Values x5{0, 1, 2, 3, 4};
+    const double z = 1.224744871391589;  // the z-score of 1 and 3 among 1, 2, 3
+    const KindCase cases[] = {
+        {"identity", TransformType::Identity, defaults, x3, {g, 1, g}, x3, {g, 1, g}},
+        {"log10", TransformType::Log10, defaults, x4, {g, 10, g, 100}, x4, {g, 1, g, 2}},
+        {"ln, gap last", TransformType::Ln, defaults, x3, {1, -1, g}, {0, 2}, {0, g}},
+        {"abs", TransformType::Abs, defaults, x3, {g, -2, g}, x3, {g, 2, g}},
+        {"negate", TransformType::Negate, defaults, x3, {g, -2, g}, x3, {g, 2, g}},
+        {"scale", TransformType::Scale, params_with(0, 0, 0, 1), x3, {g, 2, g}, x3, {g, 0, g}},
+        {"offset", TransformType::Offset, params_with(1, 5, 0, 1), x3, {2, g, g}, x3, {7, g, g}},
+        {"clamp", TransformType::Clamp, defaults, x4, {g, 2, -1, g}, x4, {g, 1, 0, g}},
+        {"normalize, gap first", TransformType::Normalize, defaults, x4, {g, 0, 5, 10}, x4,
+         {g, 0, 0.5, 1}},
+        {"normalize, gap in the middle", TransformType::Normalize, defaults, x4, {10, g, 0, 5},
+         x4, {1, g, 0, 0.5}},
+        {"normalize, gap last", TransformType::Normalize, defaults, x4, {5, 0, 10, g}, x4,
+         {0.5, 0, 1, g}},
+        {"normalize, all gaps", TransformType::Normalize, defaults, x3, {g, g, g}, x3, {g, g, g}},
+        {"normalize, flat with a gap", TransformType::Normalize, defaults, x3, {2, g, 2}, x3,
+         {0.5, g, 0.5}},
+        {"standardize, gap first", TransformType::Standardize, defaults, x4, {g, 1, 2, 3}, x4,
+         {g, -z, 0, z}},
+        {"standardize, gap in the middle", TransformType::Standardize, defaults, x4,
+         {3, g, 1, 2}, x4, {z, g, -z, 0}},
+        {"standardize, gap last", TransformType::Standardize, defaults, x4, {1, 2, 3, g}, x4,
+         {-z, 0, z, g}},
+        {"standardize, all gaps", TransformType::Standardize, defaults, x3, {g, g, g}, x3,
+         {g, g, g}},
+        {"standardize, flat with a gap", TransformType::Standardize, defaults, x3, {4, g, 4},
+         x3, {0, g, 0}},
+        {"derivative: a step with a gap at either end is a gap", TransformType::Derivative,
+         defaults, x5, {g, 2, g, 8, 10}, {0.5, 1.5, 2.5, 3.5}, {g, g, g, 2}},
+        {"derivative: a zero step to a gap is a gap", TransformType::Derivative, defaults,
+         {0, 1, 1, 2}, {0, 2, g, 4}, {0.5, 1, 1.5}, {2, g, g}},
+        {"derivative, gap last", TransformType::Derivative, defaults, x3, {1, 3, g},
+         {0.5, 1.5}, {2, g}},
+        {"cumulative sum: a gap adds nothing", TransformType::CumulativeSum, defaults, x5,
+         {g, 1, g, 2, g}, x5, {g, 1, g, 3, g}},
+        {"cumulative sum, all gaps", TransformType::CumulativeSum, defaults, x3, {g, g, g}, x3,
+         {g, g, g}},
+        {"diff", TransformType::Diff, defaults, {10, 20, 30, 40}, {1, g, 9, 16}, {20, 30, 40},
+         {g, g, 7}},
+        {"diff, flat with a gap", TransformType::Diff, defaults, x3, {4, 4, g}, {1, 2},
+         {0, g}},
+    };
+    for (const KindCase& c : cases) {
+        Values out_x;
+        Values out_y;
+        DataTransform(c.type, c.params).apply_y(c.x, c.y, out_x, out_y);
         expect_values(out_x, c.expected_x, std::string(c.what) + " x");
         expect_values(out_y, c.expected_y, std::string(c.what) + " y");
     }
@@ -194,6 +256,36 @@ TEST(DataTransformTest, FftRateDecibelsAndPadding) {
     DataTransform(TransformType::FFT).apply_y(Values{0}, Values{-3}, out_x, out_y);
     expect_values(out_x, {0}, "single x");
     expect_values(out_y, {3}, "single magnitude");
+}
+
+// The spectrum needs a value at every sample: a gap takes the value on the line between its
+// neighbours that are not gaps, or the nearest one at either end, so a pressure with a few
+// unreadable cells keeps its spectrum rather than going blank; only gaps give NaN bins.
+TEST(DataTransformTest, FftFillsGapsOnTheLineBetweenTheirNeighbours) {
+    const double g = std::numeric_limits<double>::quiet_NaN();
+    const Values x{0, 0.01, g, 0.03, 0.04, 0.05, 0.06};
+    const Values with_gaps{g, 101325, g, g, 101328, 101326, g};
+    const Values filled{101325, 101325, 101326, 101327, 101328, 101326, 101326};
+    for (bool db : {false, true}) {
+        TransformParams params;
+        params.fft_db = db;
+        const DataTransform fft(TransformType::FFT, params);
+        Values out_x;
+        Values out_y;
+        Values expected_x;
+        Values expected_y;
+        fft.apply_y(x, with_gaps, out_x, out_y);
+        fft.apply_y(Values{0, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, filled, expected_x, expected_y);
+        EXPECT_EQ(out_y, expected_y) << (db ? "dB" : "magnitudes");
+        // The rate comes from the steps between x values that are not gaps: 100 Hz.
+        expect_values(out_x, expected_x, "frequencies", 1e-9f);
+        ASSERT_EQ(out_x.size(), 5u);
+        EXPECT_NEAR(out_x[4], 50.0, 1e-9);
+
+        fft.apply_y(x, Values{g, g, g}, out_x, out_y);
+        expect_values(out_x, {0, 25, 50}, "frequencies of gaps", 1e-9f);
+        expect_values(out_y, {g, g, g}, "bins of gaps");
+    }
 }
 
 // A 0.001 Pa tone on an atmospheric pressure: the spectrum resolves it at its bin, with the

@@ -105,10 +105,10 @@ TEST(ExpressionTest, UndefinedResultsAreNaN) {
 
 TEST(ExpressionTest, FunctionsAndTheirArityQuirks) {
     const std::pair<const char*, float> cases[] = {
-        {"round(2.5)", 3},        {"round(-2.5)", -3},      {"sign(nan)", 0},
+        {"round(2.5)", 3},        {"round(-2.5)", -3},      {"sign(nan)", kNaN},
         {"sign(-0.5)", -1},       {"sign(7)", 1},           {"pow(2)", 1},
-        {"min(5)", 0},            {"max(-5)", 0},           {"min(1, 2, 3)", 1},
-        {"max(1, 2)", 2},         {"min(nan, 1)", kNaN},    {"max(1, nan)", 1},
+        {"min(5)", 0},            {"max(-5)", 0},           {"min(1, 2, 3)", kNaN},
+        {"max(1, 2)", 2},         {"min(nan, 1)", kNaN},    {"max(1, nan)", kNaN},
         {"atan2(1, 0)", 1.5707964f}, {"deg(pi)", 180},      {"rad(180)", 3.1415927f},
         {"clamp(5, 0, 2)", 2},    {"clamp(-1, 0, 2)", 0},   {"clamp(1, 0, 2)", 1},
         {"floor(-1.5)", -2},      {"ceil(1.2)", 2},         {"abs(-3)", 3},
@@ -184,10 +184,41 @@ TEST(ExpressionTest, ConditionalsEvaluateOnlyTheChosenBranch) {
     context.x = 0;
     expect_value("x ? 1 : 2", 2, context);
     context.x = kNaN;
-    expect_value("x ? 1 : 2", 2, context);
+    expect_value("x ? 1 : 2", kNaN, context);
     expect_value("(1 ? 0 : 1) ? 5 : 6", 6);
     expect_value("1 ? (0 ? 1 : 2) : 3", 2);
     expect_value("max(0 ? 1 : 4, 2)", 4);
+}
+
+// A gap (NaN, as an empty CSV cell reads) in y or in a named series stays a gap through every
+// function and operator, in whichever argument it stands; a conditional on a gap decides
+// neither way.
+TEST(ExpressionTest, GapsStayGaps) {
+    const std::vector<double> other_x{0, 1};
+    const std::vector<double> other_y{kNaN, 1};
+    ExprContext context;
+    context.y = kNaN;
+    context.series = {{other_x, other_y, "other"}};
+    std::vector<std::string> formulas = {
+        "y + 1", "1 - y", "y * 0", "0 / y", "y / 2", "y % 2", "2 % y", "y ^ 0", "1 ^ y", "-y",
+        "+y", "y ? 1 : 2", "1 ? y : 2", "0 ? 2 : y", "clamp(y, 0, 1)", "clamp(0.5, y, 1)",
+        "clamp(0.5, 0, y)", "max(0, s0_y)", "min(s0_y, 0)",
+    };
+    for (const char* name : {"sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh",
+                             "exp", "log", "ln", "log2", "log10", "sqrt", "cbrt", "abs", "floor",
+                             "ceil", "round", "sign", "deg", "rad"}) {
+        formulas.push_back(std::string(name) + "(y)");
+    }
+    for (const char* name : {"atan", "atan2", "min", "max", "pow", "mod", "fmod"}) {
+        formulas.push_back(std::string(name) + "(y, 0)");
+        formulas.push_back(std::string(name) + "(0, y)");
+        formulas.push_back(std::string(name) + "(1, y)");
+    }
+    for (const std::string& formula : formulas) expect_value(formula, kNaN, context);
+
+    // A gap in the branch not taken leaves the point a number.
+    expect_value("1 ? 2 : y", 2, context);
+    expect_value("0 ? y : 3", 3, context);
 }
 
 TEST(ExpressionTest, VariablesAndExtraSeries) {

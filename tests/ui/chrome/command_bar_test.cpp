@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/bar_series.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "data/csv_reader.hpp"
 #include "data/transform_registry.hpp"
 #include "harness/imgui_harness.hpp"
 #include "harness/item_driver.hpp"
@@ -320,6 +323,38 @@ TEST_F(CommandBarTest, TransformRowChangesVisibleLineAndScatterSeriesAndFitsEver
     click_row("Custom Formula...");
     EXPECT_TRUE(ui.transform_dialog.is_open());
     EXPECT_EQ(ui.transform_dialog.figure(), &figure);
+}
+
+// Empty and unreadable cells of a CSV are gaps, and a transform from the menu keeps them gaps:
+// Normalize scales the points around them, even with a gap first.
+TEST_F(CommandBarTest, TransformRowKeepsTheGapsOfCsvColumns) {
+    const CsvData csv =
+        parse_csv(std::string(QUORVEL_TEST_SOURCE_DIR) + "/ui/fixtures/gaps_log.csv");
+    ASSERT_EQ(csv.error, "");
+    ASSERT_EQ(csv.columns.size(), 3u);
+    Figure figure(FigureConfig{640, 480});
+    Axes& axes = figure.subplot(1, 1, 1);
+    LineSeries& pressure = axes.line(csv.columns[0], csv.columns[1]);
+    LineSeries& temperature = axes.line(csv.columns[0], csv.columns[2]);
+    ui.current_figure = &figure;
+
+    open_menu("Transforms");
+    click_row("Normalize");
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    const auto expect_points = [](const LineSeries& line, const char* what,
+                                  std::vector<double> expected) {
+        ASSERT_EQ(line.y.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (std::isnan(expected[i])) {
+                EXPECT_TRUE(std::isnan(line.y[i])) << what << " [" << i << "]";
+            } else {
+                EXPECT_EQ(line.y[i], expected[i]) << what << " [" << i << "]";
+            }
+        }
+    };
+    expect_points(pressure, "pressure", {gap, 0, gap, 1, gap});
+    expect_points(temperature, "temperature", {0, gap, 0.5, 1, gap});
+    EXPECT_EQ(pressure.x, csv.columns[0]);
 }
 
 TEST_F(CommandBarTest, LoadFromCsvAsksTheFileChooser) {
