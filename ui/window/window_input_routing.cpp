@@ -142,8 +142,10 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
     const ContextSwitch scope(*t.window);
     double x = 0.0, y = 0.0;
     event_position(t, handle, x, y);
-    if (scope.imgui() && t.ui->imgui)
+    if (scope.imgui() && t.ui->imgui) {
+        t.ui->imgui->take_event_modifiers(mods);
         t.ui->imgui->on_mouse_button(button, action, static_cast<float>(x), static_cast<float>(y));
+    }
     t.manager->request_redraw("mouse_button");
     InputHandler& input = t.ui->input_handler;
     if (handler_owns_mouse(input, false) || !t.ui->imgui || !imgui_has_mouse(*t.ui, x, y)) {
@@ -176,6 +178,7 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
     if (scope.imgui()) {
+        if (t.ui->imgui) t.ui->imgui->on_key_event(key, action, mods);
         const bool held = action == glfw_release && t.ui->imgui &&
                           t.ui->imgui->defer_key_release(key);
         if (action == glfw_press && t.ui->imgui) t.ui->imgui->cancel_held_release(key);

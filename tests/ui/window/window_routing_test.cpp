@@ -327,6 +327,53 @@ TEST_F(WindowRoutingTest, AKeyPressedAgainBeforeAFrameStaysDown) {
     EXPECT_FALSE(down);
 }
 
+// Where keyboard focus follows the pointer, a modifier let go in another window never sends
+// its release here, and one pressed there never its press. Each key or button event sets the
+// modifiers again from its own bits, so the interface reads what the user holds; a chord is
+// read from the event that carries it, so a plain key after a Ctrl tapped in the same frame
+// is none.
+TEST_F(WindowRoutingTest, EachEventSetsTheModifiersTheUserHolds) {
+    struct Read {
+        bool ctrl = false;     // as the frame reads it
+        bool chord = false;    // Ctrl+A since the last frame
+        bool plain = false;    // A alone since the last frame
+        bool operator==(const Read&) const = default;
+    };
+    auto next_frame = [&] {
+        Read read;
+        headless_frame([&] {
+            read.ctrl = ImGui::GetIO().KeyCtrl;
+            read.chord = ui->imgui->chord_pressed({'A', GLFW_MOD_CONTROL});
+            read.plain = ui->imgui->chord_pressed({'A', 0});
+        });
+        return read;
+    };
+    auto send = [&](int k, int action, int mods) { WindowManager::glfw_key_callback(handle, k, 0, action, mods); };
+    next_frame();
+
+    send(GLFW_KEY_LEFT_CONTROL, press, 0);
+    EXPECT_EQ(next_frame(), (Read{true, false, false}));
+    key('A');  // Ctrl went up in another window
+    EXPECT_EQ(next_frame(), (Read{false, false, true}));
+
+    send(GLFW_KEY_RIGHT_CONTROL, press, 0);
+    next_frame();
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    EXPECT_EQ(next_frame(), (Read{false, false, false})) << "a click tells as much";
+
+    key('A', GLFW_MOD_CONTROL);  // Ctrl went down in another window
+    EXPECT_EQ(next_frame(), (Read{true, true, false}));
+    key('B');
+    next_frame();
+
+    send(GLFW_KEY_LEFT_CONTROL, press, 0);
+    send(GLFW_KEY_LEFT_CONTROL, release, GLFW_MOD_CONTROL);
+    key('A');
+    EXPECT_EQ(next_frame(), (Read{true, false, true})) << "Ctrl is held for its own frame only";
+    EXPECT_EQ(next_frame(), Read{});
+}
+
 TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     DockSystem& dock = ui->dock_system;
     dock.split_view.root()->add_figure(1);
