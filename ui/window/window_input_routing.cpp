@@ -151,8 +151,9 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
     if (handler_owns_mouse(input, false) || !t.ui->imgui || !imgui_has_mouse(*t.ui, x, y)) {
         target_pane_under_cursor(t, x, y);
         input.on_mouse_button(button, action, mods, x, y);
-    } else if (action == glfw_release) {
+    } else if (action == glfw_release && input.press_held()) {
         // A drag that began on the plot ends there even when it is released over a panel.
+        // Any other release there (a menu row chosen, a panel's button) aims at no plot.
         input.on_mouse_button(button, glfw_release, mods, x, y);
     }
 }
@@ -190,10 +191,12 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     t.manager->request_redraw("key");
     QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
     WindowUIContext& ui = *t.ui;
+    const bool imgui_keyboard = ui.imgui && ui.imgui->wants_capture_keyboard();
+    if (action == glfw_press && !imgui_keyboard) ui.input_handler.take_key_aim();
     // Escape cancels a box zoom being dragged on the plot, unless the interface (the palette,
     // a text field, a popup) has the keyboard and takes it first.
     if (action == glfw_press && key == key_escape && ui.input_handler.box_zoom_held() &&
-        !ui.cmd_palette.is_open() && !(ui.imgui && ui.imgui->wants_capture_keyboard())) {
+        !ui.cmd_palette.is_open() && !imgui_keyboard) {
         ui.input_handler.on_key(key, action, mods);
         return;
     }
@@ -201,7 +204,7 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     const bool bypass = action == glfw_press &&
                         ((mods & mod_ctrl) != 0 || key == key_delete || key == key_escape);
     if (bypass && ui.shortcut_mgr.on_key(key, glfw_press, mods)) return;
-    if (ui.imgui && ui.imgui->wants_capture_keyboard()) return;
+    if (imgui_keyboard) return;
     if (ui.shortcut_mgr.on_key(key, action, mods)) return;
     if (action == glfw_press && key == key_q && mods == 0 && ui.fig_manager != nullptr) {
         ui.fig_manager->queue_close(ui.fig_manager->active_id);

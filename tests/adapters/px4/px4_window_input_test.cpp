@@ -1,14 +1,18 @@
-// quorvel-px4's window driven with keys as the X server delivers them (under Xvfb): the menu
-// bar's chords and the plots' keys read the same modifiers.
+// quorvel-px4's window driven with keys and the pointer as the X server delivers them (under
+// Xvfb): the menu bar's chords and the plots' keys read the same modifiers, and a command
+// chosen from the command bar acts on the plot the user last worked in. The pointer is the
+// display's own, so these tests run alone (see tests/CMakeLists.txt).
 #include "adapters/px4/px4_program.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_hooks.hpp"
 #include "app/session_runtime.hpp"
@@ -29,6 +33,21 @@ namespace quorvel::adapters::px4::testing {
 namespace {
 
 using quorvel::testing::XInput;
+
+struct View {
+    AxisLimits x;
+    AxisLimits y;
+    friend bool operator==(const View& a, const View& b) {
+        return a.x.min == b.x.min && a.x.max == b.x.max && a.y.min == b.y.min && a.y.max == b.y.max;
+    }
+};
+
+View view_of(const Axes& axes) { return {axes.x_limits(), axes.y_limits()}; }
+
+std::string describe(const View& v) {
+    return "x [" + std::to_string(v.x.min) + ", " + std::to_string(v.x.max) + "] y [" +
+           std::to_string(v.y.min) + ", " + std::to_string(v.y.max) + "]";
+}
 
 // The viewer on the two-preset log with a hand-picked field below the presets ("PX4 ULog
 // Fields"), every plot fitted to its data.
@@ -78,6 +97,68 @@ protected:
     }
     ImGuiContext& imgui() { return *main->imgui_context; }
     ImGuiIntegration& interface() { return *main->ui_ctx->imgui; }
+
+    // The pointer moved there, and a frame drawn.
+    void move(float x, float y) {
+        input->move(static_cast<int>(x), static_cast<int>(y));
+        steps(1);
+    }
+    void click(float x, float y) {
+        move(x, y);
+        input->button(static_cast<int>(x), static_cast<int>(y), true);
+        steps(2);
+        input->button(static_cast<int>(x), static_cast<int>(y), false);
+        steps(2);
+    }
+    // Pans `axes` by dragging from its middle 120 pixels to the left and a little down. The
+    // pointer rests before the release, so the pan ends without inertia.
+    void pan(const Axes& axes) {
+        const Rect& v = axes.viewport;
+        const float x = v.x + v.w / 2, y = v.y + v.h / 2;
+        move(x, y);
+        input->button(static_cast<int>(x), static_cast<int>(y), true);
+        steps(2);
+        for (int i = 1; i <= 4; ++i) move(x - 30.0f * static_cast<float>(i), y + 5.0f * static_cast<float>(i));
+        steps(1);
+        input->button(static_cast<int>(x - 120), static_cast<int>(y + 20), false);
+        steps(2);
+    }
+    // Moves the pointer along a line of the window until the interface hovers `id`; false
+    // when it never does.
+    bool hover(ImGuiID id, float x0, float y0, float x1, float y1, float& x, float& y) {
+        const int n = static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)) / 6.0f) + 1;
+        for (int i = 0; i <= n; ++i) {
+            x = x0 + (x1 - x0) * static_cast<float>(i) / static_cast<float>(n);
+            y = y0 + (y1 - y0) * static_cast<float>(i) / static_cast<float>(n);
+            move(x, y);
+            if (imgui().HoveredId == id) return true;
+        }
+        return false;
+    }
+    // Chooses `row` of the command bar's `menu` with the pointer, coming from where it is.
+    void choose_from_command_bar(const char* menu, const char* row) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(&imgui());
+        const ImGuiWindow* bar = ImGui::FindWindowByName("##commandbar");
+        ImGui::SetCurrentContext(previous);
+        ASSERT_NE(bar, nullptr);
+        float x = 0, y = 0;
+        const float bar_y = bar->Pos.y + bar->Size.y / 2;
+        ASSERT_TRUE(hover(ImHashStr(menu, 0, bar->ID), bar->Pos.x, bar_y, bar->Pos.x + bar->Size.x, bar_y, x, y))
+            << menu << " never hovered";
+        click(x, y);
+        ASSERT_TRUE(steps_until([&] { return !imgui().OpenPopupStack.empty(); })) << menu << " never opened";
+        steps(2);  // it takes its size in the frame after it opens
+        ASSERT_FALSE(imgui().OpenPopupStack.empty());
+        const ImGuiWindow* popup = imgui().OpenPopupStack.back().Window;
+        ASSERT_NE(popup, nullptr);
+        const float popup_x = popup->Pos.x + popup->Size.x / 2;
+        ASSERT_TRUE(hover(ImHashStr(row, 0, popup->ID), popup_x, popup->Pos.y, popup_x,
+                          popup->Pos.y + popup->Size.y, x, y))
+            << row << " never hovered";
+        click(x, y);
+        steps(2);
+    }
 
     TempFolder folder;
     std::unique_ptr<Px4Program> program;
@@ -136,6 +217,43 @@ TEST_F(Px4WindowInput, APlainKeyIsNeverAChordWhateverTheModifiersDidBefore) {
     input->key(XK_Control_L, false, ControlMask);
     EXPECT_TRUE(steps_until([&] { return program->shell.quit_requested.load(); })) << "Ctrl+Q";
     EXPECT_EQ(log.count("main_loop: Exit asked for by Ctrl+Q"), 1u);
+}
+
+// "PX4 ULog Fields" panned and clicked, then View > Zoom to Fit from the command bar: the
+// pointer's way up crosses the presets and the row lies over the top one, yet the fields
+// plot is fitted and the presets keep their views. A pressed over a plot fits that plot.
+TEST_F(Px4WindowInput, ZoomToFitFromTheCommandBarFitsThePlotLastWorkedIn) {
+    Figure& canvas = figure();
+    std::vector<View> fitted;
+    for (const auto& axes : canvas.axes) fitted.push_back(view_of(*axes));
+    Axes& fields = *canvas.axes.back();
+    ASSERT_EQ(fields.title(), "PX4 ULog Fields");
+    const Rect v = fields.viewport;
+
+    pan(fields);
+    ASSERT_FALSE(view_of(fields) == fitted.back()) << "the pan moved nothing";
+    click(v.x + v.w * 0.8f, v.y + v.h / 2);
+    const View panned = view_of(fields);
+    // Straight up over every plot above it, to the command bar.
+    for (float y = v.y + v.h / 2; y > canvas.axes.front()->viewport.y; y -= 40.0f) move(v.x + v.w * 0.8f, y);
+    choose_from_command_bar("View", "Zoom to Fit");
+
+    EXPECT_EQ(view_of(fields), fitted.back()) << "the fields plot, panned to " << describe(panned)
+                                              << ", is at " << describe(view_of(fields));
+    for (std::size_t i = 0; i + 1 < canvas.axes.size(); ++i)
+        EXPECT_EQ(view_of(*canvas.axes[i]), fitted[i])
+            << canvas.axes[i]->title() << " is at " << describe(view_of(*canvas.axes[i]));
+
+    // Both panned, the top one last; A pressed with the pointer over the fields plot fits the
+    // plot under the pointer.
+    Axes& top = *canvas.axes.front();
+    pan(fields);
+    pan(top);
+    const View top_panned = view_of(top);
+    move(v.x + v.w / 2, v.y + v.h / 2);
+    input->tap(XK_a, 0);
+    EXPECT_TRUE(steps_until([&] { return view_of(fields) == fitted.back(); })) << describe(view_of(fields));
+    EXPECT_EQ(view_of(top), top_panned);
 }
 
 }  // namespace

@@ -388,14 +388,14 @@ TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(1));
     WindowManager::glfw_cursor_pos_callback(handle, 500, 200);
 
-    // ImGui has the mouse (it is on the left pane's tab strip): the press stays with ImGui,
-    // the release still reaches the handler, without retargeting its figure.
+    // ImGui has the mouse (it is on the left pane's tab strip): the press and, with no press
+    // of the handler's held, the release stay with ImGui, and its figure is not retargeted.
     WindowManager::glfw_cursor_pos_callback(handle, 100, 10);
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, GLFW_MOD_CONTROL);
     EXPECT_EQ(ui->input_handler.last_mods(), 0);
     EXPECT_EQ(ui->input_handler.drag_state(), 0);
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, GLFW_MOD_ALT);
-    EXPECT_EQ(ui->input_handler.last_mods(), GLFW_MOD_ALT);
+    EXPECT_EQ(ui->input_handler.last_mods(), 0);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2));
     WindowManager::glfw_cursor_pos_callback(handle, 100, 10);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "motion stays with ImGui";
@@ -436,6 +436,31 @@ TEST_F(WindowRoutingTest, APressActsOnlyOnThePlotItLandsOn) {
     EXPECT_NEAR(left.x_limits().min, -350.0 * 10 / 260, 1e-6);
     EXPECT_DOUBLE_EQ(right.x_limits().min, 0.0);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "then aimed where it was let go";
+}
+
+// A plot clicked in the left pane stays in hand while the pointer crosses the right pane's
+// plot on its way to a menu, and a release over the interface (the menu's row) aims at no
+// plot: the command chosen fits the clicked plot. A key pressed over a plot works in it.
+TEST_F(WindowRoutingTest, MenuCommandsActOnThePlotInHandKeysOnThePlotUnderThePointer) {
+    split_two_plots();
+    Axes& left = axes_of(1);
+    Axes& right = axes_of(2);
+    auto move = [&](double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); };
+    auto fitted = [](const Axes& axes) { return axes.x_limits().max != 10.0; };
+
+    move(150, 200);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    move(490, 200);
+    move(100, 10);  // onto the left pane's tab strip, which ImGui has
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    ASSERT_TRUE(ui->cmd_registry.execute("view.autofit"));
+    EXPECT_TRUE(fitted(left));
+    EXPECT_FALSE(fitted(right));
+
+    move(490, 200);
+    key('A');
+    EXPECT_TRUE(fitted(right)) << "A fits the plot under the pointer";
 }
 
 // Figure 1 (with figure 3 as a second tab) in the left pane, figure 2 in the right one. A
