@@ -74,6 +74,19 @@ public:
         XSync(display_, False);
     }
 
+    // The window manager's close (WM_DELETE_WINDOW), as a title bar's close button sends it.
+    void close() {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window_;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window_, False, NoEventMask, &event);
+        XSync(display_, False);
+    }
+
 private:
     Display* display_;
     Window window_;

@@ -219,6 +219,15 @@ TEST_F(Px4WindowInput, APlainKeyIsNeverAChordWhateverTheModifiersDidBefore) {
     EXPECT_EQ(log.count("main_loop: Exit asked for by Ctrl+Q"), 1u);
 }
 
+// The window manager's close of the main window ends the run, and the log says so.
+TEST_F(Px4WindowInput, ClosingTheMainWindowEndsTheRunAndSaysSo) {
+    input->close();
+    bool done = false;
+    for (int i = 0; i < 30 && !done; ++i) done = program->step().done;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log.count("main_loop: Exit asked for by closing the main window"), 1u);
+}
+
 // "PX4 ULog Fields" panned and clicked, then View > Zoom to Fit from the command bar: the
 // pointer's way up crosses the presets and the row lies over the top one, yet the fields
 // plot is fitted and the presets keep their views. A pressed over a plot fits that plot.
