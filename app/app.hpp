@@ -79,9 +79,9 @@ public:
     // window, a figure that is not registered, or an App without a back end.
     void render_secondary_window(WindowContext* window);
     // The program's quit path (File > Exit): the step under way, or the next one, reports
-    // done, so the loop ends and shutdown_runtime runs as after any other end. Nothing
-    // without a run.
-    void request_quit();
+    // done, so the loop ends and shutdown_runtime runs as after any other end. Logs that `by`
+    // asked for it. Nothing without a run.
+    void request_quit(const std::string& by);
 
     // The active per-window context, the frame driver and the window manager of the
     // running runtime; null while none runs.

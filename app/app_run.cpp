@@ -261,7 +261,7 @@ bool App::open_windows(std::uint32_t width, std::uint32_t height) {
 void App::wire_window_ui(WindowUIContext& ctx) {
     if (!ctx.imgui) return;
     App* app = this;
-    ctx.imgui->set_quit_callback([app] { app->request_quit(); });
+    ctx.imgui->set_quit_callback([app] { app->request_quit("File > Exit in the command bar"); });
     FigureManager* fm = ctx.fig_manager;
     ImGuiIntegration* layer = ctx.imgui.get();
     // An imported CSV column pair becomes a line of the window's active figure, or of a new
@@ -443,9 +443,9 @@ std::optional<ExportWrite> App::png_write_after(std::uint64_t serial, const std:
     return runtime_->png_writes.after(serial, path);
 }
 
-void App::request_quit() {
+void App::request_quit(const std::string& by) {
     if (!runtime_) return;
-    QUORVEL_LOG_INFO("main_loop", "Quit requested");
+    QUORVEL_LOG_INFO("main_loop", "Exit asked for by {}", by);
     runtime_->session.running = false;
 }
 

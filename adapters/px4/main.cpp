@@ -6,22 +6,33 @@
 
 #include "adapters/px4/px4_app_config.hpp"
 #include "adapters/px4/px4_program.hpp"
+#include "core/logger.hpp"
 
 namespace {
 
-// Set by SIGINT and SIGTERM at any moment of the run, also before the shell exists.
-std::atomic<bool> g_quit_signalled{false};
+// Set by SIGINT and SIGTERM at any moment of the run, also before the shell exists: the
+// signal's number.
+std::atomic<int> g_quit_signal{0};
 // The running shell's quit flag, also set by the handler; null outside the run.
 std::atomic<std::atomic<bool>*> g_quit{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 
-extern "C" void request_quit(int) {
-    g_quit_signalled.store(true);
+extern "C" void request_quit(int signal_number) {
+    g_quit_signal.store(signal_number);
     if (std::atomic<bool>* quit = g_quit.load()) quit->store(true);
 }
 
+// The handler cannot log: the exit it asked for is logged once the run sees it.
+void log_signal_exit() {
+    const int signal_number = g_quit_signal.load();
+    if (signal_number == 0) return;
+    QUORVEL_LOG_INFO("main_loop", "Exit asked for by {}", signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+}
+
 int shut_down_on_signal() {
+    log_signal_exit();
     std::printf("quorvel-px4: shutting down.\n");
     std::fflush(stdout);
     return 0;
@@ -53,10 +64,10 @@ int main(int argc, char** argv) {
     std::printf("quorvel-px4 %s\n", px4::adapter_version());
     std::fflush(stdout);
 
-    if (g_quit_signalled.load()) return shut_down_on_signal();
+    if (g_quit_signal.load() != 0) return shut_down_on_signal();
     px4::Px4Program program(config);
     g_quit.store(&program.shell.quit_requested);
-    if (g_quit_signalled.load()) program.shell.quit_requested.store(true);
+    if (g_quit_signal.load() != 0) program.shell.quit_requested.store(true);
 
     if (!program.start()) {
         g_quit.store(nullptr);
@@ -72,6 +83,7 @@ int main(int argc, char** argv) {
     while (!program.shell.quit_requested.load()) {
         if (program.step().done) break;
     }
+    log_signal_exit();
 
     std::printf("quorvel-px4: shutting down.\n");
     std::fflush(stdout);

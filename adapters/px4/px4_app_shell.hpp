@@ -18,6 +18,7 @@
 #include "ui/window/panel_detach_controller.hpp"
 
 namespace quorvel {
+class ImGuiIntegration;
 class LayoutManager;
 class WindowManager;
 }  // namespace quorvel
@@ -72,8 +73,12 @@ public:
     // The window's interface hook: menu bar, panel column, status bar. (The window's
     // interface draws the file chooser.)
     void draw();
-    // Ctrl+O opens the log dialog and Ctrl+Q quits, as the "File" menu shows.
+    // Ctrl+O opens the log dialog and Ctrl+Q quits, as the "File" menu shows. The chords are
+    // read from the window's key events (ImGuiIntegration::chord_pressed), as the plots'
+    // keys are: a plain O or Q is never taken for one.
     void handle_menu_shortcuts();
+    // Ends the run at the next step, and logs that `by` asked for it.
+    void request_exit(const std::string& by);
     void draw_menu_bar();
     void draw_panel_column();
     void draw_status_bar();
@@ -106,6 +111,9 @@ public:
 
     // The window's layout; the shell keeps room in it for its bars and the panel column.
     void set_layout(LayoutManager* layout) { layout_ = layout; }
+    // The interface of the window the shell draws in, whose key events the menu's chords
+    // are read from; null: no chords.
+    void set_window_interface(ImGuiIntegration* ui) { window_interface_ = ui; }
     // Height of the menu bar (ImGui's frame height when last drawn).
     float bar_height() const { return bar_height_; }
     // Height of the status bar: one such line, or more while its texts need them.
@@ -148,6 +156,7 @@ private:
 
     std::vector<std::function<void()>> pending_;
     LayoutManager* layout_ = nullptr;
+    ImGuiIntegration* window_interface_ = nullptr;
     WindowManager* window_manager_ = nullptr;
     float bar_height_ = 0.0f;
     float status_height_ = 0.0f;

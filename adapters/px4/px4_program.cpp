@@ -123,6 +123,7 @@ bool Px4Program::start() {
         ui.enable_docking();
         ui.set_extra_draw_callback([this] { shell.draw(); });
         shell.set_layout(&ui.layout_manager());
+        shell.set_window_interface(&ui);
     }
     ui::set_file_chooser(&shell.file_chooser);
     shell.set_window_manager(app.window_manager());
@@ -156,6 +157,7 @@ void Px4Program::stop() {
             }
         }
         shell.set_layout(nullptr);
+        shell.set_window_interface(nullptr);
         shell.set_window_manager(nullptr);
         shell.canvas.canvas_figure = nullptr;  // nothing plots after the run
         ui::set_file_chooser(nullptr);

@@ -2,20 +2,21 @@
 #include <imgui.h>
 
 #include "adapters/px4/px4_app_shell.hpp"
+#include "core/logger.hpp"
+#include "ui/commands/key_codes.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 
 namespace quorvel::adapters::px4 {
 
 void Px4AppShell::handle_menu_shortcuts() {
-    // Ctrl and the letter alone. The window's ImGui layer indexes KeysDown by GLFW key codes,
-    // which for letters are their upper-case ASCII codes.
-    const ImGuiIO& io = ImGui::GetIO();
-    if (!io.KeyCtrl || io.KeyShift || io.KeyAlt || io.KeySuper) return;
-    if (ImGui::IsKeyPressed('O', false)) {
-        open_ulog_with_dialog();
-    }
-    if (ImGui::IsKeyPressed('Q', false)) {
-        quit_requested.store(true);
-    }
+    if (window_interface_ == nullptr) return;
+    if (window_interface_->chord_pressed({'O', mod::ctrl})) open_ulog_with_dialog();
+    if (window_interface_->chord_pressed({'Q', mod::ctrl})) request_exit("Ctrl+Q");
+}
+
+void Px4AppShell::request_exit(const std::string& by) {
+    QUORVEL_LOG_INFO("main_loop", "Exit asked for by {}", by);
+    quit_requested.store(true);
 }
 
 void Px4AppShell::draw_menu_bar() {
@@ -27,7 +28,7 @@ void Px4AppShell::draw_menu_bar() {
         }
         ImGui::Separator();
         if (ImGui::MenuItem("Exit", "Ctrl+Q")) {
-            quit_requested.store(true);
+            request_exit("File > Exit");
         }
         ImGui::EndMenu();
     }

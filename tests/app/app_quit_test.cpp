@@ -1,4 +1,5 @@
-// File > Exit ends a run through App::request_quit, like the end of any other run.
+// File > Exit ends a run through App::request_quit, like the end of any other run, and the
+// log says what asked for it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "harness/imgui_harness.hpp"
 #include "harness/item_driver.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/commands/log_capture.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 
@@ -18,6 +20,7 @@ namespace quorvel {
 namespace {
 
 TEST(AppQuit, ExitFromTheFileMenuEndsALoopingHeadlessRun) {
+    test::LogCapture log;
     AppHooks hooks;
     hooks.make_backend = [] {
         auto backend = std::make_unique<VulkanBackend>();
@@ -40,7 +43,7 @@ TEST(AppQuit, ExitFromTheFileMenuEndsALoopingHeadlessRun) {
     test::ImGuiHarness h{1280, 720};
     ImGuiIntegration ui;
     ui.font_menu = h.fonts().menu;
-    ui.set_quit_callback([&app] { app.request_quit(); });
+    ui.set_quit_callback([&app] { app.request_quit("File > Exit in the command bar"); });
     auto bar = [&] {
         ui.layout_manager().update(1280, 720, 1.0f / 60.0f);
         ui.draw_command_bar();
@@ -52,6 +55,7 @@ TEST(AppQuit, ExitFromTheFileMenuEndsALoopingHeadlessRun) {
     ASSERT_TRUE(test::hover_popup_item(h, [](ImGuiID popup) { return ImHashStr("Exit", 0, popup); }, bar));
     test::click(h, bar);
 
+    EXPECT_EQ(log.count("main_loop: Exit asked for by File > Exit in the command bar"), 1u);
     EXPECT_TRUE(app.step().done);
     app.shutdown_runtime();
 }

@@ -27,12 +27,7 @@
 #include "ui/window/window_ui_context.hpp"
 
 // Last: Xlib's macros (None, Status, ...) clash with the names above.
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
-extern "C" Window glfwGetX11Window(GLFWwindow* window);
+#include "app/x_input.hpp"
 
 namespace quorvel {
 namespace {
@@ -54,28 +49,11 @@ void fill_plots(Figure& figure, const std::string& name) {
     }
 }
 
-// Ctrl+S pressed and released on the window, as the keyboard sends it: the window reads the
-// keys while it waits for input after a frame, as it reads a user's.
+// Ctrl+S pressed and released on the window, as the keyboard sends it.
 bool press_ctrl_s(GLFWwindow* window) {
-    Display* other = XOpenDisplay(nullptr);
-    if (other == nullptr) return false;
-    XKeyEvent key{};
-    key.display = other;
-    key.window = glfwGetX11Window(window);
-    key.root = DefaultRootWindow(other);
-    key.subwindow = 0;
-    key.time = CurrentTime;
-    key.same_screen = True;
-    key.state = ControlMask;
-    key.keycode = XKeysymToKeycode(other, XK_s);
-    for (const int type : {KeyPress, KeyRelease}) {
-        key.type = type;
-        XEvent event{};
-        event.xkey = key;
-        XSendEvent(other, key.window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    }
-    XSync(other, False);
-    XCloseDisplay(other);
+    testing::XInput input(window);
+    if (!input.connected()) return false;
+    input.tap(XK_s, ControlMask);
     return true;
 }
 

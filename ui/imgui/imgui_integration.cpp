@@ -291,6 +291,7 @@ void ImGuiIntegration::new_frame() {
     refresh_key_mods();
     feed_held_chars();
     ImGui::NewFrame();
+    start_frame_chords();
     if (glfw_backend_) {
         // Clicks counted from when the presses came, not from when the frames showed them.
         for (int b = 0; b < MouseButtonQueue::button_count; ++b) {
@@ -362,16 +363,10 @@ void ImGuiIntegration::release_held_keys() {
     key_mods_stale_ = glfw_backend_;
 }
 
-// As the GLFW back end sets them on each key event.
 void ImGuiIntegration::refresh_key_mods() {
     if (!key_mods_stale_) return;
     key_mods_stale_ = false;
-    ImGuiIO& io = ImGui::GetIO();
-    const auto down = [&io](int left, int right) { return io.KeysDown[left] || io.KeysDown[right]; };
-    io.KeyCtrl = down(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
-    io.KeyShift = down(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
-    io.KeyAlt = down(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
-    io.KeySuper = down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
+    read_key_mods();
 }
 
 void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
@@ -389,6 +384,7 @@ void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
     refresh_key_mods();
     feed_held_chars();
     ImGui::NewFrame();
+    start_frame_chords();
     release_held_keys();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
 }

@@ -18,6 +18,7 @@
 #include "core/types.hpp"
 #include "data/csv_reader.hpp"
 #include "render/backend.hpp"
+#include "ui/commands/shortcut.hpp"
 #include "ui/dialogs/custom_transform_dialog.hpp"
 #include "ui/imgui/mouse_button_queue.hpp"
 #include "ui/inspector/data_editor.hpp"
@@ -192,6 +193,23 @@ public:
     // Ctrl as held, and a text field drops characters typed with Ctrl. True when `codepoint`
     // waits; it reaches ImGui, in order, as the next frame without such a release starts.
     bool defer_char(unsigned int codepoint);
+    // A key event of this window, before ImGui's back end takes it: the modifiers are set
+    // from the event's own bits (see take_event_modifiers), and a press is kept, with those
+    // bits, for chord_pressed.
+    void on_key_event(int key, int action, int mods);
+    // The modifiers as an event of this window carries them (GLFW's bits). Where keyboard
+    // focus follows the pointer, a modifier let go while the pointer was outside this window
+    // never sends its release here, and one pressed there never its press: each key or
+    // button event sets ImGui's modifier keys again from its own bits, so the interface reads
+    // what the user holds. The event's own key, when it is a modifier, is left to the event
+    // (X reports the modifiers as they were before it). A release that a frame has yet to see
+    // is held back as the key's own release would be.
+    void take_event_modifiers(int mods, int event_key = -1);
+    // Whether, since the previous frame started, `chord.key` went down with exactly
+    // `chord.mods` held as its own event said. Read from the events, a chord never takes a
+    // plain key for one because the frame still reads a modifier as held (a modifier tapped
+    // just before, and held back for its frame).
+    bool chord_pressed(Shortcut chord) const;
     // A mouse button change from the window at window point (x, y). Each is shown by a frame
     // of its own (see MouseButtonQueue), so quick clicks on slow frames are all seen.
     void on_mouse_button(int button, int action, float x, float y);
@@ -592,7 +610,13 @@ private:
     bool modifier_release_held() const;
     void feed_held_chars();
     void refresh_key_mods();
+    // ImGui's modifier flags from its modifier keys, as the GLFW back end sets them.
+    static void read_key_mods();
+    bool release_held(int key) const;
     bool key_mods_stale_ = false;  // a held-back release changed the keys after a frame began
+    std::vector<Shortcut> chords_since_frame_;  // key presses with their events' modifiers
+    std::vector<Shortcut> frame_chords_;        // those the running frame shows
+    void start_frame_chords();
     MouseButtonQueue mouse_buttons_;
     // draw_canvas leaves its frame to the pane frames window, which lies under the windows
     // opened over the canvas (imgui_split_view_splitters.cpp).

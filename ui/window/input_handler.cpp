@@ -30,6 +30,8 @@ void InputHandler::set_active_axes(Axes* axes) {
     }
     active_axes_ = axes;
     active_plot_ = axes;
+    // A plot worked in stays in hand while its figure is the one aimed at.
+    if (!in_figure(in_hand_)) in_hand_ = axes;
 }
 
 void InputHandler::set_figure(Figure* figure) {
@@ -54,6 +56,17 @@ void InputHandler::take_deferred_aim() {
 }
 
 // --- Queries ---------------------------------------------------------------------------
+
+AxesBase* InputHandler::plot_in_hand() const {
+    if (AxesBase* plot = in_hand_.get()) return plot;
+    if (dynamic_cast<Axes3D*>(active_plot_.get()) != nullptr) return active_plot_;
+    return active_axes_;
+}
+
+void InputHandler::take_key_aim() {
+    if (!pointer_known_ || press_held()) return;
+    if (AxesBase* hovered = hit_test_all_axes(pointer_[0], pointer_[1])) in_hand_ = hovered;
+}
 
 Axes* InputHandler::hit_test_axes(double x, double y) const {
     if (figure_ == nullptr) return nullptr;
@@ -158,6 +171,7 @@ void InputHandler::forget_axes(const AxesBase* axes) {
     if (drag_axes_3d_.get() == axes) drag_axes_3d_.reset();
     if (measure_axes_.get() == axes) drop_measurement();
     if (deferred_aim_.axes.get() == axes) deferred_aim_.axes.reset();
+    if (in_hand_.get() == axes) in_hand_.reset();
     if (dragging_it) drop_drags();
 }
 
@@ -180,6 +194,7 @@ void InputHandler::clear_figure_cache(const Figure* fig) {
         drop(active_axes_);
         drop(active_plot_);
         drop(drag_axes_3d_);
+        drop(in_hand_);
         if (measure_axes_ != nullptr && figure_holds(*fig, measure_axes_)) drop_measurement();
         drop(deferred_aim_.axes);
         if (deferred_aim_.figure.is(fig)) deferred_aim_.figure.reset();
@@ -199,6 +214,8 @@ void InputHandler::clear_figure_cache(const Figure* fig) {
         drop_measurement();
     active_axes_ = nullptr;
     active_plot_ = nullptr;
+    // A plot in hand in another pane's figure stays.
+    if (fig == nullptr || figure_holds(*fig, in_hand_)) in_hand_ = nullptr;
     figure_ = nullptr;
     deferred_aim_ = {};
     // Drags of the figure's axes end with it, so no band or pan outlives its plot.

@@ -108,6 +108,13 @@ public:
     Figure* figure() const { return figure_; }
     Axes* active_axes() const { return active_axes_; }
     AxesBase* active_plot() const { return active_plot_; }
+    // The plot the user last worked in: pressed (a click, a pan, a zoom drag), zoomed with
+    // the wheel, or pressed a key over; the window's aim when it shows another figure. Menus
+    // and the palette act on it, not on the plots the pointer crossed on its way to them.
+    // Before any, the active plot.
+    AxesBase* plot_in_hand() const;
+    // A key pressed while the pointer is over a plot works in that plot.
+    void take_key_aim();
     ToolMode tool_mode() const { return tool_mode_; }
     const Rect& viewport() const { return viewport_; }
     int last_mods() const { return last_mods_; }
@@ -217,6 +224,7 @@ private:
     Checked<Figure> figure_;
     Checked<Axes> active_axes_;
     Checked<AxesBase> active_plot_;
+    Checked<AxesBase> in_hand_;
     struct DeferredAim {
         bool figure_due = false;
         Checked<Figure> figure;

@@ -75,6 +75,7 @@ void InputHandler::button_event(int button, int action, int mods, double x, doub
         if (AxesBase* hit = hit_test_all_axes(x, y)) {
             active_plot_ = hit;
             active_axes_ = dynamic_cast<Axes*>(hit);
+            if (action == action_press) in_hand_ = hit;
         } else if (action == action_press) {
             // A press acts on the axes it lands on and on nothing else: one beside every plot
             // (a margin, the gap between plots) pans, zooms or restores no axes.

@@ -24,6 +24,7 @@ constexpr int mod_ctrl = 2;
 void InputHandler::on_key(int key, int action, int mods) {
     take_deferred_aim();
     last_mods_ = mods;
+    if (action == action_press) take_key_aim();
     // The box being dragged is the nearest thing Escape can cancel; the binding (closing the
     // palette) has nothing to do while a drag is held on the plot.
     if (action == action_press && key == key_escape && box_zoom_held()) {

@@ -252,6 +252,7 @@ void InputHandler::on_scroll(double /*x_offset*/, double y_offset, double cx, do
     AxesBase* hit = figure_ != nullptr ? hit_test_all_axes(cx, cy) : nullptr;
     if (hit != nullptr) {
         active_plot_ = hit;
+        in_hand_ = hit;
         active_axes_ = nullptr;
         for (const auto& a : figure_->axes) {
             if (a.get() == hit) active_axes_ = a.get();

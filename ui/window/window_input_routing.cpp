@@ -142,15 +142,18 @@ void WindowManager::glfw_mouse_button_callback(GLFWwindow* handle, int button, i
     const ContextSwitch scope(*t.window);
     double x = 0.0, y = 0.0;
     event_position(t, handle, x, y);
-    if (scope.imgui() && t.ui->imgui)
+    if (scope.imgui() && t.ui->imgui) {
+        t.ui->imgui->take_event_modifiers(mods);
         t.ui->imgui->on_mouse_button(button, action, static_cast<float>(x), static_cast<float>(y));
+    }
     t.manager->request_redraw("mouse_button");
     InputHandler& input = t.ui->input_handler;
     if (handler_owns_mouse(input, false) || !t.ui->imgui || !imgui_has_mouse(*t.ui, x, y)) {
         target_pane_under_cursor(t, x, y);
         input.on_mouse_button(button, action, mods, x, y);
-    } else if (action == glfw_release) {
+    } else if (action == glfw_release && input.press_held()) {
         // A drag that began on the plot ends there even when it is released over a panel.
+        // Any other release there (a menu row chosen, a panel's button) aims at no plot.
         input.on_mouse_button(button, glfw_release, mods, x, y);
     }
 }
@@ -176,6 +179,7 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
     if (scope.imgui()) {
+        if (t.ui->imgui) t.ui->imgui->on_key_event(key, action, mods);
         const bool held = action == glfw_release && t.ui->imgui &&
                           t.ui->imgui->defer_key_release(key);
         if (action == glfw_press && t.ui->imgui) t.ui->imgui->cancel_held_release(key);
@@ -187,10 +191,12 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     t.manager->request_redraw("key");
     QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
     WindowUIContext& ui = *t.ui;
+    const bool imgui_keyboard = ui.imgui && ui.imgui->wants_capture_keyboard();
+    if (action == glfw_press && !imgui_keyboard) ui.input_handler.take_key_aim();
     // Escape cancels a box zoom being dragged on the plot, unless the interface (the palette,
     // a text field, a popup) has the keyboard and takes it first.
     if (action == glfw_press && key == key_escape && ui.input_handler.box_zoom_held() &&
-        !ui.cmd_palette.is_open() && !(ui.imgui && ui.imgui->wants_capture_keyboard())) {
+        !ui.cmd_palette.is_open() && !imgui_keyboard) {
         ui.input_handler.on_key(key, action, mods);
         return;
     }
@@ -198,7 +204,7 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     const bool bypass = action == glfw_press &&
                         ((mods & mod_ctrl) != 0 || key == key_delete || key == key_escape);
     if (bypass && ui.shortcut_mgr.on_key(key, glfw_press, mods)) return;
-    if (ui.imgui && ui.imgui->wants_capture_keyboard()) return;
+    if (imgui_keyboard) return;
     if (ui.shortcut_mgr.on_key(key, action, mods)) return;
     if (action == glfw_press && key == key_q && mods == 0 && ui.fig_manager != nullptr) {
         ui.fig_manager->queue_close(ui.fig_manager->active_id);

@@ -459,6 +459,9 @@ void WindowManager::glfw_window_close_callback(GLFWwindow* window) {
     WindowContext* wc = manager != nullptr ? manager->find_by_glfw_window(window) : nullptr;
     if (wc == nullptr) return;
     QUORVEL_LOG_TRACE("input", "Window {} close requested", wc->id);
+    // The main window's close ends the run.
+    if (wc->id == manager->main_window_id() && !wc->should_close)
+        QUORVEL_LOG_INFO("main_loop", "Exit asked for by closing the main window");
     wc->should_close = true;
     manager->pending_close_ids_.push_back(wc->id);
 }

@@ -25,6 +25,7 @@
 #include "tests/adapters/px4/panel_test_support.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/commands/log_capture.hpp"
 #include "ui/imgui/layout_manager.hpp"
 
 namespace quorvel::adapters::px4::testing {
@@ -222,6 +223,7 @@ TEST_F(ShellTest, FieldDoubleClickedAfterAutoPlotIsDrawnAtOnce) {
 }
 
 TEST_F(ShellTest, WithoutALogThePlotMenuOffersNothingAndExitQuits) {
+    test::LogCapture log;
     start();
     EXPECT_EQ(titles(), Titles{"PX4"});
     // Both greyed: choosing them queues nothing.
@@ -232,6 +234,7 @@ TEST_F(ShellTest, WithoutALogThePlotMenuOffersNothingAndExitQuits) {
     EXPECT_FALSE(shell.quit_requested.load());
     ASSERT_TRUE(choose("File", "Exit"));
     EXPECT_TRUE(shell.quit_requested.load());
+    EXPECT_EQ(log.count("main_loop: Exit asked for by File > Exit"), 1u);
 }
 
 // File > Open goes through the program's file chooser; the chosen log is opened by the next
@@ -296,38 +299,6 @@ TEST_F(ShellTest, OpenThroughTheFileChooser) {
     EXPECT_FALSE(shell.has_pending_actions());
     shell.poll();
     EXPECT_EQ(titles(), presets);
-}
-
-// The keys the "File" menu shows do what its items do; other chords leave them alone.
-TEST_F(ShellTest, CtrlOOpensTheDialogAndCtrlQQuits) {
-    start();
-    chooser.answer = preset_log();
-    const auto press = [&](int key, bool ctrl, bool shift) {
-        h.io().KeyCtrl = ctrl;
-        h.io().KeyShift = shift;
-        h.io().KeysDown[key] = true;
-        frame();
-        h.io().KeysDown[key] = false;
-        h.io().KeyCtrl = false;
-        h.io().KeyShift = false;
-        frame();
-    };
-    press('O', false, false);
-    press('O', true, true);
-    press('Q', false, false);
-    press('Q', true, true);
-    EXPECT_FALSE(chooser.last.has_value());
-    EXPECT_FALSE(shell.quit_requested.load());
-
-    press('O', true, false);
-    ASSERT_TRUE(chooser.last.has_value());
-    EXPECT_EQ(chooser.last->title, "Open ULog");
-    shell.poll();
-    EXPECT_TRUE(shell.reader.is_open());
-    EXPECT_FALSE(shell.quit_requested.load());
-
-    press('Q', true, false);
-    EXPECT_TRUE(shell.quit_requested.load());
 }
 
 TEST_F(ShellTest, StartupOpenFailureIsPrintedAndShown) {

@@ -327,6 +327,53 @@ TEST_F(WindowRoutingTest, AKeyPressedAgainBeforeAFrameStaysDown) {
     EXPECT_FALSE(down);
 }
 
+// Where keyboard focus follows the pointer, a modifier let go in another window never sends
+// its release here, and one pressed there never its press. Each key or button event sets the
+// modifiers again from its own bits, so the interface reads what the user holds; a chord is
+// read from the event that carries it, so a plain key after a Ctrl tapped in the same frame
+// is none.
+TEST_F(WindowRoutingTest, EachEventSetsTheModifiersTheUserHolds) {
+    struct Read {
+        bool ctrl = false;     // as the frame reads it
+        bool chord = false;    // Ctrl+A since the last frame
+        bool plain = false;    // A alone since the last frame
+        bool operator==(const Read&) const = default;
+    };
+    auto next_frame = [&] {
+        Read read;
+        headless_frame([&] {
+            read.ctrl = ImGui::GetIO().KeyCtrl;
+            read.chord = ui->imgui->chord_pressed({'A', GLFW_MOD_CONTROL});
+            read.plain = ui->imgui->chord_pressed({'A', 0});
+        });
+        return read;
+    };
+    auto send = [&](int k, int action, int mods) { WindowManager::glfw_key_callback(handle, k, 0, action, mods); };
+    next_frame();
+
+    send(GLFW_KEY_LEFT_CONTROL, press, 0);
+    EXPECT_EQ(next_frame(), (Read{true, false, false}));
+    key('A');  // Ctrl went up in another window
+    EXPECT_EQ(next_frame(), (Read{false, false, true}));
+
+    send(GLFW_KEY_RIGHT_CONTROL, press, 0);
+    next_frame();
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    EXPECT_EQ(next_frame(), (Read{false, false, false})) << "a click tells as much";
+
+    key('A', GLFW_MOD_CONTROL);  // Ctrl went down in another window
+    EXPECT_EQ(next_frame(), (Read{true, true, false}));
+    key('B');
+    next_frame();
+
+    send(GLFW_KEY_LEFT_CONTROL, press, 0);
+    send(GLFW_KEY_LEFT_CONTROL, release, GLFW_MOD_CONTROL);
+    key('A');
+    EXPECT_EQ(next_frame(), (Read{true, false, true})) << "Ctrl is held for its own frame only";
+    EXPECT_EQ(next_frame(), Read{});
+}
+
 TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     DockSystem& dock = ui->dock_system;
     dock.split_view.root()->add_figure(1);
@@ -341,14 +388,14 @@ TEST_F(WindowRoutingTest, SplitPanesAndMouseCapture) {
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(1));
     WindowManager::glfw_cursor_pos_callback(handle, 500, 200);
 
-    // ImGui has the mouse (it is on the left pane's tab strip): the press stays with ImGui,
-    // the release still reaches the handler, without retargeting its figure.
+    // ImGui has the mouse (it is on the left pane's tab strip): the press and, with no press
+    // of the handler's held, the release stay with ImGui, and its figure is not retargeted.
     WindowManager::glfw_cursor_pos_callback(handle, 100, 10);
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, GLFW_MOD_CONTROL);
     EXPECT_EQ(ui->input_handler.last_mods(), 0);
     EXPECT_EQ(ui->input_handler.drag_state(), 0);
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, GLFW_MOD_ALT);
-    EXPECT_EQ(ui->input_handler.last_mods(), GLFW_MOD_ALT);
+    EXPECT_EQ(ui->input_handler.last_mods(), 0);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2));
     WindowManager::glfw_cursor_pos_callback(handle, 100, 10);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "motion stays with ImGui";
@@ -389,6 +436,31 @@ TEST_F(WindowRoutingTest, APressActsOnlyOnThePlotItLandsOn) {
     EXPECT_NEAR(left.x_limits().min, -350.0 * 10 / 260, 1e-6);
     EXPECT_DOUBLE_EQ(right.x_limits().min, 0.0);
     EXPECT_EQ(ui->input_handler.figure(), app->registry().get(2)) << "then aimed where it was let go";
+}
+
+// A plot clicked in the left pane stays in hand while the pointer crosses the right pane's
+// plot on its way to a menu, and a release over the interface (the menu's row) aims at no
+// plot: the command chosen fits the clicked plot. A key pressed over a plot works in it.
+TEST_F(WindowRoutingTest, MenuCommandsActOnThePlotInHandKeysOnThePlotUnderThePointer) {
+    split_two_plots();
+    Axes& left = axes_of(1);
+    Axes& right = axes_of(2);
+    auto move = [&](double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); };
+    auto fitted = [](const Axes& axes) { return axes.x_limits().max != 10.0; };
+
+    move(150, 200);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    move(490, 200);
+    move(100, 10);  // onto the left pane's tab strip, which ImGui has
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    ASSERT_TRUE(ui->cmd_registry.execute("view.autofit"));
+    EXPECT_TRUE(fitted(left));
+    EXPECT_FALSE(fitted(right));
+
+    move(490, 200);
+    key('A');
+    EXPECT_TRUE(fitted(right)) << "A fits the plot under the pointer";
 }
 
 // Figure 1 (with figure 3 as a second tab) in the left pane, figure 2 in the right one. A

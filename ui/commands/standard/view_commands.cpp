@@ -112,12 +112,12 @@ CommandBody view_reset_command(const CommandScope& scope) {
 
 CommandBody view_autofit_command(const CommandScope& scope) {
     return [scope] {
-        InputHandler& input = scope.ui().input_handler;
-        if (auto* axes_3d = dynamic_cast<Axes3D*>(input.active_plot())) {
+        AxesBase* plot = scope.ui().input_handler.plot_in_hand();
+        if (auto* axes_3d = dynamic_cast<Axes3D*>(plot)) {
             axes_3d->auto_fit();
             return;
         }
-        Axes* axes = input.active_axes();
+        auto* axes = dynamic_cast<Axes*>(plot);
         if (axes == nullptr) return;
         const AxisLimits x = axes->x_limits();
         const AxisLimits y = axes->y_limits();
@@ -208,12 +208,12 @@ CommandBody view_home_command(const CommandScope& scope) {
 
 CommandBody view_zoom_command(const CommandScope& scope, bool zoom_in) {
     return [scope, zoom_in] {
-        InputHandler& input = scope.ui().input_handler;
-        if (auto* axes_3d = dynamic_cast<Axes3D*>(input.active_plot())) {
+        AxesBase* plot = scope.ui().input_handler.plot_in_hand();
+        if (auto* axes_3d = dynamic_cast<Axes3D*>(plot)) {
             axes_3d->zoom_limits(zoom_in ? 0.75f : 1.25f);
             return;
         }
-        Axes* axes = input.active_axes();
+        auto* axes = dynamic_cast<Axes*>(plot);
         if (axes == nullptr) return;
         const AxisLimits x = axes->x_limits();
         const AxisLimits y = axes->y_limits();

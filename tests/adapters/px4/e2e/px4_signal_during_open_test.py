@@ -91,6 +91,8 @@ def main():
             fail("exit status %d after SIGTERM\nstdout:\n%s\nstderr:\n%s" % (proc.returncode, text, errors))
         if "quorvel-px4: shutting down." not in text:
             fail("no shutdown line:\n" + text)
+        if "[main_loop] Exit asked for by SIGTERM" not in text:
+            fail("the log does not say what ended the run:\n" + text)
         if "cannot open a window" in errors:
             fail("the open ran to its end and the start went on:\n" + errors)
     print("quorvel-px4 signal during open: ok")

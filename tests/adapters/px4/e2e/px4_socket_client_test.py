@@ -163,6 +163,8 @@ def main():
     check(code == 0, "exit status %d: %s" % (code, "".join(err_lines)[-2000:]))
     check(any(l.strip() == "quorvel-px4: shutting down." for l in out_lines),
           "no shutdown line: %s" % out_lines[-5:])
+    check(any("[main_loop] Exit asked for by SIGTERM" in l for l in out_lines),
+          "the log does not say what ended the run: %s" % out_lines[-8:])
     check(not os.path.exists(path), "socket file left behind")
     print("quorvel-px4 socket client: ok (%d subplots; lines in %d of 3 bands of the window)"
           % (len(axes), plotted))
