@@ -26,7 +26,9 @@ void expect_finite(const AxisLimits& l) {
     EXPECT_TRUE(std::isfinite(l.min) && std::isfinite(l.max)) << l.min << ", " << l.max;
 }
 
-TEST(AxesSeriesList, FactoriesTakeTheColourOfTheirSlot) {
+// A new series takes the colour of its slot, or after a delete the first palette colour that
+// no series of the axes shows, so no two lines of a plot look alike.
+TEST(AxesSeriesList, FactoriesTakeAPaletteColourNoOtherSeriesShows) {
     Axes axes;
     for (int i = 0; i < 5; ++i) {
         axes.line();
@@ -37,7 +39,10 @@ TEST(AxesSeriesList, FactoriesTakeTheColourOfTheirSlot) {
     EXPECT_EQ(default_series_color(1), (Color{1.0f, 0.498f, 0.055f, 1.0f}));
     EXPECT_EQ(default_series_color(13), default_series_color(3));
     ASSERT_TRUE(axes.remove_series(0));
-    EXPECT_EQ(axes.line().color, default_series_color(4));
+    EXPECT_EQ(axes.line().color, default_series_color(0));
+    ASSERT_TRUE(axes.remove_series(2));  // the colour of slot 3
+    EXPECT_EQ(axes.line().color, default_series_color(3));
+    EXPECT_EQ(axes.line().color, default_series_color(5));
 
     // Every kind is created dirty with its palette colour; a format may replace it.
     Axes kinds;
