@@ -333,6 +333,12 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
     const auto& series = axes->series();
     bool dirty = false;
     for (const auto& s : series) dirty = dirty || (s && s->dirty);
+    // A paused live plot keeps its view while its series go on taking newer samples beyond
+    // it: it is measured against the data it held when it stopped following, so that a still
+    // view reads a still zoom. Once it follows again its data are measured anew.
+    const bool paused_stream = axes->presented_buffer_width.has_value() && !axes->follow;
+    dirty = paused_stream ? false : dirty || ctx.data_extent_held;
+    ctx.data_extent_held = paused_stream;
     const AxisLimits view = axes->x_limits();
     if (!ctx.data_extent_valid || ctx.data_extent_axes != axes ||
         ctx.data_extent_series_count != series.size() || dirty) {

@@ -166,11 +166,35 @@ std::string format_shortest(double value) {
     return text;
 }
 
-int readout_decimals(double resolution) {
-    if (!(resolution > 0.0) || !std::isfinite(resolution)) return 0;
-    // Two significant digits of the step: neighbours a step apart always read differently.
-    const double decimals = std::ceil(-std::log10(resolution)) + 1.0;
-    return static_cast<int>(std::clamp(decimals, 0.0, 17.0));
+namespace {
+
+// The power of ten of the leading digit of a step between samples near `value`. Samples stand
+// for decimals each within half a unit in the last place of their own, so two samples logged
+// one decimal unit apart can measure a hair under that unit (474057512 / 1e7 - 474057511 / 1e7
+// gives 9.999999406e-8): up to a unit in the last place of the larger, which costs no digit.
+int step_exponent(double step, double value) {
+    const double largest = std::fabs(value) + step;
+    const double slack = 2.0 * (std::nextafter(largest, HUGE_VAL) - largest);
+    const double measured = step + slack;
+    int exponent = static_cast<int>(std::floor(std::log10(measured)));
+    // log10 may land a hair beside an exact power of ten.
+    if (std::pow(10.0, exponent + 1) <= measured) {
+        ++exponent;
+    } else if (std::pow(10.0, exponent) > measured) {
+        --exponent;
+    }
+    return exponent;
+}
+
+bool usable_step(double step) { return step > 0.0 && std::isfinite(step); }
+
+}  // namespace
+
+int readout_decimals(double resolution, double value) {
+    if (!usable_step(resolution) || !std::isfinite(value)) return 0;
+    // The place of the step's leading digit: values a step apart then never read alike, and
+    // no place beyond it is shown (a latitude sent in 1e-7 degrees reads its seven places).
+    return std::clamp(-step_exponent(resolution, value), 0, 17);
 }
 
 std::string format_readout(double value, double resolution) {
@@ -179,7 +203,7 @@ std::string format_readout(double value, double resolution) {
     }
     if (value == 0.0) value = 0.0;  // no "-0"
     const double magnitude = std::fabs(value);
-    const int needed = readout_decimals(resolution);
+    const int needed = readout_decimals(resolution, value);
     char buffer[400];
     std::string text;
     // Fixed notation up to the digits a double holds (a time in microseconds since 1970 has
@@ -210,10 +234,10 @@ std::string format_readout(double value, double resolution) {
     }
     // Very large or small: as many significant digits as the step needs, six at least.
     int digits = 6;
-    if (resolution > 0.0 && std::isfinite(resolution)) {
-        const double wanted =
-            std::floor(std::log10(magnitude)) - std::floor(std::log10(resolution)) + 2.0;
-        digits = static_cast<int>(std::clamp(wanted, 6.0, 17.0));
+    if (usable_step(resolution)) {
+        const int wanted = static_cast<int>(std::floor(std::log10(magnitude))) -
+                           step_exponent(resolution, value) + 1;
+        digits = std::clamp(wanted, 6, 17);
     }
     append_chars(text,
                  std::to_chars(buffer, buffer + sizeof buffer, value,

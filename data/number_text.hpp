@@ -26,12 +26,14 @@ std::string format_general(double value, int precision = 6);
 void append_shortest(std::string& out, double value);
 std::string format_shortest(double value);
 
-// A value for a readout (hover card, data tip, measure, statistics): fixed notation with
-// enough places to tell apart two values `resolution` apart (the spacing of neighbouring
-// samples, or what a pixel spans) and at least six significant digits; scientific notation
-// for very large and very small magnitudes. Zero never reads "-0".
+// A value for a readout (hover card, data tip, measure, statistics): fixed notation with the
+// places that tell apart two values `resolution` apart (the spacing of neighbouring samples,
+// or what a pixel spans), at least six significant digits but no zeros beyond those places;
+// scientific notation for very large and very small magnitudes. Zero never reads "-0".
 std::string format_readout(double value, double resolution);
-// The places after the point that show a step of `resolution` with two significant digits.
-int readout_decimals(double resolution);
+// The places after the point down to the leading digit of a step of `resolution` between
+// values near `value`; a step measured a hair under a power of ten (the rounding of the
+// values) counts as that power.
+int readout_decimals(double resolution, double value);
 
 }  // namespace quorvel

@@ -19,6 +19,7 @@
 #include "manual_clock.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/chrome/status_bar_text.hpp"
 #include "ui/dialogs/imgui_file_chooser.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -361,6 +362,41 @@ TEST_F(InterfaceFrame, ZoomReadoutIsTheShownFiguresOwn) {
     fig->axes[0]->remove_series(0);
     ui_frame();
     EXPECT_FLOAT_EQ(ctx.imgui->zoom_level, 1.0f);
+}
+
+// A live plot paused where it was keeps its view while its series go on taking newer
+// samples (they are held, not dropped): the status bar's zoom reads that view, still while
+// it stays still. Zooming the paused view changes it; following again measures anew.
+TEST_F(InterfaceFrame, PausedLivePlotReadsAStillZoom) {
+    Axes& live = *fig->axes[0];
+    live.remove_series(0);
+    LineSeries& lat = live.line();
+    for (int t = 0; t <= 26; ++t) lat.append(t, 47.4057525 + 1e-7 * t);  // 26 s of a 30 s window
+    live.presented_buffer(30.0f);
+    live.set_presented_buffer_right_edge(26.0);
+    ui_frame();
+    EXPECT_EQ(ui::zoom_readout(ctx.imgui->zoom_level), "Zoom: 87%");
+
+    const AxisLimits shown = live.x_limits();
+    live.xlim(shown.min, shown.max);  // the pause button
+    for (int t = 27; t <= 101; ++t) {  // 75 s of frames, paused
+        lat.append(t, 47.4057525 + 1e-7 * t);
+        live.set_presented_buffer_right_edge(t);
+        ui_frame();
+        ASSERT_EQ(ui::zoom_readout(ctx.imgui->zoom_level), "Zoom: 87%") << t << " s";
+        lat.mark_uploaded();  // as the renderer takes them
+    }
+    EXPECT_EQ(live.x_limits().min, shown.min);
+    EXPECT_EQ(live.x_limits().max, shown.max);
+
+    live.xlim(shown.min + 7.5, shown.max - 7.5);  // zoomed in twice, still paused
+    ui_frame();
+    EXPECT_EQ(ui::zoom_readout(ctx.imgui->zoom_level), "Zoom: 173%");
+
+    // Following again: the window's newest 30 s, against the 101 s of data held.
+    live.resume_follow();
+    ui_frame();
+    EXPECT_EQ(ui::zoom_readout(ctx.imgui->zoom_level), "Zoom: 337%");
 }
 
 // What a frame draws (the status bar's readout, the data tip) is read after the zoom or pan

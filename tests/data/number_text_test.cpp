@@ -108,23 +108,54 @@ TEST(NumberTextTest, ShortestTextReadsBack) {
     for (const auto& [value, text] : cases) EXPECT_EQ(format_shortest(value), text);
 }
 
-// A readout tells apart values a step apart, with six significant digits at least, and
-// never reads "-0".
-TEST(NumberTextTest, ReadoutsResolveTheirStep) {
+// A readout shows the places that tell a sample from its neighbour, and no more: a latitude
+// sent in 1e-7 degrees reads its seven places whether the step measured between two samples
+// lands a hair over 1e-7 or a hair under, and microseconds since 1970 read whole.
+TEST(NumberTextTest, ReadoutsTellNeighboursApartAndNoMore) {
+    struct Case {
+        double sample, neighbour;
+        const char* text;
+    };
+    const Case cases[] = {
+        // MAVLink GLOBAL_POSITION_INT: lat and lon in degE7, alt in mm.
+        {474057525 / 1e7, 474057526 / 1e7, "47.4057525"},  // step 1.0000000117e-7
+        {474057511 / 1e7, 474057512 / 1e7, "47.4057511"},  // step 9.999999406e-8
+        {474057525 / 1e7, 474057530 / 1e7, "47.4057525"},
+        {85455940 / 1e7, 85455941 / 1e7, "8.5455940"},  // the sent zero is what tells them apart
+        {-1224194160 / 1e7, -1224194161 / 1e7, "-122.4194160"},
+        {488000 / 1e3, 488001 / 1e3, "488.000"},
+        // Microseconds since 1970, as logged and in seconds.
+        {1710773367123456.0, 1710773367123457.0, "1710773367123456"},
+        {1710773367123456.0, 1710773367127456.0, "1710773367123456"},
+        {1710773367123456 / 1e6, 1710773367123457 / 1e6, "1710773367.123456"},  // step 9.5e-7
+        {1710773360054000 / 1e6, 1710773360054001 / 1e6, "1710773360.054000"},  // step 1.19e-6
+        {1710773367123456 / 1e6, 1710773367127456 / 1e6, "1710773367.123"},
+        // A log's seconds at 250 Hz, a double latitude drifting by nanodegrees.
+        {1174.058246, 1174.062246, "1174.058"},
+        {47.3977421391, 47.3977421377, "47.397742139"},
+    };
+    for (const Case& c : cases) {
+        const double step = std::fabs(c.neighbour - c.sample);
+        EXPECT_EQ(format_readout(c.sample, step), c.text) << c.sample << " step " << step;
+        EXPECT_NE(format_readout(c.neighbour, step), c.text) << c.neighbour << " reads as its neighbour";
+    }
+}
+
+// Without a step that asks for more, six significant digits; very large and small values in
+// exponent form; never "-0".
+TEST(NumberTextTest, ReadoutsKeepSixDigits) {
     struct Case {
         double value, step;
         const char* text;
     };
     const Case cases[] = {
-        {1174.058246, 0.004, "1174.0582"},      // 250 Hz samples
-        {1174.058246, 0.0, "1174.06"},          // nothing to resolve: six digits
-        {47.3977421391, 1.4e-9, "47.3977421391"},
+        {1174.058246, 0.0, "1174.06"},
         {47.3977421391, 0.5, "47.3977"},
-        {1710773367123456.0, 1.0, "1710773367123456.0"},
         {0.000123, 1.0, "0.000123"},
-        {-0.0, 0.1, "0.00"},
-        {-12.5, 0.25, "-12.50"},
+        {-0.0, 0.1, "0.0"},
+        {-12.5, 0.25, "-12.5"},
         {2.5e-9, 1e-12, "2.50000e-09"},
+        {1.234567891e20, 1e10, "1.2345678910e+20"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(format_readout(c.value, c.step), c.text) << c.value << " step " << c.step;

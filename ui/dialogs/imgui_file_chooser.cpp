@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -50,6 +51,32 @@ bool matches(const std::string& name, const std::vector<std::string>& patterns) 
 bool is_folder(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
+}
+
+// Puts `text` into a text field's own copy, as ImGui 1.86 copies the caller's string when a
+// field becomes active (from then on it edits its copy and writes it back). The cursor stays
+// where it was over the same text; over a new text it goes to the end.
+void show_in_field(ImGuiInputTextState& field, const std::string& text) {
+    const int size = static_cast<int>(text.size()) + 1;
+    ImVector<ImWchar> wide;
+    wide.resize(size);
+    const char* end = nullptr;
+    const int length = ImTextStrFromUtf8(wide.Data, size, text.c_str(), nullptr, &end);
+    const bool same = length == field.CurLenW && std::equal(wide.Data, wide.Data + length, field.TextW.Data);
+    field.TextW.swap(wide);
+    field.CurLenW = length;
+    field.CurLenA = static_cast<int>(end - text.c_str());
+    field.TextA.resize(0);
+    field.TextAIsValid = false;
+    field.InitialTextA.resize(size);
+    std::memcpy(field.InitialTextA.Data, text.c_str(), static_cast<std::size_t>(size));
+    if (same) {
+        field.CursorClamp();
+    } else {
+        field.Stb.cursor = field.Stb.select_start = field.Stb.select_end = length;
+    }
+    field.CursorFollow = true;
+    field.CursorAnimReset();
 }
 
 }  // namespace
@@ -124,6 +151,7 @@ void ImGuiFileChooser::request(FileDialogRequest request, FileDialogDone done) {
     path_ = listing_.folder + name;
     focus_path_ = true;
     select_path_ = true;
+    new_request_ = true;
 }
 
 void ImGuiFileChooser::navigate(const std::string& folder) {
@@ -245,9 +273,34 @@ void ImGuiFileChooser::draw() {
     Action action = keep_open ? Action::None : Action::Cancel;
     std::size_t action_index = 0;
 
+    const ImGuiID path_id = ImGui::GetID("##path");
+    ImGuiWindow* const dialog = ImGui::GetCurrentWindow();
+    // A request that came while the path field had the keyboard: the field shows the new
+    // path, selected, as a new dialog does.
+    if (new_request_) {
+        new_request_ = false;
+        ImGuiInputTextState* field = ImGui::GetInputTextState(path_id);
+        if (field != nullptr && ImGui::GetActiveID() == path_id) {
+            show_in_field(*field, path_);
+            field->SelectAll();
+            focus_path_ = false;
+            select_path_ = false;
+        }
+    }
     if (focus_path_) {
         ImGui::SetKeyboardFocusHere();
         focus_path_ = false;
+        path_handover_frames_ = 2;
+    }
+    const bool select_all_pressed = io.KeyCtrl && !io.KeyShift && !io.KeyAlt && !io.KeySuper &&
+                                    ui::key_pressed(ImGuiKey_A, false);
+    // A field takes no keys in this frame and the one it becomes active in. Their keys stay
+    // the dialog's (not the program's shortcuts), and a Ctrl+A selects the path as the field
+    // takes the keyboard.
+    if (path_handover_frames_ > 0) {
+        --path_handover_frames_;
+        ImGui::CaptureKeyboardFromApp(true);
+        if (select_all_pressed) select_path_ = true;
     }
     // A new dialog's path is selected as the field takes the keyboard (a frame after the
     // focus request), so that what is typed replaces it. ImGui selects it by itself only the
@@ -256,7 +309,10 @@ void ImGuiFileChooser::draw() {
         ImGuiInputTextFlags_EnterReturnsTrue | (select_path_ ? ImGuiInputTextFlags_AutoSelectAll : 0);
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::InputText("##path", &path_, path_flags)) action = Action::Confirm;
-    if (ImGui::IsItemActive()) select_path_ = false;
+    if (ImGui::IsItemActive()) {
+        select_path_ = false;
+        path_handover_frames_ = 0;
+    }
     if (ImGui::IsItemEdited()) {
         confirm_replace_ = false;
         selected_ = -1;
@@ -312,12 +368,27 @@ void ImGuiFileChooser::draw() {
     ImGui::End();
 
     switch (action) {
-    case Action::Confirm:
+    case Action::Confirm: {
         confirm();
-        // Enter leaves the field; when the dialog stays (a question, a folder entered, a
-        // problem shown) the keyboard goes back to it, so the next Enter answers.
-        if (open_) focus_path_ = true;
+        if (!open_) break;
+        // Enter (or the button) leaves the field; when the dialog stays (a question, a folder
+        // entered, a problem shown) the field gets the keyboard back at once, showing the path
+        // as it is now, so that the next Enter answers. A focus request would take two frames
+        // whose keys reach no field (a Ctrl+A lost, a new path added to the old one) or the
+        // program's shortcuts. A Ctrl+A of the Enter's own frame (a slow frame takes both
+        // keys, and ImGui acts on one key a frame) selects the path.
+        if (ImGuiInputTextState* field = ImGui::GetInputTextState(path_id)) {
+            show_in_field(*field, path_);
+            if (select_all_pressed) field->SelectAll();
+            ImGui::SetActiveID(path_id, dialog);
+            ImGui::SetFocusID(path_id, dialog);
+        } else {
+            focus_path_ = true;
+            select_path_ = select_path_ || select_all_pressed;
+            ImGui::CaptureKeyboardFromApp(true);
+        }
         break;
+    }
     case Action::Cancel: cancel(); break;
     case Action::Select: select_entry(action_index); break;
     case Action::Activate: activate_entry(action_index); break;

@@ -78,7 +78,9 @@ private:
     bool confirm_replace_ = false;
     int selected_ = -1;
     bool focus_path_ = false;
+    int path_handover_frames_ = 0;  // frames until the path field, asked to, takes the keyboard
     bool select_path_ = false;  // the next focus selects the whole path (a new request)
+    bool new_request_ = false;  // not drawn since request(): an active field takes the new path
     bool scroll_to_top_ = false;
 };
 

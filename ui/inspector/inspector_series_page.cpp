@@ -52,9 +52,9 @@ void computed_row(const char* label, double value, double step) {
     widgets::stat_row(label, format_readout(value, step).c_str());
 }
 
-// The step the computed rows of these samples are shown to.
+// The step the computed rows of these samples are shown to: a place beyond the samples'.
 double computed_step(const SampleStatistics& s) {
-    return std::min(decimal_step(s.min), decimal_step(s.max));
+    return std::min(decimal_step(s.min), decimal_step(s.max)) / 10.0;
 }
 
 void extent_rows(const SampleStatistics& s) {

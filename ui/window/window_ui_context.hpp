@@ -87,6 +87,7 @@ struct WindowUIContext {
     const Axes* data_extent_axes = nullptr;  // whose extent it is; only compared
     std::uint64_t data_extent_series_count = 0;
     bool data_extent_valid = false;
+    bool data_extent_held = false;  // the axes is a paused live plot: its extent is kept
     AnimationController anim_controller;
     GestureRecognizer gesture_recognizer;
     InputHandler input_handler;

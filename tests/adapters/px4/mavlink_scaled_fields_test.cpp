@@ -9,8 +9,14 @@
 #include "adapters/px4/mavlink_frame.hpp"
 #include "adapters/px4/panel_text.hpp"
 #include "adapters/px4/px4_plot_manager.hpp"
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/line_series.hpp"
 #include "mavlink_messages.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
+#include "ui/interaction/nearest_point.hpp"
+#include "ui/interaction/readout_text.hpp"
+#include "ui/window/cursor_readout.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {
@@ -101,6 +107,57 @@ TEST(MavlinkScaledFields, LiveFieldPointsHoldTheLoggedDecimals) {
         } else if (field.name == "alt") {
             EXPECT_EQ(channel_field_text(field.name, field.value), "alt = 500.768");
         }
+    }
+}
+
+// Latitudes sent over UDP, one step of 1e-7 degrees apart: the hover card over each reads
+// the seven places sent, whether the step to its neighbours comes out of the division a hair
+// over 1e-7 (474057510 to 474057511) or a hair under (474057511 to 474057512).
+TEST(MavlinkScaledFields, HoverCardReadsLiveLatitudesAsSent) {
+    LiveBridge live;
+    ASSERT_TRUE(live.start_receiving());
+    Px4PlotManager manager;
+    manager.bridge = &live.bridge;
+    manager.add_live_field("GLOBAL_POSITION_INT", "lat");
+    const std::vector<std::int32_t> sent = {474057510, 474057511, 474057512, 474057513};
+    loopback::Sender sender;
+    mavlink_test::MessageDef position = mavlink_test::message_case("GLOBAL_POSITION_INT").def;
+    for (const std::int32_t lat : sent) {
+        for (auto& field : position.fields) {
+            if (field.name == "lat") field.raw = lat;
+        }
+        ASSERT_TRUE(sender.send(live.bridge.port(), mavlink_test::frame_v2(position)));
+        ASSERT_TRUE(loopback::wait_until(
+            [&] {
+                const auto newest = live.bridge.channel_latest("GLOBAL_POSITION_INT");
+                if (!newest) return false;
+                for (const TelemetryField& f : newest->fields)
+                    if (f.name == "lat") return f.value == lat / 1e7;
+                return false;
+            },
+            std::chrono::milliseconds(10000)));
+    }
+    manager.poll();
+    ASSERT_EQ(manager.fields().size(), 1u);
+    const PlotField& field = manager.fields()[0];
+    ASSERT_EQ(field.values.size(), sent.size());
+
+    Figure shown({1400, 800});
+    Axes& axes = shown.subplot(1, 1, 1);
+    axes.line(field.times, field.values).label("lat");
+    axes.viewport = Rect{100.0f, 100.0f, 1000.0f, 500.0f};
+    const AxisLimits xl = axes.x_limits(), yl = axes.y_limits();
+    const std::vector<std::string> expected = {"47.4057510", "47.4057511", "47.4057512", "47.4057513"};
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        SCOPED_TRACE(sent[k]);
+        CursorReadout cursor;
+        cursor.valid = true;
+        cursor.screen_x = 100.0 + (field.times[k] - xl.min) / (xl.max - xl.min) * 1000.0;
+        cursor.screen_y = 100.0 + (1.0 - (field.values[k] - yl.min) / (yl.max - yl.min)) * 500.0;
+        const NearestPointResult nearest = NearestPointSearch().find(cursor, shown);
+        ASSERT_TRUE(nearest.found);
+        ASSERT_EQ(nearest.point_index, k);
+        EXPECT_EQ(point_readout(nearest.data_x, nearest.data_y, nearest.slope, nearest.steps).y, expected[k]);
     }
 }
 

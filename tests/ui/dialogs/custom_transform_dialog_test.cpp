@@ -254,9 +254,9 @@ TEST_F(CustomTransformDialogTest, PreviewShowsInputsAsHeldAndResultsToTheDigitsT
     frame();
     type_into("##xform_formula", "y * 0.1");
     shown = text();
-    for (const char* row : {"| 0 | 1700000000000123 | 1000 | 100.00 |",
-                            "| 1 | 1700000000001123 | 1001 | 100.10 |",
-                            "| 7 | 1700000000007123 | 1007 | 100.70 |"}) {
+    for (const char* row : {"| 0 | 1700000000000123 | 1000 | 100.0 |",
+                            "| 1 | 1700000000001123 | 1001 | 100.1 |",
+                            "| 7 | 1700000000007123 | 1007 | 100.7 |"}) {
         EXPECT_NE(shown.find(row), std::string::npos) << row << " in\n" << shown;
     }
 }

@@ -323,6 +323,31 @@ protected:
         h.key_up(key);
         frame();
     }
+    // Types `path` into the field and presses Enter (with Ctrl+A in the same frame when
+    // `ctrl_a_with_enter`); the frame after Enter's is not run.
+    void type_and_enter(const std::string& path) {
+        h.type_text(path.c_str());
+        frame();
+        h.key_down(ImGuiKey_Enter);
+        if (ctrl_a_with_enter) {
+            h.set_ctrl(true);
+            h.key_down(ImGuiKey_A);
+        }
+        frame();
+        h.key_up(ImGuiKey_Enter);
+        h.key_up(ImGuiKey_A);
+        h.set_ctrl(false);
+    }
+    static ImGuiID path_field_id() { return test::item_id("###quorvel_file_chooser", "##path"); }
+    void click_path_field() {
+        h.make_current();
+        const ImGuiWindow* dialog = ImGui::FindWindowByName("###quorvel_file_chooser");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::hover_item_in_row(h, path_field_id(), dialog->DC.CursorStartPos.y + 6,
+                                            dialog->Pos.x + 20, dialog->Pos.x + 200,
+                                            [this] { chooser.draw(); }));
+        test::click(h, [this] { chooser.draw(); });
+    }
     void press_button(const char* label) {
         test::activate(h, test::item_id("###quorvel_file_chooser", label), [this] { chooser.draw(); });
     }
@@ -330,6 +355,7 @@ protected:
     test::ImGuiHarness h{1600, 1000};
     ImGuiFileChooser chooser;
     std::optional<std::string> answer;
+    bool ctrl_a_with_enter = false;
 };
 
 // The dialog hides what lies under it, whatever the theme's panel opacity: a bright
@@ -448,6 +474,133 @@ TEST_F(DrawnFileChooser, EveryNewDialogSelectsItsPathField) {
             ASSERT_FALSE(chooser.is_open());
         }
     }
+}
+
+// Ctrl+A selects the whole path whenever the path field has the keyboard, so that a path
+// typed next replaces it: also in the frames right after the dialog refused a path or
+// entered a folder and gave the field the keyboard back, and in the frame of the Enter
+// itself (a slow frame takes both keys, and ImGui acts on one key of a frame), not only
+// after a click into the field. Meanwhile the keyboard stays the interface's: no key reaches
+// the program's shortcuts.
+TEST_F(DrawnFileChooser, CtrlASelectsTheWholePathWhileTheFieldHasTheKeyboard) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // ends as the field is given the keyboard
+        std::string message;           // what the dialog says by then
+        bool by_enter;
+    };
+    const Case cases[] = {
+        {"a missing file, Enter", [&] { type_and_enter(folder + "none.ulg"); },
+         "No such file: " + folder + "none.ulg", true},
+        {"a missing folder, Enter", [&] { type_and_enter(folder + "none/"); },
+         "No such folder: " + folder + "none/", true},
+        {"a missing file, the Open button",
+         [&] {
+             h.type_text((folder + "none.ulg").c_str());
+             frame();
+             press_button("Open");
+         },
+         "No such file: " + folder + "none.ulg", false},
+        {"a folder entered by Enter", [&] { type_and_enter(folder + "a_logs"); }, "", true},
+        {"a new dialog", [] {}, "", false},
+        {"a click into the field after a refusal",
+         [&] {
+             type_and_enter(folder + "none.ulg");
+             frame();
+             frame();
+             click_path_field();
+         },
+         "No such file: " + folder + "none.ulg", false},
+    };
+    constexpr int with_the_enter = -1;
+    for (const Case& c : cases) {
+        for (const int idle_frames : {with_the_enter, 0, 1, 3}) {
+            if (idle_frames == with_the_enter && !c.by_enter) continue;
+            SCOPED_TRACE(std::string(c.name) + ", Ctrl+A " +
+                         (idle_frames == with_the_enter ? std::string("in the Enter's frame")
+                                                        : "after " + std::to_string(idle_frames) + " frames"));
+            answer.reset();
+            open(FileDialogRequest::Kind::Open, folder);
+            ctrl_a_with_enter = idle_frames == with_the_enter;
+            c.before();
+            ctrl_a_with_enter = false;
+            int frames_without_keyboard = 0;
+            const auto step = [&] {
+                frame();
+                if (!h.io().WantCaptureKeyboard) ++frames_without_keyboard;
+            };
+            for (int i = 0; i < idle_frames; ++i) step();
+            ASSERT_TRUE(chooser.is_open());
+            EXPECT_EQ(chooser.message(), c.message);
+
+            if (idle_frames != with_the_enter) {
+                h.set_ctrl(true);
+                h.key_down(ImGuiKey_A);
+                step();
+                h.key_up(ImGuiKey_A);
+                h.set_ctrl(false);
+            }
+            step();
+            h.type_text((folder + "x.ulg").c_str());
+            step();
+            EXPECT_EQ(frames_without_keyboard, 0);
+            h.make_current();
+            EXPECT_EQ(GImGui->ActiveId, path_field_id()) << "the path field has the keyboard";
+            EXPECT_EQ(chooser.path_field(), folder + "x.ulg");
+            press(ImGuiKey_Enter);
+            EXPECT_EQ(answer.value_or("(no answer)"), folder + "x.ulg");
+            if (chooser.is_open()) press(ImGuiKey_Escape);
+        }
+    }
+}
+
+// After Enter on a path the dialog refuses or asks about, the field keeps the keyboard
+// without a break: what is typed in the very next frames goes on the end of the path.
+TEST_F(DrawnFileChooser, KeysTypedRightAfterARefusalReachTheField) {
+    struct Case {
+        FileDialogRequest::Kind kind;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {FileDialogRequest::Kind::Open, folder + "none.ulg", "No such file: " + folder + "none.ulg"},
+        {FileDialogRequest::Kind::Open, folder + "none/", "No such folder: " + folder + "none/"},
+        {FileDialogRequest::Kind::Save, folder + "x.ulg", "x.ulg already exists. Save again to replace it."},
+    };
+    for (const Case& c : cases) {
+        for (const int idle_frames : {0, 1}) {
+            SCOPED_TRACE(c.path + " after " + std::to_string(idle_frames) + " frames");
+            open(c.kind, folder);
+            type_and_enter(c.path);
+            for (int i = 0; i < idle_frames; ++i) frame();
+            EXPECT_EQ(chooser.message(), c.message);
+            h.type_text("~1");
+            frame();
+            frame();
+            EXPECT_EQ(chooser.path_field(), c.path + "~1");
+            h.make_current();
+            EXPECT_EQ(GImGui->ActiveId, path_field_id());
+            press(ImGuiKey_Escape);
+        }
+    }
+}
+
+// A request that comes while the path field has the keyboard (a shortcut pressed while
+// typing) shows its own path, selected, and what is typed next replaces it.
+TEST_F(DrawnFileChooser, ANewRequestWhileTypingTakesOverTheField) {
+    open(FileDialogRequest::Kind::Open, folder);
+    h.type_text((folder + "half").c_str());
+    frame();
+    h.make_current();
+    ASSERT_EQ(GImGui->ActiveId, path_field_id());
+
+    open(FileDialogRequest::Kind::Open, folder + "a_logs/");
+    EXPECT_EQ(chooser.path_field(), folder + "a_logs/");
+    h.type_text((folder + "x.ulg").c_str());
+    frame();
+    EXPECT_EQ(chooser.path_field(), folder + "x.ulg");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(answer.value_or("(no answer)"), folder + "x.ulg");
 }
 
 TEST_F(DrawnFileChooser, ANewListingStartsAtTheTop) {
