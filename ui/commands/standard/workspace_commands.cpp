@@ -354,10 +354,10 @@ bool load_workspace(const CommandScope& scope, std::string* failure) {
     if (!placement.moved.empty()) parts.push_back("back to their windows: " + placement.moved);
     if (!placement.kept_here.empty())
         parts.push_back("saved in another window, kept here: " + placement.kept_here);
-    if (!edits.put_back.empty()) parts.push_back("edits put back on " + edits.put_back);
-    if (!edits.taken_off.empty()) parts.push_back("edits taken off " + edits.taken_off);
     for (const std::string& failed : edits.not_put_back)
         parts.push_back("edits not put back on " + failed);
+    if (!edits.put_back.empty()) parts.push_back("edits put back on " + edits.put_back);
+    if (!edits.taken_off.empty()) parts.push_back("edits taken off " + edits.taken_off);
     if (markers_missed > 0)
         parts.push_back(std::to_string(markers_missed) +
                         (markers_missed == 1 ? " data marker" : " data markers") +

@@ -101,14 +101,14 @@ std::optional<PointEdit> edit_from_record(const Data::EditData& saved,
         edit.formula = saved.formula;
         edit.to_x = saved.to_x;
         if (const ExprParseResult parsed = parse_expression(saved.formula); !parsed.root) {
-            why = "the formula does not read: " + parsed.error;
+            why = "'" + saved.formula + "' does not read: " + parsed.error;
             return std::nullopt;
         }
         for (const Data::NamedSeriesData& named : saved.named) {
             std::optional<NamedSeries> found = resolve_named(named, by_record, reach);
             if (!found) {
-                why = "s" + std::to_string(named.slot) + " (" + shown_name(named.label) +
-                      ") is not in any figure";
+                why = "'" + saved.formula + "' names s" + std::to_string(named.slot) + " (" +
+                      shown_name(named.label) + "), which is in no figure";
                 return std::nullopt;
             }
             edit.named.push_back(std::move(*found));
@@ -116,8 +116,8 @@ std::optional<PointEdit> edit_from_record(const Data::EditData& saved,
     } else if (saved.kind == "transform") {
         constexpr auto last = static_cast<std::int32_t>(TransformType::Custom);
         if (saved.transform_type < 0 || saved.transform_type > last) {
-            why = "a transform of kind " + std::to_string(saved.transform_type) +
-                  " is not known in this run";
+            why = "'" + saved.description + "' is a transform of a kind not known in this run (" +
+                  std::to_string(saved.transform_type) + ")";
             return std::nullopt;
         }
         edit.kind = PointEdit::Kind::Transform;
@@ -131,7 +131,7 @@ std::optional<PointEdit> edit_from_record(const Data::EditData& saved,
             return std::nullopt;
         }
     } else {
-        why = "an edit of the unknown kind \"" + saved.kind + "\"";
+        why = "'" + saved.description + "' is an edit of the unknown kind \"" + saved.kind + "\"";
         return std::nullopt;
     }
     edit.id = next_point_edit_id();
@@ -226,10 +226,7 @@ RestoredEdits restore_workspace_edits(const WorkspaceData& data,
             std::string why;
             for (const Data::EditData& edit : *saved.edits) {
                 std::optional<PointEdit> made = edit_from_record(edit, by_record, reach, why);
-                if (!made) {
-                    why = "'" + edit.description + "': " + why;
-                    break;
-                }
+                if (!made) break;
                 edits.push_back(std::move(*made));
             }
             if (edits.size() != saved.edits->size()) {

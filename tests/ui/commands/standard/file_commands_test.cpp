@@ -364,6 +364,12 @@ TEST(WorkspaceCommands, EditsComeBackWithTheWorkspaceAndOneUndoTakesThemOff) {
     ASSERT_EQ(lines.volts->point_edits.size(), 2u);
     EXPECT_EQ(lines.volts->point_edits[1].id, negate->id);
     EXPECT_EQ(lines.line(lines.volts).y, (std::vector<double>{-144.0, -132.25, -121.0}));
+
+    // A series of the file that is gone: the status bar names its edits first.
+    ASSERT_TRUE(w.registry.get(w.ids[2])->axes[0]->remove_series(0));
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(w.ui.imgui->status_note,
+              "Workspace loaded; edits not put back on temp: no such series; edits put back on volts");
 }
 
 // What the file's edits cannot be in this run (a transform not registered, a named series in
@@ -397,10 +403,10 @@ TEST(WorkspaceCommands, EditsThatCannotBePutBackAreNamedAndTheSeriesKeepTheirs) 
     EXPECT_EQ(lines.edit_ids(), ids);
     lines.expect_edited();
     const std::string said =
-        "Workspace loaded; edits not put back on volts: 'square': the transform \"never "
-        "registered\" is not known in this run; edits not put back on amps: 'y - s0_y': s0 "
-        "(nothing) is not in any figure; edits not put back on temp: 'Smooth': an edit of the "
-        "unknown kind \"smooth\"";
+        "Workspace loaded; edits not put back on volts: the transform \"never registered\" is "
+        "not known in this run; edits not put back on amps: 'y - s0_y' names s0 (nothing), "
+        "which is in no figure; edits not put back on temp: 'Smooth' is an edit of the unknown "
+        "kind \"smooth\"";
     EXPECT_EQ(w.ui.imgui->status_note, said);
     EXPECT_FALSE(w.ui.imgui->status_note_error);
     EXPECT_EQ(log.count("app: " + said), 1u);
