@@ -225,7 +225,8 @@ WorkspaceData Workspace::capture(const std::vector<Figure*>& figures,
         for (const Series* s : recorded_series(*figure)) {
             Data::SeriesData& d = f.series.emplace_back(capture_series(*s));
             d.edits.emplace();
-            for (const PointEdit& edit : s->point_edits) d.edits->push_back(edit_record(edit, recorded));
+            for (const PointEdit& edit : s->point_edits)
+                d.edits->push_back(edit_record(edit, recorded));
         }
         data.figures.push_back(std::move(f));
     }
