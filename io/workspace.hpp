@@ -10,6 +10,7 @@
 namespace quorvel {
 
 class Figure;
+class Series;
 
 // The workspace file: a JSON text of format version 4 holding a `WorkspaceData`. Every
 // operation is static.
@@ -33,16 +34,22 @@ public:
                                     double fallback);
     static bool read_bool_value(const std::string& json, const std::string& key, bool fallback);
 
-    // Records sizes, grids, axes limits and labels, 3D views and series settings of the
-    // figures (null entries skipped) and the interface values given. Every axes is
-    // recorded, 3D ones first, then 2D ones; a figure may hold both.
+    // Records sizes, grids, axes limits and labels, 3D views and series settings (with the
+    // edits of each series' points) of the figures (null entries skipped) and the interface
+    // values given. Every axes is recorded, 3D ones first, then 2D ones; a figure may hold
+    // both.
     static WorkspaceData capture(const std::vector<Figure*>& figures,
                                  std::size_t active_figure_index, const std::string& theme_name,
                                  bool inspector_visible, float inspector_width,
                                  bool nav_rail_expanded);
     // Puts limits, grid flags, 3D views and series visibility of the records back onto the
-    // figures, record i onto figure i. Always true.
+    // figures, record i onto figure i. Always true. (Edits need an undo step and are the
+    // load command's.)
     static bool apply(const WorkspaceData& data, std::vector<Figure*> figures);
+
+    // The series of a figure in the order of its record's series: those of the 3D axes, then
+    // those of the 2D axes, empty slots left out.
+    static std::vector<Series*> recorded_series(Figure& figure);
 
     // Replaces the file as a whole (see AtomicFile): on failure the previous file stays and
     // a log line says why, as does `why` (may be null).

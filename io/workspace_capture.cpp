@@ -1,5 +1,7 @@
 // Workspace::capture and Workspace::apply: between live figures and the workspace record.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/point_edit.hpp"
 #include "core/series_3d.hpp"
 #include "core/surface_series.hpp"
 #include "io/workspace.hpp"
@@ -81,6 +84,43 @@ Data::SeriesData capture_series(const Series& s) {
         d.shininess = mesh->shininess;
         d.point_count = mesh->vertices.size() / 6;
     }
+    return d;
+}
+
+// Where the series of that id is among `figures` (the figures in record order).
+std::optional<Data::SeriesPlace> place_of(const std::vector<Figure*>& figures, std::uint64_t id) {
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+        const auto& list = figures[f]->axes;
+        for (std::size_t a = 0; a < list.size(); ++a) {
+            if (!list[a]) continue;
+            const auto& all = list[a]->series();
+            for (std::size_t s = 0; s < all.size(); ++s)
+                if (all[s] && all[s]->id() == id) return Data::SeriesPlace{f, a, s};
+        }
+    }
+    return std::nullopt;
+}
+
+// An edit as the file keeps it: a series a formula names goes by its source, or by its place
+// among `figures` (a series id means nothing in another run).
+Data::EditData edit_record(const PointEdit& edit, const std::vector<Figure*>& figures) {
+    Data::EditData d;
+    d.description = edit.description;
+    if (edit.kind == PointEdit::Kind::Formula) {
+        d.kind = "formula";
+        d.formula = edit.formula;
+        d.to_x = edit.to_x;
+        for (const NamedSeries& named : edit.named) {
+            Data::NamedSeriesData n{named.slot, named.source, named.label, std::nullopt};
+            if (named.source.empty()) n.place = place_of(figures, named.series_id);
+            d.named.push_back(std::move(n));
+        }
+        return d;
+    }
+    d.kind = "transform";
+    d.transform_type = static_cast<std::int32_t>(edit.transform_type);
+    d.transform_name = edit.transform_name;
+    d.params = edit.params;
     return d;
 }
 
@@ -170,8 +210,10 @@ WorkspaceData Workspace::capture(const std::vector<Figure*>& figures,
     data.inspector_visible = inspector_visible;
     data.inspector_width = inspector_width;
     data.nav_rail_expanded = nav_rail_expanded;
-    for (Figure* figure : figures) {
-        if (!figure) continue;
+    std::vector<Figure*> recorded;  // in record order
+    for (Figure* figure : figures)
+        if (figure) recorded.push_back(figure);
+    for (Figure* figure : recorded) {
         Data::FigureData f;
         f.width = figure->width;
         f.height = figure->height;
@@ -180,10 +222,11 @@ WorkspaceData Workspace::capture(const std::vector<Figure*>& figures,
         f.legend_visible = figure->legend_visible;
         const std::vector<RecordedAxes> list = recorded_axes(*figure);
         for (const RecordedAxes& entry : list) capture_axes(*entry.axes, entry.index, f);
-        for (const RecordedAxes& entry : list) {
-            for (const auto& s : entry.axes->series()) {
-                if (s) f.series.push_back(capture_series(*s));
-            }
+        for (const Series* s : recorded_series(*figure)) {
+            Data::SeriesData& d = f.series.emplace_back(capture_series(*s));
+            d.edits.emplace();
+            for (const PointEdit& edit : s->point_edits)
+                d.edits->push_back(edit_record(edit, recorded));
         }
         data.figures.push_back(std::move(f));
     }
@@ -200,17 +243,19 @@ bool Workspace::apply(const WorkspaceData& data, std::vector<Figure*> figures) {
         for (const Data::AxisData& axes : record.axes) {
             if (AxesBase* target = named_axes(*figures[i], axes)) apply_axes(axes, record, *target);
         }
-        // Series records follow the order capture walks: non-empty axes, non-empty series.
-        std::size_t k = 0;
-        for (const RecordedAxes& entry : recorded_axes(*figures[i])) {
-            for (const auto& s : entry.axes->series()) {
-                if (k >= record.series.size()) break;
-                if (!s) continue;
-                s->visible = record.series[k++].visible;
-            }
-        }
+        const std::vector<Series*> series = recorded_series(*figures[i]);
+        for (std::size_t k = 0; k < series.size() && k < record.series.size(); ++k)
+            series[k]->visible = record.series[k].visible;
     }
     return true;
+}
+
+std::vector<Series*> Workspace::recorded_series(Figure& figure) {
+    std::vector<Series*> list;
+    for (const RecordedAxes& entry : recorded_axes(figure))
+        for (const auto& s : entry.axes->series())
+            if (s) list.push_back(s.get());
+    return list;
 }
 
 }  // namespace quorvel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/transform_kind.hpp"
+
 namespace quorvel {
 
 // The state of the running program as the workspace file keeps it. Plain values; the
@@ -45,6 +47,43 @@ struct WorkspaceData {
         bool operator==(const Axes3DData&) const = default;
     };
 
+    // Where a series is in the file: its figure's position in `figures`, its axes' position
+    // in that figure's 2D axes list and its position among that axes' series.
+    struct SeriesPlace {
+        std::size_t figure = 0;
+        std::size_t axes = 0;
+        std::size_t series = 0;
+
+        bool operator==(const SeriesPlace&) const = default;
+    };
+
+    // A series a formula names as s<slot> (see `NamedSeries`): by its data source when it has
+    // one, else by its place, which goes with its label.
+    struct NamedSeriesData {
+        std::size_t slot = 0;
+        std::string source;
+        std::string label;
+        // Only for a series without a source; absent when it was in none of the figures saved.
+        std::optional<SeriesPlace> place;
+
+        bool operator==(const NamedSeriesData&) const = default;
+    };
+
+    // A transform or formula the user applied to a series' points, as chosen (see
+    // `PointEdit`): a load applies it again to the series' points as they come.
+    struct EditData {
+        std::string kind = "transform";  // or "formula"; another kind is not applied
+        std::string description;
+        std::int32_t transform_type = 14;  // TransformType number; 14 looks up `transform_name`
+        std::string transform_name;
+        TransformParams params;
+        std::string formula;
+        bool to_x = false;
+        std::vector<NamedSeriesData> named;
+
+        bool operator==(const EditData&) const = default;
+    };
+
     struct SeriesData {
         std::string name;
         std::string type;  // "line", "scatter", "line3d", "scatter3d", "surface", "mesh" or empty
@@ -64,6 +103,9 @@ struct WorkspaceData {
         float ambient = 0.0f;
         float specular = 0.0f;
         float shininess = 0.0f;
+        // Oldest first. Absent in files written before edits were kept: a load then leaves
+        // the series' edits as they are.
+        std::optional<std::vector<EditData>> edits;
 
         bool operator==(const SeriesData&) const = default;
     };
@@ -88,15 +130,8 @@ struct WorkspaceData {
         bool operator==(const FigureData&) const = default;
     };
 
-    // The series a data marker is on: its figure's position in `figures`, its axes'
-    // position in that figure's 2D axes list and its position among that axes' series.
-    struct MarkerPlace {
-        std::size_t figure = 0;
-        std::size_t axes = 0;
-        std::size_t series = 0;
-
-        bool operator==(const MarkerPlace&) const = default;
-    };
+    // The series a data marker is on.
+    using MarkerPlace = SeriesPlace;
 
     struct MarkerData {
         double data_x = 0.0;
@@ -118,6 +153,8 @@ struct WorkspaceData {
         bool operator==(const TransformStepData&) const = default;
     };
 
+    // Per-axes transform steps. Nothing in the program fills or applies them (a series' own
+    // edits travel in `SeriesData::edits`); they are read and written as they are.
     struct TransformData {
         std::size_t figure_index = 0;
         std::size_t axes_index = 0;

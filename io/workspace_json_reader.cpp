@@ -117,6 +117,40 @@ Data::AxisData read_axis(const Json& a, std::uint32_t version, std::size_t posit
     return d;
 }
 
+// Where a marker's or a named series' series was, when all three positions are given.
+std::optional<Data::SeriesPlace> read_place(const Json& object);
+
+Data::EditData read_edit(const Json& e) {
+    Data::EditData d;
+    d.kind = text(e, "kind");
+    d.description = text(e, "description");
+    d.transform_type = whole<std::int32_t>(e, "transform_type", d.transform_type);
+    d.transform_name = text(e, "transform_name");
+    static const Json empty_object = Json::object();
+    const Json* params = member(e, "params");
+    const Json& p = params ? *params : empty_object;
+    const TransformParams defaults;
+    d.params.scale = real(member(p, "scale"), defaults.scale);
+    d.params.offset = real(member(p, "offset"), defaults.offset);
+    d.params.clamp_min = real(member(p, "clamp_min"), defaults.clamp_min);
+    d.params.clamp_max = real(member(p, "clamp_max"), defaults.clamp_max);
+    d.params.spare_value = real(member(p, "spare_value"), defaults.spare_value);
+    d.params.spare_flag = flag(p, "spare_flag", defaults.spare_flag);
+    d.params.fft_db = flag(p, "fft_db", defaults.fft_db);
+    d.params.sample_rate = real(member(p, "sample_rate"), defaults.sample_rate);
+    d.formula = text(e, "formula");
+    d.to_x = flag(e, "to_x", false);
+    for (const Json* n : objects(e, "named")) {
+        Data::NamedSeriesData named;
+        named.slot = whole<std::size_t>(*n, "slot", 0);
+        named.source = text(*n, "source");
+        named.label = text(*n, "label");
+        named.place = read_place(*n);
+        d.named.push_back(std::move(named));
+    }
+    return d;
+}
+
 Data::SeriesData read_series(const Json& s, std::uint32_t version) {
     Data::SeriesData d;
     d.name = text(s, "name");
@@ -147,6 +181,11 @@ Data::SeriesData read_series(const Json& s, std::uint32_t version) {
         d.ambient = single(s, "ambient", 0.0f);
         d.specular = single(s, "specular", 0.0f);
         d.shininess = single(s, "shininess", 0.0f);
+    }
+    // Files written before edits were kept have no list; a list says the series had those.
+    if (const Json* edits = member(s, "edits"); edits && edits->is_array()) {
+        d.edits.emplace();
+        for (const Json* e : objects(s, "edits")) d.edits->push_back(read_edit(*e));
     }
     return d;
 }
@@ -198,15 +237,14 @@ std::optional<std::size_t> position(const Json& v) {
     return static_cast<std::size_t>(u);
 }
 
-// Where a marker's series was, when the marker names all three positions.
-std::optional<Data::MarkerPlace> read_marker_place(const Json& marker) {
-    const Json* figure = member(marker, "figure_index");
-    const Json* axes = member(marker, "axes_index");
-    const Json* series = member(marker, "series_index");
+std::optional<Data::SeriesPlace> read_place(const Json& object) {
+    const Json* figure = member(object, "figure_index");
+    const Json* axes = member(object, "axes_index");
+    const Json* series = member(object, "series_index");
     if (figure == nullptr || axes == nullptr || series == nullptr) return std::nullopt;
     const auto f = position(*figure), a = position(*axes), s = position(*series);
     if (!f || !a || !s) return std::nullopt;
-    return Data::MarkerPlace{*f, *a, *s};
+    return Data::SeriesPlace{*f, *a, *s};
 }
 
 // Reads one pane of a split layout as written; whether the tree is sound is checked
@@ -294,7 +332,7 @@ void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) 
             d.data_y = real(member(*m, "data_y"), 0.0);
             d.series_label = text(*m, "series_label");
             d.point_index = whole<std::size_t>(*m, "point_index", 0);
-            d.place = read_marker_place(*m);
+            d.place = read_place(*m);
             data.markers.push_back(std::move(d));
         }
         data.undo_count = whole<std::size_t>(doc, "undo_count", 0);

@@ -193,6 +193,45 @@ std::string value_list(const std::vector<T>& values, Write write) {
     return out;
 }
 
+// A series' edits, as the last member of its record (members at indent 10).
+void write_edits(Writer& w, const std::vector<Data::EditData>& edits) {
+    w.object_array(10, "edits", edits, false, [&](const Data::EditData& e) {
+        std::vector<Member> members{{"kind", quoted(e.kind)},
+                                    {"description", quoted(e.description)}};
+        if (e.kind == "formula") {
+            members.emplace_back("formula", quoted(e.formula));
+            members.emplace_back("to_x", boolean(e.to_x));
+            w.members(14, members, true);
+            std::vector<std::string> named;
+            for (const Data::NamedSeriesData& n : e.named) {
+                std::vector<Member> of{{"slot", integer(n.slot)},
+                                       {"source", quoted(n.source)},
+                                       {"label", quoted(n.label)}};
+                if (const auto& place = n.place) {
+                    of.emplace_back("figure_index", integer(place->figure));
+                    of.emplace_back("axes_index", integer(place->axes));
+                    of.emplace_back("series_index", integer(place->series));
+                }
+                named.push_back(inline_object(of));
+            }
+            w.inline_array(14, "named", named, false);
+            return;
+        }
+        const TransformParams& p = e.params;
+        members.emplace_back("transform_type", integer(e.transform_type));
+        members.emplace_back("transform_name", quoted(e.transform_name));
+        members.emplace_back("params", inline_object({{"scale", number(p.scale)},
+                                                      {"offset", number(p.offset)},
+                                                      {"clamp_min", number(p.clamp_min)},
+                                                      {"clamp_max", number(p.clamp_max)},
+                                                      {"spare_value", number(p.spare_value)},
+                                                      {"spare_flag", boolean(p.spare_flag)},
+                                                      {"fft_db", boolean(p.fft_db)},
+                                                      {"sample_rate", number(p.sample_rate)}}));
+        w.members(14, members);
+    });
+}
+
 void write_figure(Writer& w, const Data::FigureData& f) {
     w.members(6, {{"title", quoted(f.title)},
                   {"width", integer(f.width)},
@@ -249,7 +288,9 @@ void write_figure(Writer& w, const Data::FigureData& f) {
                        {"specular", number(s.specular)},
                        {"shininess", number(s.shininess)},
                        {"dash_pattern",
-                        value_list(s.dash_pattern, [](float v) { return number(v); })}});
+                        value_list(s.dash_pattern, [](float v) { return number(v); })}},
+                  s.edits.has_value());
+        if (s.edits) write_edits(w, *s.edits);
     });
 }
 

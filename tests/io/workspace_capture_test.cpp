@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/axes.hpp"
@@ -9,6 +10,7 @@
 #include "core/series_3d.hpp"
 #include "core/stat_series.hpp"
 #include "core/surface_series.hpp"
+#include "data/point_edit_choice.hpp"
 #include "io/workspace.hpp"
 
 namespace quorvel {
@@ -85,6 +87,54 @@ TEST(WorkspaceCapture, EveryAxesOfAMixedFigureIsRecorded) {
     EXPECT_EQ(f.series[0].line_width, 5.0f);
     EXPECT_EQ(f.series[1].type, "");
     EXPECT_EQ(f.series[1].point_count, 0u);
+}
+
+// Each series' edits are recorded as the user chose them. A series a formula names goes by its
+// data source, else by its place among the figures recorded (a series id means nothing in
+// another run), and without one when it is in none of them.
+TEST(WorkspaceCapture, EditsAreRecordedWithTheSeriesTheyName) {
+    Figure before(FigureConfig{640, 480});
+    before.subplot(1, 1, 1).line(xs, ys);
+    Figure plots(FigureConfig{640, 480});
+    Series& volts = plots.subplot(2, 1, 1).line(xs, ys).label("volts");
+    volts.data_source = "px4 log battery_status.voltage_v";
+    Axes& lower = plots.subplot(2, 1, 2);
+    Series& temp = lower.line(xs, ys).label("temp");
+    Series& amps = lower.line(xs, ys).label("amps");
+    Figure unsaved(FigureConfig{640, 480});
+    Series& gone = unsaved.subplot(1, 1, 1).line(xs, ys).label("gone");
+
+    const Series* slots[] = {&volts, &temp, &gone};
+    std::optional<PointEdit> formula = formula_choice("y - s0_y + s1_y * s2_y", false, slots);
+    ASSERT_TRUE(formula.has_value());
+    PointEdit fft;
+    fft.description = fft.transform_name = "FFT";
+    fft.transform_type = TransformType::FFT;
+    fft.params.fft_db = true;
+    fft.params.sample_rate = 250.5;
+    amps.point_edits = {*formula, fft};
+
+    const WorkspaceData data = Workspace::capture({&before, nullptr, &plots}, 0, "night", true, 320, false);
+    ASSERT_EQ(data.figures.size(), 2u);
+    const auto& series = data.figures[1].series;
+    ASSERT_EQ(series.size(), 3u);
+    EXPECT_EQ(series[0].edits, std::vector<WorkspaceData::EditData>{});
+    EXPECT_EQ(series[1].edits, std::vector<WorkspaceData::EditData>{});
+    ASSERT_TRUE(series[2].edits.has_value());
+    ASSERT_EQ(series[2].edits->size(), 2u);
+    WorkspaceData::EditData formula_record;
+    formula_record.kind = "formula";
+    formula_record.description = formula_record.formula = "y - s0_y + s1_y * s2_y";
+    formula_record.named = {{0, "px4 log battery_status.voltage_v", "volts", std::nullopt},
+                            {1, "", "temp", WorkspaceData::SeriesPlace{1, 1, 0}},
+                            {2, "", "gone", std::nullopt}};
+    EXPECT_EQ(series[2].edits->at(0), formula_record);
+    WorkspaceData::EditData fft_record;
+    fft_record.description = fft_record.transform_name = "FFT";
+    fft_record.transform_type = 13;
+    fft_record.params = fft.params;
+    EXPECT_EQ(series[2].edits->at(1), fft_record);
+    EXPECT_EQ(data.figures[0].series[0].edits, std::vector<WorkspaceData::EditData>{});
 }
 
 TEST(WorkspaceApply, RecordsReturnToTheAxesTheyWereCapturedFrom) {

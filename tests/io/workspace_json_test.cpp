@@ -89,6 +89,22 @@ Data filled_record() {
         s.colormap_type = 6;
         s.ambient = 0.125f;
         s.shininess = 32;
+        if (f == 0) {
+            Data::EditData formula;
+            formula.kind = "formula";
+            formula.description = hostile[0];
+            formula.formula = hostile[3];
+            formula.to_x = true;
+            formula.named = {{0, hostile[2], hostile[4], std::nullopt},
+                             {3, "", hostile[1], Data::SeriesPlace{1, 0, 2}}};
+            Data::EditData fft;
+            fft.description = "FFT";
+            fft.transform_type = 13;
+            fft.transform_name = hostile[5];
+            fft.params.fft_db = true;
+            fft.params.sample_rate = 250.5;
+            s.edits = std::vector<Data::EditData>{formula, fft};
+        }
         fig.series.push_back(s);
         fig.series.push_back(Data::SeriesData{});
         d.figures.push_back(fig);
@@ -188,6 +204,82 @@ TEST(WorkspaceJson, TransformStepParametersKeepDoublePrecision) {
     EXPECT_EQ(steps[2].param, 0.33333334);
 }
 
+// A series' edits come back as the user chose them: a formula with the series it names (by
+// source, by place, or one that was gone), transforms with their parameters, an offset of an
+// epoch time and other doubles to the last digit. A file without the list says nothing about
+// the series' edits; an empty list says it had none.
+TEST(WorkspaceJson, SeriesEditsComeBackAsChosen) {
+    Data::EditData formula;
+    formula.kind = "formula";
+    formula.description = "y - s0_y + s1_y * 0.1";
+    formula.formula = formula.description;
+    formula.named = {{0, "px4 log battery_status.voltage_v", "battery_status.voltage_v", std::nullopt},
+                     {1, "", "amps", Data::SeriesPlace{2, 1, 3}},
+                     {4, "", "gone", std::nullopt}};
+    Data::EditData to_x = formula;
+    to_x.description = to_x.formula = "x / 1e6";
+    to_x.to_x = true;
+    to_x.named.clear();
+    Data::EditData fft;
+    fft.description = "FFT";
+    fft.transform_type = 13;
+    fft.transform_name = "FFT";
+    fft.params.fft_db = true;
+    fft.params.sample_rate = 250.5;
+    Data::EditData custom;
+    custom.description = custom.transform_name = "my smoothing";
+    std::vector<Data::EditData> edits{formula, to_x, fft, custom};
+    const double exact[] = {-1710773367.1234567, 1710773367123456.75, 47.397742135, 0.1,
+                            1e-300, 5e-324, 9007199254740993.0, 1e21};
+    for (const double value : exact) {
+        Data::EditData offset;
+        offset.description = "Offset";
+        offset.transform_type = 11;
+        offset.transform_name = "Offset";
+        offset.params.offset = value;
+        offset.params.scale = value;
+        offset.params.clamp_min = -value;
+        edits.push_back(offset);
+    }
+    Data d;
+    d.figures.emplace_back().series.emplace_back().edits = edits;
+    d.figures[0].series.emplace_back().edits.emplace();  // none
+    d.figures[0].series.emplace_back();                   // not said
+
+    const std::string text = Workspace::serialize_json(d);
+    EXPECT_NE(text.find("\n                {\"slot\": 1, \"source\": \"\", \"label\": \"amps\", "
+                        "\"figure_index\": 2, \"axes_index\": 1, \"series_index\": 3},\n"),
+              std::string::npos)
+        << text;
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json(text, read));
+    EXPECT_EQ(read, d);
+    ASSERT_EQ(read.figures[0].series.size(), 3u);
+    const auto& back = *read.figures[0].series[0].edits;
+    ASSERT_EQ(back.size(), edits.size());
+    for (std::size_t i = 4; i < back.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << exact[i - 4]);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back[i].params.offset),
+                  std::bit_cast<std::uint64_t>(exact[i - 4]));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back[i].params.clamp_min),
+                  std::bit_cast<std::uint64_t>(-exact[i - 4]));
+    }
+    EXPECT_EQ(read.figures[0].series[1].edits, std::vector<Data::EditData>{});
+    EXPECT_EQ(read.figures[0].series[2].edits, std::nullopt);
+
+    // Files written before edits were kept, and lists that are not lists.
+    const std::string earlier = R"({"version": 4, "figures": [{"series": [{"name": "a"},
+        {"name": "b", "edits": {"kind": "formula"}}, {"name": "c", "edits": [7, {"kind": "sum"}]}]}]})";
+    Data old;
+    ASSERT_TRUE(Workspace::deserialize_json(earlier, old));
+    ASSERT_EQ(old.figures[0].series.size(), 3u);
+    EXPECT_EQ(old.figures[0].series[0].edits, std::nullopt);
+    EXPECT_EQ(old.figures[0].series[1].edits, std::nullopt);
+    ASSERT_TRUE(old.figures[0].series[2].edits.has_value());
+    ASSERT_EQ(old.figures[0].series[2].edits->size(), 1u);
+    EXPECT_EQ(old.figures[0].series[2].edits->front().kind, "sum");  // the load says it cannot
+}
+
 TEST(WorkspaceJson, AFileWithoutTheLegendFlagShowsTheLegend) {
     std::string text = Workspace::serialize_json(filled_record());
     const std::string member = "\"legend_visible\": false,";
@@ -251,6 +343,11 @@ TEST(WorkspaceJson, TextIsValidJsonForPython) {
         "assert doc['figures'][0]['custom_tab_title'] == '}]{[\",:'\n"
         "assert doc['figures'][1]['title'] == 'bad utf-8 \\ufffd \\ufffd\\ufffd end'\n"
         "assert doc['transforms'][0]['steps'][1] == {'type': 14, 'param': -1, 'enabled': True}\n"
+        "edits = doc['figures'][0]['series'][0]['edits']\n"
+        "assert edits[0]['named'][1] == {'slot': 3, 'source': '', 'label': 'tab\\tline\\nreturn\\r "
+        "bell\\x07 unit\\x1f del\\x7f', 'figure_index': 1, 'axes_index': 0, 'series_index': 2}\n"
+        "assert edits[1]['params']['sample_rate'] == 250.5 and edits[1]['params']['fft_db']\n"
+        "assert 'edits' not in doc['figures'][0]['series'][1]\n"
         "layout = doc['split_layout']\n"
         "assert layout['active_pane'] == 1\n"
         "assert layout['root']['direction'] == 'vertical' and layout['root']['ratio'] == 0.25\n"

@@ -17,13 +17,17 @@
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "io/workspace.hpp"
+#include "io/io_test_support.hpp"
 #include "harness/imgui_harness.hpp"
 #include "harness/item_driver.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
+#include "tests/scoped_env.hpp"
+#include "tests/ui/commands/standard/standard_window.hpp"
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/custom_transform_dialog.hpp"
 #include "ui/interaction/data_markers.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "data/point_edit_choice.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
 
@@ -703,6 +707,85 @@ TEST_F(KeptEditsTest, ALivePlotFromAWorkspaceFollowsTheLiveData) {
     sync.poll();
     EXPECT_TRUE(axes.follow);
     EXPECT_GT(axes.y_limits().min, 47.42);
+}
+
+// A formula on live fields, saved with the workspace and taken off with undo, comes back with
+// the workspace through the Load command: the fields hold it again, so it stays at every poll,
+// and undo after the load takes it off again.
+TEST_F(KeptEditsTest, AFormulaOnLiveFieldsComesBackWithTheWorkspace) {
+    quorvel::test::TempDir home;
+    quorvel::test::ScopedEnv env("HOME", home.path());
+    quorvel::test::StandardWindow window;
+    Figure& canvas = window.add_figure();
+    window.ui.imgui = make_imgui_integration();
+    window.open();
+    sync.canvas_figure = &canvas;
+
+    ASSERT_TRUE(live.start_receiving());
+    manager.add_live_field("ATTITUDE", "roll");
+    manager.add_live_field("ATTITUDE", "pitch");
+    Floats rolls, pitches;
+    const auto send = [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            live.push("ATTITUDE", k / 10.0, {{"roll", 12.0 - k}, {"pitch", k * 0.5}});
+            rolls.push_back(12.0 - k);
+            pitches.push_back(k * 0.5);
+        }
+    };
+    send(0, 2);
+    sync.poll();
+    const LineSeries* roll = line_labelled(canvas, "ATTITUDE.roll");
+    const LineSeries* pitch = line_labelled(canvas, "ATTITUDE.pitch");
+    ASSERT_NE(roll, nullptr);
+    ASSERT_NE(pitch, nullptr);
+    const auto expect_formula = [&] {
+        EXPECT_EQ(roll->y, Floats(rolls.size(), 0.0));
+        Floats differences;
+        for (std::size_t k = 0; k < rolls.size(); ++k) differences.push_back(pitches[k] - rolls[k]);
+        EXPECT_EQ(pitch->y, differences);
+        for (const PlotField& field : manager.fields()) EXPECT_EQ(field.point_edits.size(), 1u) << field.label;
+    };
+    const auto expect_raw = [&] {
+        EXPECT_EQ(roll->y, rolls);
+        EXPECT_EQ(pitch->y, pitches);
+        for (const PlotField& field : manager.fields()) EXPECT_TRUE(field.point_edits.empty()) << field.label;
+    };
+
+    FormulaDialog formula;
+    formula.dialog.set_undo_manager(&window.ui.undo_mgr);
+    formula.apply(canvas, "y - s0_y");  // s0: the roll
+    sync.poll();
+    expect_formula();
+    ASSERT_TRUE(window.run("file.save_workspace"));
+
+    ASSERT_TRUE(window.run("edit.undo"));
+    send(2, 4);
+    sync.poll();
+    expect_raw();
+
+    ASSERT_TRUE(window.run("file.load_workspace"));
+    EXPECT_EQ(window.ui.imgui->status_note, "Workspace loaded; edits put back on ATTITUDE.roll, ATTITUDE.pitch");
+    EXPECT_EQ(roll->y, Floats(rolls.size(), 0.0));
+    for (int step = 4; step < 8; step += 2) {
+        SCOPED_TRACE(step);
+        send(step, step + 2);
+        sync.poll();
+        sync.poll();
+        ASSERT_EQ(line_labelled(canvas, "ATTITUDE.roll"), roll);
+        expect_formula();
+    }
+
+    ASSERT_TRUE(window.run("edit.undo"));
+    EXPECT_TRUE(window.ui.undo_mgr.skipped().empty()) << window.ui.undo_mgr.skipped();
+    EXPECT_EQ(roll->y, rolls);
+    EXPECT_EQ(pitch->y, pitches);
+    // The undo also put the view back as it was before the load, which holds the live plot
+    // still; played again, it follows the raw data.
+    canvas.axes[0]->resume_follow();
+    send(8, 10);
+    sync.poll();
+    sync.poll();
+    expect_raw();
 }
 
 }  // namespace

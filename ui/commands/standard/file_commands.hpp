@@ -19,11 +19,13 @@ inline constexpr const char* export_svg_file_name = "quorvel_export.svg";
 // note saying why, when it cannot be written; `failure` (may be null) receives the same text.
 bool save_workspace(const CommandScope& scope, std::string* failure = nullptr);
 // Reads the default workspace file and applies it to the figures of every window that take
-// its records (see match_workspace_figures): views, tab titles and data markers; a figure in
-// another window than the file says goes back there between frames, through the window
-// manager, or stays with a note when there is none. One undo record ("Load workspace")
-// covers the current figure's limits and cameras. The status bar names what could not be put
-// back (figures, markers) and the figures that move. False, changing nothing, when there is
+// its records (see match_workspace_figures): views, tab titles, the series' edits (see
+// restore_workspace_edits) and data markers; a figure in another window than the file says
+// goes back there between frames, through the window manager, or stays with a note when there
+// is none. One undo record ("Load workspace") covers the current figure's limits and cameras
+// and the edits it put on or took off. The status bar names what could not be put back
+// (figures, edits, markers), the series whose edits changed and the figures that move. False,
+// changing nothing, when there is
 // no current figure, or when the file cannot be read: that with a WARN line and a status note
 // saying why, whose text `failure` (may be null) receives.
 bool load_workspace(const CommandScope& scope, std::string* failure = nullptr);

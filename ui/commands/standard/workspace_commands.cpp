@@ -19,6 +19,7 @@
 #include "theme/theme_manager.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/commands/standard/file_commands.hpp"
+#include "ui/commands/standard/workspace_edits.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -301,7 +302,17 @@ bool load_workspace(const CommandScope& scope, std::string* failure) {
 
     ViewSnapshot before = capture_view(current);
     Workspace::apply(data, by_record);
+    // One undo step takes back the view and the edits the load put on the series.
+    ui.undo_mgr.begin_group("Load workspace");
     push_view_change(ui.undo_mgr, "Load workspace", std::move(before), capture_view(current));
+    const ReachableFigures reach = [&registry] {
+        std::vector<Figure*> figures;
+        for (const FigureId id : registry.all_ids())
+            if (Figure* figure = registry.get(id)) figures.push_back(figure);
+        return figures;
+    };
+    const RestoredEdits edits = restore_workspace_edits(data, by_record, reach, ui.undo_mgr);
+    ui.undo_mgr.end_group();
 
     if (DataInteraction* interaction = ui.data_interaction.get()) {
         interaction->crosshair.enabled = data.crosshair_enabled;
@@ -343,6 +354,10 @@ bool load_workspace(const CommandScope& scope, std::string* failure) {
     if (!placement.moved.empty()) parts.push_back("back to their windows: " + placement.moved);
     if (!placement.kept_here.empty())
         parts.push_back("saved in another window, kept here: " + placement.kept_here);
+    for (const std::string& failed : edits.not_put_back)
+        parts.push_back("edits not put back on " + failed);
+    if (!edits.put_back.empty()) parts.push_back("edits put back on " + edits.put_back);
+    if (!edits.taken_off.empty()) parts.push_back("edits taken off " + edits.taken_off);
     if (markers_missed > 0)
         parts.push_back(std::to_string(markers_missed) +
                         (markers_missed == 1 ? " data marker" : " data markers") +

@@ -13,6 +13,7 @@
 #include "files/atomic_file.hpp"
 #include "ui/interaction/data_markers.hpp"
 #include "core/series_3d.hpp"
+#include "data/point_edit_choice.hpp"
 #include "io/figure_serializer.hpp"
 #include "io/figure_file_bytes.hpp"
 #include "io/file_chooser.hpp"
@@ -23,6 +24,7 @@
 #include "ui/commands/command_registry.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/file_commands.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -260,6 +262,164 @@ TEST(WorkspaceCommands, DataMarkersComeBackOnTheirSeries) {
     EXPECT_EQ(w.ui.imgui->status_note, said);
     EXPECT_FALSE(w.ui.imgui->status_note_error);
     EXPECT_EQ(log.count("app: " + said), 1u);
+}
+
+// Three lines in two figures, each with an edit as the user applies one (one undo step each):
+// the voltage squared, the current less the voltage (a formula naming a series without a data
+// source), the times of the third line made relative to an epoch second.
+struct EditedLines {
+    explicit EditedLines(WorkspaceWindow& w) {
+        volts = &w.plot->line(time, volt_values).label("volts");
+        amps = &w.plot->line(time, amp_values).label("amps");
+        temp = &w.registry.get(w.ids[2])->axes[0]->line(time, temp_values).label("temp");
+        const Series* slots[] = {volts};
+        const std::optional<PointEdit> square = transform_choice("square");
+        const std::optional<PointEdit> less_volts = formula_choice("y - s0_y", false, slots);
+        std::optional<PointEdit> offset = transform_choice("Offset");
+        offset->params.offset = -epoch;
+        const ReachableFigures reach = [&w] {
+            std::vector<Figure*> all;
+            for (const FigureId id : w.ids) all.push_back(w.registry.get(id));
+            return all;
+        };
+        EXPECT_EQ(apply_point_edit({volts}, *square, reach, &w.ui.undo_mgr), 1u);
+        EXPECT_EQ(apply_point_edit({amps}, *less_volts, reach, &w.ui.undo_mgr), 1u);
+        EXPECT_EQ(apply_point_edit({temp}, *offset, reach, &w.ui.undo_mgr), 1u);
+    }
+    const LineSeries& line(const Series* series) const { return *dynamic_cast<const LineSeries*>(series); }
+    void expect_edited() const {
+        EXPECT_EQ(line(volts).y, (std::vector<double>{144.0, 132.25, 121.0}));
+        EXPECT_EQ(line(amps).y, (std::vector<double>{1.0 - 12.0, 1.5 - 11.5, 2.0 - 11.0}));
+        std::vector<double> relative;
+        for (const double t : temp_values) relative.push_back(t - epoch);
+        EXPECT_EQ(line(temp).y, relative);
+        for (const Series* series : {volts, amps, temp}) EXPECT_EQ(series->point_edits.size(), 1u);
+    }
+    void expect_raw() const {
+        EXPECT_EQ(line(volts).y, volt_values);
+        EXPECT_EQ(line(amps).y, amp_values);
+        EXPECT_EQ(line(temp).y, temp_values);
+        for (const Series* series : {volts, amps, temp}) EXPECT_TRUE(series->point_edits.empty());
+    }
+    std::vector<std::uint64_t> edit_ids() const {
+        std::vector<std::uint64_t> ids;
+        for (const Series* series : {volts, amps, temp})
+            for (const PointEdit& edit : series->point_edits) ids.push_back(edit.id);
+        return ids;
+    }
+
+    const std::vector<double> time{0.0, 1.0, 2.0};
+    const std::vector<double> volt_values{12.0, 11.5, 11.0};
+    const std::vector<double> amp_values{1.0, 1.5, 2.0};
+    const std::vector<double> temp_values{1710773367.123456, 1710773367.5, 1710773368.25};
+    const double epoch = 1710773367.000001;
+    Series* volts = nullptr;
+    Series* amps = nullptr;
+    Series* temp = nullptr;
+};
+
+// The series' edits are saved and a load puts them back as the user chose them, the formula
+// reading the series it named; one undo takes the load's edits off with its view, redo puts
+// them on again. Edits that already are the saved ones stay as they are (ids, undo steps);
+// an edit the file does not have is taken off.
+TEST(WorkspaceCommands, EditsComeBackWithTheWorkspaceAndOneUndoTakesThemOff) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    EditedLines lines(w);
+    lines.expect_edited();
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(w.run("edit.undo"));
+    lines.expect_raw();
+
+    LogCapture log;
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    lines.expect_edited();
+    const std::string said = "Workspace loaded; edits put back on volts, amps, temp";
+    EXPECT_EQ(w.ui.imgui->status_note, said);
+    EXPECT_EQ(log.count("app: " + said), 1u);
+    ASSERT_EQ(w.ui.undo_mgr.undo_count(), 1u);
+    EXPECT_EQ(w.ui.undo_mgr.undo_description(), "Load workspace");
+
+    ASSERT_TRUE(w.run("edit.undo"));
+    lines.expect_raw();
+    EXPECT_TRUE(w.ui.undo_mgr.skipped().empty()) << w.ui.undo_mgr.skipped();
+    ASSERT_TRUE(w.run("edit.redo"));
+    lines.expect_edited();
+
+    // Loaded again: the same choices stay as they are.
+    const std::vector<std::uint64_t> ids = lines.edit_ids();
+    w.ui.imgui->status_note.clear();
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(lines.edit_ids(), ids);
+    EXPECT_TRUE(w.ui.imgui->status_note.empty()) << w.ui.imgui->status_note;
+
+    // An edit made since, on a series the file has, goes; undo brings it back.
+    const std::optional<PointEdit> negate = transform_choice("Negate");
+    ASSERT_EQ(apply_point_edit({lines.volts}, *negate, {}, &w.ui.undo_mgr), 1u);
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(w.ui.imgui->status_note, "Workspace loaded; edits put back on volts");
+    lines.expect_edited();
+    ASSERT_TRUE(w.run("edit.undo"));
+    ASSERT_EQ(lines.volts->point_edits.size(), 2u);
+    EXPECT_EQ(lines.volts->point_edits[1].id, negate->id);
+    EXPECT_EQ(lines.line(lines.volts).y, (std::vector<double>{-144.0, -132.25, -121.0}));
+
+    // A series of the file that is gone: the status bar names its edits first.
+    ASSERT_TRUE(w.registry.get(w.ids[2])->axes[0]->remove_series(0));
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(w.ui.imgui->status_note,
+              "Workspace loaded; edits not put back on temp: no such series; edits put back on volts");
+}
+
+// What the file's edits cannot be in this run (a transform not registered, a named series in
+// no figure, a kind it does not know) is named in the status bar and the log; those series keep
+// the edits they have. A series the file kept no edits for (a file written before they were
+// kept) keeps its own without a word.
+TEST(WorkspaceCommands, EditsThatCannotBePutBackAreNamedAndTheSeriesKeepTheirs) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    EditedLines lines(w);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    WorkspaceData file;
+    ASSERT_TRUE(Workspace::load(Workspace::default_path(), file));
+    ASSERT_EQ(file.figures.size(), 3u);
+    auto& plot_series = file.figures[0].series;
+    ASSERT_EQ(plot_series.size(), 2u);
+    ASSERT_EQ(plot_series[0].edits->size(), 1u);
+    plot_series[0].edits->front().transform_name = "never registered";
+    plot_series[0].edits->front().transform_type = 14;
+    ASSERT_EQ(plot_series[1].edits->front().named.size(), 1u);
+    plot_series[1].edits->front().named[0].place = WorkspaceData::SeriesPlace{0, 0, 7};
+    plot_series[1].edits->front().named[0].label = "nothing";
+    file.figures[2].series[0].edits->front().kind = "smooth";
+    file.figures[2].series[0].edits->front().description = "Smooth";
+    ASSERT_TRUE(Workspace::save(Workspace::default_path(), file));
+
+    const std::vector<std::uint64_t> ids = lines.edit_ids();
+    LogCapture log;
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(lines.edit_ids(), ids);
+    lines.expect_edited();
+    const std::string said =
+        "Workspace loaded; edits not put back on volts: the transform \"never registered\" is "
+        "not known in this run; edits not put back on amps: 'y - s0_y' names s0 (nothing), "
+        "which is in no figure; edits not put back on temp: 'Smooth' is an edit of the unknown "
+        "kind \"smooth\"";
+    EXPECT_EQ(w.ui.imgui->status_note, said);
+    EXPECT_FALSE(w.ui.imgui->status_note_error);
+    EXPECT_EQ(log.count("app: " + said), 1u);
+
+    // A file without edit lists leaves the series' edits alone.
+    for (auto& figure : file.figures)
+        for (auto& series : figure.series) series.edits.reset();
+    ASSERT_TRUE(Workspace::save(Workspace::default_path(), file));
+    w.ui.imgui->status_note.clear();
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(lines.edit_ids(), ids);
+    lines.expect_edited();
+    EXPECT_TRUE(w.ui.imgui->status_note.empty()) << w.ui.imgui->status_note;
 }
 
 // Without a window manager a figure the file placed in another window stays in this one,

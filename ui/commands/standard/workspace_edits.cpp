@@ -1,0 +1,254 @@
+#include "ui/commands/standard/workspace_edits.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/axes.hpp"
+#include "core/figure.hpp"
+#include "core/lifetime.hpp"
+#include "core/logger.hpp"
+#include "core/point_edit.hpp"
+#include "core/series.hpp"
+#include "data/data_transform.hpp"
+#include "data/edited_series.hpp"
+#include "data/expression_parser.hpp"
+#include "data/transform_registry.hpp"
+#include "io/workspace.hpp"
+#include "ui/commands/undo_manager.hpp"
+#include "ui/interaction/workspace_markers.hpp"
+
+namespace quorvel {
+namespace {
+
+using Data = WorkspaceData;
+
+void add_name(std::string& list, const std::string& name) {
+    if (!list.empty()) list += ", ";
+    list += name;
+}
+
+std::string shown_name(const std::string& label) {
+    return label.empty() ? std::string("an unnamed series") : label;
+}
+
+// The live series that take the figure's series records, record by record (null: none).
+std::vector<Series*> series_taking(const Data::FigureData& record, Figure& figure) {
+    const std::vector<Series*> live = Workspace::recorded_series(figure);
+    std::vector<Series*> taken(record.series.size(), nullptr);
+    for (std::size_t k = 0; k < taken.size() && k < live.size(); ++k)
+        if (live[k]->label_text == record.series[k].name) taken[k] = live[k];
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        if (taken[k] != nullptr || record.series[k].name.empty()) continue;
+        for (Series* series : live) {
+            if (series->label_text != record.series[k].name ||
+                std::find(taken.begin(), taken.end(), series) != taken.end())
+                continue;
+            taken[k] = series;
+            break;
+        }
+    }
+    return taken;
+}
+
+template <typename Keep>
+Series* first_series_where(const ReachableFigures& reach, Keep keep) {
+    if (!reach) return nullptr;
+    for (Figure* figure : reach()) {
+        if (figure == nullptr) continue;
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            for (const auto& series : axes->series())
+                if (series && keep(*series)) return series.get();
+        }
+    }
+    return nullptr;
+}
+
+// The series a saved formula names, as it stands now: by its source among `reach`'s figures,
+// else at its place among the file's figures (as a marker's series is found).
+std::optional<NamedSeries> resolve_named(const Data::NamedSeriesData& saved,
+                                         const std::vector<Figure*>& by_record,
+                                         const ReachableFigures& reach) {
+    NamedSeries named{saved.slot, saved.source, 0, saved.label};
+    if (!saved.source.empty()) {
+        const Series* series = first_series_where(
+            reach, [&](const Series& s) { return is_named_series(s, named); });
+        if (series == nullptr) return std::nullopt;
+        named.series_id = series->id();
+        return named;
+    }
+    if (!saved.place) return std::nullopt;  // it was gone when the file was written
+    const MarkerTarget target =
+        find_marker_target(Data::MarkerData{0.0, 0.0, saved.label, 0, saved.place}, by_record);
+    if (target.series == nullptr) return std::nullopt;
+    named.series_id = target.series->id();
+    return named;
+}
+
+// The saved edit as one to apply, with a fresh id; nothing, with `why`, when this run cannot
+// apply it.
+std::optional<PointEdit> edit_from_record(const Data::EditData& saved,
+                                          const std::vector<Figure*>& by_record,
+                                          const ReachableFigures& reach, std::string& why) {
+    PointEdit edit;
+    edit.description = saved.description;
+    if (saved.kind == "formula") {
+        edit.kind = PointEdit::Kind::Formula;
+        edit.formula = saved.formula;
+        edit.to_x = saved.to_x;
+        if (const ExprParseResult parsed = parse_expression(saved.formula); !parsed.root) {
+            why = "'" + saved.formula + "' does not read: " + parsed.error;
+            return std::nullopt;
+        }
+        for (const Data::NamedSeriesData& named : saved.named) {
+            std::optional<NamedSeries> found = resolve_named(named, by_record, reach);
+            if (!found) {
+                why = "'" + saved.formula + "' names s" + std::to_string(named.slot) + " (" +
+                      shown_name(named.label) + "), which is in no figure";
+                return std::nullopt;
+            }
+            edit.named.push_back(std::move(*found));
+        }
+    } else if (saved.kind == "transform") {
+        constexpr auto last = static_cast<std::int32_t>(TransformType::Custom);
+        if (saved.transform_type < 0 || saved.transform_type > last) {
+            why = "'" + saved.description + "' is a transform of a kind not known in this run (" +
+                  std::to_string(saved.transform_type) + ")";
+            return std::nullopt;
+        }
+        edit.kind = PointEdit::Kind::Transform;
+        edit.transform_type = static_cast<TransformType>(saved.transform_type);
+        edit.transform_name = saved.transform_name;
+        edit.params = saved.params;
+        DataTransform registered;
+        if (edit.transform_type == TransformType::Custom &&
+            !TransformRegistry::instance().get_transform(edit.transform_name, registered)) {
+            why = "the transform \"" + edit.transform_name + "\" is not known in this run";
+            return std::nullopt;
+        }
+    } else {
+        why = "'" + saved.description + "' is an edit of the unknown kind \"" + saved.kind + "\"";
+        return std::nullopt;
+    }
+    edit.id = next_point_edit_id();
+    return edit;
+}
+
+// Whether the series' edits are the saved choices, in order. A series named by its source is
+// the same whichever line shows that source now.
+bool same_choices(const std::vector<PointEdit>& now, const std::vector<PointEdit>& saved) {
+    const auto comparable = [](PointEdit edit) {
+        for (NamedSeries& named : edit.named)
+            if (!named.source.empty()) named.series_id = 0;
+        return edit;
+    };
+    return std::ranges::equal(now, saved, [&](const PointEdit& a, const PointEdit& b) {
+        return comparable(a).same_choice(comparable(b));
+    });
+}
+
+// Replaces the series' edits and shows its source with them; when they cannot be applied it
+// keeps the edits it had.
+bool give_edits(Series& series, std::vector<PointEdit> edits, const NamedSeriesLookup& lookup,
+                std::string* why) {
+    keep_source(series);
+    std::vector<PointEdit> had = std::exchange(series.point_edits, std::move(edits));
+    if (show_edits(series, lookup, why)) return true;
+    series.point_edits = std::move(had);
+    show_edits(series, lookup);
+    return false;
+}
+
+// A series whose edits the load replaced: the series while it lives, else the line showing
+// the same data now.
+struct EditsChange {
+    Checked<Series> series;
+    std::string source;
+    std::string label;
+    std::vector<PointEdit> before;
+    std::vector<PointEdit> after;
+};
+
+// Gives every changed series `to` in place of `from` (the edits it holds now, told by id);
+// names those found nowhere.
+void swap_edits(const std::vector<EditsChange>& changes, bool undoing,
+                const ReachableFigures& reach, const NamedSeriesLookup& lookup,
+                UndoManager& undo) {
+    std::string missing;
+    for (const EditsChange& change : changes) {
+        const std::vector<PointEdit>& from = undoing ? change.after : change.before;
+        const std::vector<PointEdit>& to = undoing ? change.before : change.after;
+        Series* series = change.series;
+        if (series == nullptr || !same_point_edits(series->point_edits, from)) {
+            series = change.source.empty() ? nullptr : first_series_where(reach, [&](const Series& s) {
+                return s.data_source == change.source && same_point_edits(s.point_edits, from);
+            });
+        }
+        if (series == nullptr) {
+            add_name(missing, shown_name(change.label));
+            continue;
+        }
+        give_edits(*series, to, lookup, nullptr);
+    }
+    if (missing.empty()) return;
+    const std::string why =
+        "\"Load workspace\" skipped the edits of " + missing + ": its target no longer exists";
+    QUORVEL_LOG_WARN("app", "Undo record {}", why);
+    undo.report_skipped(why);
+}
+
+}  // namespace
+
+RestoredEdits restore_workspace_edits(const WorkspaceData& data,
+                                      const std::vector<Figure*>& by_record,
+                                      ReachableFigures reach, UndoManager& undo) {
+    RestoredEdits out;
+    const NamedSeriesLookup lookup = lookup_in_figures(reach);
+    auto changes = std::make_shared<std::vector<EditsChange>>();
+    for (std::size_t r = 0; r < by_record.size() && r < data.figures.size(); ++r) {
+        if (by_record[r] == nullptr) continue;
+        const Data::FigureData& record = data.figures[r];
+        const std::vector<Series*> taken = series_taking(record, *by_record[r]);
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            const Data::SeriesData& saved = record.series[k];
+            if (!saved.edits) continue;
+            Series* series = taken[k];
+            if (series == nullptr || !source_points(*series)) {
+                if (!saved.edits->empty())
+                    out.not_put_back.push_back(shown_name(saved.name) + ": no such series");
+                continue;
+            }
+            std::vector<PointEdit> edits;
+            std::string why;
+            for (const Data::EditData& edit : *saved.edits) {
+                std::optional<PointEdit> made = edit_from_record(edit, by_record, reach, why);
+                if (!made) break;
+                edits.push_back(std::move(*made));
+            }
+            if (edits.size() != saved.edits->size()) {
+                out.not_put_back.push_back(shown_name(series->label_text) + ": " + why);
+                continue;
+            }
+            if (same_choices(series->point_edits, edits)) continue;
+            std::vector<PointEdit> before = series->point_edits;
+            if (!give_edits(*series, edits, lookup, &why)) {
+                out.not_put_back.push_back(shown_name(series->label_text) + ": " + why);
+                continue;
+            }
+            add_name(edits.empty() ? out.taken_off : out.put_back, shown_name(series->label_text));
+            changes->push_back({series, series->data_source, series->label_text, std::move(before),
+                                std::move(edits)});
+        }
+    }
+    if (changes->empty()) return out;
+    undo.push({"Load workspace",
+               [changes, reach, lookup, &undo] { swap_edits(*changes, true, reach, lookup, undo); },
+               [changes, reach, lookup, &undo] { swap_edits(*changes, false, reach, lookup, undo); }});
+    return out;
+}
+
+}  // namespace quorvel
