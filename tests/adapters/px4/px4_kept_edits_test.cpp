@@ -779,9 +779,9 @@ TEST_F(KeptEditsTest, AFormulaOnLiveFieldsComesBackWithTheWorkspace) {
     EXPECT_TRUE(window.ui.undo_mgr.skipped().empty()) << window.ui.undo_mgr.skipped();
     EXPECT_EQ(roll->y, rolls);
     EXPECT_EQ(pitch->y, pitches);
-    // The undo also put the view back as it was before the load, which holds the live plot
-    // still; played again, it follows the raw data.
-    canvas.axes[0]->resume_follow();
+    // The undo also puts the view back as it was before the load: the live plot followed
+    // its data then, and follows them still.
+    EXPECT_TRUE(canvas.axes[0]->follow);
     send(8, 10);
     sync.poll();
     sync.poll();

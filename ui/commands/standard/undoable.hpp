@@ -54,6 +54,7 @@ struct Axes2DView {
     AxesRef axes;
     AxisLimits x;
     AxisLimits y;
+    bool following = false;  // a live window following its newest data: put back following
 };
 
 struct Axes3DView {

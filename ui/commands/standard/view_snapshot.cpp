@@ -17,7 +17,8 @@ ViewSnapshot capture_view(FigureRef ref) {
     for (std::size_t i = 0; i < figure->axes.size(); ++i) {
         const Axes* axes = figure->axes[i].get();
         if (axes == nullptr) continue;
-        view.axes2d.push_back({AxesRef{ref, false, i, axes}, axes->x_limits(), axes->y_limits()});
+        const bool following = axes->presented_buffer_width.has_value() && axes->follow;
+        view.axes2d.push_back({AxesRef{ref, false, i, axes}, axes->x_limits(), axes->y_limits(), following});
     }
     for (std::size_t i = 0; i < figure->all_axes.size(); ++i) {
         const auto* axes = dynamic_cast<const Axes3D*>(figure->all_axes[i].get());
@@ -34,6 +35,11 @@ void restore_view(const ViewSnapshot& view) {
         Axes* axes = entry.axes.get_2d();
         if (axes == nullptr) {
             ++missing;
+            continue;
+        }
+        if (entry.following && axes->presented_buffer_width) {
+            // Its limits then were of data that have moved on since: it follows again.
+            axes->resume_follow();
             continue;
         }
         axes->xlim(entry.x.min, entry.x.max);
