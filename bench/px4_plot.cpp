@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "adapters/px4/px4_bridge.hpp"
 #include "adapters/px4/px4_canvas_sync.hpp"
@@ -83,13 +84,19 @@ void BM_PausedLiveFftFrame(benchmark::State& state) {
     quorvel::Figure figure({1400, 800});
     Px4CanvasSync sync(reader, channel.bridge, manager);
     sync.canvas_figure = &figure;
+    // A message the bridge decodes fixes the live clock's origin, as a real link does.
+    loopback::Sender().send(channel.bridge.port(), mavlink_test::frame_v1(30, std::vector<std::uint8_t>(28, 0), 39));
+    if (!loopback::wait_until([&] { return channel.bridge.first_message_time().has_value(); })) {
+        state.SkipWithError("no decoded message");
+        return;
+    }
+    std::uint64_t stamp = *channel.bridge.first_message_time();
     manager.add_live_field("ATTITUDE", "roll");
     sync.poll();
     quorvel::command_bar::apply_registry_transform(figure, "FFT");
     sync.poll();
     quorvel::Axes& axes = *figure.axes[0];
     axes.xlim(0.0, 10.0);  // the pause pill: the view held where it is
-    std::uint64_t stamp = 1'000'000 + 999 * 10'000;
     const auto push = [&](int count) {
         for (int i = 0; i < count; ++i) {
             TelemetryMessage message;

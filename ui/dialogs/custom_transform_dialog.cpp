@@ -325,7 +325,7 @@ void CustomTransformDialog::draw_formula_input() {
     ImGui::SameLine();
     const bool all_series =
         series_index_ < 0 || static_cast<std::size_t>(series_index_) >= series_info_.size();
-    ImGui::SetNextItemWidth(220.0f);
+    ImGui::SetNextItemWidth(180.0f);
     if (begin_combo("Series##xform_series",
                     all_series ? "All Visible" : series_info_[series_index_].entry.c_str())) {
         if (ImGui::Selectable("All Visible", all_series)) choose_series(-1);

@@ -317,8 +317,12 @@ bool ImGuiIntegration::defer_key_release(int key) {
     if (!initialized_) return false;
     const ImGuiIO& io = ImGui::GetIO();
     if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown)) return false;
-    // Held now, but not when the last frame started: no frame has seen this press yet.
-    if (!io.KeysDown[key] || io.KeysDownDuration[key] >= 0.0f) return false;
+    if (!io.KeysDown[key]) return false;
+    // Held now, but not when the last frame started: no frame has seen this press yet. Or a
+    // modifier that a key was pressed with since then: that key's frame must see them
+    // together (Ctrl held, A pressed and Ctrl let go before a slow frame is still Ctrl+A).
+    const bool unseen = io.KeysDownDuration[key] < 0.0f;
+    if (!unseen && !chord_waits_on(key)) return false;
     held_key_releases_.push_back(key);
     return true;
 }

@@ -608,6 +608,9 @@ private:
     std::vector<unsigned int> held_chars_;  // typed after a held-back modifier release
     void release_held_keys();
     bool modifier_release_held() const;
+    // Whether a key was pressed with `modifier` (a modifier key) held, by its event's bits,
+    // since the last frame started.
+    bool chord_waits_on(int modifier) const;
     void feed_held_chars();
     void refresh_key_mods();
     // ImGui's modifier flags from its modifier keys, as the GLFW back end sets them.

@@ -45,6 +45,16 @@ void ImGuiIntegration::read_key_mods() {
     io.KeySuper = down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
 }
 
+bool ImGuiIntegration::chord_waits_on(int modifier) const {
+    for (const ModifierKeys& m : modifier_keys) {
+        if (modifier != m.left && modifier != m.right) continue;
+        return std::any_of(chords_since_frame_.begin(), chords_since_frame_.end(), [&](const Shortcut& chord) {
+            return !is_modifier(chord.key) && (chord.mods & m.bit) != 0;
+        });
+    }
+    return false;
+}
+
 bool ImGuiIntegration::release_held(int key) const {
     return std::find(held_key_releases_.begin(), held_key_releases_.end(), key) != held_key_releases_.end();
 }

@@ -279,6 +279,37 @@ TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
     EXPECT_TRUE(mods_agree);
 }
 
+// Ctrl held over a frame, then A pressed and Ctrl let go before the next one (a slow frame):
+// that frame sees Ctrl+A, as the A's own event said, and a text field selects all of its
+// text; the characters typed after it replace the selection.
+TEST_F(WindowRoutingTest, ACtrlLetGoWithItsKeyBeforeASlowFrameIsStillACtrlChord) {
+    char text[64] = "/tmp/none.ulg";
+    auto field = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("typing");
+        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##path", text, sizeof text);
+        ImGui::End();
+    };
+    for (int i = 0; i < 3; ++i) headless_frame(field);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, press, GLFW_MOD_CONTROL);
+    headless_frame(field);  // the frame sees Ctrl held
+    WindowManager::glfw_key_callback(handle, 'A', 0, press, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, 'A', 0, release, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, release, GLFW_MOD_CONTROL);
+    for (const char c : std::string("/log")) WindowManager::glfw_char_callback(handle, c);
+    bool ctrl = false, pressed = false;
+    headless_frame([&] {
+        field();
+        ctrl = ImGui::GetIO().KeyCtrl;
+        pressed = ImGui::IsKeyPressed('A', false);
+    });
+    EXPECT_TRUE(ctrl && pressed) << "Ctrl+A, not A";
+    headless_frame(field);
+    headless_frame(field);
+    EXPECT_STREQ(text, "/log");
+}
+
 // Ctrl+A and then a path typed before the next frame (a quick typist on a slow frame): the
 // chord's frame selects the field's text, and the characters replace it in the frame after,
 // none lost to the Ctrl the chord's frame still reads as held.
