@@ -47,6 +47,19 @@ public:
     bool ready = false;
 };
 
+// The viewer's plotting on a channel's bridge, without a window.
+struct LiveView {
+    explicit LiveView(const Px4Bridge& bridge) : sync(reader, bridge, manager) {
+        manager.bridge = &bridge;
+        sync.canvas_figure = &figure;
+    }
+
+    ULogReader reader;
+    Px4PlotManager manager;
+    quorvel::Figure figure{{1400, 800}};
+    Px4CanvasSync sync;
+};
+
 // One frame of live plotting: the poll of N fields of one channel and the manual sync.
 void BM_LiveFrame(benchmark::State& state) {
     FullChannel channel;
@@ -54,12 +67,9 @@ void BM_LiveFrame(benchmark::State& state) {
         state.SkipWithError("bridge not receiving");
         return;
     }
-    ULogReader reader;
-    Px4PlotManager manager;
-    manager.bridge = &channel.bridge;
-    quorvel::Figure figure({1400, 800});
-    Px4CanvasSync sync(reader, channel.bridge, manager);
-    sync.canvas_figure = &figure;
+    LiveView view(channel.bridge);
+    Px4PlotManager& manager = view.manager;
+    Px4CanvasSync& sync = view.sync;
     const char* names[] = {"roll", "pitch", "yaw", "rollspeed", "pitchspeed", "yawspeed"};
     for (int i = 0; i < state.range(0); ++i) manager.add_live_field("ATTITUDE", names[i % 6]);
     for (auto _ : state) {
@@ -78,12 +88,10 @@ void BM_PausedLiveFftFrame(benchmark::State& state) {
         state.SkipWithError("bridge not receiving");
         return;
     }
-    ULogReader reader;
-    Px4PlotManager manager;
-    manager.bridge = &channel.bridge;
-    quorvel::Figure figure({1400, 800});
-    Px4CanvasSync sync(reader, channel.bridge, manager);
-    sync.canvas_figure = &figure;
+    LiveView view(channel.bridge);
+    Px4PlotManager& manager = view.manager;
+    Px4CanvasSync& sync = view.sync;
+    quorvel::Figure& figure = view.figure;
     // A message the bridge decodes fixes the live clock's origin, as a real link does.
     loopback::Sender().send(channel.bridge.port(), mavlink_test::frame_v1(30, std::vector<std::uint8_t>(28, 0), 39));
     if (!loopback::wait_until([&] { return channel.bridge.first_message_time().has_value(); })) {

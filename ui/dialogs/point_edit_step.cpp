@@ -22,21 +22,6 @@ struct Target {
     std::string source;
 };
 
-template <typename Keep>
-std::vector<Series*> series_where(const ReachableFigures& reach, Keep keep) {
-    std::vector<Series*> found;
-    if (!reach) return found;
-    for (Figure* figure : reach()) {
-        if (figure == nullptr) continue;
-        for (const auto& axes : figure->axes) {
-            if (!axes) continue;
-            for (const auto& series : axes->series())
-                if (series && keep(*series)) found.push_back(series.get());
-        }
-    }
-    return found;
-}
-
 void add_once(std::vector<Series*>& list, Series* series) {
     if (series != nullptr && std::find(list.begin(), list.end(), series) == list.end())
         list.push_back(series);
@@ -77,6 +62,21 @@ std::size_t add_to(const std::vector<Series*>& series, const PointEdit& edit,
 
 }  // namespace
 
+std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
+                                            const std::function<bool(const Series&)>& keep) {
+    std::vector<Series*> found;
+    if (!reach) return found;
+    for (Figure* figure : reach()) {
+        if (figure == nullptr) continue;
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            for (const auto& series : axes->series())
+                if (series && keep(*series)) found.push_back(series.get());
+        }
+    }
+    return found;
+}
+
 std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
                              ReachableFigures reach, UndoManager* undo) {
     // The figures of the targets are reachable too, whatever `reach` lists.
@@ -99,7 +99,7 @@ std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdi
                         if (Series* series = target.series;
                             series != nullptr && holds_point_edit(series->point_edits, id))
                             add_once(holders, series);
-                    for (Series* series : series_where(reach, [id](const Series& s) {
+                    for (Series* series : reachable_series_where(reach, [id](const Series& s) {
                              return holds_point_edit(s.point_edits, id);
                          }))
                         add_once(holders, series);
@@ -115,7 +115,7 @@ std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdi
                         if (Series* series = target.series) {
                             add_once(again, series);
                         } else if (!target.source.empty()) {
-                            for (Series* series : series_where(reach, [&](const Series& s) {
+                            for (Series* series : reachable_series_where(reach, [&](const Series& s) {
                                      return s.data_source == target.source;
                                  }))
                                 add_once(again, series);

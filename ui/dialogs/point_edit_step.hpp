@@ -16,6 +16,11 @@ class UndoManager;
 // drawn afresh for the same data (a figure closed and drawn again, a row that moved) is found.
 using ReachableFigures = std::function<std::vector<Figure*>()>;
 
+// The series of `reach`'s figures (2D axes) for which `keep` is true, in figure, axes and
+// series order.
+std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
+                                            const std::function<bool(const Series&)>& keep);
+
 // Applies `edit` to the points of every line or scatter series in `targets` and keeps it in
 // each one's `point_edits` (with the points before it as the series' source), so that a view
 // refilling the points applies it again. A formula's named series are read at their source

@@ -142,6 +142,28 @@ protected:
         sync.poll();
     }
 
+    // The live ATTITUDE.roll plotted (20 samples) in row `row`, with `y * 1000` applied through
+    // the dialog, paused on 0.5 to 1.5 s and a data marker on its eighth point.
+    struct LiveRoll {
+        Axes* plot = nullptr;
+        const LineSeries* roll = nullptr;
+        FormulaDialog formula;
+        DataMarkerManager markers;
+    };
+    void hold_live_roll(LiveRoll& held, std::size_t row) {
+        manager.add_live_field("ATTITUDE", "roll");
+        for (int k = 0; k < 20; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", k * 0.5}});
+        sync.poll();
+        ASSERT_EQ(figure.axes.size(), row + 1);
+        held.plot = figure.axes[row].get();
+        held.roll = line_labelled(figure, "ATTITUDE.roll");
+        ASSERT_NE(held.roll, nullptr);
+        const std::string axes = "Axes " + std::to_string(row);
+        held.formula.apply(figure, "y * 1000", axes.c_str());
+        held.plot->xlim(0.5, 1.5);  // paused on a range
+        held.markers.add(held.roll->x[7], held.roll->y[7], held.roll, 7, held.plot, 0.0, false);
+    }
+
     TempFolder folder;
     ULogReader reader;
     LiveBridge live;
@@ -558,19 +580,12 @@ TEST_F(KeptEditsTest, ARowThatMovesUpKeepsItsLinesAndWhatHangsOnThem) {
     ASSERT_TRUE(sync.open_ulog(battery_log()));
     sync.close_all_plots();
     sync.plot_field("battery_status", "voltage_v", -1);
-    manager.add_live_field("ATTITUDE", "roll");
-    for (int k = 0; k < 20; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", k * 0.5}});
-    sync.poll();
-    ASSERT_EQ(figure.axes.size(), 2u);
-    Axes* live_plot = figure.axes[1].get();
-    const LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
-    ASSERT_NE(roll, nullptr);
-
-    FormulaDialog formula;
-    formula.apply(figure, "y * 1000", "Axes 1");
-    live_plot->xlim(0.5, 1.5);  // paused on a range
-    DataMarkerManager markers;
-    markers.add(roll->x[7], roll->y[7], roll, 7, live_plot, 0.0, false);
+    LiveRoll held;
+    ASSERT_NO_FATAL_FAILURE(hold_live_roll(held, 1));
+    Axes* live_plot = held.plot;
+    const LineSeries* roll = held.roll;
+    FormulaDialog& formula = held.formula;
+    DataMarkerManager& markers = held.markers;
 
     ASSERT_TRUE(figure.axes[0]->remove_series(0));  // the last log line deleted
     sync.poll();
@@ -595,18 +610,11 @@ TEST_F(KeptEditsTest, ARowThatMovesUpKeepsItsLinesAndWhatHangsOnThem) {
 // the live plot as it is: its fields, formula, marker and pause.
 TEST_F(KeptEditsTest, OpeningALogKeepsTheLivePlot) {
     ASSERT_TRUE(live.start_receiving());
-    manager.add_live_field("ATTITUDE", "roll");
-    for (int k = 0; k < 20; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", k * 0.5}});
-    sync.poll();
-    ASSERT_EQ(figure.axes.size(), 1u);
-    Axes* live_plot = figure.axes[0].get();
-    const LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
-    ASSERT_NE(roll, nullptr);
-    FormulaDialog formula;
-    formula.apply(figure, "y * 1000");
-    live_plot->xlim(0.5, 1.5);
-    DataMarkerManager markers;
-    markers.add(roll->x[7], roll->y[7], roll, 7, live_plot, 0.0, false);
+    LiveRoll held;
+    ASSERT_NO_FATAL_FAILURE(hold_live_roll(held, 0));
+    Axes* live_plot = held.plot;
+    const LineSeries* roll = held.roll;
+    DataMarkerManager& markers = held.markers;
 
     const std::string path = battery_log();
     for (int opened = 0; opened < 2; ++opened) {

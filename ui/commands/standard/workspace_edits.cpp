@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "data/transform_registry.hpp"
 #include "io/workspace.hpp"
 #include "ui/commands/undo_manager.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/interaction/workspace_markers.hpp"
 
 namespace quorvel {
@@ -54,18 +56,10 @@ std::vector<Series*> series_taking(const Data::FigureData& record, Figure& figur
     return taken;
 }
 
-template <typename Keep>
-Series* first_series_where(const ReachableFigures& reach, Keep keep) {
-    if (!reach) return nullptr;
-    for (Figure* figure : reach()) {
-        if (figure == nullptr) continue;
-        for (const auto& axes : figure->axes) {
-            if (!axes) continue;
-            for (const auto& series : axes->series())
-                if (series && keep(*series)) return series.get();
-        }
-    }
-    return nullptr;
+Series* first_series_where(const ReachableFigures& reach,
+                           const std::function<bool(const Series&)>& keep) {
+    const std::vector<Series*> found = reachable_series_where(reach, keep);
+    return found.empty() ? nullptr : found.front();
 }
 
 // The series a saved formula names, as it stands now: by its source among `reach`'s figures,
