@@ -100,6 +100,15 @@ protected:
         EXPECT_TRUE(dock.is_over_splitter(static_cast<float>(sx), 200));
         return sx;
     }
+    // A text field that takes the keyboard, in a window of its own.
+    static void path_field(char* text, std::size_t size) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("typing");
+        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##path", text, size);
+        ImGui::End();
+    }
+
     // One interface frame of the window, with `during` run inside it.
     template <typename During>
     void headless_frame(During&& during) {
@@ -284,13 +293,7 @@ TEST_F(WindowRoutingTest, AKeyTappedBetweenFramesIsSeenByTheNextFrame) {
 // text; the characters typed after it replace the selection.
 TEST_F(WindowRoutingTest, ACtrlLetGoWithItsKeyBeforeASlowFrameIsStillACtrlChord) {
     char text[64] = "/tmp/none.ulg";
-    auto field = [&] {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::Begin("typing");
-        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-        ImGui::InputText("##path", text, sizeof text);
-        ImGui::End();
-    };
+    auto field = [&] { path_field(text, sizeof text); };
     for (int i = 0; i < 3; ++i) headless_frame(field);
     WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, press, GLFW_MOD_CONTROL);
     headless_frame(field);  // the frame sees Ctrl held
@@ -315,13 +318,7 @@ TEST_F(WindowRoutingTest, ACtrlLetGoWithItsKeyBeforeASlowFrameIsStillACtrlChord)
 // none lost to the Ctrl the chord's frame still reads as held.
 TEST_F(WindowRoutingTest, TextTypedRightAfterACtrlChordReplacesTheSelection) {
     char text[64] = "old/path";
-    auto field = [&] {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::Begin("typing");
-        if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-        ImGui::InputText("##path", text, sizeof text);
-        ImGui::End();
-    };
+    auto field = [&] { path_field(text, sizeof text); };
     for (int i = 0; i < 3; ++i) headless_frame(field);
     WindowManager::glfw_key_callback(handle, GLFW_KEY_LEFT_CONTROL, 0, press, GLFW_MOD_CONTROL);
     WindowManager::glfw_key_callback(handle, 'A', 0, press, GLFW_MOD_CONTROL);
