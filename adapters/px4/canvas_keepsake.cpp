@@ -25,6 +25,9 @@ CanvasKeepsake take_canvas_keepsake(Figure& figure, const DataMarkerManager& mar
         if (!axes) continue;
         for (const auto& series : axes->series())
             if (series) row.emplace_back(series->label_text, series->visible);
+        // A zoom, a pan, or a live plot's pause: limits the user stored.
+        if (axes->stored_xlim || axes->stored_ylim)
+            keepsake.views.push_back({axes->title(), axes->stored_xlim, axes->stored_ylim});
     }
     capture_markers(markers, {&figure}, keepsake.markers);
     return keepsake;
@@ -43,6 +46,15 @@ KeepsakeGiven give_canvas_keepsake(const CanvasKeepsake& keepsake, Figure& figur
             ++given.hidden;
         }
     }
+    for (const CanvasKeepsake::View& view : keepsake.views) {
+        for (const auto& axes : figure.axes) {
+            if (!axes || axes->title() != view.title) continue;
+            if (view.x) axes->xlim(view.x->min, view.x->max);
+            if (view.y) axes->ylim(view.y->min, view.y->max);
+            ++given.views;
+            break;
+        }
+    }
     for (const WorkspaceData::MarkerData& marker : keepsake.markers) {
         const MarkerTarget target = find_marker_target(marker, {&figure});
         if (target.series != nullptr &&
@@ -58,11 +70,12 @@ KeepsakeGiven give_canvas_keepsake(const CanvasKeepsake& keepsake, Figure& figur
 std::string canvas_replaced_note(const CanvasKeepsake& keepsake, const KeepsakeGiven& given,
                                  const std::string& what, const std::string& new_title) {
     std::string note = keepsake.title + " closed; " + what + " is drawn again as " + new_title;
-    std::string kept;
-    if (given.hidden > 0) kept = counted(given.hidden, "hidden line", "hidden lines");
-    if (given.markers > 0)
-        kept += (kept.empty() ? "" : " and ") + counted(given.markers, "marker", "markers");
-    if (!kept.empty()) note += ", with its " + kept;
+    std::vector<std::string> kept;
+    if (given.hidden > 0) kept.push_back(counted(given.hidden, "hidden line", "hidden lines"));
+    if (given.markers > 0) kept.push_back(counted(given.markers, "marker", "markers"));
+    if (given.views > 0) kept.push_back(counted(given.views, "plot's view", "plots' views"));
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        note += (k == 0 ? ", with its " : k + 1 == kept.size() ? " and " : ", ") + kept[k];
     if (given.markers_missed > 0)
         note += "; " + counted(given.markers_missed, "marker", "markers") +
                 " found no point there and went";

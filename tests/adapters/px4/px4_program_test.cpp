@@ -109,9 +109,9 @@ TEST_F(Px4ProgramRun, CanvasFigureLeavingIsReplacedAndTheRunGoesOn) {
 
 // Closing the canvas while another tab is open brings the plots back in a new figure with
 // what the user set on the closed one: the lines hidden stay hidden (also through later
-// syncs) and the markers sit on the same points; the status bar says where the plots went
-// and what came along.
-TEST_F(Px4ProgramRun, ClosingTheCanvasKeepsHiddenLinesAndMarkersAndSaysSo) {
+// syncs), the markers sit on the same points and a zoomed plot keeps its view; the status
+// bar says where the plots went and what came along.
+TEST_F(Px4ProgramRun, ClosingTheCanvasKeepsHiddenLinesMarkersAndViewsAndSaysSo) {
     const FigureId first = canvas_id();
     Figure& closing = *program->canvas_figure();
     ASSERT_GE(closing.axes.size(), 2u);
@@ -125,6 +125,8 @@ TEST_F(Px4ProgramRun, ClosingTheCanvasKeepsHiddenLinesAndMarkersAndSaysSo) {
     const std::string hidden_label = hidden.label_text;
     DataInteraction& di = *main->ui_ctx->data_interaction;
     ASSERT_TRUE(di.pin_marker(closing.axes[m]->series()[0].get(), 1, closing.axes[m].get()));
+    closing.axes[a]->xlim(1.25, 2.5);  // zoomed in
+    closing.axes[a]->ylim(-0.5, 0.5);
     const std::string closed_title = figures->get_title(first);
     figures->queue_create();
     steps(2);
@@ -143,11 +145,14 @@ TEST_F(Px4ProgramRun, ClosingTheCanvasKeepsHiddenLinesAndMarkersAndSaysSo) {
         ASSERT_EQ(di.markers.size(), 1u);
         EXPECT_EQ(di.markers.markers()[0].series.get(), now.axes[m]->series()[0].get());
         EXPECT_EQ(di.markers.markers()[0].point_index, 1u);
+        EXPECT_EQ(now.axes[a]->x_limits(), (AxisLimits{1.25, 2.5}));
+        EXPECT_EQ(now.axes[a]->y_limits(), (AxisLimits{-0.5, 0.5}));
         steps(3);
     }
     EXPECT_EQ(main->ui_ctx->imgui->status_note,
               closed_title + " closed; the log's figure is drawn again as " +
-                  figures->get_title(canvas_id()) + ", with its 1 hidden line and 1 marker");
+                  figures->get_title(canvas_id()) +
+                  ", with its 1 hidden line, 1 marker and 1 plot's view");
 }
 
 // The viewer's per-frame work does not hang on the canvas being shown: with another tab in
