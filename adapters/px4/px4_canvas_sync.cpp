@@ -40,6 +40,16 @@ void remove_from(Axes& axes, const Series* series) {
     }
 }
 
+// Takes `axes` out of the figure's column, through the figure; the rows below move up.
+void remove_axes_of(Figure& figure, const Axes* axes) {
+    for (std::size_t slot = 0; slot < figure.axes.size(); ++slot) {
+        if (figure.axes[slot].get() == axes) {
+            figure.remove_axes(slot);
+            return;
+        }
+    }
+}
+
 std::string preset_key(const AutoPlotGroup& group) { return "preset " + group.title; }
 
 }  // namespace
@@ -140,10 +150,14 @@ void Px4CanvasSync::rebuild_figure_axes(int rows) {
     drawn_.clear();
 }
 
-Px4CanvasSync::DrawnRow* Px4CanvasSync::drawn_row(const std::string& key) {
+const Px4CanvasSync::DrawnRow* Px4CanvasSync::drawn_row(const std::string& key) const {
     const auto found = std::find_if(drawn_.begin(), drawn_.end(),
                                     [&](const DrawnRow& row) { return row.key == key; });
     return found != drawn_.end() ? &*found : nullptr;
+}
+
+Px4CanvasSync::DrawnRow* Px4CanvasSync::drawn_row(const std::string& key) {
+    return const_cast<DrawnRow*>(std::as_const(*this).drawn_row(key));
 }
 
 Axes* Px4CanvasSync::canvas_axes(const DrawnRow& row) const {
@@ -166,9 +180,8 @@ std::vector<Px4CanvasSync::LineEntry> Px4CanvasSync::field_entries(bool live) co
 }
 
 bool Px4CanvasSync::holds_foreign_series(const std::string& key) const {
-    const auto row = std::find_if(drawn_.begin(), drawn_.end(),
-                                  [&](const DrawnRow& drawn) { return drawn.key == key; });
-    if (row == drawn_.end()) return false;
+    const DrawnRow* row = drawn_row(key);
+    if (row == nullptr) return false;
     const Axes* axes = canvas_axes(*row);
     if (axes == nullptr) return false;
     const auto drawn_lines = static_cast<std::size_t>(std::count_if(
@@ -220,14 +233,7 @@ void Px4CanvasSync::drop_log_rows() {
             ++row;
             continue;
         }
-        if (Axes* axes = canvas_axes(*row)) {
-            for (std::size_t slot = 0; slot < figure->axes.size(); ++slot) {
-                if (figure->axes[slot].get() == axes) {
-                    figure->remove_axes(slot);
-                    break;
-                }
-            }
-        }
+        if (const Axes* axes = canvas_axes(*row)) remove_axes_of(*figure, axes);
         row = drawn_.erase(row);
     }
     synced_list_revision_ = -1;
@@ -284,13 +290,7 @@ std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans)
             ++row;
             continue;
         }
-        const Axes* axes = row->axes;
-        for (std::size_t slot = 0; slot < figure.axes.size(); ++slot) {
-            if (figure.axes[slot].get() == axes) {
-                figure.remove_axes(slot);
-                break;
-            }
-        }
+        remove_axes_of(figure, row->axes);
         row = drawn_.erase(row);
     }
 
@@ -495,15 +495,20 @@ void Px4CanvasSync::note_edit_failure(const std::string& source, const std::stri
     if (told == text) return;
     told = text;
     QUORVEL_LOG_WARN("px4", "{}", text);
-    edit_notice_ = text;
-    if (unfollowed_.size() > 1) edit_notice_ += " (and " + std::to_string(unfollowed_.size() - 1) + " more)";
+    tell_unfollowed(text);
 }
 
 void Px4CanvasSync::note_edit_success(const std::string& source) {
     if (unfollowed_.erase(source) == 0) return;
-    edit_notice_.clear();
-    if (unfollowed_.empty()) return;
-    edit_notice_ = unfollowed_.begin()->second;
+    if (unfollowed_.empty()) {
+        edit_notice_.clear();
+        return;
+    }
+    tell_unfollowed(unfollowed_.begin()->second);
+}
+
+void Px4CanvasSync::tell_unfollowed(const std::string& first) {
+    edit_notice_ = first;
     if (unfollowed_.size() > 1) edit_notice_ += " (and " + std::to_string(unfollowed_.size() - 1) + " more)";
 }
 

@@ -128,6 +128,7 @@ private:
     // Whether the row of `key` holds a series the sync did not draw (a paste), which keeps
     // the row after its last field went.
     bool holds_foreign_series(const std::string& key) const;
+    const DrawnRow* drawn_row(const std::string& key) const;
     DrawnRow* drawn_row(const std::string& key);
     // The row's axes while it is one of the canvas figure's; null otherwise.
     Axes* canvas_axes(const DrawnRow& row) const;
@@ -158,6 +159,8 @@ private:
     void note_edit_failure(const std::string& source, const std::string& label,
                            const std::string& why);
     void note_edit_success(const std::string& source);
+    // The notice: `first`, and how many more lines cannot follow their data.
+    void tell_unfollowed(const std::string& first);
 
     // For a column without fields: "PX4 Live Telemetry" while the bridge receives, else
     // "PX4 ULog Fields" with a log open, else "PX4".

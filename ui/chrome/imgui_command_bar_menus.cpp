@@ -210,8 +210,7 @@ bool apply_registry_transform(Figure& figure, const std::string& name, UndoManag
         }
     }
     // Kept with each series, so that a view refilling its points applies it again.
-    if (!reach) reach = [own = Checked<Figure>(&figure)] { return std::vector<Figure*>{own.get()}; };
-    apply_point_edit(targets, *edit, std::move(reach), undo);
+    apply_point_edit(targets, *edit, reach ? std::move(reach) : figure_alone(figure), undo);
     for (const auto& axes : figure.axes) {
         if (axes) axes->auto_fit();
     }

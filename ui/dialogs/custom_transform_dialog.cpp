@@ -542,9 +542,8 @@ void CustomTransformDialog::apply_transform() {
     }
     // Kept with each series, so that a view refilling its points (a live field, a log field
     // when another is added) applies the formula again.
-    ReachableFigures reach = reachable_;
-    if (!reach) reach = [own = Checked<Figure>(&figure)] { return std::vector<Figure*>{own.get()}; };
-    const std::size_t changed = apply_point_edit(targets, *edit, reach, undo_manager_);
+    const std::size_t changed =
+        apply_point_edit(targets, *edit, reachable_ ? reachable_ : figure_alone(figure), undo_manager_);
     if (changed == 0) {
         // Closing here would look like success; the dialog stays so the choice can be mended.
         apply_refusal_ = targets.empty()

@@ -62,6 +62,10 @@ std::size_t add_to(const std::vector<Series*>& series, const PointEdit& edit,
 
 }  // namespace
 
+ReachableFigures figure_alone(Figure& figure) {
+    return [own = Checked<Figure>(&figure)] { return std::vector<Figure*>{own.get()}; };
+}
+
 std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
                                             const std::function<bool(const Series&)>& keep) {
     std::vector<Series*> found;
@@ -79,7 +83,6 @@ std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
 
 std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
                              ReachableFigures reach, UndoManager* undo) {
-    // The figures of the targets are reachable too, whatever `reach` lists.
     const NamedSeriesLookup lookup = lookup_in_figures(reach);
     auto changed = std::make_shared<std::vector<Target>>();
     std::vector<Series*> points;

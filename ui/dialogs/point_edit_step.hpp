@@ -16,6 +16,9 @@ class UndoManager;
 // drawn afresh for the same data (a figure closed and drawn again, a row that moved) is found.
 using ReachableFigures = std::function<std::vector<Figure*>()>;
 
+// `figure` alone, while it lives: for an edit applied where no other figure is known.
+ReachableFigures figure_alone(Figure& figure);
+
 // The series of `reach`'s figures (2D axes) for which `keep` is true, in figure, axes and
 // series order.
 std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
@@ -30,7 +33,8 @@ std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
 // series holding it among `reach`'s figures, wherever its line went, and shows each one's
 // source with its other edits; redo applies it again to the series it changed, or to those
 // showing the same data now. A step that finds nothing says so through the undo manager.
-// Other kinds are skipped; returns how many series changed.
+// Other kinds are skipped; returns how many series changed. `reach` also lists the figures of
+// the series a formula names.
 std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
                              ReachableFigures reach, UndoManager* undo);
 
