@@ -219,13 +219,26 @@ std::string format_readout(double value, double resolution) {
         }
         const int most = std::max(0, 17 - whole_digits);
         places = std::clamp(places, 0, most);
-        append_chars(text,
-                     std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                   places),
-                     buffer);
+        const auto fixed = [&](double shown, int at) {
+            std::string out;
+            append_chars(out,
+                         std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::fixed, at),
+                         buffer);
+            return out;
+        };
+        text = fixed(value, places);
+        int keep_places = std::min(needed, most);
+        // Two values a step apart that sit halfway between the step's places (123456.05 and
+        // 123456.15, which binary holds a hair either side of the half) can round alike at
+        // that place: such a value keeps the next place.
+        if (usable_step(resolution) && places == needed && places < most &&
+            (fixed(value - resolution, places) == text || fixed(value + resolution, places) == text)) {
+            text = fixed(value, places + 1);
+            keep_places = places + 1;
+        }
         const std::size_t point = text.find('.');
         if (point != std::string::npos) {
-            const std::size_t keep = static_cast<std::size_t>(std::min(needed, most));
+            const auto keep = static_cast<std::size_t>(keep_places);
             while (text.back() == '0' && text.size() - point - 1 > keep) text.pop_back();
             if (text.back() == '.') text.pop_back();
         }

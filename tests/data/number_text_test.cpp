@@ -133,6 +133,10 @@ TEST(NumberTextTest, ReadoutsTellNeighboursApartAndNoMore) {
         // A log's seconds at 250 Hz, a double latitude drifting by nanodegrees.
         {1174.058246, 1174.062246, "1174.058"},
         {47.3977421391, 47.3977421377, "47.397742139"},
+        // Halfway between the step's places: binary holds one a hair over the half and the
+        // other a hair under, so both would round to 123456.1.
+        {123456.05, 123456.15, "123456.05"},
+        {123456.15, 123456.05, "123456.15"},
     };
     for (const Case& c : cases) {
         const double step = std::fabs(c.neighbour - c.sample);
