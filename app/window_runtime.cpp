@@ -336,7 +336,7 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
     // A paused live plot keeps its view while its series go on taking newer samples beyond
     // it: it is measured against the data it held when it stopped following, so that a still
     // view reads a still zoom. Once it follows again its data are measured anew.
-    const bool paused_stream = axes->presented_buffer_width.has_value() && !axes->follow;
+    const bool paused_stream = axes->stream_paused();
     dirty = paused_stream ? false : dirty || ctx.data_extent_held;
     ctx.data_extent_held = paused_stream;
     const AxisLimits view = axes->x_limits();

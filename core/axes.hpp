@@ -86,6 +86,9 @@ public:
     void resume_follow();
     // The newest x as the data source reports it; non-finite values are ignored.
     void set_presented_buffer_right_edge(double t);
+    // A streaming window that follows the newest data, or one the user paused.
+    bool follows_stream() const { return presented_buffer_width.has_value() && follow; }
+    bool stream_paused() const { return presented_buffer_width.has_value() && !follow; }
 
     // Forgets stored limits so both ranges follow the data again.
     void auto_fit() override;

@@ -43,13 +43,19 @@ public:
                                  bool inspector_visible, float inspector_width,
                                  bool nav_rail_expanded);
     // Puts limits, grid flags, 3D views and series visibility of the records back onto the
-    // figures, record i onto figure i. Always true. (Edits need an undo step and are the
+    // figures, record i onto figure i, each series record onto the series taking it (see
+    // `series_taking`). Always true. (Edits need an undo step and are the
     // load command's.)
     static bool apply(const WorkspaceData& data, std::vector<Figure*> figures);
 
     // The series of a figure in the order of its record's series: those of the 3D axes, then
     // those of the 2D axes, empty slots left out.
     static std::vector<Series*> recorded_series(Figure& figure);
+    // The series that take the figure record's series records, record by record (null:
+    // none): the series at the record's position when it has the record's name, else the
+    // first series of that name that no other record took. A series moved since the save
+    // gets its own record, not the one of its old place.
+    static std::vector<Series*> series_taking(const WorkspaceData::FigureData& record, Figure& figure);
 
     // Replaces the file as a whole (see AtomicFile): on failure the previous file stays and
     // a log line says why, as does `why` (may be null).

@@ -1,4 +1,5 @@
 // Workspace::capture and Workspace::apply: between live figures and the workspace record.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -243,9 +244,9 @@ bool Workspace::apply(const WorkspaceData& data, std::vector<Figure*> figures) {
         for (const Data::AxisData& axes : record.axes) {
             if (AxesBase* target = named_axes(*figures[i], axes)) apply_axes(axes, record, *target);
         }
-        const std::vector<Series*> series = recorded_series(*figures[i]);
-        for (std::size_t k = 0; k < series.size() && k < record.series.size(); ++k)
-            series[k]->visible = record.series[k].visible;
+        const std::vector<Series*> series = series_taking(record, *figures[i]);
+        for (std::size_t k = 0; k < series.size(); ++k)
+            if (series[k] != nullptr) series[k]->visible = record.series[k].visible;
     }
     return true;
 }
@@ -256,6 +257,24 @@ std::vector<Series*> Workspace::recorded_series(Figure& figure) {
         for (const auto& s : entry.axes->series())
             if (s) list.push_back(s.get());
     return list;
+}
+
+std::vector<Series*> Workspace::series_taking(const Data::FigureData& record, Figure& figure) {
+    const std::vector<Series*> live = recorded_series(figure);
+    std::vector<Series*> taken(record.series.size(), nullptr);
+    for (std::size_t k = 0; k < taken.size() && k < live.size(); ++k)
+        if (live[k]->label_text == record.series[k].name) taken[k] = live[k];
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        if (taken[k] != nullptr || record.series[k].name.empty()) continue;
+        for (Series* series : live) {
+            if (series->label_text != record.series[k].name ||
+                std::find(taken.begin(), taken.end(), series) != taken.end())
+                continue;
+            taken[k] = series;
+            break;
+        }
+    }
+    return taken;
 }
 
 }  // namespace quorvel

@@ -127,7 +127,7 @@ void Px4CanvasSync::poll() {
 }
 
 bool Px4CanvasSync::paused(const DrawnRow& row, const Axes& axes) {
-    return row.live_window && axes.presented_buffer_width.has_value() && !axes.follow;
+    return row.live_window && axes.stream_paused();
 }
 
 void Px4CanvasSync::hold_live_fields_while_paused() {

@@ -209,6 +209,24 @@ TEST(WorkspaceApply, AMixedFigureGetsBackItsViewsOfBothKinds) {
     EXPECT_FALSE(plot.series()[1]->visible);
 }
 
+// A series that moved since the save (deleted and plotted again, so now after the other) gets
+// its own record's visibility, not that of the series in its old place.
+TEST(WorkspaceApply, AMovedSeriesKeepsItsOwnVisibility) {
+    Figure figure(FigureConfig{100, 100});
+    Axes& axes = figure.subplot(1, 1, 1);
+    axes.line(xs, ys).label("volts");
+    axes.line(xs, ys).label("amps").visible = false;
+    const WorkspaceData data = Workspace::capture({&figure}, 0, "night", true, 320, false);
+
+    ASSERT_TRUE(axes.remove_series(0));
+    axes.line(xs, ys).label("volts");  // now second
+    axes.series()[0]->visible = true;
+    EXPECT_TRUE(Workspace::apply(data, {&figure}));
+    EXPECT_EQ(axes.series()[0]->label_text, "amps");
+    EXPECT_FALSE(axes.series()[0]->visible);
+    EXPECT_TRUE(axes.series()[1]->visible);
+}
+
 TEST(WorkspaceApply, CountsOfRecordsAndFiguresMayDiffer) {
     Figure one(FigureConfig{100, 100}), two(FigureConfig{100, 100});
     for (Figure* f : {&one, &two}) {

@@ -21,8 +21,6 @@ constexpr float min_stream_window = 0.1f;   // seconds
 constexpr float max_stream_window = 86400.0f;
 constexpr float page_scroll_step = 40.0f;   // pixels per wheel unit
 
-bool follows_stream(const Axes& axes) { return axes.presented_buffer_width.has_value() && axes.follow; }
-
 void scale_stream_window(Axes& axes, float factor) {
     axes.presented_buffer(std::clamp(factor * *axes.presented_buffer_width, min_stream_window, max_stream_window));
 }
@@ -161,7 +159,7 @@ void InputHandler::move_right_zoom(double x, double y) {
     const double ax = zoom_anchor_[0];
     const double ay = zoom_anchor_[1];
     if (zoom_axis_ == 1 || zoom_axis_ == 3) {
-        if (follows_stream(axes)) {
+        if (axes.follows_stream()) {
             scale_stream_window(axes, fx);
         } else {
             const AxisLimits xl = axes.x_limits();
@@ -283,7 +281,7 @@ void InputHandler::on_scroll(double /*x_offset*/, double y_offset, double cx, do
     Axes& axes = *active_axes_;
     cancel_view_animations(&axes);
     const float f = std::clamp(std::pow(0.8f, static_cast<float>(y_offset)), 0.1f, 10.0f);
-    if (follows_stream(axes)) {
+    if (axes.follows_stream()) {
         scale_stream_window(axes, f);
         return;
     }

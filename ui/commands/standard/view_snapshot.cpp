@@ -17,7 +17,7 @@ ViewSnapshot capture_view(FigureRef ref) {
     for (std::size_t i = 0; i < figure->axes.size(); ++i) {
         const Axes* axes = figure->axes[i].get();
         if (axes == nullptr) continue;
-        const bool following = axes->presented_buffer_width.has_value() && axes->follow;
+        const bool following = axes->follows_stream();
         view.axes2d.push_back({AxesRef{ref, false, i, axes}, axes->x_limits(), axes->y_limits(), following});
     }
     for (std::size_t i = 0; i < figure->all_axes.size(); ++i) {

@@ -37,25 +37,6 @@ std::string shown_name(const std::string& label) {
     return label.empty() ? std::string("an unnamed series") : label;
 }
 
-// The live series that take the figure's series records, record by record (null: none).
-std::vector<Series*> series_taking(const Data::FigureData& record, Figure& figure) {
-    const std::vector<Series*> live = Workspace::recorded_series(figure);
-    std::vector<Series*> taken(record.series.size(), nullptr);
-    for (std::size_t k = 0; k < taken.size() && k < live.size(); ++k)
-        if (live[k]->label_text == record.series[k].name) taken[k] = live[k];
-    for (std::size_t k = 0; k < taken.size(); ++k) {
-        if (taken[k] != nullptr || record.series[k].name.empty()) continue;
-        for (Series* series : live) {
-            if (series->label_text != record.series[k].name ||
-                std::find(taken.begin(), taken.end(), series) != taken.end())
-                continue;
-            taken[k] = series;
-            break;
-        }
-    }
-    return taken;
-}
-
 Series* first_series_where(const ReachableFigures& reach,
                            const std::function<bool(const Series&)>& keep) {
     const std::vector<Series*> found = reachable_series_where(reach, keep);
@@ -206,7 +187,7 @@ RestoredEdits restore_workspace_edits(const WorkspaceData& data,
     for (std::size_t r = 0; r < by_record.size() && r < data.figures.size(); ++r) {
         if (by_record[r] == nullptr) continue;
         const Data::FigureData& record = data.figures[r];
-        const std::vector<Series*> taken = series_taking(record, *by_record[r]);
+        const std::vector<Series*> taken = Workspace::series_taking(record, *by_record[r]);
         for (std::size_t k = 0; k < taken.size(); ++k) {
             const Data::SeriesData& saved = record.series[k];
             if (!saved.edits) continue;

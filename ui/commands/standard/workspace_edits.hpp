@@ -22,9 +22,8 @@ struct RestoredEdits {
 // Gives each series that takes a record of the file (`by_record`: the live figures in the order
 // of the file's figure records, null where none) the edits its record keeps, when its own differ
 // from them, and shows its points with them: a line whose data refresh applies them again, and
-// undo can take them off. A record takes the series at its position in the figure (see
-// `Workspace::recorded_series`) when that series has the record's name, else the first series
-// of that name in the figure that no other record took. A series whose edits already are the
+// undo can take them off. A record goes to the series that takes it (see
+// `Workspace::series_taking`), as its visibility does. A series whose edits already are the
 // saved ones keeps them (their ids and undo steps stay); a record without an edit list (a file
 // written before edits were kept) changes nothing. A formula's series are found by their data
 // source among `reach`'s figures, or, without one, by their place as markers are. A series
