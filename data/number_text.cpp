@@ -192,8 +192,7 @@ bool usable_step(double step) { return step > 0.0 && std::isfinite(step); }
 
 int readout_decimals(double resolution, double value) {
     if (!usable_step(resolution) || !std::isfinite(value)) return 0;
-    // The place of the step's leading digit: values a step apart then never read alike, and
-    // no place beyond it is shown (a latitude sent in 1e-7 degrees reads its seven places).
+    // The place of the step's leading digit: places past it that read zero are not shown.
     return std::clamp(-step_exponent(resolution, value), 0, 17);
 }
 
@@ -211,34 +210,28 @@ std::string format_readout(double value, double resolution) {
     if (magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e17)) {
         const int whole_digits =
             magnitude >= 1.0 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
+        // Rounded one place past the step's leading digit, so that a value keeps the digits it
+        // was logged with (47.397742183 a step of 2.2e-8 from its neighbour) and two values a
+        // step apart never round alike; that place goes again when it reads zero (a latitude
+        // sent in 1e-7 degrees reads its seven places), and is not taken past the sixteen
+        // digits a double gives back as written (1710773360.054000 is not 1710773360.0539999).
+        const bool guard = usable_step(resolution) && whole_digits + needed + 1 <= 16;
+        const int rounded_at = guard ? needed + 1 : needed;
         // At least six significant digits, as a "%g" readout gives; at most seventeen.
-        int places = std::max(needed, 6 - std::max(whole_digits, 1));
+        int places = std::max(rounded_at, 6 - std::max(whole_digits, 1));
         if (magnitude > 0.0 && magnitude < 1.0) {
             const int leading_zeros = static_cast<int>(std::ceil(-std::log10(magnitude))) - 1;
             places = std::max(places, leading_zeros + 6);
         }
         const int most = std::max(0, 17 - whole_digits);
         places = std::clamp(places, 0, most);
-        const auto fixed = [&](double shown, int at) {
-            std::string out;
-            append_chars(out,
-                         std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::fixed, at),
-                         buffer);
-            return out;
-        };
-        text = fixed(value, places);
-        int keep_places = std::min(needed, most);
-        // Two values a step apart that sit halfway between the step's places (123456.05 and
-        // 123456.15, which binary holds a hair either side of the half) can round alike at
-        // that place: such a value keeps the next place.
-        if (usable_step(resolution) && places == needed && places < most &&
-            (fixed(value - resolution, places) == text || fixed(value + resolution, places) == text)) {
-            text = fixed(value, places + 1);
-            keep_places = places + 1;
-        }
+        append_chars(text,
+                     std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                   places),
+                     buffer);
         const std::size_t point = text.find('.');
         if (point != std::string::npos) {
-            const auto keep = static_cast<std::size_t>(keep_places);
+            const std::size_t keep = static_cast<std::size_t>(std::min(needed, most));
             while (text.back() == '0' && text.size() - point - 1 > keep) text.pop_back();
             if (text.back() == '.') text.pop_back();
         }

@@ -28,7 +28,8 @@ std::string format_shortest(double value);
 
 // A value for a readout (hover card, data tip, measure, statistics): fixed notation with the
 // places that tell apart two values `resolution` apart (the spacing of neighbouring samples,
-// or what a pixel spans), at least six significant digits but no zeros beyond those places;
+// or what a pixel spans) and one more unless it reads zero, at least six significant digits
+// but no zeros beyond those places;
 // scientific notation for very large and very small magnitudes. Zero never reads "-0".
 std::string format_readout(double value, double resolution);
 // The places after the point down to the leading digit of a step of `resolution` between

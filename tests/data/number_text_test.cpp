@@ -108,9 +108,10 @@ TEST(NumberTextTest, ShortestTextReadsBack) {
     for (const auto& [value, text] : cases) EXPECT_EQ(format_shortest(value), text);
 }
 
-// A readout shows the places that tell a sample from its neighbour, and no more: a latitude
-// sent in 1e-7 degrees reads its seven places whether the step measured between two samples
-// lands a hair over 1e-7 or a hair under, and microseconds since 1970 read whole.
+// A readout shows the places that tell a sample from its neighbour, one more where it is not a
+// zero (a double keeps the digits it was logged with), and no padded zeros: a latitude sent in
+// 1e-7 degrees reads its seven places whether the step measured between two samples lands a
+// hair over 1e-7 or a hair under, and microseconds since 1970 read whole.
 TEST(NumberTextTest, ReadoutsTellNeighboursApartAndNoMore) {
     struct Case {
         double sample, neighbour;
@@ -129,10 +130,11 @@ TEST(NumberTextTest, ReadoutsTellNeighboursApartAndNoMore) {
         {1710773367123456.0, 1710773367127456.0, "1710773367123456"},
         {1710773367123456 / 1e6, 1710773367123457 / 1e6, "1710773367.123456"},  // step 9.5e-7
         {1710773360054000 / 1e6, 1710773360054001 / 1e6, "1710773360.054000"},  // step 1.19e-6
-        {1710773367123456 / 1e6, 1710773367127456 / 1e6, "1710773367.123"},
+        {1710773367123456 / 1e6, 1710773367127456 / 1e6, "1710773367.1235"},
         // A log's seconds at 250 Hz, a double latitude drifting by nanodegrees.
-        {1174.058246, 1174.062246, "1174.058"},
-        {47.3977421391, 47.3977421377, "47.397742139"},
+        {1174.058246, 1174.062246, "1174.0582"},
+        {47.3977421391, 47.3977421377, "47.3977421391"},
+        {47.397742183, 47.397742161, "47.397742183"},
         // Halfway between the step's places: binary holds one a hair over the half and the
         // other a hair under, so both would round to 123456.1.
         {123456.05, 123456.15, "123456.05"},

@@ -116,7 +116,7 @@ TEST_F(LoggedPrecisionTest, HoverCardReadsTheSampleAsLogged) {
     ASSERT_EQ(nearest.point_index, 2u);
     const PointReadout card = point_readout(nearest.data_x, nearest.data_y, nearest.slope,
                                             nearest.steps);
-    EXPECT_EQ(card.y, "47.397742139");  // 47.3977421377 and 47.3977421352 beside it
+    EXPECT_EQ(card.y, "47.3977421391");  // as logged
     EXPECT_EQ(card.x, "0.508");
 }
 

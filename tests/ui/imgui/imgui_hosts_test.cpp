@@ -319,7 +319,7 @@ TEST(StatusBarText, Readouts) {
     } pointers[] = {
         {1.5, -0.25, 0.01, 0.01, "X: 1.50  Y: -0.25"},
         {16.75, 47.39774235, 0.02, 1e-9, "X: 16.75  Y: 47.397742350"},
-        {1710773367.123456, 0.5, 1e-5, 0.001, "X: 1710773367.12346  Y: 0.500"},
+        {1710773367.123456, 0.5, 1e-5, 0.001, "X: 1710773367.123456  Y: 0.500"},
     };
     for (const auto& p : pointers)
         EXPECT_EQ(ui::cursor_readout(true, p.x, p.y, p.pixel_x, p.pixel_y), p.text);

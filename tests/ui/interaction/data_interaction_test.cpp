@@ -464,8 +464,8 @@ TEST_F(DataInteractionTest, RegionStatisticsAgreeWithNumpy) {
 }
 
 // A latitude drifting by nanodegrees at 250 Hz, zoomed to its drift: the data tip, the
-// region's statistics and a measure all show the drift, to the places that tell the samples
-// apart and no further.
+// region's statistics and a measure all show the drift, with the digits it was logged with
+// and no padded zeros.
 TEST_F(DataInteractionTest, ReadoutsShowANanodegreeDrift) {
     Plot p;
     const std::vector<double> x{1174.054246, 1174.058246, 1174.062246};
@@ -479,7 +479,7 @@ TEST_F(DataInteractionTest, ReadoutsShowANanodegreeDrift) {
     DataMarkerManager markers;
     markers.add(x[1], y[1], &line, 1, &p.ax, 0.0, false);
     EXPECT_EQ(DataMarkerManager::coordinate_text(markers.markers()[0], v, xl, yl),
-              "X: 1174.058   Y: 47.397742138");
+              "X: 1174.0582   Y: 47.3977421377");
 
     RegionSelect region;
     region.begin(v.x + 1, v.y + 1, v, xl.min, xl.max, yl.min, yl.max);
@@ -489,8 +489,8 @@ TEST_F(DataInteractionTest, ReadoutsShowANanodegreeDrift) {
     EXPECT_EQ(region.stats.y_min, y[0]);
     EXPECT_EQ(region.stats.y_max, y[2]);
     const RegionStatisticsText text = region_statistics_text(region.stats);
-    EXPECT_EQ(text.mean, "Mean: 47.397742137");
-    EXPECT_EQ(text.bounds, "X: [1174.054, 1174.062]  Y: [47.397742135, 47.397742139]");
+    EXPECT_EQ(text.mean, "Mean: 47.3977421373");
+    EXPECT_EQ(text.bounds, "X: [1174.0542, 1174.0622]  Y: [47.397742135, 47.3977421391]");
 
     EXPECT_EQ(measure_readout(x[2] - x[0], y[2] - y[0], {0.02 / v.w, 1e-8 / v.h}),
               "dX: 0.00800  dY: 4.10000e-09  dist: 0.00800");
