@@ -78,6 +78,7 @@ bool UndoManager::redo() {
 }
 
 void UndoManager::report_skipped(std::string why) {
+    QUORVEL_LOG_WARN("app", "Undo record {}", why);
     std::lock_guard lock(mutex_);
     skipped_ = std::move(why);
 }

@@ -33,7 +33,8 @@ public:
     bool undo();  // false when there is nothing to undo
     bool redo();  // false when there is nothing to redo
     // Called by an undo or redo closure that found nothing to act on (its target went): the
-    // step still moves to the other stack, and the caller of `undo` or `redo` reads why.
+    // step still moves to the other stack, the log says why at WARN, and the caller of `undo`
+    // or `redo` reads why.
     void report_skipped(std::string why);
     // Why the last undo or redo changed nothing; empty when it did its step.
     std::string skipped() const;

@@ -29,8 +29,10 @@ void add_once(std::vector<Series*>& list, Series* series) {
 
 void skipped(UndoManager* undo, const std::string& what) {
     const std::string why = "\"" + what + "\" skipped: its target no longer exists";
-    QUORVEL_LOG_WARN("app", "Undo record {}", why);
-    if (undo != nullptr) undo->report_skipped(why);
+    if (undo != nullptr)
+        undo->report_skipped(why);
+    else
+        QUORVEL_LOG_WARN("app", "Undo record {}", why);
 }
 
 // Adds the edit to each series and then shows them, so that a formula reads every series it

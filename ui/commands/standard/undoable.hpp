@@ -72,9 +72,10 @@ struct ViewSnapshot {
 
 // Empty when the figure is gone.
 ViewSnapshot capture_view(FigureRef figure);
-// Axes that are gone are skipped.
-void restore_view(const ViewSnapshot& view);
-// One record `description`: undo restores `before`, redo `after`.
+// Axes that are gone are skipped; returns how many were.
+std::size_t restore_view(const ViewSnapshot& view);
+// One record `description`: undo restores `before`, redo `after`; a view none of whose axes
+// is left is reported skipped.
 void push_view_change(UndoManager& undo, const std::string& description, ViewSnapshot before,
                       ViewSnapshot after);
 

@@ -27,7 +27,7 @@ struct DeleteRecordState {
     std::vector<RemadeSeries> remade;
 };
 
-void remake_deleted(DeleteRecordState& state) {
+void remake_deleted(DeleteRecordState& state, UndoManager& undo) {
     state.remade.clear();
     std::size_t missing = 0;
     for (const DeletedSeries& entry : state.deleted) {
@@ -39,17 +39,24 @@ void remake_deleted(DeleteRecordState& state) {
         }
         state.remade.push_back({entry.axes, series});
     }
-    if (missing != 0)
-        QUORVEL_LOG_DEBUG("app", "Undo of \"Delete series\": {} axes no longer exist", missing);
+    if (missing == state.deleted.size())
+        undo.report_skipped("\"Delete series\" skipped: its target no longer exists");
+    else if (missing != 0)
+        QUORVEL_LOG_WARN("app",
+                         "Undo of \"Delete series\": {} of {} series not put back, their axes "
+                         "no longer exist",
+                         missing, state.deleted.size());
 }
 
-void delete_remade(DeleteRecordState& state, WindowUIContext& ui) {
+void delete_remade(DeleteRecordState& state, WindowUIContext& ui, UndoManager& undo) {
+    std::size_t deleted = 0;
     for (const RemadeSeries& entry : state.remade) {
         AxesBase* axes = entry.axes.get();
         if (axes == nullptr) continue;
         auto& list = axes->series();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].get() != entry.series) continue;
+            ++deleted;
             // An interface may hold the series this frame: it leaves between frames.
             if (ui.imgui != nullptr)
                 ui.imgui->pending_series_removals.emplace_back(axes, list[i].get());
@@ -58,6 +65,8 @@ void delete_remade(DeleteRecordState& state, WindowUIContext& ui) {
             break;
         }
     }
+    // Redo after the put-back copies went (their axes closed, or deleted again by hand).
+    if (deleted == 0) undo.report_skipped("\"Delete series\" skipped: its target no longer exists");
     state.remade.clear();
 }
 
@@ -68,8 +77,8 @@ void push_delete_series(UndoManager& undo, WindowUIContext& ui,
     if (deleted.empty()) return;
     auto state = std::make_shared<DeleteRecordState>();
     state->deleted = std::move(deleted);
-    undo.push(UndoAction{"Delete series", [state] { remake_deleted(*state); },
-                         [state, ui = &ui] { delete_remade(*state, *ui); }});
+    undo.push(UndoAction{"Delete series", [state, undo = &undo] { remake_deleted(*state, *undo); },
+                         [state, ui = &ui, undo = &undo] { delete_remade(*state, *ui, *undo); }});
 }
 
 void apply_layout_flags(WindowUIContext& ui, const LayoutFlags& flags) {

@@ -11,17 +11,18 @@
 namespace quorvel {
 namespace {
 
-void log_gone(const std::string& what) {
-    QUORVEL_LOG_DEBUG("app", "Undo record \"{}\" skipped: its target no longer exists", what);
+void log_gone(UndoManager& undo, const std::string& what) {
+    undo.report_skipped("\"" + what + "\" skipped: its target no longer exists");
 }
 
 // A record that writes `value` through `write` into the axes found by `ref`.
 template <typename Target, typename Value>
-UndoAction flag_record(std::string description, AxesRef ref, Target* (AxesRef::*find)() const,
-                       void (*write)(Target&, Value), Value before, Value after) {
-    auto apply = [ref, find, write, description](Value value) {
+UndoAction flag_record(UndoManager& undo, std::string description, AxesRef ref,
+                       Target* (AxesRef::*find)() const, void (*write)(Target&, Value), Value before,
+                       Value after) {
+    auto apply = [&undo, ref, find, write, description](Value value) {
         Target* target = (ref.*find)();
-        if (target == nullptr) return log_gone(description);
+        if (target == nullptr) return log_gone(undo, description);
         write(*target, value);
     };
     return UndoAction{description, [apply, before] { apply(before); },
@@ -39,7 +40,7 @@ void toggle_flag(UndoManager* undo, FigureRef figure, Axes& axes, bool Axes::*fl
     const bool after = !before;
     axes.*flag = after;
     if (undo == nullptr) return;
-    undo->push(flag_record<Axes, bool>(after ? shown : hidden, AxesRef::of(figure, axes),
+    undo->push(flag_record<Axes, bool>(*undo, after ? shown : hidden, AxesRef::of(figure, axes),
                                        &AxesRef::get_2d, write, before, after));
 }
 
@@ -57,9 +58,9 @@ void toggle_all_2d(UndoManager* undo, FigureRef ref, const char* group,
 
 void push_limits_change(UndoManager& undo, const std::string& description, AxesRef axes,
                         AxisLimits old_x, AxisLimits old_y, AxisLimits new_x, AxisLimits new_y) {
-    auto apply = [axes, description](AxisLimits x, AxisLimits y) {
+    auto apply = [&undo, axes, description](AxisLimits x, AxisLimits y) {
         Axes* target = axes.get_2d();
-        if (target == nullptr) return log_gone(description);
+        if (target == nullptr) return log_gone(undo, description);
         target->xlim(x.min, x.max);
         target->ylim(y.min, y.max);
     };
@@ -95,9 +96,9 @@ void undoable_toggle_legend(UndoManager* undo, FigureRef ref) {
     figure->legend_visible = after;
     if (undo == nullptr) return;
     const std::string description = after ? "Show legend" : "Hide legend";
-    auto apply = [ref, description](bool value) {
+    auto apply = [undo, ref, description](bool value) {
         Figure* target = ref.get();
-        if (target == nullptr) return log_gone(description);
+        if (target == nullptr) return log_gone(*undo, description);
         target->legend_visible = value;
     };
     undo->push(UndoAction{description, [apply, before] { apply(before); },
@@ -123,7 +124,7 @@ void undoable_toggle_3d_grid_all(UndoManager* undo, FigureRef ref) {
         const int after = before == 0 ? 7 : 0;
         axes->grid_planes = after;
         if (undo != nullptr)
-            undo->push(flag_record<Axes3D, int>(before == 0 ? "Show 3D grid" : "Hide 3D grid",
+            undo->push(flag_record<Axes3D, int>(*undo, before == 0 ? "Show 3D grid" : "Hide 3D grid",
                                                 AxesRef::of(ref, *axes), &AxesRef::get_3d,
                                                 write_grid_planes, before, after));
     }
@@ -142,8 +143,8 @@ void undoable_toggle_3d_border_all(UndoManager* undo, FigureRef ref) {
         axes->show_bounding_box = after;
         if (undo != nullptr)
             undo->push(flag_record<Axes3D, bool>(
-                after ? "Show 3D bounding box" : "Hide 3D bounding box", AxesRef::of(ref, *axes),
-                &AxesRef::get_3d, write_bounding_box, before, after));
+                *undo, after ? "Show 3D bounding box" : "Hide 3D bounding box",
+                AxesRef::of(ref, *axes), &AxesRef::get_3d, write_bounding_box, before, after));
     }
     if (undo != nullptr) undo->end_group();
 }

@@ -29,7 +29,7 @@ ViewSnapshot capture_view(FigureRef ref) {
     return view;
 }
 
-void restore_view(const ViewSnapshot& view) {
+std::size_t restore_view(const ViewSnapshot& view) {
     std::size_t missing = 0;
     for (const Axes2DView& entry : view.axes2d) {
         Axes* axes = entry.axes.get_2d();
@@ -61,13 +61,19 @@ void restore_view(const ViewSnapshot& view) {
     }
     if (missing != 0)
         QUORVEL_LOG_DEBUG("app", "View restore skipped {} axes that no longer exist", missing);
+    return missing;
 }
 
 void push_view_change(UndoManager& undo, const std::string& description, ViewSnapshot before,
                       ViewSnapshot after) {
-    undo.push(UndoAction{description,
-                         [before = std::move(before)] { restore_view(before); },
-                         [after = std::move(after)] { restore_view(after); }});
+    // A view none of whose axes is left is a step that did nothing: it says so.
+    auto restore = [&undo, description](const ViewSnapshot& view) {
+        const std::size_t axes = view.axes2d.size() + view.axes3d.size();
+        if (restore_view(view) == axes && axes != 0)
+            undo.report_skipped("\"" + description + "\" skipped: its target no longer exists");
+    };
+    undo.push(UndoAction{description, [restore, before = std::move(before)] { restore(before); },
+                         [restore, after = std::move(after)] { restore(after); }});
 }
 
 }  // namespace quorvel

@@ -11,7 +11,6 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/lifetime.hpp"
-#include "core/logger.hpp"
 #include "core/point_edit.hpp"
 #include "core/series.hpp"
 #include "data/data_transform.hpp"
@@ -172,7 +171,6 @@ void swap_edits(const std::vector<EditsChange>& changes, bool undoing,
     if (missing.empty()) return;
     const std::string why =
         "\"Load workspace\" skipped the edits of " + missing + ": its target no longer exists";
-    QUORVEL_LOG_WARN("app", "Undo record {}", why);
     undo.report_skipped(why);
 }
 

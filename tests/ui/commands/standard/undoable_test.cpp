@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,9 @@ void record_every_kind(StandardWindow& window, Axes& axes) {
     delete_all_series(window, axes);
 }
 
-TEST(UndoLifetimes, RecordsOfAClosedFigureDoNothing) {
+// Each record that finds nothing says so: "edit.undo" and "edit.redo" fail with the reason, and
+// the log tells it at WARN.
+TEST(UndoLifetimes, RecordsOfAClosedFigureDoNothingAndSaySo) {
     LogCapture log;
     StandardWindow window;
     Figure& figure = window.add_figure();
@@ -181,13 +184,22 @@ TEST(UndoLifetimes, RecordsOfAClosedFigureDoNothing) {
     window.ui.anim_controller.cancel_for_figure(figure);
     window.registry.unregister_figure(window.ids[0]);
     window.show(INVALID_FIGURE_ID);
-    while (window.ui.undo_mgr.undo()) {}
-    while (window.ui.undo_mgr.redo()) {}
-    EXPECT_EQ(window.ui.undo_mgr.redo_count(), 0u);
-    bool logged = false;
-    for (const std::string& line : log.lines())
-        logged = logged || line.find("no longer exist") != std::string::npos;
-    EXPECT_TRUE(logged);
+    UndoManager& undo = window.ui.undo_mgr;
+    while (undo.can_undo()) {
+        const std::string what = undo.undo_description();
+        const std::optional<CommandResult> result = window.ui.cmd_registry.run("edit.undo");
+        ASSERT_TRUE(result.has_value()) << what;
+        // A group names the step of it that found nothing ("Hide border" of "Toggle border").
+        EXPECT_TRUE(result->error.ends_with("\" skipped: its target no longer exists")) << what;
+    }
+    while (undo.can_redo()) {
+        const std::string what = undo.redo_description();
+        const std::optional<CommandResult> result = window.ui.cmd_registry.run("edit.redo");
+        ASSERT_TRUE(result.has_value()) << what;
+        EXPECT_TRUE(result->error.ends_with("\" skipped: its target no longer exists")) << what;
+    }
+    EXPECT_EQ(undo.redo_count(), 0u);
+    EXPECT_EQ(log.count("app: Undo record \"Delete series\" skipped: its target no longer exists"), 2u);
 }
 
 TEST(UndoLifetimes, RecordsDoNotReachAxesReplacedByAFigureFile) {
