@@ -114,10 +114,18 @@ void BM_PausedLiveFftFrame(benchmark::State& state) {
             channel.bridge.get_channel("ATTITUDE")->push(std::move(message));
         }
     };
-    // The held field grows past what the channel keeps, a ring at a time.
-    while (manager.fields()[0].times.size() < Px4PlotManager::kMaxHeldLiveSamples) {
+    // The held field grows past what the channel keeps, a ring at a time; a plot that does
+    // not hold it while paused would never get there.
+    const std::size_t rounds = 2 * Px4PlotManager::kMaxHeldLiveSamples / 900 + 2;
+    for (std::size_t round = 0;
+         round < rounds && manager.fields()[0].times.size() < Px4PlotManager::kMaxHeldLiveSamples;
+         ++round) {
         push(900);
         sync.poll();
+    }
+    if (manager.fields()[0].times.size() < Px4PlotManager::kMaxHeldLiveSamples) {
+        state.SkipWithError("the paused plot does not hold its field");
+        return;
     }
     for (auto _ : state) {
         push(1);

@@ -69,6 +69,15 @@ std::vector<FigureId> FigureRegistry::all_ids() const {
     return order_;
 }
 
+std::vector<Figure*> FigureRegistry::all_figures() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Figure*> figures;
+    figures.reserve(order_.size());
+    for (const FigureId id : order_)
+        if (const auto it = figures_.find(id); it != figures_.end()) figures.push_back(it->second.get());
+    return figures;
+}
+
 FigureId FigureRegistry::find_id(const Figure* figure) const {
     if (!figure) return 0;
     std::lock_guard lock(mutex_);

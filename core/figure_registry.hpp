@@ -40,6 +40,8 @@ public:
     std::size_t count() const;
     // Ids in the order they were handed out.
     std::vector<FigureId> all_ids() const;
+    // The figures, in the same order.
+    std::vector<Figure*> all_figures() const;
     // The id under which this object is registered, 0 when it is not.
     FigureId find_id(const Figure* figure) const;
 

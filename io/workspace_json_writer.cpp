@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -194,6 +195,14 @@ std::string value_list(const std::vector<T>& values, Write write) {
 }
 
 // A series' edits, as the last member of its record (members at indent 10).
+// Where a series is among the file's figures, for a marker or a formula's series.
+void append_place(std::vector<Member>& members, const std::optional<Data::SeriesPlace>& place) {
+    if (!place) return;
+    members.emplace_back("figure_index", integer(place->figure));
+    members.emplace_back("axes_index", integer(place->axes));
+    members.emplace_back("series_index", integer(place->series));
+}
+
 void write_edits(Writer& w, const std::vector<Data::EditData>& edits) {
     w.object_array(10, "edits", edits, false, [&](const Data::EditData& e) {
         std::vector<Member> members{{"kind", quoted(e.kind)},
@@ -207,11 +216,7 @@ void write_edits(Writer& w, const std::vector<Data::EditData>& edits) {
                 std::vector<Member> of{{"slot", integer(n.slot)},
                                        {"source", quoted(n.source)},
                                        {"label", quoted(n.label)}};
-                if (const auto& place = n.place) {
-                    of.emplace_back("figure_index", integer(place->figure));
-                    of.emplace_back("axes_index", integer(place->axes));
-                    of.emplace_back("series_index", integer(place->series));
-                }
+                append_place(of, n.place);
                 named.push_back(inline_object(of));
             }
             w.inline_array(14, "named", named, false);
@@ -346,11 +351,7 @@ std::string Workspace::serialize_json(const WorkspaceData& data) {
                                     {"data_y", number(m.data_y)},
                                     {"series_label", quoted(m.series_label)},
                                     {"point_index", integer(m.point_index)}};
-        if (const auto& place = m.place) {
-            members.emplace_back("figure_index", integer(place->figure));
-            members.emplace_back("axes_index", integer(place->axes));
-            members.emplace_back("series_index", integer(place->series));
-        }
+        append_place(members, m.place);
         w.members(8, members);
     });
     w.line(2, "},");

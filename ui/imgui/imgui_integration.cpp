@@ -52,11 +52,8 @@ ImGuiIntegration::ImGuiIntegration() : canvas_layers_(std::make_unique<ui::Canva
 
 std::vector<Figure*> ImGuiIntegration::reachable_figures() const {
     std::vector<Figure*> figures;
-    if (window_manager != nullptr && window_manager->registry() != nullptr) {
-        FigureRegistry& registry = *window_manager->registry();
-        for (const FigureId id : registry.all_ids())
-            if (Figure* figure = registry.get(id)) figures.push_back(figure);
-    }
+    if (window_manager != nullptr && window_manager->registry() != nullptr)
+        figures = window_manager->registry()->all_figures();
     if (current_figure != nullptr &&
         std::find(figures.begin(), figures.end(), current_figure) == figures.end())
         figures.push_back(current_figure);

@@ -305,12 +305,7 @@ bool load_workspace(const CommandScope& scope, std::string* failure) {
     // One undo step takes back the view and the edits the load put on the series.
     ui.undo_mgr.begin_group("Load workspace");
     push_view_change(ui.undo_mgr, "Load workspace", std::move(before), capture_view(current));
-    const ReachableFigures reach = [&registry] {
-        std::vector<Figure*> figures;
-        for (const FigureId id : registry.all_ids())
-            if (Figure* figure = registry.get(id)) figures.push_back(figure);
-        return figures;
-    };
+    const ReachableFigures reach = [&registry] { return registry.all_figures(); };
     const RestoredEdits edits = restore_workspace_edits(data, by_record, reach, ui.undo_mgr);
     ui.undo_mgr.end_group();
 

@@ -277,11 +277,7 @@ struct EditedLines {
         const std::optional<PointEdit> less_volts = formula_choice("y - s0_y", false, slots);
         std::optional<PointEdit> offset = transform_choice("Offset");
         offset->params.offset = -epoch;
-        const ReachableFigures reach = [&w] {
-            std::vector<Figure*> all;
-            for (const FigureId id : w.ids) all.push_back(w.registry.get(id));
-            return all;
-        };
+        const ReachableFigures reach = [&w] { return w.registry.all_figures(); };
         EXPECT_EQ(apply_point_edit({volts}, *square, reach, &w.ui.undo_mgr), 1u);
         EXPECT_EQ(apply_point_edit({amps}, *less_volts, reach, &w.ui.undo_mgr), 1u);
         EXPECT_EQ(apply_point_edit({temp}, *offset, reach, &w.ui.undo_mgr), 1u);
