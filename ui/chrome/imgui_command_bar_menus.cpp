@@ -209,11 +209,12 @@ bool apply_registry_transform(Figure& figure, const std::string& name, UndoManag
             if (series && series->visible) targets.push_back(series.get());
         }
     }
+    std::vector<Axes*> fitted;
+    for (const auto& axes : figure.axes)
+        if (axes) fitted.push_back(axes.get());
     // Kept with each series, so that a view refilling its points applies it again.
-    apply_point_edit(targets, *edit, reach ? std::move(reach) : figure_alone(figure), undo);
-    for (const auto& axes : figure.axes) {
-        if (axes) axes->auto_fit();
-    }
+    apply_point_edit_and_fit(targets, *edit, reach ? std::move(reach) : figure_alone(figure), undo,
+                             fitted);
     QUORVEL_LOG_INFO("transform", "Applied transform: {}", name);
     return true;
 }

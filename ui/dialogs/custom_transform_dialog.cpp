@@ -542,8 +542,11 @@ void CustomTransformDialog::apply_transform() {
     }
     // Kept with each series, so that a view refilling its points (a live field, a log field
     // when another is added) applies the formula again.
-    const std::size_t changed =
-        apply_point_edit(targets, *edit, reachable_ ? reachable_ : figure_alone(figure), undo_manager_);
+    std::vector<Axes*> fitted;
+    for (std::size_t a = first; a < last; ++a)
+        if (figure.axes[a]) fitted.push_back(figure.axes[a].get());
+    const std::size_t changed = apply_point_edit_and_fit(
+        targets, *edit, reachable_ ? reachable_ : figure_alone(figure), undo_manager_, fitted);
     if (changed == 0) {
         // Closing here would look like success; the dialog stays so the choice can be mended.
         apply_refusal_ = targets.empty()
@@ -552,9 +555,6 @@ void CustomTransformDialog::apply_transform() {
         QUORVEL_LOG_WARN("transform", "Custom transform '{}': {}", formula_.data(),
                          apply_refusal_);
         return;
-    }
-    for (std::size_t a = first; a < last; ++a) {
-        if (figure.axes[a]) figure.axes[a]->auto_fit();
     }
     QUORVEL_LOG_INFO("transform", "Applied custom transform '{}' to {} series", formula_.data(), changed);
     close();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -129,6 +130,45 @@ std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdi
                     if (add_to(again, edit, lookup) == 0) skipped(undo, what);
                 }});
     return count;
+}
+
+std::size_t apply_point_edit_and_fit(const std::vector<Series*>& targets, const PointEdit& edit,
+                                     ReachableFigures reach, UndoManager* undo,
+                                     const std::vector<Axes*>& fitted) {
+    if (undo != nullptr) undo->begin_group("Apply " + edit.description);
+    const std::size_t changed = apply_point_edit(targets, edit, std::move(reach), undo);
+    if (changed != 0) {
+        // The stored limits are the view: none stored is a view fitted to the data.
+        struct Before {
+            Checked<Axes> axes;
+            std::optional<AxisLimits> x, y;
+        };
+        std::vector<Before> before;
+        for (Axes* axes : fitted) {
+            if (axes == nullptr) continue;
+            before.push_back({axes, axes->stored_xlim, axes->stored_ylim});
+            axes->auto_fit();
+        }
+        if (undo != nullptr) {
+            // An axes gone since has no view to give back: the edit's own step says what it
+            // could not reach.
+            undo->push({"Apply " + edit.description,
+                         [before] {
+                             for (const Before& view : before) {
+                                 if (Axes* axes = view.axes) {
+                                     axes->stored_xlim = view.x;
+                                     axes->stored_ylim = view.y;
+                                 }
+                             }
+                         },
+                         [before] {
+                             for (const Before& view : before)
+                                 if (Axes* axes = view.axes) axes->auto_fit();
+                         }});
+        }
+    }
+    if (undo != nullptr) undo->end_group();
+    return changed;
 }
 
 }  // namespace quorvel

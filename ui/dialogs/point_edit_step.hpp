@@ -8,6 +8,7 @@
 
 namespace quorvel {
 
+class Axes;
 class Figure;
 class Series;
 class UndoManager;
@@ -37,5 +38,12 @@ std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
 // the series a formula names.
 std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
                              ReachableFigures reach, UndoManager* undo);
+
+// `apply_point_edit`, then, when a series changed, fits `fitted` to the edited points. With an
+// undo manager both are one step: its undo takes the edit off and gives each axes the view it
+// had, so the points show again as they were.
+std::size_t apply_point_edit_and_fit(const std::vector<Series*>& targets, const PointEdit& edit,
+                                     ReachableFigures reach, UndoManager* undo,
+                                     const std::vector<Axes*>& fitted);
 
 }  // namespace quorvel

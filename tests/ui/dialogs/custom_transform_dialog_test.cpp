@@ -282,6 +282,43 @@ TEST_F(CustomTransformDialogTest, OutputToXDoublesXOfTheChosenAxesOnly) {
     EXPECT_EQ(dynamic_cast<LineSeries&>(*second.series()[0]).x, values({1, 2}));
 }
 
+// Apply fits the plot to the edited points; its undo, one step, takes the edit off and gives the
+// plot the view it had (the user's zoom), so the points show again; redo fits again.
+TEST_F(CustomTransformDialogTest, UndoingAnEditGivesThePlotItsViewBack) {
+    Axes& axes = figure.subplot(1, 1, 1);
+    LineSeries& line = axes.line(values({0, 1, 2}), values({1, 2, 3}));
+    axes.xlim(0.5, 1.5);
+    axes.ylim(1.5, 2.5);
+    UndoManager undo;
+    dialog.set_undo_manager(&undo);
+    dialog.open(&figure);
+    frame();
+    type_into("##xform_formula", "y * 1000");
+    click_action("Apply");
+    ASSERT_FALSE(dialog.is_open());
+    EXPECT_EQ(line.y, values({1000, 2000, 3000}));
+    EXPECT_FALSE(axes.stored_xlim);
+    EXPECT_FALSE(axes.stored_ylim);
+    ASSERT_EQ(undo.undo_count(), 1u);
+    EXPECT_EQ(undo.undo_description(), "Apply y * 1000");
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(line.y, values({1, 2, 3}));
+    EXPECT_EQ(axes.stored_xlim, (AxisLimits{0.5, 1.5}));
+    EXPECT_EQ(axes.stored_ylim, (AxisLimits{1.5, 2.5}));
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(line.y, values({1000, 2000, 3000}));
+    EXPECT_FALSE(axes.stored_ylim);
+
+    // A built-in transform from the menu does the same, from the zoom the undo gave back.
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(command_bar::apply_registry_transform(figure, "Negate", &undo));
+    EXPECT_FALSE(axes.stored_ylim);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(line.y, values({1, 2, 3}));
+    EXPECT_EQ(axes.stored_ylim, (AxisLimits{1.5, 2.5}));
+}
+
 // An applied formula, and a built-in transform after it, stay with their series as edits a
 // view refilling the points applies again (in order, to the source's points); Undo puts the
 // points back and takes each off, Redo applies it again.
