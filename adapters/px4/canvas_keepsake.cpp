@@ -1,5 +1,7 @@
 #include "adapters/px4/canvas_keepsake.hpp"
 
+#include <optional>
+
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/series.hpp"
@@ -14,6 +16,20 @@ std::string counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Whether the axes shows a view the user set (a zoom, a pan, a live plot's pause): limits
+// stored that differ from those its data give. A tab switch stores what a plot shows, which
+// is no view of the user's.
+bool holds_a_view(Axes& axes) {
+    if (!axes.stored_xlim && !axes.stored_ylim) return false;
+    const std::optional<AxisLimits> x = axes.stored_xlim, y = axes.stored_ylim;
+    const AxisLimits shown_x = axes.x_limits(), shown_y = axes.y_limits();
+    axes.auto_fit();
+    const bool fitted = axes.x_limits() == shown_x && axes.y_limits() == shown_y;
+    axes.stored_xlim = x;
+    axes.stored_ylim = y;
+    return !fitted;
+}
+
 }  // namespace
 
 CanvasKeepsake take_canvas_keepsake(Figure& figure, const DataMarkerManager& markers,
@@ -25,8 +41,7 @@ CanvasKeepsake take_canvas_keepsake(Figure& figure, const DataMarkerManager& mar
         if (!axes) continue;
         for (const auto& series : axes->series())
             if (series) row.emplace_back(series->label_text, series->visible);
-        // A zoom, a pan, or a live plot's pause: limits the user stored.
-        if (axes->stored_xlim || axes->stored_ylim)
+        if (holds_a_view(*axes))
             keepsake.views.push_back({axes->title(), axes->stored_xlim, axes->stored_ylim});
     }
     capture_markers(markers, {&figure}, keepsake.markers);

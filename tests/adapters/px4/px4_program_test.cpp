@@ -127,6 +127,11 @@ TEST_F(Px4ProgramRun, ClosingTheCanvasKeepsHiddenLinesMarkersAndViewsAndSaysSo) 
     ASSERT_TRUE(di.pin_marker(closing.axes[m]->series()[0].get(), 1, closing.axes[m].get()));
     closing.axes[a]->xlim(1.25, 2.5);  // zoomed in
     closing.axes[a]->ylim(-0.5, 0.5);
+    // A tab switch stores what a plot shows: the view its data give, none of the user's.
+    Axes& fitted = *closing.axes[m];
+    const AxisLimits fitted_x = fitted.x_limits(), fitted_y = fitted.y_limits();
+    fitted.xlim(fitted_x.min, fitted_x.max);
+    fitted.ylim(fitted_y.min, fitted_y.max);
     const std::string closed_title = figures->get_title(first);
     figures->queue_create();
     steps(2);
