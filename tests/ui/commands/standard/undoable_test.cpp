@@ -166,11 +166,12 @@ void record_every_kind(StandardWindow& window, Axes& axes) {
     delete_all_series(window, axes);
 }
 
-// Each record that finds nothing says so: "edit.undo" and "edit.redo" fail with the reason, and
-// the log tells it at WARN.
+// Each record that finds nothing says so: "edit.undo" and "edit.redo" fail with the reason, which
+// the status bar shows and the log tells at WARN.
 TEST(UndoLifetimes, RecordsOfAClosedFigureDoNothingAndSaySo) {
     LogCapture log;
     StandardWindow window;
+    window.ui.imgui = make_imgui_integration();
     Figure& figure = window.add_figure();
     Axes& axes = figure.subplot(1, 2, 1);
     figure.subplot3d(1, 2, 2);  // 3D grid and border records too
@@ -191,6 +192,8 @@ TEST(UndoLifetimes, RecordsOfAClosedFigureDoNothingAndSaySo) {
         ASSERT_TRUE(result.has_value()) << what;
         // A group names the step of it that found nothing ("Hide border" of "Toggle border").
         EXPECT_TRUE(result->error.ends_with("\" skipped: its target no longer exists")) << what;
+        EXPECT_EQ(window.ui.imgui->status_note, result->error);
+        EXPECT_TRUE(window.ui.imgui->status_note_error);
     }
     while (undo.can_redo()) {
         const std::string what = undo.redo_description();
