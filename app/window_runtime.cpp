@@ -198,19 +198,7 @@ bool WindowRuntime::update(WindowUIContext& ctx, FrameState& state, FrameSchedul
         if (state.imgui_frame_started) apply_interface_requests(ctx, figure);
         imgui->layout_manager().set_tab_bar_visible(false);
         // Removed between frames, never while the frame's passes hold them.
-        // Taken out first: each removal tells listeners that may edit the queue.
-        const auto removals = std::move(imgui->pending_series_removals);
-        imgui->pending_series_removals.clear();
-        for (const auto& [axes, series] : removals) {
-            if (!axes || !series) continue;  // gone since the request
-            const auto& list = axes->series();
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (list[i].get() != series) continue;
-                imgui->selection.forget_series(series);
-                axes->remove_series(i);
-                break;
-            }
-        }
+        imgui->carry_out_series_removals();
         // Taken out first: an action may queue another, which waits for the next frame.
         std::vector<ImGuiIntegration::DrawCallback> actions = std::move(imgui->between_frames);
         imgui->between_frames.clear();

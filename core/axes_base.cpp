@@ -1,5 +1,6 @@
 #include "core/axes_base.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -27,6 +28,20 @@ bool AxesBase::remove_series(std::size_t index) {
     series_.erase(series_.begin() + static_cast<std::ptrdiff_t>(index));
     if (leaving) tell_removed(leaving.get());
     return true;
+}
+
+std::unique_ptr<Series> AxesBase::take_series(std::size_t index) {
+    if (index >= series_.size()) return nullptr;
+    std::unique_ptr<Series> leaving = std::move(series_[index]);
+    series_.erase(series_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (leaving) tell_removed(leaving.get());
+    return leaving;
+}
+
+Series& AxesBase::insert_series(std::size_t index, std::unique_ptr<Series> series) {
+    series->dirty = true;  // its GPU copy went when it left
+    const auto at = series_.begin() + static_cast<std::ptrdiff_t>(std::min(index, series_.size()));
+    return **series_.insert(at, std::move(series));
 }
 
 bool AxesBase::move_series(std::size_t from, std::size_t to) {

@@ -16,9 +16,11 @@ namespace quorvel {
 // What 2D and 3D axes share: the owned series in drawing order, the title, grid and border
 // switches, the style block that figure files store, and the screen viewport.
 //
-// Lifetimes: a series leaves only through `remove_series` or `clear_series`, which first
-// tell every listener of `series_removed` and then `on_series_removed`, so whatever keeps a
-// pointer to it (the renderer's GPU records, selections, timeline bindings) can drop it.
+// Lifetimes: a series leaves only through `remove_series`, `take_series` or `clear_series`,
+// which first tell every listener of `series_removed` and then `on_series_removed`, so
+// whatever keeps a pointer to it (the renderer's GPU records, selections, timeline bindings)
+// can drop it. A series taken out whole lives on with its taker and may come back through
+// `insert_series`: a `Checked` pointer to it does not read null meanwhile.
 // Axes leave a figure only through the figure's own removals, which clear the series first.
 // Destroying the axes destroys its series without the notice; `Checked` pointers see that.
 class AxesBase {
@@ -33,12 +35,19 @@ public:
     void clear_series();
     // False when `index` is out of range.
     bool remove_series(std::size_t index);
+    // Takes the series at `index` out of the axes whole, for a caller that keeps it (a delete
+    // that can be undone): listeners hear it leave as for a removal. Null when `index` is out
+    // of range.
+    std::unique_ptr<Series> take_series(std::size_t index);
+    // Puts a series taken out back at drawing position `index` (the end when past it) and
+    // marks it for upload; returns it.
+    Series& insert_series(std::size_t index, std::unique_ptr<Series> series);
     // Moves one series to another drawing position; false when either index is out of range
     // or they are equal. Nothing is marked dirty.
     bool move_series(std::size_t from, std::size_t to);
 
     // Entries may be null; every scan skips them. Series must leave through
-    // `remove_series`/`clear_series`, never by erasing from this list.
+    // `remove_series`/`take_series`/`clear_series`, never by erasing from this list.
     const std::vector<std::unique_ptr<Series>>& series() const { return series_; }
     std::vector<std::unique_ptr<Series>>& series() { return series_; }
 

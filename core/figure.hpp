@@ -15,6 +15,7 @@ namespace quorvel {
 class Axes;
 class AxesBase;
 class Axes3D;
+class Series;
 class AnimationBuilder;
 
 // What the runtime hands an animated figure's frame callback once per rendered frame.
@@ -134,6 +135,17 @@ public:
     bool anim_loop = false;
     FrameCallback on_frame;  // set: the figure is animated
     float anim_time = 0.0f;
+
+    // Where a series the user took out (a delete being undone) comes back. A figure whose
+    // owner fills it from a source (a viewer drawing a line per field) sets it: `take_back`
+    // takes the series to place it itself (in its row, at drawing position `position`), or
+    // returns false and leaves it untouched; `give_up` hands back a series it took and has
+    // not placed yet (null when it holds none such). Unset: a series goes back to its axes.
+    struct SeriesHome {
+        std::function<bool(std::unique_ptr<Series>& series, std::size_t position)> take_back;
+        std::function<std::unique_ptr<Series>(const Series* series)> give_up;
+    };
+    SeriesHome series_home;
 
 private:
     void retire(std::unique_ptr<AxesBase> leaving);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <tuple>
 
 namespace quorvel {
@@ -9,9 +10,21 @@ namespace quorvel {
 bool PointEdit::same_choice(const PointEdit& other) const {
     const auto choice = [](const PointEdit& edit) {
         return std::tie(edit.description, edit.kind, edit.transform_type, edit.params,
-                        edit.transform_name, edit.formula, edit.to_x, edit.named);
+                        edit.transform_name, edit.formula, edit.to_x, edit.named,
+                        edit.point_index);
     };
-    return choice(*this) == choice(other);
+    // A value typed in is the same only bit for bit: -0 is not 0, and NaN is itself.
+    return choice(*this) == choice(other) &&
+           std::bit_cast<std::uint64_t>(point_value) == std::bit_cast<std::uint64_t>(other.point_value);
+}
+
+bool may_stop_following(const PointEdit& edit) {
+    switch (edit.kind) {
+        case PointEdit::Kind::Formula: return !edit.named.empty();
+        case PointEdit::Kind::Value: return true;
+        case PointEdit::Kind::Transform: return edit.transform_type == TransformType::Custom;
+    }
+    return true;
 }
 
 std::uint64_t next_point_edit_id() {

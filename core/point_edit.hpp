@@ -20,12 +20,14 @@ struct NamedSeries {
     bool operator==(const NamedSeries&) const = default;
 };
 
-// A change the user made to a series' points: a transform or a formula, kept as what the
-// user chose (a kind and its parameters, or the formula's text and the series it names), so
-// that whoever refills the points from their source (a refreshed log field, a live channel,
-// a workspace) applies it again, and the user's change stays until the user takes it off.
+// A change the user made to a series' points: a transform, a formula or one value typed in,
+// kept as what the user chose (a kind and its parameters, the formula's text and the series
+// it names, or the point and its new value), so that whoever refills the points from their
+// source (a refreshed log field, a live channel, a workspace) applies it again, and the
+// user's change stays until the user takes it off. The edits of a series are its history:
+// each applies to what the ones before it gave.
 struct PointEdit {
-    enum class Kind : std::uint8_t { Transform, Formula };
+    enum class Kind : std::uint8_t { Transform, Formula, Value };
 
     std::uint64_t id = 0;     // process-wide, never reused: tells an edit apart from an equal one
     std::string description;  // what the user chose, "sqrt" or "y * 1000"
@@ -42,9 +44,26 @@ struct PointEdit {
     bool to_x = false;
     std::vector<NamedSeries> named;
 
+    // Value: point `point_index` (of the points the edits before it give) takes
+    // `point_value` as its y (its x with `to_x`).
+    std::uint64_t point_index = 0;
+    double point_value = 0.0;
+
     // The same choice, whatever the id.
     bool same_choice(const PointEdit& other) const;
 };
+
+// The points an edit gave the last time it applied, kept for when it no longer can.
+struct HeldEditOutput {
+    std::uint64_t edit_id = 0;
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+// Whether the edit may stop following its data in a later application: a series it names may
+// go, a transform it looks up by name may be missing, a point it sets may be gone. What such
+// an edit last gave is kept in its place (see `Series::held_outputs`).
+bool may_stop_following(const PointEdit& edit);
 
 // A fresh id for an edit.
 std::uint64_t next_point_edit_id();

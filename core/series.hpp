@@ -58,13 +58,22 @@ public:
     // battery_status.voltage_v"): a line drawn afresh for the same data reads the same, so a
     // formula naming the series finds it again. Empty: the points are the series' own.
     std::string data_source;
-    // Transforms and formulas the user applied to the points, oldest first (the points
-    // already show them), and the points before them: a refill from the source applies them
-    // again, and taking one off shows the source with the others. The source is kept only
-    // while there are edits (line and scatter series).
+    // The series' history: the transforms, formulas and values the user applied to the
+    // points, oldest first (the points already show them), and the points before them
+    // (`source_kept`, even when they are none): a refill from the source applies them again,
+    // and taking one off shows the source with the others. The source is kept only while
+    // there are edits (line and scatter series).
     std::vector<PointEdit> point_edits;
     std::vector<double> source_x;
     std::vector<double> source_y;
+    bool source_kept = false;
+    // What each edit that may stop following its data (`may_stop_following`) gave the last
+    // time it applied: its points stand in for it once it no longer can, and the edits after
+    // it apply on top.
+    std::vector<HeldEditOutput> held_outputs;
+    // The points are refilled from a source that moves on (a live feed): a point's place in
+    // them does not stay with its sample, so no value can be set on one by its place.
+    bool streams = false;
 
 protected:
     Series() = default;

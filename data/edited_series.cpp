@@ -12,6 +12,8 @@ namespace {
 void drop_source(Series& series) {
     std::vector<double>().swap(series.source_x);
     std::vector<double>().swap(series.source_y);
+    series.source_kept = false;
+    std::vector<HeldEditOutput>().swap(series.held_outputs);
 }
 
 }  // namespace
@@ -20,45 +22,55 @@ std::optional<SourcePoints> source_points(const Series& series) {
     const std::vector<double>* x = nullptr;
     const std::vector<double>* y = nullptr;
     if (!point_arrays(&series, x, y)) return std::nullopt;
-    if (!series.point_edits.empty()) return SourcePoints{series.source_x, series.source_y};
+    if (series.source_kept) return SourcePoints{series.source_x, series.source_y};
     return SourcePoints{*x, *y};
 }
 
 void keep_source(Series& series) {
     const std::vector<double>* x = nullptr;
     const std::vector<double>* y = nullptr;
-    if (!series.point_edits.empty() || !point_arrays(&series, x, y)) return;
+    if (series.source_kept || !point_arrays(&series, x, y)) return;
     series.source_x = *x;
     series.source_y = *y;
+    series.source_kept = true;
 }
 
-bool show_edits(Series& series, const NamedSeriesLookup& lookup, std::string* why) {
+EditsOutcome show_edits(Series& series, const NamedSeriesLookup& lookup) {
     const std::vector<double>* x = nullptr;
     const std::vector<double>* y = nullptr;
-    if (!point_arrays(&series, x, y)) return false;
+    if (!point_arrays(&series, x, y)) return {};
     if (series.point_edits.empty()) {
-        if (!series.source_x.empty() || !series.source_y.empty()) {
-            set_point_arrays(series, series.source_x, series.source_y);
-            drop_source(series);
-        }
-        return true;
+        // An empty source is a source too: the points go back to none.
+        if (series.source_kept) set_point_arrays(series, series.source_x, series.source_y);
+        drop_source(series);
+        return {};
     }
+    keep_source(series);
     std::vector<double> edited_x = series.source_x;
     std::vector<double> edited_y = series.source_y;
-    if (!apply_point_edits(series.point_edits, edited_x, edited_y, lookup, why)) return false;
+    EditsOutcome outcome =
+        apply_history(series.point_edits, edited_x, edited_y, lookup, series.held_outputs);
     set_point_arrays(series, edited_x, edited_y);
-    return true;
+    return outcome;
 }
 
-bool show_source(Series& series, std::span<const double> x, std::span<const double> y,
-                 const NamedSeriesLookup& lookup, std::string* why) {
+EditsOutcome show_source(Series& series, std::span<const double> x, std::span<const double> y,
+                         const NamedSeriesLookup& lookup) {
     if (series.point_edits.empty()) {
         drop_source(series);
-        return set_point_arrays(series, x, y);
+        set_point_arrays(series, x, y);
+        return {};
     }
     series.source_x.assign(x.begin(), x.end());
     series.source_y.assign(y.begin(), y.end());
-    return show_edits(series, lookup, why);
+    series.source_kept = true;
+    return show_edits(series, lookup);
+}
+
+bool take_off_edit(Series& series, std::uint64_t edit_id, const NamedSeriesLookup& lookup) {
+    if (!remove_point_edit(series.point_edits, edit_id)) return false;
+    show_edits(series, lookup);
+    return true;
 }
 
 NamedSeries name_series(const Series& series, std::size_t slot) {

@@ -24,16 +24,20 @@ std::optional<SourcePoints> source_points(const Series& series);
 // Before a first edit: keeps the points as the series' source.
 void keep_source(Series& series);
 
-// Shows the series' source with its edits applied again (an edit was added or taken off).
-// When one cannot be applied (a series it names is gone) the points stay as they were, `why`
-// (may be null) says why, and the result is false. Without edits the points are the source
-// and the kept copy goes.
-bool show_edits(Series& series, const NamedSeriesLookup& lookup, std::string* why = nullptr);
+// Shows the series' source with its history applied again (an edit was added or taken off):
+// an edit that can no longer follow its data (a series it names is gone) gives what it gave
+// last, and the outcome names it. Without edits the points are the source and the kept copy
+// goes.
+EditsOutcome show_edits(Series& series, const NamedSeriesLookup& lookup);
 
 // Takes `x` and `y` as the series' new source (a refill) and shows them with its edits
 // applied again, as `show_edits` does.
-bool show_source(Series& series, std::span<const double> x, std::span<const double> y,
-                 const NamedSeriesLookup& lookup, std::string* why = nullptr);
+EditsOutcome show_source(Series& series, std::span<const double> x, std::span<const double> y,
+                         const NamedSeriesLookup& lookup);
+
+// Takes the edit of that id out of the series' history and shows the rest; false when the
+// series does not hold it.
+bool take_off_edit(Series& series, std::uint64_t edit_id, const NamedSeriesLookup& lookup);
 
 // What a formula's s<slot> names when it reads `series`.
 NamedSeries name_series(const Series& series, std::size_t slot);

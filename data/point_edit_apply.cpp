@@ -54,11 +54,41 @@ bool apply_formula_edit(const PointEdit& edit, std::vector<double>& x, std::vect
     return true;
 }
 
+bool apply_value(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
+                 std::string* why) {
+    std::vector<double>& values = edit.to_x ? x : y;
+    if (edit.point_index >= values.size()) {
+        say(why, "its point " + std::to_string(edit.point_index) + " is gone (the series has " +
+                     std::to_string(values.size()) + " points)");
+        return false;
+    }
+    values[edit.point_index] = edit.point_value;
+    return true;
+}
+
+std::string cannot_follow(const PointEdit& edit, const std::string& reason) {
+    return "'" + edit.description + "' can no longer follow its data: " + reason;
+}
+
+HeldEditOutput* held_for(std::vector<HeldEditOutput>& held, std::uint64_t edit_id) {
+    const auto found = std::ranges::find(held, edit_id, &HeldEditOutput::edit_id);
+    return found != held.end() ? &*found : nullptr;
+}
+
 }  // namespace
+
+std::string EditsOutcome::why_not(std::uint64_t edit_id) const {
+    const auto found = std::ranges::find(unfollowed, edit_id, &Unfollowed::edit_id);
+    return found != unfollowed.end() ? found->why : std::string();
+}
 
 bool apply_point_edit_to(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
                          const NamedSeriesLookup& lookup, std::string* why) {
-    if (edit.kind == PointEdit::Kind::Formula) return apply_formula_edit(edit, x, y, lookup, why);
+    switch (edit.kind) {
+        case PointEdit::Kind::Formula: return apply_formula_edit(edit, x, y, lookup, why);
+        case PointEdit::Kind::Value: return apply_value(edit, x, y, why);
+        case PointEdit::Kind::Transform: break;
+    }
     return apply_transform(edit, x, y, why);
 }
 
@@ -67,10 +97,38 @@ bool apply_point_edits(const std::vector<PointEdit>& edits, std::vector<double>&
     for (const PointEdit& edit : edits) {
         std::string reason;
         if (apply_point_edit_to(edit, x, y, lookup, &reason)) continue;
-        say(why, "'" + edit.description + "' can no longer follow its data: " + reason);
+        say(why, cannot_follow(edit, reason));
         return false;
     }
     return true;
+}
+
+EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<double>& x,
+                           std::vector<double>& y, const NamedSeriesLookup& lookup,
+                           std::vector<HeldEditOutput>& held) {
+    EditsOutcome outcome;
+    for (const PointEdit& edit : edits) {
+        std::string reason;
+        if (apply_point_edit_to(edit, x, y, lookup, &reason)) {
+            if (!may_stop_following(edit)) continue;
+            HeldEditOutput* kept = held_for(held, edit.id);
+            if (kept == nullptr) kept = &held.emplace_back(HeldEditOutput{edit.id, {}, {}});
+            kept->x = x;
+            kept->y = y;
+            continue;
+        }
+        outcome.unfollowed.push_back({edit.id, cannot_follow(edit, reason), reason});
+        if (const HeldEditOutput* kept = held_for(held, edit.id)) {
+            x = kept->x;
+            y = kept->y;
+        } else {
+            x.clear();
+            y.clear();
+        }
+    }
+    // What edits no longer in the history gave is of no use.
+    std::erase_if(held, [&](const HeldEditOutput& kept) { return !holds_point_edit(edits, kept.edit_id); });
+    return outcome;
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -23,7 +24,7 @@ using NamedSeriesLookup = std::function<std::optional<SourcePoints>(const NamedS
 
 // Applies one kept edit to the points. False, with the points as they were and `why` (may be
 // null) saying so, when it cannot be applied: a series it names is gone, its transform is
-// not registered in this run, or its formula does not read.
+// not registered in this run, its formula does not read, or the point it sets is gone.
 bool apply_point_edit_to(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
                          const NamedSeriesLookup& lookup, std::string* why = nullptr);
 
@@ -33,5 +34,31 @@ bool apply_point_edit_to(const PointEdit& edit, std::vector<double>& x, std::vec
 bool apply_point_edits(const std::vector<PointEdit>& edits, std::vector<double>& x,
                        std::vector<double>& y, const NamedSeriesLookup& lookup,
                        std::string* why = nullptr);
+
+// How a series' history applied: the edits that could not follow their data, oldest first,
+// each with why ("'y + s1_y' can no longer follow its data: s1 (speed) is gone").
+struct EditsOutcome {
+    struct Unfollowed {
+        std::uint64_t edit_id = 0;
+        std::string why;
+        std::string reason;  // the cause alone: "s1 (speed) is gone"
+    };
+    std::vector<Unfollowed> unfollowed;
+
+    bool followed() const { return unfollowed.empty(); }
+    bool followed(std::uint64_t edit_id) const { return why_not(edit_id).empty(); }
+    // Why that edit could not follow; empty when it did.
+    std::string why_not(std::uint64_t edit_id) const;
+    // Why the first that could not did not; empty when all did.
+    std::string why() const { return followed() ? std::string() : unfollowed.front().why; }
+};
+
+// Applies a series' history to the points, oldest first, so that no edit blocks the ones
+// after it: an edit that cannot follow its data gives the points it gave the last time it
+// could (from `held`; none when it never gave any), and the next edits apply on top. `held`
+// takes what each edit that may stop following gave this time.
+EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<double>& x,
+                           std::vector<double>& y, const NamedSeriesLookup& lookup,
+                           std::vector<HeldEditOutput>& held);
 
 }  // namespace quorvel

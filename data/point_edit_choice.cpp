@@ -49,7 +49,16 @@ std::optional<PointEdit> formula_choice(const std::string& formula, bool to_x,
         if (!slot || *slot >= slots.size() || slots[*slot] == nullptr) continue;
         const bool named = std::ranges::any_of(
             edit.named, [&](const NamedSeries& other) { return other.slot == *slot; });
-        if (!named) edit.named.push_back(name_series(*slots[*slot], *slot));
+        if (named) continue;
+        if (!source_points(*slots[*slot])) {
+            // Bars, a surface: nothing a formula can read point by point.
+            const std::string& label = slots[*slot]->label_text;
+            if (why != nullptr)
+                *why = "s" + std::to_string(*slot) + (label.empty() ? "" : " (" + label + ")") +
+                       " holds no line or scatter points";
+            return std::nullopt;
+        }
+        edit.named.push_back(name_series(*slots[*slot], *slot));
     }
     std::ranges::sort(edit.named, {}, &NamedSeries::slot);
     return edit;

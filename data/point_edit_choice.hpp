@@ -19,7 +19,8 @@ std::optional<PointEdit> transform_choice(const std::string& name);
 
 // Applying `formula` (to x with `to_x`). Each s<k> it reads names `slots[k]` as it is now (see
 // `NamedSeries`); a k with no series there names nothing and reads NaN, as it does today.
-// Nothing, with `why` (may be null), for a formula that does not read.
+// Nothing, with `why` (may be null), for a formula that does not read or that names a series
+// without line or scatter points.
 std::optional<PointEdit> formula_choice(const std::string& formula, bool to_x,
                                         std::span<const Series* const> slots,
                                         std::string* why = nullptr);

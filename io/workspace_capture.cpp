@@ -118,6 +118,13 @@ Data::EditData edit_record(const PointEdit& edit, const std::vector<Figure*>& fi
         }
         return d;
     }
+    if (edit.kind == PointEdit::Kind::Value) {
+        d.kind = "value";
+        d.to_x = edit.to_x;
+        d.point_index = edit.point_index;
+        d.point_value = edit.point_value;
+        return d;
+    }
     d.kind = "transform";
     d.transform_type = static_cast<std::int32_t>(edit.transform_type);
     d.transform_name = edit.transform_name;

@@ -72,7 +72,7 @@ struct WorkspaceData {
     // A transform or formula the user applied to a series' points, as chosen (see
     // `PointEdit`): a load applies it again to the series' points as they come.
     struct EditData {
-        std::string kind = "transform";  // or "formula"; another kind is not applied
+        std::string kind = "transform";  // or "formula" or "value"; another kind is not applied
         std::string description;
         std::int32_t transform_type = 14;  // TransformType number; 14 looks up `transform_name`
         std::string transform_name;
@@ -80,6 +80,9 @@ struct WorkspaceData {
         std::string formula;
         bool to_x = false;
         std::vector<NamedSeriesData> named;
+        // A value typed in: the point's index among the points the edits before it give.
+        std::uint64_t point_index = 0;
+        double point_value = 0.0;
 
         bool operator==(const EditData&) const = default;
     };

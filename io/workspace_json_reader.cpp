@@ -140,6 +140,11 @@ Data::EditData read_edit(const Json& e) {
     d.params.sample_rate = real(member(p, "sample_rate"), defaults.sample_rate);
     d.formula = text(e, "formula");
     d.to_x = flag(e, "to_x", false);
+    if (d.kind == "value") {
+        d.point_index = whole<std::uint64_t>(e, "point_index", 0);
+        // A gap typed in is written as null (JSON has no NaN).
+        d.point_value = real(member(e, "point_value"), std::numeric_limits<double>::quiet_NaN());
+    }
     for (const Json* n : objects(e, "named")) {
         Data::NamedSeriesData named;
         named.slot = whole<std::size_t>(*n, "slot", 0);

@@ -222,6 +222,13 @@ void write_edits(Writer& w, const std::vector<Data::EditData>& edits) {
             w.inline_array(14, "named", named, false);
             return;
         }
+        if (e.kind == "value") {
+            members.emplace_back("point_index", integer(e.point_index));
+            members.emplace_back("to_x", boolean(e.to_x));
+            members.emplace_back("point_value", number(e.point_value));
+            w.members(14, members, false);
+            return;
+        }
         const TransformParams& p = e.params;
         members.emplace_back("transform_type", integer(e.transform_type));
         members.emplace_back("transform_name", quoted(e.transform_name));

@@ -52,12 +52,21 @@ void remove_axes_of(Figure& figure, const Axes* axes) {
 
 std::string preset_key(const AutoPlotGroup& group) { return "preset " + group.title; }
 
+bool holds_series(const Axes& axes, const Series* series) {
+    return std::any_of(axes.series().begin(), axes.series().end(),
+                       [&](const auto& slot) { return slot.get() == series; });
+}
+
 }  // namespace
 
 Px4CanvasSync::Px4CanvasSync(ULogReader& reader, const Px4Bridge& bridge,
                              Px4PlotManager& plot_manager)
     : reader_(reader), bridge_(bridge), plot_manager_(plot_manager) {
     lookup_ = [this](const NamedSeries& named) { return find_named(named); };
+}
+
+Px4CanvasSync::~Px4CanvasSync() {
+    if (Figure* figure = homed_) figure->series_home = {};
 }
 
 bool Px4CanvasSync::open_ulog(const std::string& path) {
@@ -74,6 +83,7 @@ bool Px4CanvasSync::open_ulog(const std::string& path) {
     }
     // Nothing may keep pointing into the log being replaced; the live fields are not its.
     plot_manager_.clear_log();
+    forget_deleted(false);
     reader_ = std::move(candidate);
     plot_manager_.load_ulog(reader_);
     status_message.clear();
@@ -87,6 +97,7 @@ void Px4CanvasSync::auto_plot_ulog() {
     }
     auto_plot_groups.clear();
     plot_manager_.clear_log();
+    forget_deleted(false);
     plot_manager_.load_ulog(reader_);
     auto_plot_groups = build_auto_plot_groups(reader_, plot_manager_, cancelled);
     if (cancelled && cancelled()) {
@@ -100,6 +111,7 @@ void Px4CanvasSync::close_all_plots() {
     auto_plot_groups.clear();
     auto_plot_mode = false;
     plot_manager_.clear();
+    forget_deleted(true);
     if (reader_.is_open()) {
         plot_manager_.load_ulog(reader_);
     }
@@ -239,39 +251,122 @@ void Px4CanvasSync::drop_log_rows() {
     synced_list_revision_ = -1;
 }
 
+AutoPlotGroup* Px4CanvasSync::group_of(const std::string& row_key) {
+    for (AutoPlotGroup& group : auto_plot_groups)
+        if (preset_key(group) == row_key) return &group;
+    return nullptr;
+}
+
 void Px4CanvasSync::take_user_edits() {
     for (DrawnRow& row : drawn_) {
         // Only lines of the canvas as it is now: axes that went, or a figure that is no
         // longer the canvas, say nothing about what the user removed.
-        if (canvas_axes(row) == nullptr) continue;
-        AutoPlotGroup* group = nullptr;
-        for (AutoPlotGroup& candidate : auto_plot_groups)
-            if (preset_key(candidate) == row.key) group = &candidate;
+        const Axes* axes = canvas_axes(row);
+        if (axes == nullptr) continue;
+        AutoPlotGroup* group = group_of(row.key);
         for (auto line = row.lines.begin(); line != row.lines.end();) {
-            const Series* series = line->line;
-            if (group != nullptr) {
-                auto& entries = group->series;
-                const auto entry = std::find_if(entries.begin(), entries.end(), [&](const AutoPlotSeries& s) {
-                    return preset_source(*group, s) == line->source;
-                });
-                if (series == nullptr && entry != entries.end()) {
-                    entries.erase(entry);
-                } else if (series != nullptr && entry != entries.end() &&
-                           !same_point_edits(entry->point_edits, series->point_edits)) {
-                    entry->point_edits = series->point_edits;
+            Series* series = line->line;
+            // A line taken out whole (a delete that can be undone) lives on outside the axes.
+            const bool removed = series == nullptr || !holds_series(*axes, series);
+            if (removed) {
+                if (series != nullptr) {
+                    keep_deleted(row.key, line->source);
+                } else if (group != nullptr) {
+                    std::erase_if(group->series, [&](const AutoPlotSeries& s) {
+                        return preset_source(*group, s) == line->source;
+                    });
+                } else {
+                    plot_manager_.remove_field(plot_manager_.find_field(line->source));
                 }
+                line = row.lines.erase(line);
+                continue;
+            }
+            if (group != nullptr) {
+                const auto entry = std::find_if(group->series.begin(), group->series.end(),
+                                                [&](const AutoPlotSeries& s) {
+                                                    return preset_source(*group, s) == line->source;
+                                                });
+                if (entry != group->series.end() &&
+                    !same_point_edits(entry->point_edits, series->point_edits))
+                    entry->point_edits = series->point_edits;
             } else {
                 const std::size_t index = plot_manager_.find_field(line->source);
-                if (series == nullptr) {
-                    plot_manager_.remove_field(index);
-                } else {
-                    plot_manager_.set_field_visible(index, series->visible);
-                    plot_manager_.set_field_point_edits(index, series->point_edits);
-                }
+                plot_manager_.set_field_visible(index, series->visible);
+                plot_manager_.set_field_point_edits(index, series->point_edits);
             }
-            line = series == nullptr ? row.lines.erase(line) : line + 1;
+            ++line;
         }
     }
+}
+
+void Px4CanvasSync::keep_deleted(const std::string& row_key, const std::string& source) {
+    if (AutoPlotGroup* group = group_of(row_key)) {
+        auto& lines = group->series;
+        const auto entry = std::find_if(lines.begin(), lines.end(), [&](const AutoPlotSeries& s) {
+            return preset_source(*group, s) == source;
+        });
+        if (entry == lines.end()) return;
+        deleted_[source] = {row_key, static_cast<std::size_t>(entry - lines.begin()), std::nullopt,
+                            std::move(*entry)};
+        lines.erase(entry);
+        return;
+    }
+    const std::size_t index = plot_manager_.find_field(source);
+    if (index >= plot_manager_.fields().size()) return;
+    deleted_[source] = {row_key, index, plot_manager_.fields()[index], std::nullopt};
+    plot_manager_.remove_field(index);
+}
+
+bool Px4CanvasSync::take_back_line(std::unique_ptr<Series>& line, std::size_t position) {
+    const auto found = deleted_.find(line->data_source);
+    if (found == deleted_.end()) return false;
+    DeletedLine& deleted = found->second;
+    if (deleted.field) {
+        if (!plot_manager_.restore_field(*deleted.field, deleted.position)) return false;
+    } else {
+        AutoPlotGroup* group = group_of(deleted.row_key);
+        if (group == nullptr) return false;
+        auto& lines = group->series;
+        const bool plotted = std::any_of(lines.begin(), lines.end(), [&](const AutoPlotSeries& s) {
+            return preset_source(*group, s) == found->first;
+        });
+        if (plotted) return false;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(deleted.position, lines.size())),
+                     std::move(*deleted.preset));
+    }
+    returning_.push_back({found->first, std::move(line), position});
+    deleted_.erase(found);
+    return true;
+}
+
+std::unique_ptr<Series> Px4CanvasSync::give_up_line(const Series* line) {
+    const auto found = std::find_if(returning_.begin(), returning_.end(),
+                                    [&](const ReturningLine& r) { return r.line.get() == line; });
+    if (found == returning_.end()) return nullptr;
+    std::unique_ptr<Series> given = std::move(found->line);
+    const std::string source = found->source;
+    returning_.erase(found);
+    // Its entry leaves again, kept for the next undo.
+    for (const AutoPlotGroup& group : auto_plot_groups)
+        for (const AutoPlotSeries& s : group.series)
+            if (preset_source(group, s) == source) {
+                keep_deleted(preset_key(group), source);
+                return given;
+            }
+    const std::size_t index = plot_manager_.find_field(source);
+    if (index < plot_manager_.fields().size())
+        keep_deleted(plot_manager_.fields()[index].live ? kLiveRow : kLogRow, source);
+    return given;
+}
+
+void Px4CanvasSync::forget_deleted(bool everything) {
+    std::erase_if(deleted_, [&](const auto& entry) {
+        return everything || !entry.second.field || !entry.second.field->live;
+    });
+    // Lines given back for entries that are no longer plotted have nowhere to go.
+    std::erase_if(returning_, [&](const ReturningLine& r) {
+        return plot_manager_.find_field(r.source) == plot_manager_.fields().size();
+    });
 }
 
 std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans) {
@@ -351,6 +446,15 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
         return;
     }
     Figure& figure = *canvas_figure;
+    if (!homed_.is(&figure)) {
+        if (Figure* before = homed_) before->series_home = {};
+        figure.series_home = {
+            [this](std::unique_ptr<Series>& line, std::size_t position) {
+                return take_back_line(line, position);
+            },
+            [this](const Series* line) { return give_up_line(line); }};
+        homed_ = &figure;
+    }
     if (force) {
         if (is_clean_column(figure)) {
             drop_log_rows();
@@ -374,7 +478,8 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
         const Axes* axes = canvas_axes(row);
         if (axes != nullptr && paused(row, *axes) && row.filled_for != axes->x_limits()) view_moved = true;
     }
-    if (same_rows && revision == synced_revision && list_revision == synced_list_revision_ && !view_moved) {
+    if (same_rows && revision == synced_revision && list_revision == synced_list_revision_ &&
+        !view_moved && returning_.empty()) {
         for (std::size_t k = 0; k < plans.size(); ++k) figure.axes[k]->title(plans[k].title);
         return;
     }
@@ -452,8 +557,22 @@ bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, b
             line->label(entry.label);
             continue;
         }
+        // A deleted line given back by undo takes its place again, itself: its id, points,
+        // edits and what hangs on them.
+        const auto returning = std::find_if(returning_.begin(), returning_.end(),
+                                            [&](const ReturningLine& r) { return r.source == entry.source; });
+        if (returning != returning_.end()) {
+            Series& back = axes.insert_series(returning->position, std::move(returning->line));
+            returning_.erase(returning);
+            back.streams = plan.live;
+            back.label(entry.label);
+            fill_line(back, entry);
+            row.lines.push_back({entry.source, &back});
+            continue;  // the view stays as the delete left it
+        }
         LineSeries& line = axes.line();
         line.data_source = entry.source;
+        line.streams = plan.live;
         line.point_edits = *entry.point_edits;
         line.label(entry.label);
         line.visible = entry.visible;  // whether a line shows is the user's, kept by its entry
@@ -465,11 +584,11 @@ bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, b
 }
 
 void Px4CanvasSync::fill_line(Series& line, const LineEntry& entry) {
-    std::string why;
-    if (show_source(line, *entry.times, *entry.values, lookup_, &why)) {
+    const EditsOutcome outcome = show_source(line, *entry.times, *entry.values, lookup_);
+    if (outcome.followed()) {
         note_edit_success(entry.source);
     } else {
-        note_edit_failure(entry.source, entry.label, why);
+        note_edit_failure(entry.source, entry.label, outcome.why());
     }
 }
 

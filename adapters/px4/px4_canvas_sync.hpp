@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "adapters/px4/auto_plot_group.hpp"
+#include "adapters/px4/px4_plot_manager.hpp"
 #include "core/lifetime.hpp"
 #include "core/types.hpp"
 #include "data/point_edit_apply.hpp"
@@ -22,8 +24,6 @@ namespace quorvel::adapters::px4 {
 
 class ULogReader;
 class Px4Bridge;
-class Px4PlotManager;
-struct PlotField;
 
 // Keeps the viewer's canvas figure in step with what should be plotted, in one of two
 // modes: manual (a line per plot-manager field) or auto-plot (one axes per preset group,
@@ -41,7 +41,9 @@ struct PlotField;
 //
 // The figure is the user's as well: a series pasted into one of its axes stays there, a line
 // of the sync's that the user deletes leaves what is plotted (its field, or its line of the
-// preset group), and a line the user hid stays hidden until the user shows it. A transform
+// preset group), and a line the user hid stays hidden until the user shows it. A deleted line
+// comes back when its delete is undone (through the figure's `series_home`): the line itself,
+// its entry again (the field, live ones refilled again), in its row, made anew if it went. A transform
 // or formula the user applied to a line is applied again to its refreshed points; one that
 // can no longer follow its data (a series it names went) leaves the line as it was and says
 // so in `edit_notice`. Opening a log and Auto Plot start the log's rows afresh and leave the
@@ -53,6 +55,9 @@ struct PlotField;
 class Px4CanvasSync {
 public:
     Px4CanvasSync(ULogReader& reader, const Px4Bridge& bridge, Px4PlotManager& plot_manager);
+    ~Px4CanvasSync();
+    Px4CanvasSync(const Px4CanvasSync&) = delete;
+    Px4CanvasSync& operator=(const Px4CanvasSync&) = delete;
 
     // Opens a log and auto-plots it. On failure the reason goes to `status_message` and
     // everything else stays as it was: the open log, its fields and the figure.
@@ -122,6 +127,20 @@ private:
         std::optional<AxisLimits> filled_for;
     };
 
+    // A line the user deleted: what brings its entry back when the delete is undone.
+    struct DeletedLine {
+        std::string row_key;
+        std::size_t position = 0;  // among the fields, or the group's lines
+        std::optional<PlotField> field;        // a hand-picked field, with its data and edits
+        std::optional<AutoPlotSeries> preset;  // else a preset line
+    };
+    // A deleted line given back, placed in its row at the next sync.
+    struct ReturningLine {
+        std::string source;
+        std::unique_ptr<Series> line;
+        std::size_t position = 0;  // its drawing position in the row
+    };
+
     // The rows wanted now, in column order.
     std::vector<RowPlan> plan_rows() const;
     std::vector<LineEntry> field_entries(bool live) const;
@@ -138,6 +157,15 @@ private:
     // shown or hidden one, and the edits applied to it, are noted in its entry (so that a
     // line drawn for it afresh is the same).
     void take_user_edits();
+    // Takes the entry of a line the user deleted out of what is plotted, kept in `deleted_`.
+    void keep_deleted(const std::string& row_key, const std::string& source);
+    // The figure's `series_home`: a deleted line of ours comes back with its entry.
+    bool take_back_line(std::unique_ptr<Series>& line, std::size_t position);
+    std::unique_ptr<Series> give_up_line(const Series* line);
+    // Forgets deleted lines that can no longer come back: the log's when it is replaced, all
+    // when `everything`.
+    void forget_deleted(bool everything);
+    AutoPlotGroup* group_of(const std::string& row_key);
     // Brings the column's axes to the planned rows, keeping the axes of every row that stays
     // (moved to its new place) and making room for new ones; per row, whether it got new axes.
     std::vector<bool> arrange_rows(const std::vector<RowPlan>& plans);
@@ -178,6 +206,9 @@ private:
     NamedSeriesLookup lookup_;
     std::map<std::string, std::string> unfollowed_;  // line source -> why its edits stopped
     std::string edit_notice_;
+    std::map<std::string, DeletedLine> deleted_;  // by line source
+    std::vector<ReturningLine> returning_;
+    Checked<Figure> homed_;  // the canvas figure whose `series_home` is this
 };
 
 }  // namespace quorvel::adapters::px4

@@ -156,6 +156,15 @@ void Px4PlotManager::remove_field(std::size_t index) {
     count_list_change();
 }
 
+bool Px4PlotManager::restore_field(PlotField field, std::size_t index) {
+    if (find_field(field_source(field)) != fields_.size()) return false;
+    fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(std::min(index, fields_.size())),
+                   std::move(field));
+    forget_plotted_notice();
+    count_list_change();
+    return true;
+}
+
 void Px4PlotManager::set_field_visible(std::size_t index, bool visible) {
     if (index < fields_.size() && fields_[index].visible != visible) {
         fields_[index].visible = visible;

@@ -72,6 +72,10 @@ public:
     std::size_t add_live_field(const std::string& channel, const std::string& field);
     // An index past the end is ignored.
     void remove_field(std::size_t index);
+    // Puts back a field removed earlier (a deleted line brought back by undo), with its data
+    // and edits, at `index` (the end when past it); the next poll refills a live one. False,
+    // with nothing changed, when a field showing the same is plotted again since.
+    bool restore_field(PlotField field, std::size_t index);
     // Notes whether the user shows or hides a field's line, so that a line drawn for it
     // afresh keeps that. No revision: nothing needs drawing again.
     void set_field_visible(std::size_t index, bool visible);

@@ -228,6 +228,17 @@ TEST(WorkspaceJson, SeriesEditsComeBackAsChosen) {
     fft.params.sample_rate = 250.5;
     Data::EditData custom;
     custom.description = custom.transform_name = "my smoothing";
+    // Values typed into the data editor, exact, and a gap.
+    Data::EditData typed;
+    typed.kind = "value";
+    typed.description = "Set y of point 7 to 47.397742135";
+    typed.point_index = 7;
+    typed.point_value = 47.397742135;
+    Data::EditData typed_x = typed;
+    typed_x.description = "Set x of point 18446744073709551615 to 1710773367.1234567";
+    typed_x.to_x = true;
+    typed_x.point_index = 18446744073709551615u;
+    typed_x.point_value = 1710773367.1234567;
     std::vector<Data::EditData> edits{formula, to_x, fft, custom};
     const double exact[] = {-1710773367.1234567, 1710773367123456.75, 47.397742135, 0.1,
                             1e-300, 5e-324, 9007199254740993.0, 1e21};
@@ -241,6 +252,8 @@ TEST(WorkspaceJson, SeriesEditsComeBackAsChosen) {
         offset.params.clamp_min = -value;
         edits.push_back(offset);
     }
+    edits.push_back(typed);
+    edits.push_back(typed_x);
     Data d;
     d.figures.emplace_back().series.emplace_back().edits = edits;
     d.figures[0].series.emplace_back().edits.emplace();  // none
@@ -254,10 +267,18 @@ TEST(WorkspaceJson, SeriesEditsComeBackAsChosen) {
     Data read;
     ASSERT_TRUE(Workspace::deserialize_json(text, read));
     EXPECT_EQ(read, d);
+    {
+        // A gap typed in: JSON has no NaN, and it comes back a gap.
+        Data gap = d;
+        gap.figures[0].series[0].edits->at(edits.size() - 2).point_value = std::numeric_limits<double>::quiet_NaN();
+        Data back;
+        ASSERT_TRUE(Workspace::deserialize_json(Workspace::serialize_json(gap), back));
+        EXPECT_TRUE(std::isnan(back.figures[0].series[0].edits->at(edits.size() - 2).point_value));
+    }
     ASSERT_EQ(read.figures[0].series.size(), 3u);
     const auto& back = *read.figures[0].series[0].edits;
     ASSERT_EQ(back.size(), edits.size());
-    for (std::size_t i = 4; i < back.size(); ++i) {
+    for (std::size_t i = 4; i < 4 + std::size(exact); ++i) {
         SCOPED_TRACE(testing::Message() << std::hexfloat << exact[i - 4]);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back[i].params.offset),
                   std::bit_cast<std::uint64_t>(exact[i - 4]));

@@ -32,10 +32,11 @@ void link_all_axes(ImGuiIntegration& ui, LinkAxis axis);
 void unlink_all_axes(ImGuiIntegration& ui);
 // Applies the registry's transform of that name to every visible line and scatter series of
 // the figure's 2D axes, keeps it with each series (see `Series::point_edits`) and fits each
-// axes; false (nothing changed) for an unknown name. With `undo` it is one undo step, which
-// finds its lines among `reach`'s figures (the figure alone when empty).
-bool apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo = nullptr,
-                              ReachableFigures reach = {});
+// axes. Nothing changed (an unknown name, no series that takes it) is said in the result's
+// refusal. With `undo` it is one undo step, which finds its lines among `reach`'s figures
+// (the figure alone when empty).
+EditApplied apply_registry_transform(Figure& figure, const std::string& name,
+                                     UndoManager* undo = nullptr, ReachableFigures reach = {});
 
 }  // namespace command_bar
 }  // namespace quorvel

@@ -123,9 +123,11 @@ Menu transforms_menu(ImGuiIntegration& ui) {
     Menu menu;
     for (const std::string& name : TransformRegistry::instance().available_transforms()) {
         menu.push_back({name, [&ui, name] {
-                            if (ui.current_figure != nullptr)
-                                apply_registry_transform(*ui.current_figure, name, ui.undo_manager,
-                                                         [&ui] { return ui.reachable_figures(); });
+                            if (ui.current_figure == nullptr) return;
+                            const EditApplied applied = apply_registry_transform(
+                                *ui.current_figure, name, ui.undo_manager,
+                                [&ui] { return ui.reachable_figures(); });
+                            if (!applied) ui.show_status_note(name + " not applied: " + applied.refusal, true);
                         }});
     }
     menu.push_back(separator());
@@ -198,10 +200,10 @@ void unlink_all_axes(ImGuiIntegration& ui) {
     QUORVEL_LOG_INFO("axes_link", "Unlinked all axes");
 }
 
-bool apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo,
-                              ReachableFigures reach) {
+EditApplied apply_registry_transform(Figure& figure, const std::string& name, UndoManager* undo,
+                                     ReachableFigures reach) {
     const std::optional<PointEdit> edit = transform_choice(name);
-    if (!edit) return false;
+    if (!edit) return {0, "no transform is called \"" + name + "\""};
     std::vector<Series*> targets;
     for (const auto& axes : figure.axes) {
         if (!axes) continue;
@@ -212,11 +214,16 @@ bool apply_registry_transform(Figure& figure, const std::string& name, UndoManag
     std::vector<Axes*> fitted;
     for (const auto& axes : figure.axes)
         if (axes) fitted.push_back(axes.get());
+    if (targets.empty()) return {0, "the figure shows no series"};
     // Kept with each series, so that a view refilling its points applies it again.
-    apply_point_edit_and_fit(targets, *edit, reach ? std::move(reach) : figure_alone(figure), undo,
-                             fitted);
-    QUORVEL_LOG_INFO("transform", "Applied transform: {}", name);
-    return true;
+    const EditApplied applied = apply_point_edit_and_fit(
+        targets, *edit, reach ? std::move(reach) : figure_alone(figure), undo, fitted);
+    if (applied) {
+        QUORVEL_LOG_INFO("transform", "Applied transform: {}", name);
+    } else {
+        QUORVEL_LOG_WARN("transform", "Transform {} not applied: {}", name, applied.refusal);
+    }
+    return applied;
 }
 
 }  // namespace quorvel::command_bar

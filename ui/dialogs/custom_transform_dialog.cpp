@@ -515,8 +515,13 @@ void CustomTransformDialog::apply_transform() {
     const std::vector<Series*> slots = series_slots(figure);
     const std::vector<const Series*> named(slots.begin(), slots.end());
     // The series the formula names are taken now, by what they are, not by their slot.
-    std::optional<PointEdit> edit = formula_choice(formula_.data(), output_to_x_, named);
-    if (!edit) return;
+    std::string why;
+    std::optional<PointEdit> edit = formula_choice(formula_.data(), output_to_x_, named, &why);
+    if (!edit) {
+        apply_refusal_ = "Nothing applied: " + why;
+        QUORVEL_LOG_WARN("transform", "Custom transform '{}': {}", formula_.data(), apply_refusal_);
+        return;
+    }
 
     const std::size_t axes_count = figure.axes.size();
     std::size_t first = 0;
@@ -545,18 +550,18 @@ void CustomTransformDialog::apply_transform() {
     std::vector<Axes*> fitted;
     for (std::size_t a = first; a < last; ++a)
         if (figure.axes[a]) fitted.push_back(figure.axes[a].get());
-    const std::size_t changed = apply_point_edit_and_fit(
+    const EditApplied applied = apply_point_edit_and_fit(
         targets, *edit, reachable_ ? reachable_ : figure_alone(figure), undo_manager_, fitted);
-    if (changed == 0) {
+    if (applied.changed == 0) {
         // Closing here would look like success; the dialog stays so the choice can be mended.
-        apply_refusal_ = targets.empty()
-                             ? nothing_to_apply(axes_index_)
-                             : "Nothing applied: the chosen series hold no line or scatter points";
+        apply_refusal_ = targets.empty() ? nothing_to_apply(axes_index_)
+                                         : "Nothing applied: " + applied.refusal;
         QUORVEL_LOG_WARN("transform", "Custom transform '{}': {}", formula_.data(),
                          apply_refusal_);
         return;
     }
-    QUORVEL_LOG_INFO("transform", "Applied custom transform '{}' to {} series", formula_.data(), changed);
+    QUORVEL_LOG_INFO("transform", "Applied custom transform '{}' to {} series", formula_.data(),
+                     applied.changed);
     close();
 }
 

@@ -17,10 +17,21 @@
 namespace quorvel {
 namespace {
 
-// A series the edit changed: the series itself while it lives, else what it showed.
-struct Target {
+// A series and the place of the edit in its history.
+struct Placed {
     Checked<Series> series;
-    std::string source;
+    std::size_t position = 0;  // past the end: the newest step
+};
+
+constexpr std::size_t newest = static_cast<std::size_t>(-1);
+
+// One edit's step: what it was applied to, and what its last undo took it off.
+struct EditStep {
+    PointEdit edit;
+    std::string what;  // the step's name
+    std::vector<Checked<Series>> changed;
+    std::vector<Placed> taken_off;
+    bool undo_skipped = false;
 };
 
 void add_once(std::vector<Series*>& list, Series* series) {
@@ -28,39 +39,90 @@ void add_once(std::vector<Series*>& list, Series* series) {
         list.push_back(series);
 }
 
-void skipped(UndoManager* undo, const std::string& what) {
-    const std::string why = "\"" + what + "\" skipped: its target no longer exists";
+void skipped(UndoManager* undo, const std::string& what, const std::string& reason) {
+    const std::string why = "\"" + what + "\" skipped: " + reason;
     if (undo != nullptr)
         undo->report_skipped(why);
     else
         QUORVEL_LOG_WARN("app", "Undo record {}", why);
 }
 
-// Adds the edit to each series and then shows them, so that a formula reads every series it
-// names as it was before this application.
-std::size_t add_to(const std::vector<Series*>& series, const PointEdit& edit,
-                   const NamedSeriesLookup& lookup) {
+std::size_t position_of(const Series& series, std::uint64_t edit_id) {
+    const auto found = std::ranges::find(series.point_edits, edit_id, &PointEdit::id);
+    return static_cast<std::size_t>(found - series.point_edits.begin());
+}
+
+struct Added {
+    std::vector<Series*> changed;
+    std::string refusal;  // why the first series that did not take it did not
+};
+
+// Adds the edit to each series at its place and then shows them, so that a formula reads
+// every series it names as it was before this application.
+Added add_to(const std::vector<Placed>& targets, const PointEdit& edit,
+             const NamedSeriesLookup& lookup) {
     std::vector<Series*> added;
-    for (Series* one : series) {
-        if (!source_points(*one) || holds_point_edit(one->point_edits, edit.id)) continue;
+    for (const Placed& target : targets) {
+        Series* one = target.series;
+        if (one == nullptr || !source_points(*one) || holds_point_edit(one->point_edits, edit.id))
+            continue;
         keep_source(*one);
-        one->point_edits.push_back(edit);
+        auto& history = one->point_edits;
+        history.insert(history.begin() + static_cast<std::ptrdiff_t>(
+                                             std::min(target.position, history.size())),
+                       edit);
         added.push_back(one);
     }
-    std::size_t changed = 0;
+    Added result;
     for (Series* one : added) {
-        std::string why;
-        if (show_edits(*one, lookup, &why)) {
-            ++changed;
+        const EditsOutcome outcome = show_edits(*one, lookup);
+        if (outcome.followed(edit.id)) {
+            result.changed.push_back(one);
+            if (!outcome.followed())
+                QUORVEL_LOG_WARN("transform", "'{}' applied to {} on top of what an older edit last gave: {}",
+                                 edit.description, one->label_text, outcome.why());
             continue;
         }
-        // Not applied: it does not stay as if it were.
-        remove_point_edit(one->point_edits, edit.id);
-        show_edits(*one, lookup);
-        QUORVEL_LOG_WARN("transform", "'{}' not applied to {}: {}", edit.description,
-                         one->label_text, why);
+        // It cannot apply itself: it does not stay as if it did.
+        const auto own = std::ranges::find(outcome.unfollowed, edit.id,
+                                           &EditsOutcome::Unfollowed::edit_id);
+        const std::string refusal = "'" + edit.description + "' cannot apply to " +
+                                    (one->label_text.empty() ? std::string("an unnamed series")
+                                                             : one->label_text) +
+                                    ": " + own->reason;
+        take_off_edit(*one, edit.id, lookup);
+        QUORVEL_LOG_WARN("transform", "{}", refusal);
+        if (result.refusal.empty()) result.refusal = refusal;
     }
-    return changed;
+    return result;
+}
+
+void undo_edit(EditStep& step, const ReachableFigures& reach, const NamedSeriesLookup& lookup,
+               UndoManager* undo) {
+    const std::uint64_t id = step.edit.id;
+    std::vector<Series*> holders;
+    for (Series* series : step.changed)
+        if (series != nullptr && holds_point_edit(series->point_edits, id)) add_once(holders, series);
+    for (Series* series : reachable_series_where(
+             reach, [id](const Series& s) { return holds_point_edit(s.point_edits, id); }))
+        add_once(holders, series);
+    step.taken_off.clear();
+    step.undo_skipped = holders.empty();
+    if (holders.empty()) return skipped(undo, step.what, "its target no longer exists");
+    for (Series* series : holders) {
+        step.taken_off.push_back({series, position_of(*series, id)});
+        take_off_edit(*series, id, lookup);
+    }
+}
+
+void redo_edit(EditStep& step, const NamedSeriesLookup& lookup, UndoManager* undo) {
+    if (step.undo_skipped)
+        return skipped(undo, step.what, "its undo found nothing to take it off");
+    const Added added = add_to(step.taken_off, step.edit, lookup);
+    if (added.changed.empty())
+        return skipped(undo, step.what,
+                       added.refusal.empty() ? "its target no longer exists" : added.refusal);
+    step.changed.assign(added.changed.begin(), added.changed.end());
 }
 
 }  // namespace
@@ -84,91 +146,91 @@ std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
     return found;
 }
 
-std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
-                             ReachableFigures reach, UndoManager* undo) {
-    const NamedSeriesLookup lookup = lookup_in_figures(reach);
-    auto changed = std::make_shared<std::vector<Target>>();
-    std::vector<Series*> points;
-    for (Series* series : targets)
-        if (series != nullptr && source_points(*series)) points.push_back(series);
-    const std::size_t count = add_to(points, edit, lookup);
-    for (Series* series : points)
-        if (holds_point_edit(series->point_edits, edit.id))
-            changed->push_back({series, series->data_source});
-    if (undo == nullptr || changed->empty()) return count;
-
-    const std::string what = "Apply " + edit.description;
-    undo->push({what,
-                [changed, reach, lookup, undo, what, id = edit.id] {
-                    std::vector<Series*> holders;
-                    for (const Target& target : *changed)
-                        if (Series* series = target.series;
-                            series != nullptr && holds_point_edit(series->point_edits, id))
-                            add_once(holders, series);
-                    for (Series* series : reachable_series_where(reach, [id](const Series& s) {
-                             return holds_point_edit(s.point_edits, id);
-                         }))
-                        add_once(holders, series);
-                    if (holders.empty()) return skipped(undo, what);
-                    for (Series* series : holders) {
-                        remove_point_edit(series->point_edits, id);
-                        show_edits(*series, lookup);
-                    }
-                },
-                [changed, reach, lookup, undo, what, edit] {
-                    std::vector<Series*> again;
-                    for (const Target& target : *changed) {
-                        if (Series* series = target.series) {
-                            add_once(again, series);
-                        } else if (!target.source.empty()) {
-                            for (Series* series : reachable_series_where(reach, [&](const Series& s) {
-                                     return s.data_source == target.source;
-                                 }))
-                                add_once(again, series);
-                        }
-                    }
-                    if (add_to(again, edit, lookup) == 0) skipped(undo, what);
-                }});
-    return count;
+std::string point_edit_step_name(const PointEdit& edit) {
+    if (edit.kind == PointEdit::Kind::Value) return edit.description;
+    return "Apply " + edit.description;
 }
 
-std::size_t apply_point_edit_and_fit(const std::vector<Series*>& targets, const PointEdit& edit,
+EditApplied apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
+                             ReachableFigures reach, UndoManager* undo) {
+    const NamedSeriesLookup lookup = lookup_in_figures(reach);
+    std::vector<Placed> points;
+    for (Series* series : targets)
+        if (series != nullptr && source_points(*series)) points.push_back({series, newest});
+    if (points.empty()) return {0, "the chosen series hold no line or scatter points"};
+    const Added added = add_to(points, edit, lookup);
+    if (added.changed.empty()) return {0, added.refusal};
+    if (undo == nullptr) return {added.changed.size(), {}};
+
+    auto step = std::make_shared<EditStep>();
+    step->edit = edit;
+    step->what = point_edit_step_name(edit);
+    step->changed.assign(added.changed.begin(), added.changed.end());
+    undo->push({step->what, [step, reach, lookup, undo] { undo_edit(*step, reach, lookup, undo); },
+                [step, lookup, undo] { redo_edit(*step, lookup, undo); }});
+    return {added.changed.size(), {}};
+}
+
+namespace {
+
+// What an axes shows: stored limits (none stored is a view fitted to the data) and whether a
+// streaming window follows.
+struct AxesView {
+    std::optional<AxisLimits> x;
+    std::optional<AxisLimits> y;
+    bool follow = false;
+
+    static AxesView of(const Axes& axes) { return {axes.stored_xlim, axes.stored_ylim, axes.follow}; }
+    bool operator==(const AxesView&) const = default;
+};
+
+struct FittedAxes {
+    Checked<Axes> axes;
+    AxesView before;
+    AxesView after;
+};
+
+}  // namespace
+
+EditApplied apply_point_edit_and_fit(const std::vector<Series*>& targets, const PointEdit& edit,
                                      ReachableFigures reach, UndoManager* undo,
                                      const std::vector<Axes*>& fitted) {
-    if (undo != nullptr) undo->begin_group("Apply " + edit.description);
-    const std::size_t changed = apply_point_edit(targets, edit, std::move(reach), undo);
-    if (changed != 0) {
-        // The stored limits are the view: none stored is a view fitted to the data.
-        struct Before {
-            Checked<Axes> axes;
-            std::optional<AxisLimits> x, y;
-        };
-        std::vector<Before> before;
+    const std::string what = point_edit_step_name(edit);
+    if (undo != nullptr) undo->begin_group(what);
+    const EditApplied applied = apply_point_edit(targets, edit, std::move(reach), undo);
+    if (applied.changed != 0) {
+        auto views = std::make_shared<std::vector<FittedAxes>>();
         for (Axes* axes : fitted) {
             if (axes == nullptr) continue;
-            before.push_back({axes, axes->stored_xlim, axes->stored_ylim});
+            const AxesView before = AxesView::of(*axes);
             axes->auto_fit();
+            views->push_back({axes, before, AxesView::of(*axes)});
         }
         if (undo != nullptr) {
+            // A view the user set since (a zoom, a pause) is the user's: the step leaves it.
             // An axes gone since has no view to give back: the edit's own step says what it
             // could not reach.
-            undo->push({"Apply " + edit.description,
-                         [before] {
-                             for (const Before& view : before) {
-                                 if (Axes* axes = view.axes) {
-                                     axes->stored_xlim = view.x;
-                                     axes->stored_ylim = view.y;
-                                 }
-                             }
-                         },
-                         [before] {
-                             for (const Before& view : before)
-                                 if (Axes* axes = view.axes) axes->auto_fit();
-                         }});
+            undo->push({what,
+                        [views] {
+                            for (FittedAxes& view : *views) {
+                                Axes* axes = view.axes;
+                                if (axes == nullptr || AxesView::of(*axes) != view.after) continue;
+                                axes->stored_xlim = view.before.x;
+                                axes->stored_ylim = view.before.y;
+                            }
+                        },
+                        [views] {
+                            for (FittedAxes& view : *views) {
+                                Axes* axes = view.axes;
+                                if (axes == nullptr || AxesView::of(*axes) != view.before) continue;
+                                axes->auto_fit();
+                                view.after = AxesView::of(*axes);
+                            }
+                        }});
         }
     }
     if (undo != nullptr) undo->end_group();
-    return changed;
+    return applied;
 }
 
 }  // namespace quorvel

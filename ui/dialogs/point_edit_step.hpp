@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/point_edit.hpp"
@@ -25,25 +26,39 @@ ReachableFigures figure_alone(Figure& figure);
 std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
                                             const std::function<bool(const Series&)>& keep);
 
-// Applies `edit` to the points of every line or scatter series in `targets` and keeps it in
-// each one's `point_edits` (with the points before it as the series' source), so that a view
-// refilling the points applies it again. A formula's named series are read at their source
-// values as they are before this application, whichever of them it changes.
+// What applying an edit did: how many series took it, and when none did, why in words.
+struct EditApplied {
+    std::size_t changed = 0;
+    std::string refusal;  // "'y + s1_y' cannot apply to speed: s1 (time) is gone"
+
+    explicit operator bool() const { return changed != 0; }
+};
+
+// Applies `edit` to the points of every line or scatter series in `targets` as the newest step
+// of each one's history (`point_edits`, with the points before the first edit as the series'
+// source), so that a view refilling the points applies it again. A formula's named series are
+// read at their source values as they are before this application, whichever of them it
+// changes. An older edit that can no longer follow its data does not stop it: it applies on
+// top of what that edit last gave.
 //
 // With an undo manager the whole application is one step. Undo takes the edit off every
 // series holding it among `reach`'s figures, wherever its line went, and shows each one's
-// source with its other edits; redo applies it again to the series it changed, or to those
-// showing the same data now. A step that finds nothing says so through the undo manager.
-// Other kinds are skipped; returns how many series changed. `reach` also lists the figures of
-// the series a formula names.
-std::size_t apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
+// source with its other edits; redo puts it back, in its place in each history, on the series
+// that undo took it off, and on no other. A step that finds nothing says so through the undo
+// manager. Other kinds are skipped. `reach` also lists the figures of the series a formula
+// names.
+EditApplied apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
                              ReachableFigures reach, UndoManager* undo);
 
 // `apply_point_edit`, then, when a series changed, fits `fitted` to the edited points. With an
 // undo manager both are one step: its undo takes the edit off and gives each axes the view it
-// had, so the points show again as they were.
-std::size_t apply_point_edit_and_fit(const std::vector<Series*>& targets, const PointEdit& edit,
+// had, so the points show again as they were, unless the user set a view on it since (then
+// that view stays).
+EditApplied apply_point_edit_and_fit(const std::vector<Series*>& targets, const PointEdit& edit,
                                      ReachableFigures reach, UndoManager* undo,
                                      const std::vector<Axes*>& fitted);
+
+// The name of the step an edit makes: "Apply y * 1000", or a typed value's own description.
+std::string point_edit_step_name(const PointEdit& edit);
 
 }  // namespace quorvel

@@ -20,6 +20,7 @@
 #include "theme/theme_manager.hpp"
 #include "ui/fonts/icon_font.hpp"
 #include "ui/fonts/interface_fonts.hpp"
+#include "ui/commands/standard/undoable.hpp"
 #include "ui/imgui/canvas_layers.hpp"
 #include "ui/imgui/interface_animations.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -48,6 +49,7 @@ private:
 
 ImGuiIntegration::ImGuiIntegration() : canvas_layers_(std::make_unique<ui::CanvasLayers>()) {
     transform_dialog.set_reachable_figures([this] { return reachable_figures(); });
+    data_editor.set_reachable_figures([this] { return reachable_figures(); });
 }
 
 std::vector<Figure*> ImGuiIntegration::reachable_figures() const {
@@ -468,13 +470,36 @@ void ImGuiIntegration::shutdown() {
     initialized_ = false;
 }
 
+void ImGuiIntegration::carry_out_series_removals() {
+    // Taken out first: each removal tells listeners that may edit the queue.
+    std::vector<PendingSeriesRemoval> removals = std::move(pending_series_removals);
+    pending_series_removals.clear();
+    for (PendingSeriesRemoval& removal : removals) {
+        AxesBase* axes = removal.axes;
+        const Series* series = removal.series;
+        if (axes == nullptr || series == nullptr) continue;  // gone since the request
+        const auto& list = axes->series();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].get() != series) continue;
+            selection.forget_series(series);
+            if (removal.keep) {
+                removal.keep(axes->take_series(i));
+            } else {
+                axes->remove_series(i);
+            }
+            break;
+        }
+    }
+}
+
 void ImGuiIntegration::set_series_clipboard(SeriesClipboard* clipboard) {
     series_clipboard = clipboard;
     inspector.set_clipboard(clipboard);
     // Removing a series while the interface iterates over it would leave dangling
     // references; the window runtime removes the queued ones between frames.
     inspector.set_delete_series_hook([this](AxesBase* axes, Series* series) {
-        pending_series_removals.emplace_back(axes, series);
+        if (axes == nullptr || series == nullptr) return;
+        delete_series(undo_manager, this, {DeletedSeries::of(current_figure, *axes, *series)});
     });
 }
 

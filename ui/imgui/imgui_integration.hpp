@@ -404,6 +404,7 @@ public:
     void set_undo_manager(UndoManager* p) {
         undo_manager = p;
         transform_dialog.set_undo_manager(p);  // a formula applied is one undo step
+        data_editor.set_undo_manager(p);       // and so is a value typed in
     }
     void set_dock_system(DockSystem* p) { dock_system = p; }
     void set_axis_link_manager(AxisLinkManager* p) { axis_link_manager = p; }
@@ -500,8 +501,17 @@ public:
     std::string open_menu_name;              // dropdown of the command bar that is open
     const char* pending_tooltip = nullptr;   // drawn and cleared at the end of the frame
     Figure* current_figure = nullptr;        // the figure of this frame
-    // Series the inspector asked to delete; removed between frames, never while drawn.
-    std::vector<std::pair<Checked<AxesBase>, Checked<Series>>> pending_series_removals;
+    // Series the interface asked to delete; removed between frames, never while drawn. A
+    // removal with `keep` hands the series over whole (a delete that can be undone keeps it)
+    // instead of freeing it.
+    struct PendingSeriesRemoval {
+        Checked<AxesBase> axes;
+        Checked<Series> series;
+        std::function<void(std::unique_ptr<Series>)> keep;
+    };
+    std::vector<PendingSeriesRemoval> pending_series_removals;
+    // Carries out the queued removals; the window runtime calls it between frames.
+    void carry_out_series_removals();
 
     // CSV import.
     bool open_csv_requested = false;

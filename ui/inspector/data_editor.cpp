@@ -99,6 +99,7 @@ void DataEditor::set_highlighted_point(const Series* series, std::size_t index) 
 }
 
 void DataEditor::draw(Figure& figure) {
+    figure_ = &figure;
     if (font_title_ != nullptr) ImGui::PushFont(font_title_);
     ImGui::TextColored(to_vec4(theme().text_primary), "Data Editor");
     if (font_title_ != nullptr) ImGui::PopFont();

@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/lifetime.hpp"
 
 struct ImFont;
 
@@ -9,15 +14,26 @@ namespace quorvel {
 class Figure;
 class AxesBase;
 class Series;
+class UndoManager;
 }  // namespace quorvel
 
 namespace quorvel::ui {
 
 // The inspector's data page: the points of a figure's series as scrolling tables, with
-// single values editable in place (click a cell, type, Enter). Keeps indices, never
-// pointers to axes, so it survives figures changing under it. Main thread, inside a frame.
+// single values editable in place (click a cell, type, Enter). A value typed into a line or
+// scatter series is a step of its history (a `PointEdit` of kind Value): later edits apply on
+// top of it, undo takes it off, and a view that refills the series keeps it. A series fed
+// live refuses it, saying why. Keeps indices of the chosen axes, and the series being edited
+// by identity, so it survives figures changing under it. Main thread, inside a frame.
 class DataEditor {
 public:
+    // With an undo manager each value typed is one undo step.
+    void set_undo_manager(UndoManager* undo) { undo_ = undo; }
+    // Where the undo of a typed value finds its series once drawn afresh; the drawn figure
+    // alone when unset.
+    void set_reachable_figures(std::function<std::vector<Figure*>()> figures) {
+        reachable_ = std::move(figures);
+    }
     // The interface passes its body, label and title fonts; null means the current font.
     void set_fonts(ImFont* body, ImFont* heading, ImFont* title);
     // Highlights one row. The series is only compared, never read.
@@ -37,9 +53,12 @@ private:
     void draw_point_table(Series& series, int series_index, const char* table_id,
                           const char* const* cell_ids, std::size_t column_count,
                           std::size_t count);
-    // One value cell; true when Enter wrote a number into `value`.
+    // One value cell; true when Enter wrote a number into `value`. A cell that is not
+    // `editable` only shows its value.
     bool value_cell(const Series& series, int series_index, std::size_t row, int column,
-                    const char* cell_id, double& value, bool single_precision);
+                    const char* cell_id, double& value, bool single_precision, bool editable);
+    // Sets one value as a step of the series' history (see the class comment).
+    void set_value(Series& series, int column, std::size_t row, double value);
 
     int selected_axes_ = -1;
     int selected_series_ = -1;
@@ -48,7 +67,12 @@ private:
     bool editing_ = false;
     int edit_row_ = -1;
     int edit_col_ = -1;
-    int edit_series_ = -1;
+    Checked<const Series> edit_series_;
+    std::string refusal_;  // why the last value typed was not set; shown under its table
+    Checked<const Series> refused_series_;
+    UndoManager* undo_ = nullptr;
+    std::function<std::vector<Figure*>()> reachable_;
+    Figure* figure_ = nullptr;  // the figure being drawn, this frame only
     std::array<char, 64> edit_buf_{};
     bool edit_focus_pending_ = false;  // a cell just opened: give it the keyboard once
     ImFont* font_body_ = nullptr;

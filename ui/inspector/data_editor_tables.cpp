@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
 #include "core/surface_series.hpp"
+#include "core/logger.hpp"
 #include "data/number_text.hpp"
+#include "ui/commands/undo_manager.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/inspector/data_editor.hpp"
 #include "ui/inspector/data_editor_internal.hpp"
 #include "ui/widgets/widgets.hpp"
@@ -38,10 +42,11 @@ void not_tabular() {
                        "Tabular view not available for this series type.");
 }
 
-// Replaces one element through the kind's setter, which marks the series dirty.
+// Replaces one element through the kind's setter, which marks the series dirty. 3D kinds
+// keep no history of their points: the value is written as it is.
 template <typename Kind>
 void write_element(Kind& s, int column, std::size_t row, double value) {
-    using Array = std::remove_reference_t<decltype(s.x)>;  // double in 2D, float in 3D
+    using Array = std::remove_reference_t<decltype(s.x)>;
     Array* arrays[3] = {&s.x, &s.y, nullptr};
     if constexpr (requires { s.z; }) arrays[2] = &s.z;
     Array copy = *arrays[column];
@@ -54,22 +59,79 @@ void write_element(Kind& s, int column, std::size_t row, double value) {
     }
 }
 
-bool write_point(Series& series, int column, std::size_t row, double value) {
-    if (auto* s = dynamic_cast<LineSeries*>(&series)) return write_element(*s, column, row, value), true;
-    if (auto* s = dynamic_cast<ScatterSeries*>(&series)) return write_element(*s, column, row, value), true;
+// The value of a 3D series' cell, and writing one; false for other kinds.
+bool write_point_3d(Series& series, int column, std::size_t row, double value) {
     if (auto* s = dynamic_cast<LineSeries3D*>(&series)) return write_element(*s, column, row, value), true;
     if (auto* s = dynamic_cast<ScatterSeries3D*>(&series)) return write_element(*s, column, row, value), true;
     return false;
+}
+
+std::optional<double> read_point_3d(const Series& series, int column, std::size_t row) {
+    const auto read = [&](const auto& s) -> std::optional<double> {
+        const auto& values = column == 0 ? s.x : column == 1 ? s.y : s.z;
+        if (row >= values.size()) return std::nullopt;
+        return values[row];
+    };
+    if (const auto* s = dynamic_cast<const LineSeries3D*>(&series)) return read(*s);
+    if (const auto* s = dynamic_cast<const ScatterSeries3D*>(&series)) return read(*s);
+    return std::nullopt;
+}
+
+constexpr const char* kColumnNames[] = {"x", "y", "z"};
+
+std::string value_description(int column, std::size_t row, double value) {
+    return std::string("Set ") + kColumnNames[column] + " of point " + std::to_string(row) +
+           " to " + format_shortest(value);
 }
 
 int clipper_rows(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
 
 }  // namespace
 
+void DataEditor::set_value(Series& series, int column, std::size_t row, double value) {
+    refusal_.clear();
+    refused_series_ = &series;
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
+    if (point_arrays(&series, x, y)) {
+        if (series.streams) {
+            refusal_ = "Not set: a live series is refilled with new samples, so a value cannot stay on its point";
+            return;
+        }
+        PointEdit edit;
+        edit.id = next_point_edit_id();
+        edit.kind = PointEdit::Kind::Value;
+        edit.description = value_description(column, row, value);
+        edit.to_x = column == 0;
+        edit.point_index = row;
+        edit.point_value = value;
+        const ReachableFigures reach =
+            reachable_ ? reachable_ : (figure_ != nullptr ? figure_alone(*figure_) : ReachableFigures{});
+        const EditApplied applied = apply_point_edit({&series}, edit, reach, undo_);
+        if (!applied) {
+            refusal_ = "Not set: " + applied.refusal;
+            QUORVEL_LOG_WARN("data_editor", "{}: {}", edit.description, refusal_);
+        }
+        return;
+    }
+    const std::optional<double> before = read_point_3d(series, column, row);
+    if (!before || !write_point_3d(series, column, row, value)) return;
+    if (undo_ == nullptr) return;
+    const std::optional<double> after = read_point_3d(series, column, row);
+    undo_->push({value_description(column, row, value),
+                 [target = Checked<Series>(&series), column, row, was = *before] {
+                     if (Series* s = target) write_point_3d(*s, column, row, was);
+                 },
+                 [target = Checked<Series>(&series), column, row, now = *after] {
+                     if (Series* s = target) write_point_3d(*s, column, row, now);
+                 }});
+}
+
 bool DataEditor::value_cell(const Series& series, int series_index, std::size_t row, int column,
-                            const char* cell_id, double& value, bool single_precision) {
+                            const char* cell_id, double& value, bool single_precision,
+                            bool editable) {
     const bool open = editing_ && edit_row_ == static_cast<int>(row) && edit_col_ == column &&
-                      edit_series_ == series_index;
+                      edit_series_.is(&series);
     if (open) {
         char id[48];
         std::snprintf(id, sizeof id, "##%s_%d_%d", cell_id, series_index, static_cast<int>(row));
@@ -104,11 +166,15 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
     if (ImGui::Selectable(text.c_str(), false)) {
         highlighted_series_ = &series;
         highlighted_index_ = row;
+        if (!editable) {
+            ImGui::PopID();
+            return false;
+        }
         editing_ = true;
         edit_focus_pending_ = true;
         edit_row_ = static_cast<int>(row);
         edit_col_ = column;
-        edit_series_ = series_index;
+        edit_series_ = &series;
         // The field opens with the shortest text that reads back as this very value (float or
         // double, as the series holds it), so Enter on an unchanged cell never changes it.
         char* const last = edit_buf_.data() + edit_buf_.size() - 1;
@@ -151,6 +217,18 @@ void DataEditor::draw_point_table(Series& series, int series_index, const char* 
     std::snprintf(info, sizeof info, "%zu points", count);
     widgets::info_row("Points", info);
     widgets::small_spacing();
+    if (series.streams) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextColored(to_vec4(theme().text_secondary, 0.7f),
+                           "Live data: new samples replace these points, so no value can be set here.");
+        ImGui::PopTextWrapPos();
+        widgets::small_spacing();
+    } else if (!refusal_.empty() && refused_series_.is(&series)) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextColored(to_vec4(theme().error), "%s", refusal_.c_str());
+        ImGui::PopTextWrapPos();
+        widgets::small_spacing();
+    }
 
     char id[48];
     std::snprintf(id, sizeof id, "%s_%d", table_id, series_index);
@@ -181,8 +259,8 @@ void DataEditor::draw_point_table(Series& series, int series_index, const char* 
                 ImGui::TableSetColumnIndex(static_cast<int>(c) + 1);
                 double value = cell_value(c, row);
                 if (value_cell(series, series_index, row, static_cast<int>(c), cell_ids[c], value,
-                               single_precision))
-                    write_point(series, static_cast<int>(c), row, value);
+                               single_precision, !series.streams))
+                    set_value(series, static_cast<int>(c), row, value);
             }
             ImGui::PopID();
         }

@@ -12,6 +12,7 @@
 #include "core/logger.hpp"
 #include "data/series_clipboard.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/commands/standard/undoable.hpp"
 #include "ui/fonts/icon_font.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -244,23 +245,26 @@ void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
                 else
                     series_clipboard->copy_multi(chosen);
             }
-            bool remove = false;
+            bool cut_out = false;
             if (entry(cut + counted("Cut", c), 220.0f)) {
                 if (c == 1)
                     series_clipboard->cut(*entries.front().series);
                 else
                     series_clipboard->cut_multi(chosen);
-                remove = true;
+                cut_out = true;
             }
             ImGui::PushStyleColor(ImGuiCol_Text, danger_text);
-            if (entry(trash + counted("Delete", c), 220.0f)) remove = true;
+            const bool deleted = entry(trash + counted("Delete", c), 220.0f);
             ImGui::PopStyleColor();
-            if (remove) {
+            if (cut_out || deleted) {
                 selection.clear();
+                // A cut lives on in the clipboard; a delete is a step that undo gives back.
+                std::vector<DeletedSeries> leaving;
                 for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
                     AxesBase* owner = it->axes_base != nullptr ? it->axes_base : it->axes;
-                    if (owner != nullptr) pending_series_removals.emplace_back(owner, it->series);
+                    if (owner != nullptr) leaving.push_back(DeletedSeries::of(&figure, *owner, *it->series));
                 }
+                delete_series(deleted ? undo_manager : nullptr, this, std::move(leaving));
             }
         }
         if (series_clipboard->has_data()) {

@@ -17,7 +17,7 @@ void forget_series_in(WindowUIContext& ui, const Series* series) {
         imgui->selection.forget_series(series);
         imgui->inspector.context().forget_series(series);
         std::erase_if(imgui->pending_series_removals,
-                      [&](const auto& entry) { return entry.second.get() == series; });
+                      [&](const auto& entry) { return entry.series.get() == series; });
     }
 }
 
@@ -36,7 +36,7 @@ void forget_axes_in(WindowUIContext& ui, const AxesBase* axes) {
         imgui->selection.forget_axes(axes);
         imgui->inspector.context().forget_axes(axes);
         std::erase_if(imgui->pending_series_removals, [&](const auto& entry) {
-            return static_cast<const void*>(entry.first.get()) == axes || !entry.first;
+            return static_cast<const void*>(entry.axes.get()) == axes || !entry.axes;
         });
         if (imgui->context_axes.get() == axes) imgui->context_axes.reset();
         if (imgui->context_pending_axes.get() == axes) {

@@ -175,7 +175,7 @@ void WindowUiBuilder::clear_figure_caches(WindowContext& window, const Figure& f
         imgui->inspector.context().forget_figure(&figure);
         imgui->transform_dialog.forget_figure(&figure);
         std::erase_if(imgui->pending_series_removals,
-                      [&](const auto& entry) { return holds_axes(figure, entry.first); });
+                      [&](const auto& entry) { return holds_axes(figure, entry.axes); });
         if (imgui->current_figure == &figure) imgui->current_figure = nullptr;
         if (holds_axes(figure, imgui->context_axes)) imgui->context_axes = nullptr;
         if (holds_axes(figure, imgui->context_pending_axes)) {

@@ -15,6 +15,7 @@
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/bar_series.hpp"
 #include "core/line_series.hpp"
 #include "io/workspace.hpp"
 #include "io/io_test_support.hpp"
@@ -24,6 +25,7 @@
 #include "tests/scoped_env.hpp"
 #include "tests/ui/commands/standard/standard_window.hpp"
 #include "ui/chrome/command_bar_menus.hpp"
+#include "ui/commands/standard/undoable.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/custom_transform_dialog.hpp"
 #include "ui/interaction/data_markers.hpp"
@@ -264,7 +266,7 @@ TEST_F(KeptEditsTest, KeptEditsAreNotedForTheLinesEntry) {
 
         const std::optional<PointEdit> squaring = transform_choice("square");
         ASSERT_TRUE(squaring.has_value());
-        ASSERT_EQ(apply_point_edit({const_cast<LineSeries*>(volts)}, *squaring, {}, nullptr), 1u);
+        ASSERT_EQ(apply_point_edit({const_cast<LineSeries*>(volts)}, *squaring, {}, nullptr).changed, 1u);
         for (int i = 0; i < 10; ++i) sync.poll();
 
         const std::vector<PointEdit>* kept = nullptr;
@@ -794,6 +796,200 @@ TEST_F(KeptEditsTest, AFormulaOnLiveFieldsComesBackWithTheWorkspace) {
     sync.poll();
     sync.poll();
     expect_raw();
+}
+
+// A series' points have one history: the delete of a line and its undo are steps of it like
+// the edits, so undo gives back the line itself (its id, edits and field, in its row, made
+// anew when it went) and every later undo and redo reaches it.
+TEST_F(KeptEditsTest, UndoOfADeleteGivesBackTheLineItselfWithItsEdits) {
+    enum class Lines { Presets, VoltsAndAmps, VoltsUnderPresets, LiveRoll };
+    struct Case {
+        const char* what;
+        Lines lines;
+        const char* deleted;
+        bool row_goes;
+    };
+    const Case cases[] = {
+        {"a preset line", Lines::Presets, "voltage (V)", false},
+        {"a log field", Lines::VoltsAndAmps, "battery_status.voltage_v", false},
+        {"the last line of the log's row", Lines::VoltsUnderPresets, "battery_status.voltage_v", true},
+        {"a live field, the last of its row", Lines::LiveRoll, "ATTITUDE.roll", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Figure canvas{{1400, 800}};
+        Px4PlotManager fields;
+        fields.bridge = &live.bridge;
+        Px4CanvasSync view{reader, live.bridge, fields};
+        view.canvas_figure = &canvas;
+        Floats raw{12.0, 11.5};
+        const std::string label = c.deleted;
+        if (c.lines == Lines::LiveRoll) {
+            ASSERT_TRUE(live.start_receiving());
+            fields.add_live_field("ATTITUDE", "roll");
+            for (int k = 0; k < 2; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", raw[k]}});
+        } else {
+            ASSERT_TRUE(view.open_ulog(battery_log()));
+            if (c.lines == Lines::VoltsAndAmps) {
+                view.close_all_plots();
+                view.plot_field("battery_status", "current_a", -1);
+            }
+            if (c.lines != Lines::Presets) view.plot_field("battery_status", "voltage_v", -1);
+        }
+        view.poll();
+        const std::size_t rows = canvas.axes.size();
+        LineSeries* line = const_cast<LineSeries*>(line_labelled(canvas, label));
+        ASSERT_NE(line, nullptr);
+        const std::uint64_t id = line->id();
+        quorvel::UndoManager undo;
+        const ReachableFigures reach = [&] { return std::vector<Figure*>{&canvas}; };
+        ASSERT_TRUE(command_bar::apply_registry_transform(canvas, "Negate", &undo, reach));
+        view.poll();
+        ASSERT_EQ(line->y, times_of(raw, -1.0));
+
+        Axes* row = nullptr;
+        for (const auto& axes : canvas.axes)
+            for (const auto& series : axes->series())
+                if (series.get() == line) row = axes.get();
+        ASSERT_NE(row, nullptr);
+        const Checked<Axes> its_row = row;
+        delete_series(&undo, nullptr, {DeletedSeries::of(&canvas, *row, *line)});
+        view.poll();
+        EXPECT_EQ(line_labelled(canvas, label), nullptr);
+        const bool row_stays = std::any_of(canvas.axes.begin(), canvas.axes.end(),
+                                           [&](const auto& axes) { return its_row.is(axes.get()); });
+        EXPECT_EQ(row_stays, !c.row_goes) << "an emptied row goes";
+
+        // Undone: the line itself, in its row, with its edit, its field plotted again.
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        view.poll();
+        ASSERT_EQ(line_labelled(canvas, label), line);
+        EXPECT_EQ(line->id(), id);
+        EXPECT_EQ(canvas.axes.size(), rows);
+        EXPECT_EQ(line->y, times_of(raw, -1.0));
+        if (c.lines != Lines::Presets) {
+            const std::size_t field = fields.find_field(line->data_source);
+            ASSERT_LT(field, fields.fields().size());
+            EXPECT_EQ(fields.fields()[field].point_edits.size(), 1u);
+        }
+        if (c.lines == Lines::LiveRoll) {
+            // It receives samples again, negated as they come.
+            live.push("ATTITUDE", 0.2, {{"roll", 3.0}});
+            raw.push_back(3.0);
+            view.poll();
+            EXPECT_EQ(line->y, times_of(raw, -1.0));
+        }
+
+        // The edit's undo reaches it, and every line is as logged again; redo negates it again.
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        EXPECT_EQ(line->y, raw);
+        for (const auto& axes : canvas.axes)
+            for (const auto& series : axes->series()) EXPECT_TRUE(series->point_edits.empty());
+        ASSERT_TRUE(undo.redo());
+        EXPECT_EQ(line->y, times_of(raw, -1.0));
+
+        // The delete redone takes it out again, and its undo gives it back once more.
+        ASSERT_TRUE(undo.redo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        view.poll();
+        EXPECT_EQ(line_labelled(canvas, label), nullptr);
+        ASSERT_TRUE(undo.undo());
+        view.poll();
+        EXPECT_EQ(line_labelled(canvas, label), line);
+    }
+}
+
+// An edit that can no longer follow its data (a formula whose named series was deleted)
+// keeps the points it last gave, and blocks nothing after it: a later edit applies on top,
+// its undo and redo work, and a new one is taken. A formula naming a series without line or
+// scatter points is refused, saying so.
+TEST_F(KeptEditsTest, AnEditThatCannotFollowItsDataBlocksNothingAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(open_with_voltage(battery_log(), false));
+    sync.plot_field("battery_status", "current_a", -1);
+    sync.poll();
+    Series* volts = const_cast<LineSeries*>(line_labelled(figure, "battery_status.voltage_v"));
+    auto* amps = const_cast<LineSeries*>(line_labelled(figure, "battery_status.current_a"));
+    ASSERT_NE(volts, nullptr);
+    ASSERT_NE(amps, nullptr);
+    quorvel::UndoManager undo;
+    const ReachableFigures reach = [&] { return std::vector<Figure*>{&figure}; };
+    const Series* slots[] = {volts};
+    const auto apply = [&](const char* formula) {
+        const std::optional<PointEdit> edit = formula_choice(formula, false, slots);
+        return apply_point_edit({amps}, *edit, reach, &undo);
+    };
+    ASSERT_EQ(apply("y + s0_y").changed, 1u);
+    EXPECT_EQ(amps->y, (Floats{13.0, 13.0}));
+
+    ASSERT_TRUE(figure.axes[0]->remove_series(0));  // the voltage line deleted
+    sync.poll();
+    EXPECT_EQ(amps->y, (Floats{13.0, 13.0})) << "what it last gave";
+    EXPECT_NE(sync.edit_notice().find("can no longer follow its data"), std::string::npos);
+
+    const EditApplied negated = apply("-y");
+    ASSERT_EQ(negated.changed, 1u) << negated.refusal;
+    EXPECT_EQ(amps->y, (Floats{-13.0, -13.0}));
+    sync.poll();
+    EXPECT_EQ(amps->y, (Floats{-13.0, -13.0}));
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+    EXPECT_EQ(amps->y, (Floats{13.0, 13.0}));
+    ASSERT_EQ(amps->point_edits.size(), 1u);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(amps->y, (Floats{-13.0, -13.0}));
+    ASSERT_EQ(apply("y * 2").changed, 1u);
+    EXPECT_EQ(amps->y, (Floats{-26.0, -26.0}));
+    ASSERT_EQ(amps->point_edits.size(), 3u);
+
+    // A formula naming bars is refused with the reason, and nothing changes.
+    Figure bars{{800, 600}};
+    Axes& axes = bars.subplot(1, 1, 1);
+    const std::vector<float> at{0.0f, 1.0f};
+    const Series* bar_slots[] = {&axes.bar(at, at).label("bars")};
+    std::string why;
+    EXPECT_FALSE(formula_choice("y + s0_y", false, bar_slots, &why).has_value());
+    EXPECT_EQ(why, "s0 (bars) holds no line or scatter points");
+}
+
+// An undo that found nothing makes its redo find nothing too, and says so: the edit never
+// lands on another line showing a field of the same name (here of a log opened since).
+TEST_F(KeptEditsTest, RedoReachesOnlyWhatItsUndoReached) {
+    ASSERT_NO_FATAL_FAILURE(open_with_voltage(battery_log(), false));
+    FormulaDialog formula;
+    formula.apply(figure, "y * 1000");
+    sync.poll();
+    ASSERT_TRUE(figure.axes[0]->remove_series(0));  // gone for good: no undo keeps it
+    sync.poll();
+    ASSERT_TRUE(formula.undo.undo());
+    EXPECT_EQ(formula.undo.skipped(), "\"Apply y * 1000\" skipped: its target no longer exists");
+
+    ASSERT_TRUE(sync.open_ulog(battery_log()));
+    sync.close_all_plots();
+    sync.plot_field("battery_status", "voltage_v", -1);
+    sync.poll();
+    const LineSeries* volts = line_labelled(figure, "battery_status.voltage_v");
+    ASSERT_NE(volts, nullptr);
+    ASSERT_TRUE(formula.undo.redo());
+    EXPECT_EQ(formula.undo.skipped(), "\"Apply y * 1000\" skipped: its undo found nothing to take it off");
+    EXPECT_EQ(volts->y, (Floats{12.0, 11.5}));
+    EXPECT_TRUE(volts->point_edits.empty());
+}
+
+// Undo of an edit made long ago gives back the view from before it only when the user has
+// set none since: a live plot paused and zoomed after the formula keeps its zoom.
+TEST_F(KeptEditsTest, AnOldEditsUndoKeepsTheViewTheUserSetSince) {
+    ASSERT_TRUE(live.start_receiving());
+    LiveRoll held;
+    ASSERT_NO_FATAL_FAILURE(hold_live_roll(held, 0));  // y * 1000, then paused on 0.5 to 1.5 s
+    for (int k = 20; k < 40; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", k * 0.5}});
+    sync.poll();
+    ASSERT_TRUE(held.formula.undo.undo());
+    EXPECT_EQ(held.plot->x_limits().min, 0.5);
+    EXPECT_EQ(held.plot->x_limits().max, 1.5);
+    EXPECT_FALSE(held.plot->follow);
+    EXPECT_EQ(held.roll->y[7], 3.5);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,11 @@
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
 #include "core/surface_series.hpp"
+#include "data/edited_series.hpp"
+#include "data/point_edit_choice.hpp"
 #include "harness/imgui_harness.hpp"
+#include "ui/commands/undo_manager.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 
 namespace quorvel::ui {
 namespace {
@@ -36,9 +41,10 @@ class DataEditorTest : public ::testing::Test {
 protected:
     test::ImGuiHarness h{900, 1400};
     Figure figure{FigureConfig{800, 600}};
+    Figure* drawn = &figure;  // the figure the editor shows
     DataEditor editor;
 
-    void draw() { editor.draw(figure); }
+    void draw() { editor.draw(*drawn); }
     std::string shown() { return frame_text(h, [&] { draw(); }); }
 
     // Centre of a value cell of a drawn table, found by the name of its scrolling child.
@@ -268,6 +274,8 @@ namespace quorvel::ui {
 namespace {
 
 TEST_F(DataEditorTest, ThreeDPointsEditTheirZ) {
+    UndoManager undo;
+    editor.set_undo_manager(&undo);
     auto& line = figure.subplot3d(1, 1, 1).line3d(xs, ys, xs);
     line.dirty = false;
     const ImVec2 at = cell_centre("##data_table_3d", 0, 3, 3);
@@ -281,6 +289,102 @@ TEST_F(DataEditorTest, ThreeDPointsEditTheirZ) {
     EXPECT_EQ(line.z, (std::vector<float>{0, 1, 2, -7}));
     EXPECT_EQ(line.y, ys);
     EXPECT_TRUE(line.dirty);
+    // A step of its own.
+    EXPECT_EQ(undo.undo_description(), "Set z of point 3 to -7");
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(line.z, xs);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(line.z, (std::vector<float>{0, 1, 2, -7}));
+}
+
+// A value typed into a line is a step of its history: edits applied after it apply on top of
+// it, their undo gives it back, undo takes it off as a step of its own, and a refill from the
+// source (a viewer's refresh) keeps it.
+TEST_F(DataEditorTest, ATypedValueIsAStepOfTheSeriesHistory) {
+    using Values = std::vector<double>;
+    struct Case {
+        const char* then;
+        std::function<void(LineSeries&, UndoManager&)> act;
+        Values shown;
+    };
+    const auto apply = [](LineSeries& line, UndoManager& undo, const char* formula) {
+        const Series* slots[] = {&line};
+        const std::optional<PointEdit> edit = formula_choice(formula, false, slots);
+        ASSERT_TRUE(edit.has_value());
+        ASSERT_EQ(apply_point_edit({&line}, *edit, {}, &undo).changed, 1u);
+    };
+    const Case cases[] = {
+        {"nothing", [](LineSeries&, UndoManager&) {}, {1000, 2000, -7, 4000}},
+        {"y + 1", [&](LineSeries& l, UndoManager& u) { apply(l, u, "y + 1"); }, {1001, 2001, -6, 4001}},
+        {"y + 1, undo",
+         [&](LineSeries& l, UndoManager& u) {
+             apply(l, u, "y + 1");
+             ASSERT_TRUE(u.undo());
+         },
+         {1000, 2000, -7, 4000}},
+        {"undo", [](LineSeries&, UndoManager& u) { ASSERT_TRUE(u.undo()); }, {1000, 2000, 3000, 4000}},
+        {"y + 1, undo twice",
+         [&](LineSeries& l, UndoManager& u) {
+             apply(l, u, "y + 1");
+             ASSERT_TRUE(u.undo());
+             ASSERT_TRUE(u.undo());
+         },
+         {1000, 2000, 3000, 4000}},
+        {"undo, redo",
+         [](LineSeries&, UndoManager& u) {
+             ASSERT_TRUE(u.undo());
+             ASSERT_TRUE(u.redo());
+         },
+         {1000, 2000, -7, 4000}},
+        {"a refill from the source",
+         [](LineSeries& l, UndoManager&) {
+             const Values x{0, 1, 2, 3}, y{1, 2, 3, 4};
+             EXPECT_TRUE(show_source(l, x, y, {}).followed());
+         },
+         {1000, 2000, -7, 4000}},
+        {"the edit below it taken off",
+         [](LineSeries& l, UndoManager&) {
+             ASSERT_TRUE(take_off_edit(l, l.point_edits.front().id, {}));
+         },
+         {1, 2, -7, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        Figure shown_figure{FigureConfig{800, 600}};
+        drawn = &shown_figure;
+        const Values x{0, 1, 2, 3}, y{1, 2, 3, 4};
+        LineSeries& line = shown_figure.subplot(1, 1, 1).line(x, y);
+        UndoManager undo;
+        editor = DataEditor{};
+        editor.set_undo_manager(&undo);
+        apply(line, undo, "y * 1000");
+        type_into_cell(2, 2, "-7");
+        press_enter();
+        ASSERT_EQ(line.y, (Values{1000, 2000, -7, 4000}));
+        EXPECT_EQ(undo.undo_description(), "Set y of point 2 to -7");
+        ASSERT_EQ(line.point_edits.size(), 2u);
+
+        c.act(line, undo);
+        EXPECT_EQ(line.y, c.shown);
+        EXPECT_EQ(line.x, x);
+        drawn = &figure;
+    }
+}
+
+// A live series is refilled with new samples: a value set by its place would not stay on
+// its sample, so the editor says so and takes none.
+TEST_F(DataEditorTest, ALiveSeriesTakesNoValueAndSaysWhy) {
+    auto& line = figure.subplot(1, 1, 1).line(xs, ys);
+    line.streams = true;
+    const std::string text = shown();
+    EXPECT_NE(text.find("Live data: new samples replace these points, so no value can be set here."),
+              std::string::npos)
+        << text;
+    const ImVec2 at = cell_centre("##data_table_2d", 0, 1, 2);
+    ASSERT_GE(at.x, 0.0f);
+    click(at);
+    EXPECT_FALSE(editor.editing());
+    EXPECT_TRUE(line.point_edits.empty());
 }
 
 }  // namespace

@@ -330,10 +330,10 @@ TEST_F(Overlays, SeriesEntriesCountTheSelectionAndDeleteQueuesRemovals) {
     EXPECT_EQ(ui.selection.kind, ui::SelectionKind::None);
     ASSERT_EQ(ui.pending_series_removals.size(), 3u);
     // Last selected first, so removing in order keeps the indices of the rest valid.
-    EXPECT_EQ(ui.pending_series_removals[0].second, series(0, 2));
-    EXPECT_EQ(ui.pending_series_removals[1].second, series(0, 0));
-    EXPECT_EQ(ui.pending_series_removals[2].second, series(0, 1));
-    EXPECT_EQ(ui.pending_series_removals[0].first, &axes(0));
+    EXPECT_EQ(ui.pending_series_removals[0].series, series(0, 2));
+    EXPECT_EQ(ui.pending_series_removals[1].series, series(0, 0));
+    EXPECT_EQ(ui.pending_series_removals[2].series, series(0, 1));
+    EXPECT_EQ(ui.pending_series_removals[0].axes, &axes(0));
 }
 
 TEST_F(Overlays, PasteListsTheClipboardCountAndPastesIntoTheMenuAxes) {
@@ -512,8 +512,8 @@ TEST_F(SplitOverlays, SeriesEntriesOnTheInactivePaneActOnItsOwnSeries) {
     EXPECT_EQ(ui.selection.axes_index, 1);
     ASSERT_TRUE(choose(with_icon(ui::Icon::Trash, "  Delete Series")));
     ASSERT_EQ(ui.pending_series_removals.size(), 1u);
-    EXPECT_EQ(ui.pending_series_removals[0].second, under);
-    EXPECT_EQ(ui.pending_series_removals[0].first, &plot(inactive, 1));
+    EXPECT_EQ(ui.pending_series_removals[0].series, under);
+    EXPECT_EQ(ui.pending_series_removals[0].axes, &plot(inactive, 1));
 }
 
 // With the ROI tool a drag on a plot of the inactive pane selects a region of that plot at

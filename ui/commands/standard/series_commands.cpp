@@ -10,6 +10,7 @@
 #include "core/series.hpp"
 #include "data/series_clipboard.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/commands/standard/undoable.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -174,8 +175,11 @@ CommandBody series_paste_command(const CommandScope& scope) {
                                     std::to_string(paste_series_limit) + ")");
             return;
         }
-        const std::size_t pasted = clipboard->paste_all(*target).size();
-        QUORVEL_LOG_INFO("clipboard", "series.paste: pasted {} series", pasted);
+        const std::vector<Series*> pasted = clipboard->paste_all(*target);
+        std::vector<DeletedSeries> record;
+        for (Series* series : pasted) record.push_back(DeletedSeries::of(figure, *target, *series));
+        push_paste_series(scope.undo(), imgui, std::move(record));
+        QUORVEL_LOG_INFO("clipboard", "series.paste: pasted {} series", pasted.size());
     };
 }
 
@@ -185,16 +189,15 @@ CommandBody series_delete_command(const CommandScope& scope) {
         if (imgui == nullptr) return;
         const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
         if (entries.empty()) return;
-        const FigureRef figure = FigureRef::of(scope.bindings.registry, target_figure(scope));
+        Figure* figure = target_figure(scope);
         std::vector<DeletedSeries> deleted;
         for (const ui::SelectedSeries& entry : entries) {
             AxesBase* axes = entry_axes(entry);
             if (entry.series == nullptr || axes == nullptr) continue;
-            deleted.push_back({AxesRef::of(figure, *axes), SeriesClipboard::snapshot(*entry.series)});
-            imgui->pending_series_removals.emplace_back(axes, entry.series);
+            deleted.push_back(DeletedSeries::of(figure, *axes, *entry.series));
         }
         imgui->selection.clear();
-        if (!deleted.empty()) push_delete_series(scope.undo(), scope.ui(), std::move(deleted));
+        delete_series(&scope.undo(), imgui, std::move(deleted));
     };
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/camera.hpp"
+#include "core/lifetime.hpp"
 #include "core/types.hpp"
 #include "data/series_clipboard.hpp"
 
@@ -17,6 +18,8 @@ class Axes3D;
 class AxesBase;
 class Figure;
 class FigureRegistry;
+class ImGuiIntegration;
+class Series;
 class UndoManager;
 struct WindowUIContext;
 
@@ -98,15 +101,28 @@ void undoable_toggle_border_all(UndoManager* undo, FigureRef figure);
 void undoable_toggle_3d_grid_all(UndoManager* undo, FigureRef figure);
 void undoable_toggle_3d_border_all(UndoManager* undo, FigureRef figure);
 
-// One series taken out of its axes by "series.delete", enough to make it again.
+// A series the user takes out of its figure, and where it was.
 struct DeletedSeries {
-    AxesRef axes;
-    SeriesSnapshot snapshot;
+    Checked<Figure> figure;
+    Checked<AxesBase> axes;
+    Checked<Series> series;
+    std::size_t position = 0;  // its drawing position in `axes`
+
+    // `series` at its place in `axes`, one of `figure`'s.
+    static DeletedSeries of(Figure* figure, AxesBase& axes, Series& series);
 };
 
-// "Delete series": undo makes every series again in its axes; redo takes those copies out
-// again (through the window's removal queue when it has an interface, else at once).
-void push_delete_series(UndoManager& undo, WindowUIContext& ui, std::vector<DeletedSeries> deleted);
+// Deletes the series: each is taken out whole (between frames through `imgui`'s removal
+// queue when there is an interface, else at once), and with `undo` one "Delete series" step
+// keeps them. Its undo gives back each series itself (its id, points, edits and source) in
+// its place: through its figure's `series_home` when the figure has one (a view that fills
+// the figure from a source puts its line back in its row), else in its axes; its redo takes
+// them out again. A step that finds nothing says so.
+void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<DeletedSeries> deleted);
+
+// A paste as one step: its undo takes the pasted series out (kept whole), its redo puts the
+// same series back.
+void push_paste_series(UndoManager& undo, ImGuiIntegration* imgui, std::vector<DeletedSeries> pasted);
 
 // Inspector and navigation-rail flags of the window's layout; unset values are left alone.
 struct LayoutFlags {

@@ -104,6 +104,11 @@ std::optional<PointEdit> edit_from_record(const Data::EditData& saved,
             why = "the transform \"" + edit.transform_name + "\" is not known in this run";
             return std::nullopt;
         }
+    } else if (saved.kind == "value") {
+        edit.kind = PointEdit::Kind::Value;
+        edit.to_x = saved.to_x;
+        edit.point_index = saved.point_index;
+        edit.point_value = saved.point_value;
     } else {
         why = "'" + saved.description + "' is an edit of the unknown kind \"" + saved.kind + "\"";
         return std::nullopt;
@@ -130,9 +135,13 @@ bool same_choices(const std::vector<PointEdit>& now, const std::vector<PointEdit
 bool give_edits(Series& series, std::vector<PointEdit> edits, const NamedSeriesLookup& lookup,
                 std::string* why) {
     keep_source(series);
+    std::vector<HeldEditOutput> had_held = series.held_outputs;
     std::vector<PointEdit> had = std::exchange(series.point_edits, std::move(edits));
-    if (show_edits(series, lookup, why)) return true;
+    const EditsOutcome outcome = show_edits(series, lookup);
+    if (outcome.followed()) return true;
+    if (why != nullptr) *why = outcome.why();
     series.point_edits = std::move(had);
+    series.held_outputs = std::move(had_held);
     show_edits(series, lookup);
     return false;
 }

@@ -278,9 +278,9 @@ struct EditedLines {
         std::optional<PointEdit> offset = transform_choice("Offset");
         offset->params.offset = -epoch;
         const ReachableFigures reach = [&w] { return w.registry.all_figures(); };
-        EXPECT_EQ(apply_point_edit({volts}, *square, reach, &w.ui.undo_mgr), 1u);
-        EXPECT_EQ(apply_point_edit({amps}, *less_volts, reach, &w.ui.undo_mgr), 1u);
-        EXPECT_EQ(apply_point_edit({temp}, *offset, reach, &w.ui.undo_mgr), 1u);
+        EXPECT_EQ(apply_point_edit({volts}, *square, reach, &w.ui.undo_mgr).changed, 1u);
+        EXPECT_EQ(apply_point_edit({amps}, *less_volts, reach, &w.ui.undo_mgr).changed, 1u);
+        EXPECT_EQ(apply_point_edit({temp}, *offset, reach, &w.ui.undo_mgr).changed, 1u);
     }
     const LineSeries& line(const Series* series) const { return *dynamic_cast<const LineSeries*>(series); }
     void expect_edited() const {
@@ -352,7 +352,7 @@ TEST(WorkspaceCommands, EditsComeBackWithTheWorkspaceAndOneUndoTakesThemOff) {
 
     // An edit made since, on a series the file has, goes; undo brings it back.
     const std::optional<PointEdit> negate = transform_choice("Negate");
-    ASSERT_EQ(apply_point_edit({lines.volts}, *negate, {}, &w.ui.undo_mgr), 1u);
+    ASSERT_EQ(apply_point_edit({lines.volts}, *negate, {}, &w.ui.undo_mgr).changed, 1u);
     ASSERT_TRUE(w.run("file.load_workspace"));
     EXPECT_EQ(w.ui.imgui->status_note, "Workspace loaded; edits put back on volts");
     lines.expect_edited();
@@ -366,6 +366,39 @@ TEST(WorkspaceCommands, EditsComeBackWithTheWorkspaceAndOneUndoTakesThemOff) {
     ASSERT_TRUE(w.run("file.load_workspace"));
     EXPECT_EQ(w.ui.imgui->status_note,
               "Workspace loaded; edits not put back on temp: no such series; edits put back on volts");
+}
+
+// A value typed in (a step of the series' history like an edit) is saved and comes back with
+// the workspace, under the edits after it, exact to the last digit.
+TEST(WorkspaceCommands, AValueTypedInComesBackWithTheWorkspace) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    const std::vector<double> time{0.0, 1.0, 2.0};
+    const std::vector<double> lat{47.397742135, 47.3977421, 47.39774};
+    Series* series = &w.plot->line(time, lat).label("lat");
+    PointEdit typed;
+    typed.id = next_point_edit_id();
+    typed.kind = PointEdit::Kind::Value;
+    typed.description = "Set y of point 1 to 47.397742183";
+    typed.point_index = 1;
+    typed.point_value = 47.397742183;
+    ASSERT_EQ(apply_point_edit({series}, typed, {}, &w.ui.undo_mgr).changed, 1u);
+    const std::optional<PointEdit> negate = transform_choice("Negate");
+    ASSERT_EQ(apply_point_edit({series}, *negate, {}, &w.ui.undo_mgr).changed, 1u);
+    const auto& line = *dynamic_cast<const LineSeries*>(series);
+    const std::vector<double> edited{-47.397742135, -47.397742183, -47.39774};
+    ASSERT_EQ(line.y, edited);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    for (int step = 0; step < 2; ++step) ASSERT_TRUE(w.run("edit.undo"));
+    ASSERT_EQ(line.y, lat);
+
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(line.y, edited);
+    ASSERT_EQ(series->point_edits.size(), 2u);
+    EXPECT_EQ(series->point_edits[0].kind, PointEdit::Kind::Value);
+    ASSERT_TRUE(w.run("edit.undo"));
+    EXPECT_EQ(line.y, lat);
 }
 
 // What the file's edits cannot be in this run (a transform not registered, a named series in

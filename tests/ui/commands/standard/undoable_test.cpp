@@ -102,15 +102,13 @@ TEST(UndoableToggles, WithoutUndoManagerTheChangeStillHappens) {
     EXPECT_FALSE(figure.legend_visible);
 }
 
-// "series.delete" as the command does it: snapshot, take out, record.
+// "series.delete" as the command does it, on every series of the axes.
 void delete_all_series(StandardWindow& window, Axes& axes) {
-    const FigureRef figure = FigureRef::of(&window.registry, window.ui.active_figure);
     std::vector<DeletedSeries> deleted;
-    while (!axes.series().empty()) {
-        deleted.push_back({AxesRef::of(figure, axes), SeriesClipboard::snapshot(*axes.series()[0])});
-        axes.remove_series(0);
-    }
-    push_delete_series(window.ui.undo_mgr, window.ui, std::move(deleted));
+    for (const auto& series : axes.series())
+        deleted.push_back(DeletedSeries::of(window.ui.active_figure, axes, *series));
+    delete_series(&window.ui.undo_mgr, window.ui.imgui.get(), std::move(deleted));
+    if (window.ui.imgui) window.ui.imgui->carry_out_series_removals();
 }
 
 TEST(DeleteSeriesRecord, UndoRedoUndoLeavesOneCopyOfEachSeries) {
@@ -153,8 +151,8 @@ TEST(DeleteSeriesRecord, WithAnInterfaceRedoQueuesTheCopiesForRemoval) {
     ASSERT_EQ(axes.series().size(), 1u);
     const auto& queued = window.ui.imgui->pending_series_removals;
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].first, &axes);
-    EXPECT_EQ(queued[0].second, axes.series()[0].get());
+    EXPECT_EQ(queued[0].axes, &axes);
+    EXPECT_EQ(queued[0].series, axes.series()[0].get());
 }
 
 // Undo records pushed by commands on one figure, run after the figure went away.

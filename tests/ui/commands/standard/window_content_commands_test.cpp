@@ -125,17 +125,7 @@ struct SeriesWindow : StandardWindow {
         show(id);
     }
     // What the window's frame does with the queued removals.
-    void remove_queued() {
-        for (auto [owner, series] : ui.imgui->pending_series_removals) {
-            auto& list = owner->series();
-            for (std::size_t i = 0; i < list.size(); ++i)
-                if (list[i].get() == series) {
-                    owner->remove_series(i);
-                    break;
-                }
-        }
-        ui.imgui->pending_series_removals.clear();
-    }
+    void remove_queued() { ui.imgui->carry_out_series_removals(); }
 
     VulkanBackend backend;  // never started
     SeriesClipboard clipboard;
@@ -143,7 +133,8 @@ struct SeriesWindow : StandardWindow {
     Axes* axes = nullptr;
 };
 
-TEST(SeriesCommands, DeleteTwoThenUndoMakesThemAgainWithTheirDataAndStyle) {
+// Undo gives back the deleted series themselves, in their places among the others.
+TEST(SeriesCommands, DeleteTwoThenUndoGivesThemBackInTheirPlaces) {
     SeriesWindow w;
     LineSeries& a = w.add_line("a", 0);
     w.add_line("kept", 10);
@@ -169,16 +160,24 @@ TEST(SeriesCommands, DeleteTwoThenUndoMakesThemAgainWithTheirDataAndStyle) {
     ASSERT_TRUE(w.run("edit.undo"));
     const auto& list = w.axes->series();
     ASSERT_EQ(list.size(), 3u);
-    const auto* remade_a = dynamic_cast<const LineSeries*>(list[1].get());
-    const auto* remade_b = dynamic_cast<const LineSeries*>(list[2].get());
-    ASSERT_NE(remade_a, nullptr);
-    ASSERT_NE(remade_b, nullptr);
-    EXPECT_EQ(remade_a->label_text, "a");
-    EXPECT_EQ(remade_a->y, (std::vector<double>{0, 1, 4}));
-    EXPECT_EQ(remade_b->label_text, "b");
-    EXPECT_EQ(remade_b->y, (std::vector<double>{20, 21, 24}));
-    EXPECT_EQ(remade_b->color, (Color{0.1f, 0.2f, 0.3f, 1.0f}));
-    EXPECT_FLOAT_EQ(remade_b->line_width, 5.0f);
+    EXPECT_EQ(list[0].get(), &a);
+    EXPECT_EQ(list[1]->label_text, "kept");
+    EXPECT_EQ(list[2].get(), &b);
+    EXPECT_EQ(a.label_text, "a");
+    EXPECT_EQ(a.y, (std::vector<double>{0, 1, 4}));
+    EXPECT_EQ(b.y, (std::vector<double>{20, 21, 24}));
+    EXPECT_EQ(b.color, (Color{0.1f, 0.2f, 0.3f, 1.0f}));
+    EXPECT_FLOAT_EQ(b.line_width, 5.0f);
+    EXPECT_TRUE(a.dirty) << "drawn again";
+
+    // Redo takes the same two out again, and undo gives them back once more.
+    ASSERT_TRUE(w.run("edit.redo"));
+    w.remove_queued();
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_TRUE(w.run("edit.undo"));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].get(), &a);
+    EXPECT_EQ(list[2].get(), &b);
 }
 
 TEST(SeriesCommands, PasteStopsAtTwoHundredSeriesInTheAxes) {
@@ -207,7 +206,7 @@ TEST(SeriesCommands, PasteStopsAtTwoHundredSeriesInTheAxes) {
                   c.refused ? 1u : 0u);
         EXPECT_EQ(w.ui.imgui->status_note,
                   c.refused ? "Nothing pasted: the plot already has 200 series (at most 200)" : "");
-        EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u) << "pasting is not undoable";
+        EXPECT_EQ(w.ui.undo_mgr.undo_count(), c.refused ? 0u : 1u) << "a paste is one step";
     }
 }
 
@@ -233,8 +232,18 @@ TEST(SeriesCommands, CutQueuesTheRemovalAndPasteBringsTheSeriesBack) {
     EXPECT_TRUE(w.axes->series().empty());
     ASSERT_TRUE(w.run("series.paste"));  // no selection: the first 2D axes
     ASSERT_EQ(w.axes->series().size(), 1u);
-    EXPECT_EQ(w.axes->series()[0]->label_text, "moved");
-    EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
+    const Series* pasted = w.axes->series()[0].get();
+    EXPECT_EQ(pasted->label_text, "moved");
+
+    // The paste is a step: undo takes the pasted series out, redo puts that same one back.
+    ASSERT_EQ(w.ui.undo_mgr.undo_count(), 1u);
+    EXPECT_EQ(w.ui.undo_mgr.undo_description(), "Paste series");
+    ASSERT_TRUE(w.run("edit.undo"));
+    w.remove_queued();
+    EXPECT_TRUE(w.axes->series().empty());
+    ASSERT_TRUE(w.run("edit.redo"));
+    ASSERT_EQ(w.axes->series().size(), 1u);
+    EXPECT_EQ(w.axes->series()[0].get(), pasted);
 }
 
 // A series picked on one figure stays selected there when another figure is shown, but a key
