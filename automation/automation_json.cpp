@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "automation/automation_params.hpp"
+#include "core/json_depth.hpp"
 
 namespace quorvel {
 
@@ -13,32 +14,6 @@ std::string json_escape(std::string_view text) {
     const automation::Json value = std::string(text);
     std::string quoted = value.dump(-1, ' ', false, automation::Json::error_handler_t::replace);
     return quoted.substr(1, quoted.size() - 2);
-}
-
-bool json_too_deep(std::string_view text) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > max_json_depth) return true;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
 }
 
 namespace automation {

@@ -19,6 +19,7 @@
 
 #include "automation/automation_json.hpp"
 #include "automation/automation_params.hpp"
+#include "core/json_depth.hpp"
 #include "core/logger.hpp"
 
 namespace quorvel {
@@ -429,7 +430,7 @@ std::string AutomationServer::parse_request(const std::string& line, AutomationR
     request.id = next_id_.fetch_add(1);
     // The parser takes a NUL byte for the end of its input and would serve what precedes it.
     if (line.find('\0') != std::string::npos) return invalid + ": NUL byte in the request line";
-    if (json_too_deep(line)) return invalid;
+    if (json_too_deep(line)) return invalid + ": " + json_too_deep_reason();
     automation::Json parsed = automation::Json::parse(line, nullptr, false);
     if (parsed.is_discarded()) return invalid;
     if (!parsed.is_object()) return "Request must be a JSON object";

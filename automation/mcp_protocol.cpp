@@ -6,6 +6,7 @@
 #include "automation/automation_json.hpp"
 #include "automation/automation_params.hpp"
 #include "automation/mcp_tools.hpp"
+#include "core/json_depth.hpp"
 
 namespace quorvel::mcp {
 namespace {
@@ -151,8 +152,10 @@ std::string negotiate_version(std::string_view requested) {
 }
 
 RpcAnswer handle_jsonrpc(std::string_view body, const ToolInvoker& invoke) {
-    if (json_too_deep(body))
-        return answer(rpc_error(nullptr, invalid_request, "Request nested too deeply"), 400);
+    if (json_too_deep(body)) {
+        const std::string why = "Request " + json_too_deep_reason();
+        return answer(rpc_error(nullptr, invalid_request, why), 400);
+    }
     const OrderedJson message = OrderedJson::parse(body, nullptr, false);
     if (message.is_discarded()) return answer(rpc_error(nullptr, parse_error, "Parse error"), 400);
     if (message.is_array())

@@ -1,6 +1,7 @@
 #include "data/number_text.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -168,14 +169,22 @@ std::string format_shortest(double value) {
 
 namespace {
 
+// The gap from `x` (finite, not negative) to the next double up; below the largest double,
+// which has none above, the gap to the one under it.
+double unit_in_last_place(double x) {
+    const double above = std::nextafter(x, HUGE_VAL);
+    return std::isfinite(above) ? above - x : x - std::nextafter(x, 0.0);
+}
+
 // The power of ten of the leading digit of a step between samples near `value`. Samples stand
 // for decimals each within half a unit in the last place of their own, so two samples logged
 // one decimal unit apart can measure a hair under that unit (474057512 / 1e7 - 474057511 / 1e7
 // gives 9.999999406e-8): up to a unit in the last place of the larger, which costs no digit.
 int step_exponent(double step, double value) {
-    const double largest = std::fabs(value) + step;
-    const double slack = 2.0 * (std::nextafter(largest, HUGE_VAL) - largest);
-    const double measured = step + slack;
+    // Sums near the top of the range are held at the largest double: an infinite one would
+    // make the logarithm below infinite or NaN, which no int can take.
+    const double largest = std::min(std::fabs(value) + step, DBL_MAX);
+    const double measured = std::min(step + 2.0 * unit_in_last_place(largest), DBL_MAX);
     int exponent = static_cast<int>(std::floor(std::log10(measured)));
     // log10 may land a hair beside an exact power of ten.
     if (std::pow(10.0, exponent + 1) <= measured) {

@@ -23,12 +23,14 @@ public:
     static std::string serialize_json(const WorkspaceData& data);
     // Fills `data` from a text of versions 1 to 4; what a version lacks, or a key that is
     // missing or of the wrong kind, keeps its default. False, with `version` set, for a later
-    // version; false, with `data` untouched, for a text that is not a JSON object.
+    // version; false, with `data` untouched, for a text that is not a JSON object or nests
+    // deeper than max_json_depth.
     static bool deserialize_json(const std::string& json, WorkspaceData& data);
 
     // The value of the first member named `key` anywhere in a JSON text, in document order;
-    // the default (empty) when the text does not parse, the key is missing or its value is
-    // of another kind. Non-finite numbers read as the default.
+    // the default (empty) when the text does not parse or nests deeper than max_json_depth,
+    // the key is missing or its value is of another kind. Non-finite numbers read as the
+    // default.
     static std::string read_string_value(const std::string& json, const std::string& key);
     static double read_number_value(const std::string& json, const std::string& key,
                                     double fallback);
@@ -61,8 +63,8 @@ public:
     // a log line says why, as does `why` (may be null).
     static bool save(const std::string& path, const WorkspaceData& data,
                      std::string* why = nullptr);
-    // False when the file cannot be read, is not a regular file, is empty, is not JSON or has
-    // a later version; `why` (may be null) then says which.
+    // False when the file cannot be read, is not a regular file, is empty, nests deeper than
+    // max_json_depth, is not JSON or has a later version; `why` (may be null) then says which.
     static bool load(const std::string& path, WorkspaceData& data, std::string* why = nullptr);
 
     // "workspace.quorvel" in ~/.config/quorvel (HOME, else USERPROFILE), creating the

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/json_depth.hpp"
 #include "core/logger.hpp"
 #include "files/atomic_file.hpp"
 #include "files/put_back.hpp"
@@ -114,6 +115,10 @@ bool Workspace::load(const std::string& path, WorkspaceData& data, std::string* 
     }
     if (text.empty()) {
         say(why, "the file is empty");
+        return false;
+    }
+    if (json_too_deep(text)) {
+        say(why, "the file is " + json_too_deep_reason());
         return false;
     }
     if (deserialize_json(text, data)) return true;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_depth.hpp"
 #include "core/logger.hpp"
 #include "io/workspace.hpp"
 #include "io/workspace_split_layout.hpp"
@@ -22,10 +23,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Data = WorkspaceData;
 
-// Null when the text is not JSON (numbers beyond double range included). Never throws for
-// bad input. Parsing and destruction are iterative, so nesting depth cannot exhaust the
-// stack; documents are only ever moved, never copied (copying recurses).
+// Null when the text is not JSON (numbers beyond double range included) or nests deeper than
+// max_json_depth. Never throws for bad input. Parsing and destruction are iterative, but an
+// ordered object copies its members each time it grows and the copy recurses, so a deeper
+// text is refused before it is built.
 Json parse(const std::string& text) {
+    if (json_too_deep(text)) return Json();
     Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) return Json();
     return doc;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/json_depth.hpp"
+
 namespace quorvel::ui {
 namespace {
 
@@ -293,6 +295,10 @@ ThemeFileReadResult parse_theme_file(std::string_view text) {
     ThemeFileReadResult result;
     if (text.empty()) {
         result.error = "the file is empty";
+        return result;
+    }
+    if (json_too_deep(text)) {
+        result.error = "the file is " + json_too_deep_reason();
         return result;
     }
     if (!outer_object_closes(text)) {

@@ -25,9 +25,9 @@ struct ThemeFileReadResult {
 
 // Reads the text of a theme file. The reader scans for each key rather than parsing
 // JSON, so it tolerates files written by hand: what it cannot find keeps the default of
-// a new Theme (colours opaque black). It refuses text that is empty, cut short (the
-// outer object never closes), of a later version, or without a name. The palette is
-// not read.
+// a new Theme (colours opaque black). It refuses text that is empty, nested deeper than
+// max_json_depth, cut short (the outer object never closes), of a later version, or
+// without a name. The palette is not read.
 ThemeFileReadResult parse_theme_file(std::string_view text);
 
 }  // namespace quorvel::ui

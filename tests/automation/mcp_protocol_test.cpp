@@ -9,6 +9,7 @@
 
 #include "automation/mcp_protocol.hpp"
 #include "automation/mcp_tools.hpp"
+#include "core/json_depth.hpp"
 
 namespace quorvel {
 namespace {
@@ -71,8 +72,20 @@ TEST(McpJsonRpc, EnvelopesAndTheirAnswers) {
          R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Batch requests are not supported"}})"},
         {"42", 400, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
         {"{}", 400, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Missing method"}})"},
-        {std::string(70, '[') + std::string(70, ']'), 400,
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Request nested too deeply"}})"},
+        // Nested past the bound: refused with the reason before parsing. At the bound the
+        // request reaches the ordinary checks.
+        {std::string(max_json_depth + 1, '[') + std::string(max_json_depth + 1, ']'), 400,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Request nested deeper than 64 levels"}})"},
+        {R"({"jsonrpc":"2.0","id":3,"method":"ping","params":{"a":)" + std::string(100000, '[') +
+             std::string(100000, ']') + R"(,"b":1}})",
+         400,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Request nested deeper than 64 levels"}})"},
+        {std::string(max_json_depth, '[') + std::string(max_json_depth, ']'), 400,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Batch requests are not supported"}})"},
+        {R"({"jsonrpc":"2.0","id":3,"method":"ping","params":{"a":)" +
+             std::string(max_json_depth - 2, '[') + std::string(max_json_depth - 2, ']') +
+             R"(,"b":1}})",
+         200, R"({"jsonrpc":"2.0","id":3,"result":{}})"},
     };
     FakeAutomation automation;
     for (const Case& c : cases) {

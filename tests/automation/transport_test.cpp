@@ -17,6 +17,7 @@
 
 #include "automation/automation_json.hpp"
 #include "automation/automation_server.hpp"
+#include "core/json_depth.hpp"
 #include "automation_test_support.hpp"
 #include "tests/ui/commands/log_capture.hpp"
 
@@ -108,20 +109,31 @@ TEST_F(ServedSocket, LineProtocol) {
         EXPECT_EQ(client.read_line(), c.reply) << c.sent;
     }
 
-    // Nesting beyond the limit is refused before parsing.
-    std::string deep = "{\"method\":\"echo\",\"params\":{\"a\":";
-    deep += std::string(200, '[') + std::string(200, ']') + "}}\n";
-    ASSERT_TRUE(client.send(deep));
-    EXPECT_EQ(client.read_line(), R"({"id":0,"ok":false,"error":"Invalid JSON"})");
+    // Nesting beyond the bound is refused with the reason before parsing; a request at the
+    // bound is served. The request's object and its params are two of the levels.
+    const auto arrays = [](std::size_t depth) {
+        return std::string(depth - 2, '[') + std::string(depth - 2, ']');
+    };
+    ASSERT_TRUE(client.send("{\"method\":\"echo\",\"params\":{\"a\":" + arrays(max_json_depth) +
+                            "}}\n"));
+    EXPECT_EQ(client.read_line(),
+              R"({"id":16,"ok":true,"result":{"a":)" + arrays(max_json_depth) + "}}");
+    for (const std::size_t depth : {max_json_depth + 1, std::size_t{100000}}) {
+        ASSERT_TRUE(client.send("{\"method\":\"echo\",\"params\":{\"a\":" + arrays(depth) +
+                                ",\"b\":1}}\n"));
+        EXPECT_EQ(client.read_line(),
+                  R"({"id":0,"ok":false,"error":"Invalid JSON: nested deeper than 64 levels"})")
+            << depth;
+    }
 
     // Two requests in one write: two replies in order. A line without its end waits.
     ASSERT_TRUE(client.send("{\"method\":\"ping\"}\n{\"method\":\"echo\",\"params\":{\"n\":2}}\n"));
-    EXPECT_EQ(client.read_line(), R"({"id":17,"ok":true,"result":{"pong":true}})");
-    EXPECT_EQ(client.read_line(), R"({"id":18,"ok":true,"result":{"n":2}})");
+    EXPECT_EQ(client.read_line(), R"({"id":19,"ok":true,"result":{"pong":true}})");
+    EXPECT_EQ(client.read_line(), R"({"id":20,"ok":true,"result":{"n":2}})");
     ASSERT_TRUE(client.send("{\"method\":\"pi"));
     EXPECT_EQ(client.read_line(150ms), "");
     ASSERT_TRUE(client.send("ng\"}\n"));
-    EXPECT_EQ(client.read_line(), R"({"id":19,"ok":true,"result":{"pong":true}})");
+    EXPECT_EQ(client.read_line(), R"({"id":21,"ok":true,"result":{"pong":true}})");
     EXPECT_FALSE(client.closed());
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "comma_locale.hpp"
@@ -166,6 +168,44 @@ TEST(NumberTextTest, ReadoutsKeepSixDigits) {
     for (const Case& c : cases) {
         EXPECT_EQ(format_readout(c.value, c.step), c.text) << c.value << " step " << c.step;
     }
+}
+
+// Values at the ends of the double range read as numbers, or as "inf" and "nan", whatever the
+// step: none, a neighbour's, a pixel's span, or one as wide as the range. The largest double
+// and its neighbour below still read apart.
+TEST(NumberTextTest, ReadoutsAtTheEndsOfTheDoubleRange) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double tiniest = std::numeric_limits<double>::denorm_min();
+    const double below_max = std::nextafter(DBL_MAX, 0.0);
+    struct Case {
+        double value, step;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.7e308, 0.0, "1.70000e+308"},
+        {1.7e308, 1e306, "1.70000e+308"},
+        {1.7e308, 1e307, "1.70000e+308"},
+        {-1.7e308, 1e307, "-1.70000e+308"},
+        {1.7e308, DBL_MAX, "1.70000e+308"},
+        {DBL_MAX, 0.0, "1.79769e+308"},
+        {DBL_MAX, 1.0, "1.7976931348623157e+308"},
+        {DBL_MAX, DBL_MAX - below_max, "1.7976931348623157e+308"},
+        {below_max, DBL_MAX - below_max, "1.7976931348623155e+308"},
+        {DBL_MAX, 1e307, "1.79769e+308"},
+        {-DBL_MAX, 1e307, "-1.79769e+308"},
+        {-DBL_MAX, DBL_MAX, "-1.79769e+308"},
+        {inf, 1.0, "inf"},
+        {-inf, DBL_MAX, "-inf"},
+        {std::nan(""), 1.0, "nan"},
+        {tiniest, 0.0, "4.94066e-324"},
+        {tiniest, tiniest, "4.94066e-324"},
+        {-tiniest, DBL_MAX, "-4.94066e-324"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_readout(c.value, c.step), c.text) << c.value << " step " << c.step;
+    }
+    EXPECT_EQ(readout_decimals(DBL_MAX, 1.0), 0);
+    EXPECT_EQ(readout_decimals(1.0, DBL_MAX), 0);
 }
 
 TEST(NumberTextTest, IgnoresTheProcessLocale) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_depth.hpp"
 #include "core/logger.hpp"
 #include "io/workspace.hpp"
 #include "interrupted_writes.hpp"
@@ -66,6 +67,32 @@ TEST(WorkspaceFiles, SaveAndLoad) {
     EXPECT_FALSE(Workspace::save(dir.file("no-such-folder/w.quorvel"), data, &why));
     EXPECT_EQ(why, "cannot create a temporary file in " + dir.file("no-such-folder") +
                        ": No such file or directory");
+}
+
+// A file nested past the bound is refused with the reason before it is built (an ordered
+// object copies its members as it grows, one call per level) and changes nothing; a file at
+// the bound loads.
+TEST(WorkspaceFiles, AFileNestedDeeperThanTheBoundIsRefusedWithTheReason) {
+    TempDir dir;
+    // The outer object, then `arrays` nested arrays followed by another key.
+    const auto text = [](std::size_t arrays) {
+        return "{\"nested\": " + std::string(arrays, '[') + std::string(arrays, ']') +
+               ", \"theme_name\": \"deep\"}";
+    };
+    test::write_bytes(dir.file("at_bound.quorvel"), text(max_json_depth - 1));
+    WorkspaceData read;
+    std::string why;
+    ASSERT_TRUE(Workspace::load(dir.file("at_bound.quorvel"), read, &why)) << why;
+    EXPECT_EQ(read.theme_name, "deep");
+    for (const std::size_t arrays : {max_json_depth, std::size_t{100000}}) {
+        SCOPED_TRACE(arrays);
+        test::write_bytes(dir.file("deep.quorvel"), text(arrays));
+        WorkspaceData kept;
+        kept.theme_name = "kept";
+        EXPECT_FALSE(Workspace::load(dir.file("deep.quorvel"), kept, &why));
+        EXPECT_EQ(why, "the file is nested deeper than 64 levels");
+        EXPECT_EQ(kept.theme_name, "kept");
+    }
 }
 
 TEST(WorkspaceFiles, DefaultPathFollowsHomeThenUserProfile) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_depth.hpp"
 #include "data/comma_locale.hpp"
 #include "io/workspace.hpp"
 #include "io_test_support.hpp"
@@ -704,8 +705,46 @@ TEST(WorkspaceJson, SingleValueReadersFindTheFirstMemberAnywhere) {
     EXPECT_TRUE(Workspace::read_bool_value(text, "on", false));
     EXPECT_FALSE(Workspace::read_bool_value(text, "flag", false));
     EXPECT_EQ(Workspace::read_number_value("not json", "speed", 7), 7);
-    const std::string deep = std::string(50000, '[') + "{\"k\": 1}" + std::string(50000, ']');
-    EXPECT_EQ(Workspace::read_number_value(deep, "k", 0), 1);
+    // Found at any depth up to the bound; a text nested deeper is not read at all.
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth - 1, '[') + "{\"k\": 1}" + std::string(depth - 1, ']');
+    };
+    EXPECT_EQ(Workspace::read_number_value(nested(max_json_depth), "k", 0), 1);
+    EXPECT_EQ(Workspace::read_number_value(nested(50000), "k", 0), 0);
+}
+
+// A text nested past the bound is refused before it is built, by every reader: the ordered
+// object copies its members as it grows, one call per level, which 100000 levels of arrays
+// followed by another key took past the stack. A text at the bound is read.
+TEST(WorkspaceJson, TextNestedDeeperThanTheBoundIsRefusedBeforeItIsBuilt) {
+    // A workspace of one figure whose first member nests `depth` levels, the outer object
+    // included.
+    const auto nested = [](std::size_t depth) {
+        Data d;
+        d.figures.emplace_back().title = "deep";
+        std::string text = Workspace::serialize_json(d);
+        text.replace(text.find('{'), 1,
+                     "{\"nested\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') +
+                         ",");
+        return text;
+    };
+    Data read;
+    ASSERT_TRUE(Workspace::deserialize_json(nested(max_json_depth), read));
+    ASSERT_EQ(read.figures.size(), 1u);
+    EXPECT_EQ(read.figures[0].title, "deep");
+    EXPECT_EQ(Workspace::read_string_value(nested(max_json_depth), "title"), "deep");
+    for (const std::size_t depth : {max_json_depth + 1, std::size_t{100001}}) {
+        SCOPED_TRACE(depth);
+        const std::string text = nested(depth);
+        Data kept;
+        kept.theme_name = "kept";
+        EXPECT_FALSE(Workspace::deserialize_json(text, kept));
+        EXPECT_EQ(kept.theme_name, "kept");
+        EXPECT_TRUE(kept.figures.empty());
+        EXPECT_EQ(Workspace::read_string_value(text, "title"), "");
+        EXPECT_EQ(Workspace::read_number_value(text, "version", -1), -1);
+        EXPECT_FALSE(Workspace::read_bool_value(text, "inspector_visible", false));
+    }
 }
 
 }  // namespace

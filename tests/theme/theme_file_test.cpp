@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_depth.hpp"
 #include "theme/builtin_themes.hpp"
 #include "theme/theme_file.hpp"
 #include "theme/theme_manager.hpp"
@@ -180,6 +181,13 @@ TEST_F(ThemeFileTest, ImportRegistersWithoutSwitchingAwayFromTheCurrentTheme) {
     EXPECT_NEAR(manager->colors().accent.b, custom.colors.accent.b, 5.1e-7);
 }
 
+// A theme file named "deep" whose arrays and objects nest `depth` levels, the outer object
+// included, with a member after the deepest one and brackets inside its strings.
+std::string nested_theme_text(std::size_t depth) {
+    return "{\"name\": \"deep [{\\\"\", \"extra\": " + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + ", \"border_width\": 2}";
+}
+
 // --- Files that cannot be used ---------------------------------------------------------
 
 TEST_F(ThemeFileTest, UnusableFilesLeaveEveryThemeAsItWasAndSayWhy) {
@@ -205,6 +213,7 @@ TEST_F(ThemeFileTest, UnusableFilesLeaveEveryThemeAsItWasAndSayWhy) {
         {"name never closed", std::string("{\"name\": \"night}")},
         {"not JSON", std::string("\x7f" "ELF\x02\x01\x01", 7)},
         {"far too large", night + std::string(std::size_t{2} << 20, ' ')},
+        {"nested too deep", nested_theme_text(max_json_depth + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -381,6 +390,18 @@ TEST(ThemeFileReader, VersionsUpToOneAreRead) {
     const ThemeFileReadResult later = parse_theme_file("{\"name\": \"t\", \"version\": 1.5}");
     EXPECT_FALSE(later.theme);
     EXPECT_NE(later.error.find("1.5"), std::string::npos);
+}
+
+TEST(ThemeFileReader, TextNestedDeeperThanTheBoundIsRefusedBeforeItIsRead) {
+    const ThemeFileReadResult at_bound = parse_theme_file(nested_theme_text(max_json_depth));
+    ASSERT_TRUE(at_bound.theme) << at_bound.error;
+    EXPECT_EQ(at_bound.theme->name, "deep [{\"");
+    EXPECT_EQ(at_bound.theme->border_width, 2.0f);
+    for (const std::size_t depth : {max_json_depth + 1, std::size_t{100000}}) {
+        const ThemeFileReadResult deeper = parse_theme_file(nested_theme_text(depth));
+        EXPECT_FALSE(deeper.theme) << depth;
+        EXPECT_EQ(deeper.error, "the file is nested deeper than 64 levels") << depth;
+    }
 }
 
 // --- The default theme file ----------------------------------------------------------------
