@@ -210,7 +210,11 @@ void DataTransform::apply_normalize(In x, In y, Out& out_x, Out& out_y) const {
     for (std::size_t i = 0; i < n; ++i) out_y[i] = (y[i] - min) * reciprocal;
 }
 
-// Mean and deviation are taken over the points that are not gaps; a gap stays one.
+// Mean and deviation are taken over the points that are not gaps; a gap stays one. The sum
+// rounds, so the mean is corrected by the mean of what is left over around it: a flat series
+// then has its own value as mean. A deviation no wider than the spacing of doubles at the
+// mean is the mean's rounding, not data (values one step apart have a mean no double holds),
+// and gives zeros.
 void DataTransform::apply_standardize(In x, In y, Out& out_x, Out& out_y) const {
     const std::size_t n = prepare_same_length(x, y, out_x, out_y);
     double sum = 0.0;
@@ -224,13 +228,19 @@ void DataTransform::apply_standardize(In x, In y, Out& out_x, Out& out_y) const 
         std::copy(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n), out_y.begin());
         return;
     }
-    const double mean = sum / static_cast<double>(count);
+    double mean = sum / static_cast<double>(count);
+    double residual = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isnan(y[i])) residual += y[i] - mean;
+    mean += residual / static_cast<double>(count);
     double squares = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isnan(y[i])) squares += (y[i] - mean) * (y[i] - mean);
     }
     const double sd = std::sqrt(squares / static_cast<double>(count));
-    if (sd == 0.0) {
+    const double spacing =
+        std::nextafter(std::fabs(mean), std::numeric_limits<double>::infinity()) - std::fabs(mean);
+    if (sd <= spacing) {
         for (std::size_t i = 0; i < n; ++i) out_y[i] = std::isnan(y[i]) ? y[i] : 0.0;
         return;
     }

@@ -164,6 +164,76 @@ TEST(DataTransformTest, GapsStayGapsInEveryKind) {
     }
 }
 
+// A flat series standardizes to zeros, gaps staying gaps: its summed mean may round a step
+// away from its values (ten 0.1 sum to 0.9999999999999999), and a deviation within that
+// rounding is none. Values one step apart count as flat too: their mean lies between two
+// neighbouring doubles, so no double holds it, and z-scores would only show which way it
+// rounded.
+TEST(DataTransformTest, StandardizeOfAFlatSeriesGivesZeros) {
+    const double g = std::numeric_limits<double>::quiet_NaN();
+    const double pressure = 101324.9971;
+    const double above = std::nextafter(pressure, 2 * pressure);
+    Values tenths_with_a_gap(10, 0.1);
+    tenths_with_a_gap.insert(tenths_with_a_gap.begin() + 4, g);
+    const struct {
+        const char* what;
+        Values y;
+    } cases[] = {
+        {"ten 0.1", Values(10, 0.1)},
+        {"a constant pressure logged 1000 times", Values(1000, pressure)},
+        {"ten 0.1 and a gap", tenths_with_a_gap},
+        {"a single point", {pressure}},
+        {"values one step apart", {pressure, above, above, pressure, above}},
+        {"0.1 and the double below it", {0.1, std::nextafter(0.1, 0.0), 0.1}},
+    };
+    for (const auto& c : cases) {
+        Values out_x;
+        Values out_y;
+        DataTransform(TransformType::Standardize).apply_y(Values(c.y.size()), c.y, out_x, out_y);
+        ASSERT_EQ(out_y.size(), c.y.size()) << c.what;
+        for (std::size_t i = 0; i < c.y.size(); ++i) {
+            if (std::isnan(c.y[i]))
+                EXPECT_TRUE(std::isnan(out_y[i])) << c.what << " [" << i << "]";
+            else
+                EXPECT_EQ(out_y[i], 0.0) << c.what << " [" << i << "]";
+        }
+    }
+}
+
+// A spread that is small beside the values but far above their rounding is data: it
+// standardizes to mean 0 and deviation 1.
+TEST(DataTransformTest, StandardizeKeepsASmallRealSpread) {
+    const double g = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        double level;
+        double step;
+    } cases[] = {
+        {"a pressure moving by 0.1 mPa", 101324.9971, 1e-4},
+        {"0.1 moving by 1e-12", 0.1, 1e-12},
+    };
+    for (const auto& c : cases) {
+        Values y;
+        for (const int k : {0, 1, -1, 2, -2, 3, 0, -3})
+            y.push_back(c.level + k * c.step);
+        y.push_back(g);
+        Values out_x;
+        Values out_y;
+        DataTransform(TransformType::Standardize).apply_y(Values(y.size()), y, out_x, out_y);
+        ASSERT_EQ(out_y.size(), y.size()) << c.what;
+        EXPECT_TRUE(std::isnan(out_y.back())) << c.what;
+        double sum = 0.0;
+        double squares = 0.0;
+        for (std::size_t i = 0; i + 1 < out_y.size(); ++i) {
+            sum += out_y[i];
+            squares += out_y[i] * out_y[i];
+        }
+        const double count = static_cast<double>(out_y.size() - 1);
+        EXPECT_NEAR(sum / count, 0.0, 1e-6) << c.what;
+        EXPECT_NEAR(std::sqrt(squares / count), 1.0, 1e-6) << c.what;
+    }
+}
+
 TEST(DataTransformTest, EmptyInputsGiveEmptyOutputsForEveryFixedKind) {
     for (std::uint32_t number = 0; number <= 13; ++number) {
         const DataTransform transform(static_cast<TransformType>(number));

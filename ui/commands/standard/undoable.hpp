@@ -25,8 +25,8 @@ struct WindowUIContext;
 
 // Undo records outlive what they change: a figure can be closed, or its axes replaced by a
 // figure file, while its records wait on the stack. So records never hold a figure or axes
-// address to dereference; they find the figure by its registry id and the axes by its slot,
-// and do nothing (with a log line) once the target is gone.
+// address to dereference; they find the figure by its registry id and the axes by its own
+// id, and do nothing (with a log line) once the target is gone.
 struct FigureRef {
     FigureRegistry* registry = nullptr;
     std::uint64_t id = 0;  // 0: no figure
@@ -36,13 +36,14 @@ struct FigureRef {
     Figure* get() const;
 };
 
+// An axes found by what it is, not by where it sits: rows move (a viewer's row inserted
+// above, a slot removed), and an axes moved to another figure is still the one recorded.
 struct AxesRef {
-    FigureRef figure;
-    bool is_3d = false;      // a slot of the figure's 3D list, else of its 2D list
-    std::size_t index = 0;
-    const AxesBase* identity = nullptr;  // compared with the slot's content, never read
+    FigureRef figure;           // the figure that held it: searched first
+    bool is_3d = false;         // one of the figure's 3D list, else of its 2D list
+    std::uint64_t axes_id = 0;  // the axes' lifetime id, never reused; 0: no axes
 
-    // Null identity when the axes is not one of the figure's.
+    // An empty id when the axes is not one of the figure's.
     static AxesRef of(FigureRef figure, const AxesBase& axes);
     AxesBase* get() const;
     Axes* get_2d() const;

@@ -14,17 +14,17 @@ ViewSnapshot capture_view(FigureRef ref) {
     ViewSnapshot view;
     const Figure* figure = ref.get();
     if (figure == nullptr) return view;
-    for (std::size_t i = 0; i < figure->axes.size(); ++i) {
-        const Axes* axes = figure->axes[i].get();
+    for (const auto& axes : figure->axes) {
         if (axes == nullptr) continue;
-        const bool following = axes->follows_stream();
-        view.axes2d.push_back({AxesRef{ref, false, i, axes}, axes->x_limits(), axes->y_limits(), following});
+        view.axes2d.push_back({AxesRef{ref, false, axes->lifetime().id()}, axes->x_limits(),
+                               axes->y_limits(), axes->follows_stream()});
     }
-    for (std::size_t i = 0; i < figure->all_axes.size(); ++i) {
-        const auto* axes = dynamic_cast<const Axes3D*>(figure->all_axes[i].get());
+    for (const auto& base : figure->all_axes) {
+        const auto* axes = dynamic_cast<const Axes3D*>(base.get());
         if (axes == nullptr) continue;
-        view.axes3d.push_back({AxesRef{ref, true, i, axes}, axes->x_limits(), axes->y_limits(),
-                               axes->z_limits(), axes->camera ? *axes->camera : Camera{}});
+        view.axes3d.push_back({AxesRef{ref, true, axes->lifetime().id()}, axes->x_limits(),
+                               axes->y_limits(), axes->z_limits(),
+                               axes->camera ? *axes->camera : Camera{}});
     }
     return view;
 }

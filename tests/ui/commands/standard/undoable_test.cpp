@@ -1,22 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/line_series.hpp"
 #include "io/figure_serializer.hpp"
+#include "io/io_test_support.hpp"
 #include "standard_window.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/undoable.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 
 namespace quorvel {
 namespace {
 
 using test::LogCapture;
+using test::ScopedEnv;
 using test::StandardWindow;
+using test::TempDir;
 
 TEST(UndoableToggles, GridAndBorderGroup2DAnd3DAxesApart) {
     const struct {
@@ -227,6 +233,125 @@ TEST(UndoLifetimes, RecordsDoNotReachAxesReplacedByAFigureFile) {
     if (&loaded != &axes) {
         EXPECT_DOUBLE_EQ(loaded.x_limits().min, -7.0);
         EXPECT_DOUBLE_EQ(loaded.x_limits().max, 7.0);
+    }
+}
+
+// What a view step changes on a plot.
+struct PlotLook {
+    bool grid = true;
+    bool border = true;
+    AxisLimits x;
+    AxisLimits y;
+    bool operator==(const PlotLook&) const = default;
+};
+
+PlotLook look_of(const Axes& axes) {
+    return {axes.grid_visible, axes.border_visible, axes.x_limits(), axes.y_limits()};
+}
+
+// The figure and slot that hold `axes` now.
+std::pair<Figure*, std::size_t> place_of(StandardWindow& window, const Axes& axes) {
+    for (Figure* figure : window.registry.all_figures())
+        for (std::size_t slot = 0; slot < figure->axes.size(); ++slot)
+            if (figure->axes[slot].get() == &axes) return {figure, slot};
+    return {nullptr, 0};
+}
+
+// A view step taken on a plot still undoes and redoes on that plot after the plot moved (a
+// row inserted above it, as the viewer's sync does on opening a log; or into another
+// figure), and leaves the axes that took its old slot alone. Once the plot is destroyed the
+// step says it found nothing.
+TEST(UndoTargets, ViewStepsFollowTheirPlotWhereverItMoves) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    using Action = std::function<void(StandardWindow&, Axes&)>;
+    const auto run = [](const char* command) {
+        return [command](StandardWindow& window, Axes&) {
+            ASSERT_TRUE(window.run(command)) << command;
+        };
+    };
+    const struct {
+        const char* step;
+        Action arrange;  // before the look the undo must give back
+        Action take;
+    } steps[] = {
+        {"grid", nullptr, run("view.toggle_grid")},
+        {"border", nullptr, run("view.toggle_border")},
+        {"zoom to fit", nullptr, run("view.autofit")},
+        {"zoom in (a limits change)", nullptr, run("view.zoom_in")},
+        {"zoom out (a limits change)", nullptr, run("view.zoom_out")},
+        {"reset view", nullptr, run("view.reset")},
+        {"home", nullptr, run("view.home")},
+        {"the workspace's view step",
+         [](StandardWindow& window, Axes& plot) {
+             plot.xlim(-4.0, 4.0);
+             plot.ylim(-8.0, 8.0);
+             ASSERT_TRUE(window.run("file.save_workspace"));
+             plot.xlim(2.0, 3.0);
+             plot.ylim(2.0, 3.0);
+         },
+         run("file.load_workspace")},
+    };
+    const struct {
+        const char* move;
+        bool to_other_figure;
+    } moves[] = {{"a row inserted above", false}, {"into another figure", true}};
+
+    for (const auto& step : steps) {
+        for (const auto& move : moves) {
+            SCOPED_TRACE(std::string(step.step) + ", moved " + move.move);
+            StandardWindow window;
+            Figure& figure = window.add_figure();
+            Figure& other = window.add_figure();
+            Axes& plot = figure.subplot(1, 1, 1);
+            const std::vector<float> values{0.0f, 4.0f, 10.0f};
+            plot.line(values, values);
+            plot.xlim(2.0, 3.0);
+            plot.ylim(2.0, 3.0);
+            window.ui.imgui = make_imgui_integration();
+            window.ui.data_interaction = std::make_unique<DataInteraction>();
+            window.open();
+            window.ui.input_handler.set_active_axes(&plot);
+            UndoManager& undo = window.ui.undo_mgr;
+
+            if (step.arrange) {
+                ASSERT_NO_FATAL_FAILURE(step.arrange(window, plot));
+            }
+            const PlotLook before = look_of(plot);
+            ASSERT_NO_FATAL_FAILURE(step.take(window, plot));
+            window.ui.anim_controller.update(1.0f);  // the reset's glide, to its end
+            const PlotLook after = look_of(plot);
+            ASSERT_NE(after, before);
+
+            Axes* newcomer = nullptr;
+            if (move.to_other_figure) {
+                other.axes.push_back(std::move(figure.axes[0]));
+                figure.axes.clear();
+                newcomer = &figure.subplot(1, 1, 1);
+            } else {
+                newcomer = &figure.subplot(2, 1, 2);
+                std::swap(figure.axes[0], figure.axes[1]);
+            }
+            ASSERT_EQ(place_of(window, *newcomer).second, 0u);
+            const PlotLook newcomer_look = look_of(*newcomer);
+
+            ASSERT_TRUE(undo.undo());
+            EXPECT_EQ(undo.skipped(), "");
+            EXPECT_EQ(look_of(plot), before);
+            EXPECT_EQ(look_of(*newcomer), newcomer_look);
+            ASSERT_TRUE(undo.redo());
+            EXPECT_EQ(undo.skipped(), "");
+            EXPECT_EQ(look_of(plot), after);
+            EXPECT_EQ(look_of(*newcomer), newcomer_look);
+
+            const auto [holder, slot] = place_of(window, plot);
+            ASSERT_NE(holder, nullptr);
+            ASSERT_TRUE(holder->remove_axes(slot));
+            ASSERT_TRUE(undo.undo());
+            EXPECT_TRUE(undo.skipped().ends_with("\" skipped: its target no longer exists"))
+                << undo.skipped();
+            EXPECT_EQ(look_of(*newcomer), newcomer_look);
+        }
     }
 }
 
