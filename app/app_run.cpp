@@ -291,12 +291,6 @@ StepResult App::step() {
     AppRuntime& rt = *runtime_;
     const auto start = std::chrono::steady_clock::now();
 
-    // The tab-drag ghost window is made, hidden, once the first frame is up: start-up
-    // does not wait for it, and a later drag finds it ready.
-    if (rt.frame_counter == 1 && rt.window_manager &&
-        rt.window_manager->find_window(rt.main_window_id) != nullptr)
-        rt.window_manager->warmup_preview_window(280, 200);
-
     show_restore_notes();
 
     // Requests queued by the server's threads run now, on this thread, before the frame.

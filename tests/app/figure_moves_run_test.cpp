@@ -81,13 +81,12 @@ TEST_F(FigureMovesRun, TornOffFigureGetsAWindowAndComesBackBesideTheOther) {
     app_->init_runtime();
     WindowManager& wm = *app_->window_manager();
     ASSERT_EQ(wm.active_windows().size(), 1u);
-    EXPECT_EQ(wm.pooled_preview_window(), nullptr) << "the first frame does not wait for the ghost";
-    steps(2);
-    ASSERT_NE(wm.pooled_preview_window(), nullptr) << "the ghost is warmed up after the first frame";
-    EXPECT_EQ(wm.active_windows().size(), 1u) << "the warmed-up ghost stays hidden";
+    steps(10);
+    // The frames do not wait for the ghost window: no drag has asked for it.
+    EXPECT_EQ(wm.pooled_preview_window(), nullptr);
+    EXPECT_EQ(wm.windows().size(), 1u);
     WindowContext& main = *wm.active_windows().front();
     WindowUIContext& ui = *main.ui_ctx;
-    steps(8);
 
     // The blue tab pulled down out of the tab strip: the ghost shows once it is 25 pixels down.
     TabDragController& drag = ui.tab_drag_controller;
@@ -96,9 +95,10 @@ TEST_F(FigureMovesRun, TornOffFigureGetsAWindowAndComesBackBesideTheOther) {
     drag.update(true, 120, 75, 1300, 300);
     drag.update(true, 120, 100, 1300, 330);
     ASSERT_TRUE(drag.preview_shown());
-    steps(1);  // the ghost is shown between frames
+    steps(1);  // the ghost is made and shown between frames
     WindowContext* ghost = wm.preview_window();
     ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(glfwGetWindowAttrib(ghost->glfw_window, GLFW_VISIBLE), GLFW_TRUE);
     const Picture ghost_picture = capture(*ghost, "figure-move-ghost");
     EXPECT_EQ(ghost_picture.width, 280u);
     EXPECT_GT(ghost_picture.blue(), 100u) << "the ghost shows the dragged figure in miniature";
@@ -110,6 +110,7 @@ TEST_F(FigureMovesRun, TornOffFigureGetsAWindowAndComesBackBesideTheOther) {
     drag.execute_drop_outside(1000.0f, 150.0f);
     steps(1);
     EXPECT_EQ(wm.preview_window(), nullptr);
+    EXPECT_NE(wm.pooled_preview_window(), nullptr);
     ASSERT_EQ(wm.active_windows().size(), 2u);
     WindowContext& torn = *wm.active_windows().back();
     EXPECT_EQ(torn.assigned_figures, std::vector<FigureId>{blue_id});

@@ -143,10 +143,9 @@ public:
     void set_drop_hover_window(std::uint32_t window) { cross_drop_.hover_window_id = window; }
 
     // --- The tab-drag ghost window (window_manager_preview.cpp) ---
-    // Makes the hidden pooled ghost window ahead of the first drag (windowed runs only).
-    void warmup_preview_window(std::uint32_t width, std::uint32_t height);
     // Queued; carried out between frames by process_deferred_preview. A destroy request wins
-    // over a create request of the same frame.
+    // over a create request of the same frame. The first request makes the OS window; later
+    // ones show it again from the pool.
     void request_preview_window(std::uint32_t width, std::uint32_t height, std::int32_t cursor_x,
                                 std::int32_t cursor_y, const std::string& title);
     void request_destroy_preview();
@@ -234,10 +233,10 @@ private:
     // A UI bundle holding only an ImGui layer (preview and panel windows); false when ImGui
     // cannot start.
     bool attach_imgui_only_ui(WindowContext& window);
-    // The ghost window: an undecorated, floating OS window that takes no focus; `visible`
-    // false keeps it hidden.
-    GLFWwindow* create_ghost_handle(std::uint32_t width, std::uint32_t height, const char* title,
-                                    bool visible);
+    // The ghost window: a hidden, undecorated, floating OS window that takes no focus.
+    GLFWwindow* create_ghost_handle(std::uint32_t width, std::uint32_t height, const char* title);
+    // Makes the ghost window, hidden, into the pool; false (and logged) when it cannot be made.
+    bool make_pooled_preview(std::uint32_t width, std::uint32_t height, const std::string& title);
     // The window's caches of a figure that leaves it (links, markers, animations).
     void forget_figure_in(WindowContext& window, std::uint64_t figure);
 

@@ -1,5 +1,6 @@
-// The ghost window that follows the cursor while a tab is dragged, kept in a pool of one so
-// that a drag need not wait for a new OS window, and the left button across windows.
+// The ghost window that follows the cursor while a tab is dragged, and the left button across
+// windows. The first drag makes the ghost; afterwards it waits hidden in a pool of one, so
+// that later drags need not wait for a new OS window.
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -25,14 +26,15 @@ void destroy_bundle(WindowUIContext* ui) { delete ui; }
 }  // namespace
 
 GLFWwindow* WindowManager::create_ghost_handle(std::uint32_t width, std::uint32_t height,
-                                               const char* title, bool visible) {
+                                               const char* title) {
     apply_window_hints();
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
     glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
     glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
-    if (!visible) glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    // Shown only once placed under the cursor: GLFW 3.3 has no position hint.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* handle = glfwCreateWindow(static_cast<int>(width), static_cast<int>(height),
                                           title, nullptr, nullptr);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
@@ -67,12 +69,12 @@ bool WindowManager::attach_imgui_only_ui(WindowContext& window) {
     return true;
 }
 
-void WindowManager::warmup_preview_window(std::uint32_t width, std::uint32_t height) {
-    if (pooled_preview_ || backend_ == nullptr || backend_->headless()) return;
-    GLFWwindow* handle = create_ghost_handle(width, height, "Preview", false);
+bool WindowManager::make_pooled_preview(std::uint32_t width, std::uint32_t height,
+                                        const std::string& title) {
+    GLFWwindow* handle = create_ghost_handle(width, height, title.c_str());
     if (handle == nullptr) {
-        QUORVEL_LOG_WARN(category, "warmup_preview_window: glfwCreateWindow failed");
-        return;
+        QUORVEL_LOG_ERROR(category, "create_preview_window: glfwCreateWindow failed");
+        return false;
     }
     std::unique_ptr<WindowContext> wc = backend_->create_window_context();
     wc->id = next_window_id_++;
@@ -80,19 +82,20 @@ void WindowManager::warmup_preview_window(std::uint32_t width, std::uint32_t hei
     wc->glfw_window = handle;
     wc->is_preview = true;
     if (!backend_->init_window_context(*wc, width, height)) {
-        QUORVEL_LOG_WARN(category, "warmup_preview_window: Vulkan init failed");
+        QUORVEL_LOG_ERROR(category, "create_preview_window: Vulkan init failed");
         glfwDestroyWindow(handle);
-        return;
+        return false;
     }
     glfwSetWindowUserPointer(handle, this);
     install_preview_callbacks(handle);
     if (!attach_imgui_only_ui(*wc)) {
-        QUORVEL_LOG_WARN(category, "warmup_preview_window: ImGui init failed");
+        QUORVEL_LOG_ERROR(category, "create_preview_window: ImGui init failed");
         release_window(*wc);
-        return;
+        return false;
     }
-    QUORVEL_LOG_INFO(category, "Warmed up preview window (id={})", wc->id);
+    QUORVEL_LOG_DEBUG(category, "Created preview window {}: {}x{}", wc->id, width, height);
     pooled_preview_ = std::move(wc);
+    return true;
 }
 
 void WindowManager::request_preview_window(std::uint32_t width, std::uint32_t height,
@@ -148,57 +151,32 @@ WindowContext* WindowManager::create_preview_window_impl(std::uint32_t width, st
     const std::int32_t x = cursor_x - static_cast<std::int32_t>(width) / 2;
     const std::int32_t y = cursor_y - static_cast<std::int32_t>(height) / 3;
 
-    if (pooled_preview_) {
-        std::unique_ptr<WindowContext> wc = std::move(pooled_preview_);
-        GLFWwindow* handle = wc->glfw_window;
-        glfwSetWindowTitle(handle, title.c_str());
-        int w = 0, h = 0;
-        glfwGetWindowSize(handle, &w, &h);
-        if (w != static_cast<int>(width) || h != static_cast<int>(height)) {
-            glfwSetWindowSize(handle, static_cast<int>(width), static_cast<int>(height));
-            wc->swapchain_dirty = true;
-        }
-        glfwSetWindowPos(handle, x, y);
-        if (release_tracking_) ignore_releases_until_ = std::chrono::steady_clock::now() + release_grace;
-        glfwShowWindow(handle);
-        wc->title = title;
-        wc->should_close = false;
-        preview_window_id_ = wc->id;
-        windows_.push_back(std::move(wc));
-        rebuild_active_list();
-        QUORVEL_LOG_DEBUG(category, "Activated pooled preview window {}", preview_window_id_);
-        return windows_.back().get();
+    if (!pooled_preview_) {
+        // The first drag waits here once for the window to be made.
+        if (!make_pooled_preview(width, height, title)) return nullptr;
+        // Input that came meanwhile is taken before the grace below starts: a release the user
+        // made while the window was being made ends the drag.
+        poll_events();
     }
 
-    if (release_tracking_) ignore_releases_until_ = std::chrono::steady_clock::now() + release_grace;
-    GLFWwindow* handle = create_ghost_handle(width, height, title.c_str(), true);
-    if (handle == nullptr) {
-        QUORVEL_LOG_ERROR(category, "create_preview_window: glfwCreateWindow failed");
-        return nullptr;
+    std::unique_ptr<WindowContext> wc = std::move(pooled_preview_);
+    GLFWwindow* handle = wc->glfw_window;
+    glfwSetWindowTitle(handle, title.c_str());
+    int w = 0, h = 0;
+    glfwGetWindowSize(handle, &w, &h);
+    if (w != static_cast<int>(width) || h != static_cast<int>(height)) {
+        glfwSetWindowSize(handle, static_cast<int>(width), static_cast<int>(height));
+        wc->swapchain_dirty = true;
     }
     glfwSetWindowPos(handle, x, y);
-    std::unique_ptr<WindowContext> wc = backend_->create_window_context();
-    wc->id = next_window_id_++;
-    wc->native_window = handle;
-    wc->glfw_window = handle;
-    wc->is_preview = true;
+    if (release_tracking_) ignore_releases_until_ = std::chrono::steady_clock::now() + release_grace;
+    glfwShowWindow(handle);
     wc->title = title;
-    if (!backend_->init_window_context(*wc, width, height)) {
-        QUORVEL_LOG_ERROR(category, "create_preview_window: Vulkan init failed");
-        glfwDestroyWindow(handle);
-        return nullptr;
-    }
-    glfwSetWindowUserPointer(handle, this);
-    install_preview_callbacks(handle);
-    if (!attach_imgui_only_ui(*wc)) {
-        QUORVEL_LOG_ERROR(category, "create_preview_window: ImGui init failed");
-        release_window(*wc);
-        return nullptr;
-    }
+    wc->should_close = false;
     preview_window_id_ = wc->id;
     windows_.push_back(std::move(wc));
     rebuild_active_list();
-    QUORVEL_LOG_DEBUG(category, "Created preview window {}: {}x{}", preview_window_id_, width, height);
+    QUORVEL_LOG_DEBUG(category, "Showing preview window {}", preview_window_id_);
     return windows_.back().get();
 }
 

@@ -423,10 +423,18 @@ TEST_F(FigureWindowsTest, TabMenuDetachQueuesTheSameRequestAsATabDroppedOutside)
 TEST_F(FigureWindowsTest, GhostWindowComesFromThePoolAndGoesBack) {
     const FigureId a = add_figure(640, 400);
     ASSERT_NE(open_main_window({a}), nullptr);
-    manager.warmup_preview_window(280, 200);
+    EXPECT_EQ(manager.pooled_preview_window(), nullptr) << "no ghost before a drag asks for one";
+
+    // The first drag makes the ghost; its end hides it in the pool.
+    manager.request_preview_window(280, 200, 1000, 600, "Figure 1");
+    manager.process_deferred_preview();
+    ASSERT_NE(manager.preview_window(), nullptr);
+    const std::uint32_t ghost_id = manager.preview_window()->id;
+    manager.request_destroy_preview();
+    manager.process_deferred_preview();
     WindowContext* pooled = manager.pooled_preview_window();
     ASSERT_NE(pooled, nullptr);
-    const std::uint32_t ghost_id = pooled->id;
+    EXPECT_EQ(pooled->id, ghost_id);
     EXPECT_EQ(manager.windows().size(), 1u) << "a pooled ghost is not drawn";
     EXPECT_EQ(glfwGetWindowAttrib(pooled->glfw_window, GLFW_VISIBLE), GLFW_FALSE);
     EXPECT_EQ(glfwGetWindowAttrib(pooled->glfw_window, GLFW_DECORATED), GLFW_FALSE);
@@ -494,6 +502,26 @@ TEST_F(FigureWindowsTest, GhostWindowComesFromThePoolAndGoesBack) {
     ASSERT_NE(manager.preview_window(), nullptr);
     EXPECT_NE(manager.preview_window()->id, ghost_id);
     EXPECT_EQ(glfwGetWindowAttrib(manager.preview_window()->glfw_window, GLFW_VISIBLE), GLFW_TRUE);
+}
+
+// The first drag waits while its ghost is made. The release the user made meanwhile is
+// queued by then, and it still ends the drag: only releases that the showing brings are
+// ignored.
+TEST_F(FigureWindowsTest, ReleaseWhileTheFirstGhostIsMadeEndsTheDrag) {
+    const FigureId a = add_figure(640, 400);
+    WindowContext* main = open_main_window({a});
+    ASSERT_NE(main, nullptr);
+    manager.begin_mouse_release_tracking();
+    ASSERT_TRUE(manager.is_mouse_button_held(GLFW_MOUSE_BUTTON_LEFT));
+    manager.request_preview_window(280, 200, 1000, 600, "Figure 1");
+    ASSERT_TRUE(testing::send_left_release(main->glfw_window));
+    manager.process_deferred_preview();
+    ASSERT_NE(manager.preview_window(), nullptr);
+    EXPECT_EQ(glfwGetWindowAttrib(manager.preview_window()->glfw_window, GLFW_VISIBLE), GLFW_TRUE);
+    manager.poll_events();
+    EXPECT_FALSE(manager.is_mouse_button_held(GLFW_MOUSE_BUTTON_LEFT))
+        << "the drag would go on after the user let go";
+    manager.end_mouse_release_tracking();
 }
 
 TEST_F(FigureWindowsTest, PanelWindowClosedByTheUserRedocks) {
