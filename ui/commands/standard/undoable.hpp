@@ -9,7 +9,6 @@
 #include "core/camera.hpp"
 #include "core/lifetime.hpp"
 #include "core/types.hpp"
-#include "data/series_clipboard.hpp"
 
 namespace quorvel {
 
