@@ -15,6 +15,7 @@
 #include "core/series.hpp"
 #include "data/data_transform.hpp"
 #include "data/edited_series.hpp"
+#include "data/expression_eval.hpp"
 #include "data/expression_parser.hpp"
 #include "data/transform_registry.hpp"
 #include "io/workspace.hpp"
@@ -40,6 +41,12 @@ Series* first_series_where(const ReachableFigures& reach,
                            const std::function<bool(const Series&)>& keep) {
     const std::vector<Series*> found = reachable_series_where(reach, keep);
     return found.empty() ? nullptr : found.front();
+}
+
+// Whether the formula reads s<slot>.
+bool reads_slot(const ExprParseResult& parsed, std::size_t slot) {
+    return std::ranges::any_of(parsed.variables,
+                               [&](const std::string& name) { return series_slot(name) == slot; });
 }
 
 // The series a saved formula names, as it stands now: by its source among `reach`'s figures,
@@ -74,11 +81,18 @@ std::optional<PointEdit> edit_from_record(const Data::EditData& saved,
         edit.kind = PointEdit::Kind::Formula;
         edit.formula = saved.formula;
         edit.to_x = saved.to_x;
-        if (const ExprParseResult parsed = parse_expression(saved.formula); !parsed.root) {
+        const ExprParseResult parsed = parse_expression(saved.formula);
+        if (!parsed.root) {
             why = "'" + saved.formula + "' does not read: " + parsed.error;
             return std::nullopt;
         }
         for (const Data::NamedSeriesData& named : saved.named) {
+            // The slot is a number from the file: only one the formula reads is its series'.
+            if (!reads_slot(parsed, named.slot)) {
+                why = "'" + saved.formula + "' names s" + std::to_string(named.slot) + " (" +
+                      shown_name(named.label) + "), which it does not read";
+                return std::nullopt;
+            }
             std::optional<NamedSeries> found = resolve_named(named, by_record, reach);
             if (!found) {
                 why = "'" + saved.formula + "' names s" + std::to_string(named.slot) + " (" +

@@ -418,6 +418,55 @@ TEST(WorkspaceCommands, EditsThatCannotBePutBackAreNamedAndTheSeriesKeepTheirs) 
     EXPECT_TRUE(w.ui.imgui->status_note.empty()) << w.ui.imgui->status_note;
 }
 
+// A formula's slot is a number from the file: one its text does not read as s<k> (one whose
+// next slot wraps round to 0, one past memory, one only large) is an edit not put back, named
+// with why. That series keeps what it has; the others load, and one undo takes them off.
+TEST(WorkspaceCommands, AFormulaSlotItsTextDoesNotReadIsNotPutBack) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    EditedLines lines(w);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    const std::string path = Workspace::default_path();
+    const std::string saved = test::read_bytes(path);
+    const std::string slot_zero = "{\"slot\": 0, ";  // amps' formula naming volts
+    ASSERT_NE(saved.find(slot_zero), std::string::npos) << saved;
+    ASSERT_EQ(saved.find(slot_zero, saved.find(slot_zero) + 1), std::string::npos) << saved;
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(w.run("edit.undo"));
+
+    const struct {
+        const char* written;
+        const char* read;
+    } cases[] = {
+        {"18446744073709551615", "18446744073709551615"},  // 2^64 - 1
+        {"18446744073709551616", "18446744073709551615"},  // 2^64, read at the type's end
+        {"1e308", "18446744073709551615"},
+        {"9223372036854775808", "9223372036854775808"},  // 2^63
+        {"4294967296", "4294967296"},                    // 2^32
+        {"10000000", "10000000"},
+        {"1", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string text = saved;
+        text.replace(text.find(slot_zero), slot_zero.size(),
+                     "{\"slot\": " + std::string(c.written) + ", ");
+        test::write_bytes(path, text);
+        LogCapture log;
+        ASSERT_TRUE(w.run("file.load_workspace"));
+        const std::string said = "Workspace loaded; edits not put back on amps: 'y - s0_y' names s" +
+                                 std::string(c.read) +
+                                 " (volts), which it does not read; edits put back on volts, temp";
+        EXPECT_EQ(w.ui.imgui->status_note, said);
+        EXPECT_EQ(log.count("app: " + said), 1u);
+        EXPECT_TRUE(lines.amps->point_edits.empty());
+        EXPECT_EQ(lines.line(lines.amps).y, lines.amp_values);
+        EXPECT_EQ(lines.line(lines.volts).y, (std::vector<double>{144.0, 132.25, 121.0}));
+        ASSERT_TRUE(w.run("edit.undo"));
+        lines.expect_raw();
+    }
+}
+
 // Without a window manager a figure the file placed in another window stays in this one,
 // and the status bar says so.
 TEST(WorkspaceCommands, AFigureSavedInAnotherWindowStaysHereWithANote) {
