@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/lifetime.hpp"
+#include "core/line_series.hpp"
 #include "core/point_edit.hpp"
 #include "core/series.hpp"
 #include "data/data_transform.hpp"
@@ -139,6 +142,26 @@ bool same_choices(const std::vector<PointEdit>& now, const std::vector<PointEdit
     });
 }
 
+SeriesBeforeLoad as_it_is(Series& series) {
+    SeriesBeforeLoad kept{&series, series.point_edits, series.source_x, series.source_y, {}, {}};
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
+    if (point_arrays(&series, x, y)) {
+        kept.x = *x;
+        kept.y = *y;
+    }
+    return kept;
+}
+
+void give_back(const SeriesBeforeLoad& kept) {
+    Series* series = kept.series;
+    if (series == nullptr) return;
+    series->point_edits = kept.edits;
+    series->source_x = kept.source_x;
+    series->source_y = kept.source_y;
+    set_point_arrays(*series, kept.x, kept.y);
+}
+
 // Replaces the series' edits and shows its source with them; when they cannot be applied it
 // keeps the edits it had.
 bool give_edits(Series& series, std::vector<PointEdit> edits, const NamedSeriesLookup& lookup,
@@ -188,12 +211,11 @@ void swap_edits(const std::vector<EditsChange>& changes, bool undoing,
     undo.report_skipped(why);
 }
 
-}  // namespace
-
-RestoredEdits restore_workspace_edits(const WorkspaceData& data,
-                                      const std::vector<Figure*>& by_record,
-                                      ReachableFigures reach, UndoManager& undo) {
-    RestoredEdits out;
+// Gives the series the edits of their records (see `restore_workspace_edits`), noting in `out`
+// each series before it changes, and in `working_on` the name of the one under way.
+void put_edits_on(const WorkspaceData& data, const std::vector<Figure*>& by_record,
+                  const ReachableFigures& reach, UndoManager& undo, RestoredEdits& out,
+                  std::string& working_on) {
     const NamedSeriesLookup lookup = lookup_in_figures(reach);
     auto changes = std::make_shared<std::vector<EditsChange>>();
     for (std::size_t r = 0; r < by_record.size() && r < data.figures.size(); ++r) {
@@ -204,6 +226,7 @@ RestoredEdits restore_workspace_edits(const WorkspaceData& data,
             const Data::SeriesData& saved = record.series[k];
             if (!saved.edits) continue;
             Series* series = taken[k];
+            working_on = shown_name(series != nullptr ? series->label_text : saved.name);
             if (series == nullptr || !source_points(*series)) {
                 if (!saved.edits->empty())
                     out.not_put_back.push_back(shown_name(saved.name) + ": no such series");
@@ -221,20 +244,45 @@ RestoredEdits restore_workspace_edits(const WorkspaceData& data,
                 continue;
             }
             if (same_choices(series->point_edits, edits)) continue;
-            std::vector<PointEdit> before = series->point_edits;
-            if (!give_edits(*series, edits, lookup, &why)) {
+            // Noted before the series changes, so that an exception part-way is taken back too.
+            out.before.push_back(as_it_is(*series));
+            keep_source(*series);
+            series->point_edits = edits;
+            if (!show_edits(*series, lookup, &why)) {
+                give_back(out.before.back());
+                out.before.pop_back();
                 out.not_put_back.push_back(shown_name(series->label_text) + ": " + why);
                 continue;
             }
             add_name(edits.empty() ? out.taken_off : out.put_back, shown_name(series->label_text));
-            changes->push_back({series, series->data_source, series->label_text, std::move(before),
-                                std::move(edits)});
+            changes->push_back({series, series->data_source, series->label_text,
+                                out.before.back().edits, std::move(edits)});
         }
     }
-    if (changes->empty()) return out;
-    undo.push({"Load workspace",
-               [changes, reach, lookup, &undo] { swap_edits(*changes, true, reach, lookup, undo); },
-               [changes, reach, lookup, &undo] { swap_edits(*changes, false, reach, lookup, undo); }});
+    if (changes->empty()) return;
+    out.undo_step = UndoAction{
+        "Load workspace",
+        [changes, reach, lookup, &undo] { swap_edits(*changes, true, reach, lookup, undo); },
+        [changes, reach, lookup, &undo] { swap_edits(*changes, false, reach, lookup, undo); }};
+}
+
+}  // namespace
+
+void RestoredEdits::take_back() const {
+    for (auto kept = before.rbegin(); kept != before.rend(); ++kept) give_back(*kept);
+}
+
+RestoredEdits restore_workspace_edits(const WorkspaceData& data,
+                                      const std::vector<Figure*>& by_record,
+                                      ReachableFigures reach, UndoManager& undo) {
+    RestoredEdits out;
+    std::string working_on = "the series";
+    try {
+        put_edits_on(data, by_record, reach, undo, out, working_on);
+    } catch (...) {
+        out.take_back();
+        std::throw_with_nested(std::runtime_error("putting back the edits of " + working_on));
+    }
     return out;
 }
 
