@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/data_transform.hpp"
+#include "data/expression_eval.hpp"
 #include "data/expression_parser.hpp"
 #include "data/formula_points.hpp"
 #include "data/transform_registry.hpp"
@@ -40,6 +41,17 @@ bool apply_formula_edit(const PointEdit& edit, std::vector<double>& x, std::vect
     }
     std::vector<ExprSeriesRef> series;
     for (const NamedSeries& named : edit.named) {
+        // The series are laid out by slot: a slot the formula does not read (an edit from a
+        // file) would only size the list, past memory or wrapped round to nothing.
+        const bool read = std::ranges::any_of(parsed.variables, [&](const std::string& name) {
+            return series_slot(name) == named.slot;
+        });
+        if (!read || named.slot >= series.max_size()) {
+            say(why, "s" + std::to_string(named.slot) + " (" +
+                         (named.label.empty() ? std::string("an unnamed series") : named.label) +
+                         ") is not a series the formula can read");
+            return false;
+        }
         const std::optional<SourcePoints> points = lookup ? lookup(named) : std::nullopt;
         if (!points) {
             say(why, "s" + std::to_string(named.slot) + " (" +

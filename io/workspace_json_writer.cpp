@@ -83,6 +83,12 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+// A JSON reader takes "-0" for the integer 0, which has no sign: a negative zero is written
+// with a fraction, so that it reads back negative.
+std::string with_zero_sign(std::string text) {
+    return text == "-0" ? std::string("-0.0") : text;
+}
+
 // The shortest text that reads back as the same float, whatever the locale: six digits
 // turned a ratio of 0.9999999 into 1, which a load then refuses. The reader parses a double
 // and narrows it (refusing one beyond the float range): a shortest text near the middle of
@@ -96,14 +102,14 @@ std::string number(float value) {
     std::from_chars(text, written.ptr, read);
     if (!(std::fabs(read) <= FLT_MAX) || static_cast<float>(read) != value)
         written = std::to_chars(text, text + sizeof text, static_cast<double>(value));
-    return std::string(text, written.ptr);
+    return with_zero_sign(std::string(text, written.ptr));
 }
 // The shortest text that reads back as the same double.
 std::string number(double value) {
     if (!std::isfinite(value)) return "null";
     char text[32];
     const auto written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
+    return with_zero_sign(std::string(text, written.ptr));
 }
 template <typename Int>
 std::string integer(Int value) {

@@ -207,7 +207,7 @@ TEST(WorkspaceJson, TransformStepParametersKeepDoublePrecision) {
 
 // A series' edits come back as the user chose them: a formula with the series it names (by
 // source, by place, or one that was gone), transforms with their parameters, an offset of an
-// epoch time and other doubles to the last digit. A file without the list says nothing about
+// epoch time and other doubles to the last digit, a negative zero with its sign. A file without the list says nothing about
 // the series' edits; an empty list says it had none.
 TEST(WorkspaceJson, SeriesEditsComeBackAsChosen) {
     Data::EditData formula;
@@ -242,7 +242,7 @@ TEST(WorkspaceJson, SeriesEditsComeBackAsChosen) {
     typed_x.point_value = 1710773367.1234567;
     std::vector<Data::EditData> edits{formula, to_x, fft, custom};
     const double exact[] = {-1710773367.1234567, 1710773367123456.75, 47.397742135, 0.1,
-                            1e-300, 5e-324, 9007199254740993.0, 1e21};
+                            1e-300, 5e-324, 9007199254740993.0, 1e21, -0.0};
     for (const double value : exact) {
         Data::EditData offset;
         offset.description = "Offset";
@@ -649,11 +649,12 @@ TEST(WorkspaceSplitLayout, AnUnsoundLayoutIsSkippedWithALogLineAndTheRestIsRead)
 
 // Every number of the text reads back as the value written, bit for bit: a split ratio just
 // below 1 stays below it (the layout is kept, not skipped as unsound), and limits, marker
-// positions and times keep all their digits. The same in a decimal-comma locale.
+// positions and times keep all their digits, a negative zero its sign. The same in a
+// decimal-comma locale.
 TEST(WorkspaceJson, NumbersReadBackAsWritten) {
     const float values[] = {0.9999999f, 0.99999994f, 1e-7f, 0.1f, 1.0f / 3.0f, 0.25f,
                             1234.5678f, 100000.01f, 16777215.0f, -2.5e-5f, 1.17549435e-38f,
-                            1e-45f, 3.4028235e38f, -3.4028235e38f};
+                            1e-45f, 3.4028235e38f, -3.4028235e38f, -0.0f};
     const auto check_all = [&values] {
         for (const float v : values) {
             SCOPED_TRACE(testing::Message() << std::hexfloat << v);

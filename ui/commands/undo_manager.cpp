@@ -159,6 +159,13 @@ void UndoManager::end_group() {
                       run_in_order(std::move(redo_steps))});
 }
 
+void UndoManager::cancel_group() {
+    std::vector<UndoAction> grouped;  // released after unlocking
+    std::lock_guard lock(mutex_);
+    grouping_ = false;
+    grouped.swap(group_);
+}
+
 bool UndoManager::in_group() const {
     std::lock_guard lock(mutex_);
     return grouping_;

@@ -54,6 +54,8 @@ public:
     // Records the collected actions as one step (undone last to first, redone first to
     // last); an empty group records nothing and leaves the redo stack alone.
     void end_group();
+    // Ends a group, dropping what it collected: the change it was for failed and was put back.
+    void cancel_group();
     bool in_group() const;
 
 private:

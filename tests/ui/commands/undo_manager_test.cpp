@@ -166,6 +166,26 @@ TEST_F(UndoManagerTest, SecondBeginGroupStartsOver) {
     EXPECT_EQ(journal, std::vector<std::string>{"undo kept"});
 }
 
+// A change that failed part-way and was put back records nothing: both stacks stay as they
+// were, and what is pushed next is a step of its own.
+TEST_F(UndoManagerTest, CancelGroupDropsWhatItCollectedAndKeepsBothStacks) {
+    undo_manager.push(action("a"));
+    undo_manager.push(action("b"));
+    undo_manager.undo();
+    undo_manager.begin_group("load");
+    undo_manager.push(action("dropped"));
+    undo_manager.cancel_group();
+    EXPECT_FALSE(undo_manager.in_group());
+    expect_counts(1, 1);
+    EXPECT_EQ(undo_manager.redo_description(), "b");
+    undo_manager.redo();
+    undo_manager.push(action("c"));
+    expect_counts(3, 0);
+    undo_manager.undo();
+    undo_manager.undo();
+    EXPECT_EQ(journal, (std::vector<std::string>{"undo b", "redo b", "undo c", "undo b"}));
+}
+
 TEST_F(UndoManagerTest, EndGroupWithoutAGroupDoesNothing) {
     undo_manager.push(action("a"));
     undo_manager.undo();

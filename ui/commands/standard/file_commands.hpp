@@ -25,9 +25,10 @@ bool save_workspace(const CommandScope& scope, std::string* failure = nullptr);
 // is none. One undo record ("Load workspace") covers the current figure's limits and cameras
 // and the edits it put on or took off. The status bar names what could not be put back
 // (figures, edits, markers), the series whose edits changed and the figures that move. False,
-// changing nothing, when there is
-// no current figure, or when the file cannot be read: that with a WARN line and a status note
-// saying why, whose text `failure` (may be null) receives.
+// changing nothing, when there is no current figure, when the file cannot be read, or when a
+// step of the load fails part-way (an exception: all it changed is put back and no undo record
+// is made): the last two with a WARN line and a status note saying why, whose text `failure`
+// (may be null) receives.
 bool load_workspace(const CommandScope& scope, std::string* failure = nullptr);
 // The current figure through the file chooser; a save that wrote its file says so in the
 // status bar ("Saved figure: " and the path), a failed save or load is reported in the log

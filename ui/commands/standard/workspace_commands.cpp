@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +19,12 @@
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "io/workspace.hpp"
+#include "io/workspace_apply_backup.hpp"
 #include "render/window_context.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
 #include "ui/commands/standard/file_commands.hpp"
+#include "ui/commands/standard/undoable.hpp"
 #include "ui/commands/standard/workspace_edits.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -52,6 +58,25 @@ std::string report_workspace_failure(WindowUIContext& ui, const char* what,
     QUORVEL_LOG_WARN("app", "{}", text);
     note(ui, text, true);
     return text;
+}
+
+// What an exception says, in words, with what it was thrown for ("putting back the edits of
+// amps: not enough memory").
+std::string exception_text(const std::exception_ptr& thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        return "not enough memory";
+    } catch (const std::exception& e) {
+        try {
+            std::rethrow_if_nested(e);
+        } catch (...) {
+            return std::string(e.what()) + ": " + exception_text(std::current_exception());
+        }
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
 }
 
 // The name a figure record goes by: the title its tab had.
@@ -104,12 +129,14 @@ struct Placement {
     std::vector<bool> moving;  // per record
     std::string moved;
     std::string kept_here;
+    std::vector<std::function<void()>> requests;  // to the runtime, once the load holds
 };
 
-// Sends the figures the file placed in other windows than the one they are in now back
-// there: into that window when it is open, else into a new one (the first such figure opens
-// it and the others join it). The runtime moves them between frames. Without the runtime's
-// hooks they stay where they are; either way their names are collected.
+// Plans to send the figures the file placed in other windows than the one they are in now
+// back there: into that window when it is open, else into a new one (the first such figure
+// opens it and the others join it). The runtime moves them between frames once `requests`
+// are made. Without the runtime's hooks they stay where they are; either way their names are
+// collected.
 Placement place_figures(const WorkspaceData& data, const std::vector<FigureId>& match,
                         const std::vector<WorkspaceWindow>& windows, WindowManager* manager,
                         FigureRegistry& registry) {
@@ -133,9 +160,12 @@ Placement place_figures(const WorkspaceData& data, const std::vector<FigureId>& 
             continue;
         }
         if (open) {
-            move(id, windows[wanted].id, 0, 0.0f, 0.0f, INVALID_FIGURE_ID);
+            out.requests.push_back([move, id, to = windows[wanted].id] {
+                move(id, to, 0, 0.0f, 0.0f, INVALID_FIGURE_ID);
+            });
         } else if (const auto lead = opened.find(wanted); lead != opened.end()) {
-            move(id, 0, 0, 0.0f, 0.0f, lead->second);
+            out.requests.push_back(
+                [move, id, lead = lead->second] { move(id, 0, 0, 0.0f, 0.0f, lead); });
         } else {
             const Figure* figure = registry.get(id);
             const std::uint32_t width = figure != nullptr && figure->width != 0 ? figure->width : 800;
@@ -143,7 +173,8 @@ Placement place_figures(const WorkspaceData& data, const std::vector<FigureId>& 
                 figure != nullptr && figure->height != 0 ? figure->height : 600;
             std::int32_t x = 0, y = 0;
             new_window_place(*manager, windows.front(), opened.size(), x, y);
-            detach(id, width, height, name, x, y);
+            out.requests.push_back(
+                [detach, id, width, height, name, x, y] { detach(id, width, height, name, x, y); });
             opened[wanted] = id;
         }
         out.moving[r] = true;
@@ -212,6 +243,86 @@ std::string restore_markers(const WorkspaceData& data, const std::vector<Figure*
     for (const std::string& name : names) add_name(list, name);
     return list;
 }
+
+// What a load changes in the windows besides the figures' settings and the series' edits, as
+// it was: the data markers, tab titles and the tab each window switches to next, the main
+// window's panes (laid out alike again, as new panes), the theme, panels and pointer aids of
+// the window that loads.
+class WindowsBeforeLoad {
+public:
+    WindowsBeforeLoad(const std::vector<WorkspaceWindow>& windows, WindowUIContext& ui)
+        : ui_(ui), theme_(ui::ThemeManager::instance().current_theme_name()) {
+        for (const WorkspaceWindow& window : windows) {
+            Window& kept = windows_.emplace_back();
+            kept.ui = window.ui;
+            if (const DataInteraction* interaction = window.ui->data_interaction.get())
+                kept.markers = interaction->markers;
+            if (const FigureManager* figures = window.ui->fig_manager) {
+                kept.pending_switch = figures->pending_switch;
+                for (const FigureId id : window.figures)
+                    kept.titles.push_back(
+                        {id, figures->get_title(id), figures->state(id).custom_title});
+            }
+        }
+        panes_ = windows.front().ui->dock_system.serialize();
+        if (ui.imgui) {
+            const LayoutManager& layout = ui.imgui->layout_manager();
+            panels_ = {layout.is_inspector_visible(), layout.is_nav_rail_expanded()};
+        }
+        if (const DataInteraction* interaction = ui.data_interaction.get()) {
+            crosshair_ = interaction->crosshair.enabled;
+            tooltip_ = interaction->tooltip.enabled;
+        }
+    }
+
+    void put_back() const {
+        for (const Window& kept : windows_) {
+            if (DataInteraction* interaction = kept.ui->data_interaction.get();
+                interaction != nullptr && kept.markers)
+                interaction->markers = *kept.markers;
+            if (FigureManager* figures = kept.ui->fig_manager) {
+                figures->pending_switch = kept.pending_switch;
+                for (const Title& title : kept.titles) {
+                    figures->set_title(title.figure, title.shown);
+                    figures->state(title.figure).custom_title = title.custom;
+                }
+            }
+        }
+        if (DockSystem& dock = windows_.front().ui->dock_system; dock.serialize() != panes_)
+            dock.deserialize(panes_);
+        ui::ThemeManager& themes = ui::ThemeManager::instance();
+        if (themes.current_theme_name() != theme_) {
+            themes.set_theme(theme_);
+            themes.apply_to_imgui();
+        }
+        apply_layout_flags(ui_, panels_);
+        if (DataInteraction* interaction = ui_.data_interaction.get()) {
+            interaction->crosshair.enabled = crosshair_;
+            interaction->tooltip.enabled = tooltip_;
+        }
+    }
+
+private:
+    struct Title {
+        FigureId figure;
+        std::string shown;
+        std::string custom;
+    };
+    struct Window {
+        WindowUIContext* ui = nullptr;
+        std::optional<DataMarkerManager> markers;
+        FigureId pending_switch = INVALID_FIGURE_ID;
+        std::vector<Title> titles;
+    };
+
+    WindowUIContext& ui_;
+    std::vector<Window> windows_;
+    std::string panes_;
+    std::string theme_;
+    LayoutFlags panels_;
+    bool crosshair_ = false;
+    bool tooltip_ = false;
+};
 
 }  // namespace
 
@@ -300,43 +411,65 @@ bool load_workspace(const CommandScope& scope, std::string* failure) {
     for (std::size_t r = 0; r < match.size(); ++r)
         if (match[r] != INVALID_FIGURE_ID) by_record[r] = registry.get(match[r]);
 
-    ViewSnapshot before = capture_view(current);
-    Workspace::apply(data, by_record);
-    // One undo step takes back the view and the edits the load put on the series.
-    ui.undo_mgr.begin_group("Load workspace");
-    push_view_change(ui.undo_mgr, "Load workspace", std::move(before), capture_view(current));
-    const ReachableFigures reach = [&registry] { return registry.all_figures(); };
-    const RestoredEdits edits = restore_workspace_edits(data, by_record, reach, ui.undo_mgr);
-    ui.undo_mgr.end_group();
-
-    if (DataInteraction* interaction = ui.data_interaction.get()) {
-        interaction->crosshair.enabled = data.crosshair_enabled;
-        interaction->tooltip.enabled = data.tooltip_enabled;
-    }
-    for (std::size_t r = 0; r < match.size(); ++r) {
-        const std::size_t k = window_showing(windows, match[r]);
-        if (k < windows.size() && !data.figures[r].custom_tab_title.empty())
-            windows[k].ui->fig_manager->set_title(match[r], data.figures[r].custom_tab_title);
-    }
-    const Placement placement = place_figures(data, match, windows, manager, registry);
-    if (const std::size_t r = data.active_figure_index; r < match.size() && !placement.moving[r]) {
-        const std::size_t k = window_showing(windows, match[r]);
-        if (k < windows.size()) windows[k].ui->fig_manager->queue_switch(match[r]);
-    }
-    if (!data.theme_name.empty()) {
-        ui::ThemeManager& themes = ui::ThemeManager::instance();
-        themes.set_theme(data.theme_name);
-        themes.apply_to_imgui();
-    }
-    if (ui.imgui) {
-        LayoutManager& layout = ui.imgui->layout_manager();
-        layout.set_inspector_visible(data.inspector_visible);
-        layout.set_nav_rail_expanded(data.nav_rail_expanded);
-    }
-    lay_out_main_window(data, match, placement, windows.front());
+    // All or nothing: what the load changed is put back when any step of it fails.
+    std::optional<WindowsBeforeLoad> windows_before;
+    std::optional<WorkspaceApplyBackup> figures_before;
+    RestoredEdits edits;
+    Placement placement;
+    std::string marker_series;
     std::size_t markers_missed = 0;
-    const std::string marker_series =
-        restore_markers(data, by_record, match, windows, markers_missed);
+    bool grouping = false;
+    try {
+        windows_before.emplace(windows, ui);
+        figures_before.emplace(by_record);
+        ViewSnapshot before = capture_view(current);
+        Workspace::apply(data, by_record);
+        if (DataInteraction* interaction = ui.data_interaction.get()) {
+            interaction->crosshair.enabled = data.crosshair_enabled;
+            interaction->tooltip.enabled = data.tooltip_enabled;
+        }
+        for (std::size_t r = 0; r < match.size(); ++r) {
+            const std::size_t k = window_showing(windows, match[r]);
+            if (k < windows.size() && !data.figures[r].custom_tab_title.empty())
+                windows[k].ui->fig_manager->set_title(match[r], data.figures[r].custom_tab_title);
+        }
+        placement = place_figures(data, match, windows, manager, registry);
+        if (const std::size_t r = data.active_figure_index;
+            r < match.size() && !placement.moving[r]) {
+            const std::size_t k = window_showing(windows, match[r]);
+            if (k < windows.size()) windows[k].ui->fig_manager->queue_switch(match[r]);
+        }
+        if (!data.theme_name.empty()) {
+            ui::ThemeManager& themes = ui::ThemeManager::instance();
+            themes.set_theme(data.theme_name);
+            themes.apply_to_imgui();
+        }
+        apply_layout_flags(ui, {data.inspector_visible, data.nav_rail_expanded});
+        const ReachableFigures reach = [&registry] { return registry.all_figures(); };
+        edits = restore_workspace_edits(data, by_record, reach, ui.undo_mgr);
+        // Markers go on the points as the edits left them.
+        marker_series = restore_markers(data, by_record, match, windows, markers_missed);
+        // Panes put back are new panes: they are laid out once nothing else can fail.
+        lay_out_main_window(data, match, placement, windows.front());
+
+        // One undo step takes back the view and the edits the load put on the series. It is
+        // recorded last: once it is, the load holds.
+        grouping = true;
+        ui.undo_mgr.begin_group("Load workspace");
+        push_view_change(ui.undo_mgr, "Load workspace", std::move(before), capture_view(current));
+        if (edits.undo_step) ui.undo_mgr.push(std::move(*edits.undo_step));
+        ui.undo_mgr.end_group();
+    } catch (...) {
+        if (grouping) ui.undo_mgr.cancel_group();
+        edits.take_back();
+        if (figures_before) figures_before->put_back();
+        if (windows_before) windows_before->put_back();
+        const std::string why_not = exception_text(std::current_exception()) + "; nothing changed";
+        std::string text = report_workspace_failure(ui, "Workspace load", path, why_not);
+        if (failure != nullptr) *failure = std::move(text);
+        return false;
+    }
+    for (const std::function<void()>& request : placement.requests) request();
 
     // What the load could not do, or did beyond the views, the user hears of.
     std::vector<std::string> parts;

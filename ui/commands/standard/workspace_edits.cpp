@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/lifetime.hpp"
+#include "core/line_series.hpp"
 #include "core/point_edit.hpp"
 #include "core/series.hpp"
 #include "data/data_transform.hpp"
 #include "data/edited_series.hpp"
+#include "data/expression_eval.hpp"
 #include "data/expression_parser.hpp"
 #include "data/transform_registry.hpp"
 #include "io/workspace.hpp"
@@ -40,6 +44,12 @@ Series* first_series_where(const ReachableFigures& reach,
                            const std::function<bool(const Series&)>& keep) {
     const std::vector<Series*> found = reachable_series_where(reach, keep);
     return found.empty() ? nullptr : found.front();
+}
+
+// Whether the formula reads s<slot>.
+bool reads_slot(const ExprParseResult& parsed, std::size_t slot) {
+    return std::ranges::any_of(parsed.variables,
+                               [&](const std::string& name) { return series_slot(name) == slot; });
 }
 
 // The series a saved formula names, as it stands now: by its source among `reach`'s figures,
@@ -74,11 +84,18 @@ std::optional<PointEdit> edit_from_record(const Data::EditData& saved,
         edit.kind = PointEdit::Kind::Formula;
         edit.formula = saved.formula;
         edit.to_x = saved.to_x;
-        if (const ExprParseResult parsed = parse_expression(saved.formula); !parsed.root) {
+        const ExprParseResult parsed = parse_expression(saved.formula);
+        if (!parsed.root) {
             why = "'" + saved.formula + "' does not read: " + parsed.error;
             return std::nullopt;
         }
         for (const Data::NamedSeriesData& named : saved.named) {
+            // The slot is a number from the file: only one the formula reads is its series'.
+            if (!reads_slot(parsed, named.slot)) {
+                why = "'" + saved.formula + "' names s" + std::to_string(named.slot) + " (" +
+                      shown_name(named.label) + "), which it does not read";
+                return std::nullopt;
+            }
             std::optional<NamedSeries> found = resolve_named(named, by_record, reach);
             if (!found) {
                 why = "'" + saved.formula + "' names s" + std::to_string(named.slot) + " (" +
@@ -128,6 +145,29 @@ bool same_choices(const std::vector<PointEdit>& now, const std::vector<PointEdit
     return std::ranges::equal(now, saved, [&](const PointEdit& a, const PointEdit& b) {
         return comparable(a).same_choice(comparable(b));
     });
+}
+
+SeriesBeforeLoad as_it_is(Series& series) {
+    SeriesBeforeLoad kept{&series,          series.point_edits,  series.source_x, series.source_y,
+                          series.source_kept, series.held_outputs, {},              {}};
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
+    if (point_arrays(&series, x, y)) {
+        kept.x = *x;
+        kept.y = *y;
+    }
+    return kept;
+}
+
+void give_back(const SeriesBeforeLoad& kept) {
+    Series* series = kept.series;
+    if (series == nullptr) return;
+    series->point_edits = kept.edits;
+    series->source_x = kept.source_x;
+    series->source_y = kept.source_y;
+    series->source_kept = kept.source_kept;
+    series->held_outputs = kept.held_outputs;
+    set_point_arrays(*series, kept.x, kept.y);
 }
 
 // Replaces the series' edits and shows its source with them; when they cannot be applied it
@@ -183,12 +223,11 @@ void swap_edits(const std::vector<EditsChange>& changes, bool undoing,
     undo.report_skipped(why);
 }
 
-}  // namespace
-
-RestoredEdits restore_workspace_edits(const WorkspaceData& data,
-                                      const std::vector<Figure*>& by_record,
-                                      ReachableFigures reach, UndoManager& undo) {
-    RestoredEdits out;
+// Gives the series the edits of their records (see `restore_workspace_edits`), noting in `out`
+// each series before it changes, and in `working_on` the name of the one under way.
+void put_edits_on(const WorkspaceData& data, const std::vector<Figure*>& by_record,
+                  const ReachableFigures& reach, UndoManager& undo, RestoredEdits& out,
+                  std::string& working_on) {
     const NamedSeriesLookup lookup = lookup_in_figures(reach);
     auto changes = std::make_shared<std::vector<EditsChange>>();
     for (std::size_t r = 0; r < by_record.size() && r < data.figures.size(); ++r) {
@@ -199,6 +238,7 @@ RestoredEdits restore_workspace_edits(const WorkspaceData& data,
             const Data::SeriesData& saved = record.series[k];
             if (!saved.edits) continue;
             Series* series = taken[k];
+            working_on = shown_name(series != nullptr ? series->label_text : saved.name);
             if (series == nullptr || !source_points(*series)) {
                 if (!saved.edits->empty())
                     out.not_put_back.push_back(shown_name(saved.name) + ": no such series");
@@ -216,20 +256,46 @@ RestoredEdits restore_workspace_edits(const WorkspaceData& data,
                 continue;
             }
             if (same_choices(series->point_edits, edits)) continue;
-            std::vector<PointEdit> before = series->point_edits;
-            if (!give_edits(*series, edits, lookup, &why)) {
+            // Noted before the series changes, so that an exception part-way is taken back too.
+            out.before.push_back(as_it_is(*series));
+            keep_source(*series);
+            series->point_edits = edits;
+            if (const EditsOutcome outcome = show_edits(*series, lookup); !outcome.followed()) {
+                why = outcome.why();
+                give_back(out.before.back());
+                out.before.pop_back();
                 out.not_put_back.push_back(shown_name(series->label_text) + ": " + why);
                 continue;
             }
             add_name(edits.empty() ? out.taken_off : out.put_back, shown_name(series->label_text));
-            changes->push_back({series, series->data_source, series->label_text, std::move(before),
-                                std::move(edits)});
+            changes->push_back({series, series->data_source, series->label_text,
+                                out.before.back().edits, std::move(edits)});
         }
     }
-    if (changes->empty()) return out;
-    undo.push({"Load workspace",
-               [changes, reach, lookup, &undo] { swap_edits(*changes, true, reach, lookup, undo); },
-               [changes, reach, lookup, &undo] { swap_edits(*changes, false, reach, lookup, undo); }});
+    if (changes->empty()) return;
+    out.undo_step = UndoAction{
+        "Load workspace",
+        [changes, reach, lookup, &undo] { swap_edits(*changes, true, reach, lookup, undo); },
+        [changes, reach, lookup, &undo] { swap_edits(*changes, false, reach, lookup, undo); }};
+}
+
+}  // namespace
+
+void RestoredEdits::take_back() const {
+    for (auto kept = before.rbegin(); kept != before.rend(); ++kept) give_back(*kept);
+}
+
+RestoredEdits restore_workspace_edits(const WorkspaceData& data,
+                                      const std::vector<Figure*>& by_record,
+                                      ReachableFigures reach, UndoManager& undo) {
+    RestoredEdits out;
+    std::string working_on = "the series";
+    try {
+        put_edits_on(data, by_record, reach, undo, out, working_on);
+    } catch (...) {
+        out.take_back();
+        std::throw_with_nested(std::runtime_error("putting back the edits of " + working_on));
+    }
     return out;
 }
 

@@ -1,22 +1,46 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/lifetime.hpp"
+#include "core/point_edit.hpp"
 #include "io/workspace_data.hpp"
+#include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
 
 namespace quorvel {
 
 class Figure;
-class UndoManager;
+class Series;
 
-// What a load did to the edits of the series, for the status bar: series names joined by ", ",
-// and one line per series whose saved edits could not be put back.
+// A series as a load found it: its edits, its kept source, what its edits last gave and its
+// points.
+struct SeriesBeforeLoad {
+    Checked<Series> series;
+    std::vector<PointEdit> edits;
+    std::vector<double> source_x;
+    std::vector<double> source_y;
+    bool source_kept = false;
+    std::vector<HeldEditOutput> held_outputs;
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+// What a load did to the edits of the series: for the status bar, series names joined by ", ",
+// and one line per series whose saved edits could not be put back; the load's undo step; and
+// the series it changed as they were, for a load that fails after.
 struct RestoredEdits {
     std::string put_back;                  // now hold the edits saved for them
     std::string taken_off;                 // the file says they had none
     std::vector<std::string> not_put_back;  // "voltage (V): why"
+    std::optional<UndoAction> undo_step;   // none when no series changed
+    std::vector<SeriesBeforeLoad> before;
+
+    // Gives every series the load changed its edits, source and points exactly as they were
+    // (those gone since are passed over).
+    void take_back() const;
 };
 
 // Gives each series that takes a record of the file (`by_record`: the live figures in the order
@@ -30,9 +54,14 @@ struct RestoredEdits {
 // whose saved edits cannot all be applied (a transform this run does not know, a named series
 // not found, a formula that does not read) keeps its own, and the result says why.
 //
-// The changes are one undo action named "Load workspace" (the load's group joins it to the
-// view's); undo gives each series back the edits it had, wherever its line went among `reach`'s
-// figures, and says what it could not reach.
+// A saved formula whose named series' slot is not one its text reads as s<k> is an edit that
+// cannot be put back, said as such.
+//
+// The changes make `undo_step`, "Load workspace", for the load to record (its group joins it
+// to the view's): undo gives each series back the edits it had, wherever its line went among
+// `reach`'s figures, and says through `undo` what it could not reach. Nothing is recorded here.
+// All or nothing: when an edit throws as it is applied, every series changed so far is given
+// back what it had before the exception goes on.
 RestoredEdits restore_workspace_edits(const WorkspaceData& data,
                                       const std::vector<Figure*>& by_record,
                                       ReachableFigures reach, UndoManager& undo);

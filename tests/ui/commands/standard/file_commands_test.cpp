@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <new>
+#include <span>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "ui/interaction/data_markers.hpp"
 #include "core/series_3d.hpp"
 #include "data/point_edit_choice.hpp"
+#include "data/transform_registry.hpp"
 #include "io/figure_serializer.hpp"
 #include "io/figure_file_bytes.hpp"
 #include "io/file_chooser.hpp"
@@ -451,6 +455,55 @@ TEST(WorkspaceCommands, EditsThatCannotBePutBackAreNamedAndTheSeriesKeepTheirs) 
     EXPECT_TRUE(w.ui.imgui->status_note.empty()) << w.ui.imgui->status_note;
 }
 
+// A formula's slot is a number from the file: one its text does not read as s<k> (one whose
+// next slot wraps round to 0, one past memory, one only large) is an edit not put back, named
+// with why. That series keeps what it has; the others load, and one undo takes them off.
+TEST(WorkspaceCommands, AFormulaSlotItsTextDoesNotReadIsNotPutBack) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    EditedLines lines(w);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    const std::string path = Workspace::default_path();
+    const std::string saved = test::read_bytes(path);
+    const std::string slot_zero = "{\"slot\": 0, ";  // amps' formula naming volts
+    ASSERT_NE(saved.find(slot_zero), std::string::npos) << saved;
+    ASSERT_EQ(saved.find(slot_zero, saved.find(slot_zero) + 1), std::string::npos) << saved;
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(w.run("edit.undo"));
+
+    const struct {
+        const char* written;
+        const char* read;
+    } cases[] = {
+        {"18446744073709551615", "18446744073709551615"},  // 2^64 - 1
+        {"18446744073709551616", "18446744073709551615"},  // 2^64, read at the type's end
+        {"1e308", "18446744073709551615"},
+        {"9223372036854775808", "9223372036854775808"},  // 2^63
+        {"4294967296", "4294967296"},                    // 2^32
+        {"10000000", "10000000"},
+        {"1", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string text = saved;
+        text.replace(text.find(slot_zero), slot_zero.size(),
+                     "{\"slot\": " + std::string(c.written) + ", ");
+        test::write_bytes(path, text);
+        LogCapture log;
+        ASSERT_TRUE(w.run("file.load_workspace"));
+        const std::string said = "Workspace loaded; edits not put back on amps: 'y - s0_y' names s" +
+                                 std::string(c.read) +
+                                 " (volts), which it does not read; edits put back on volts, temp";
+        EXPECT_EQ(w.ui.imgui->status_note, said);
+        EXPECT_EQ(log.count("app: " + said), 1u);
+        EXPECT_TRUE(lines.amps->point_edits.empty());
+        EXPECT_EQ(lines.line(lines.amps).y, lines.amp_values);
+        EXPECT_EQ(lines.line(lines.volts).y, (std::vector<double>{144.0, 132.25, 121.0}));
+        ASSERT_TRUE(w.run("edit.undo"));
+        lines.expect_raw();
+    }
+}
+
 // Without a window manager a figure the file placed in another window stays in this one,
 // and the status bar says so.
 TEST(WorkspaceCommands, AFigureSavedInAnotherWindowStaysHereWithANote) {
@@ -573,6 +626,92 @@ TEST(WorkspaceCommands, AFailedLoadIsLoggedAndShownAndChangesNothing) {
         EXPECT_EQ(theme_name(), "night");
         EXPECT_EQ(w.ui.undo_mgr.undo_count(), 0u);
     }
+}
+
+// Resamples a series; it runs out of memory while `out_of_memory` is set.
+std::atomic<bool> out_of_memory{false};
+const char* const resample = "resample (test)";
+void register_resample() {
+    TransformRegistry::instance().register_xy_transform(
+        resample,
+        [](std::span<const double> x, std::span<const double> y, std::vector<double>& out_x,
+           std::vector<double>& out_y) {
+            if (out_of_memory) throw std::bad_alloc();
+            out_x.assign(x.begin(), x.end());
+            out_y.assign(y.begin(), y.end());
+        },
+        "the points as they are");
+}
+
+// A load that fails part-way (the third series' edits run out of memory after the first two
+// took theirs, and after the views, titles, theme, panels and panes were set) changes nothing:
+// every series keeps its points and edits, the window stays as it was, the failure is said in
+// words, and undo goes on as before it.
+TEST(WorkspaceCommands, ALoadThatFailsPartWayChangesNothingAndUndoGoesOn) {
+    register_resample();
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    EditedLines lines(w);
+    const std::optional<PointEdit> resampled = transform_choice(resample);
+    ASSERT_TRUE(resampled.has_value());
+    ASSERT_EQ(apply_point_edit({lines.temp}, *resampled, {}, &w.ui.undo_mgr).changed, 1u);
+    w.set_view(1, 3, 120.0f);
+    ui::ThemeManager::instance().set_theme("light");
+    w.ui.fig_manager->set_title(w.ids[1], "Battery");
+    w.layout().set_inspector_visible(false);
+    w.ui.data_interaction->crosshair.enabled = true;
+    w.show_in_single_pane();
+    ASSERT_TRUE(w.run("file.save_workspace"));
+
+    for (int step = 0; step < 4; ++step) ASSERT_TRUE(w.run("edit.undo"));
+    lines.expect_raw();
+    const std::optional<PointEdit> negate = transform_choice("Negate");
+    ASSERT_EQ(apply_point_edit({lines.volts}, *negate, {}, &w.ui.undo_mgr).changed, 1u);
+    const std::vector<double> negated{-12.0, -11.5, -11.0};
+    w.set_view(-5, 5, 10.0f);
+    ui::ThemeManager::instance().set_theme("dark");
+    w.ui.fig_manager->set_title(w.ids[1], "Other");
+    w.layout().set_inspector_visible(true);
+    w.ui.data_interaction->crosshair.enabled = false;
+    ASSERT_TRUE(w.run("view.split_right"));
+    const std::string panes = w.ui.dock_system.serialize();
+
+    out_of_memory = true;
+    LogCapture log;
+    EXPECT_EQ(workspace_failure(w, log, "file.load_workspace"),
+              "Workspace load failed: " + Workspace::default_path() +
+                  " (putting back the edits of temp: not enough memory; nothing changed)");
+    out_of_memory = false;
+    ASSERT_EQ(lines.volts->point_edits.size(), 1u);
+    EXPECT_EQ(lines.volts->point_edits[0].id, negate->id);
+    EXPECT_EQ(lines.line(lines.volts).y, negated);
+    EXPECT_TRUE(lines.amps->point_edits.empty());
+    EXPECT_EQ(lines.line(lines.amps).y, lines.amp_values);
+    EXPECT_TRUE(lines.temp->point_edits.empty());
+    EXPECT_EQ(lines.line(lines.temp).y, lines.temp_values);
+    w.expect_plot(-5, 5);
+    w.expect_cube(-5, 5, 10.0f);
+    EXPECT_EQ(theme_name(), "dark");
+    EXPECT_EQ(w.ui.fig_manager->get_title(w.ids[1]), "Other");
+    EXPECT_TRUE(w.layout().is_inspector_visible());
+    EXPECT_FALSE(w.ui.data_interaction->crosshair.enabled);
+    EXPECT_EQ(w.ui.dock_system.serialize(), panes);
+    EXPECT_FALSE(w.ui.undo_mgr.in_group());
+    ASSERT_EQ(w.ui.undo_mgr.undo_count(), 1u);
+    ASSERT_TRUE(w.run("edit.undo"));
+    lines.expect_raw();
+    EXPECT_TRUE(w.ui.undo_mgr.skipped().empty()) << w.ui.undo_mgr.skipped();
+
+    // The same file loads once the memory is there, and one undo takes it off.
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(w.ui.imgui->status_note, "Workspace loaded; edits put back on volts, amps, temp");
+    EXPECT_EQ(lines.line(lines.volts).y, (std::vector<double>{144.0, 132.25, 121.0}));
+    EXPECT_EQ(lines.line(lines.amps).y, (std::vector<double>{1.0 - 12.0, 1.5 - 11.5, 2.0 - 11.0}));
+    EXPECT_EQ(lines.temp->point_edits.size(), 2u);
+    ASSERT_TRUE(w.run("edit.undo"));
+    lines.expect_raw();
+    ui::ThemeManager::instance().set_theme("night");
 }
 
 TEST(FigureFileCommands, ACorruptFileLeavesTheFigureAsItWas) {
