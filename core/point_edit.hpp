@@ -46,6 +46,17 @@ struct PointEdit {
     bool same_choice(const PointEdit& other) const;
 };
 
+// Whether applying `edit` makes x another quantity, so that its points no longer lie on the
+// axis their source counts x on (a log's time, a live plot's clock): an FFT makes x the
+// frequency of the spectrum, a formula written to x whatever it computes. Every other kind
+// and formula changes y alone; so is a custom transform taken to (none the program registers
+// changes x, and what one would make of it cannot be told from the edit).
+bool changes_x_quantity(const PointEdit& edit);
+
+// The last of `edits` that makes x another quantity: what x stands for once they are applied.
+// Null while x keeps its source's quantity.
+const PointEdit* x_quantity_edit(const std::vector<PointEdit>& edits);
+
 // A fresh id for an edit.
 std::uint64_t next_point_edit_id();
 
