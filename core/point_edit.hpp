@@ -49,8 +49,8 @@ struct PointEdit {
 // Whether applying `edit` makes x another quantity, so that its points no longer lie on the
 // axis their source counts x on (a log's time, a live plot's clock): an FFT makes x the
 // frequency of the spectrum, a formula written to x whatever it computes. Every other kind
-// and formula changes y alone; so is a custom transform taken to (none the program registers
-// changes x, and what one would make of it cannot be told from the edit).
+// and formula changes y alone, and a custom transform is taken to as well: none the program
+// registers changes x, and what one would do to it cannot be told from the edit.
 bool changes_x_quantity(const PointEdit& edit);
 
 // The last of `edits` that makes x another quantity: what x stands for once they are applied.
