@@ -9,6 +9,7 @@
 #include "core/bar_series.hpp"
 #include "core/fit_selection.hpp"
 #include "core/line_series.hpp"
+#include "core/point_edit.hpp"
 #include "core/shape_series.hpp"
 #include "core/stat_series.hpp"
 
@@ -348,10 +349,25 @@ std::optional<double> Axes::largest_finite_x() const {
     return extent.hi;
 }
 
+bool Axes::shows_source_x() const {
+    const FitSelection fitted(*this);
+    bool any = false;
+    for (const auto& s : series()) {
+        if (!fitted.takes(s.get())) {
+            continue;
+        }
+        if (x_quantity_edit(s->point_edits) == nullptr) {
+            return true;
+        }
+        any = true;
+    }
+    return !any;
+}
+
 // The x window while following: [edge - w, edge] from the reported edge, else from the
 // newest finite x.
 std::optional<AxisLimits> Axes::streaming_x_window() const {
-    if (!follow || !presented_buffer_width || !(*presented_buffer_width > 0.0f)) {
+    if (!follow || !presented_buffer_width || !(*presented_buffer_width > 0.0f) || !shows_source_x()) {
         return std::nullopt;
     }
     const float w = *presented_buffer_width;
@@ -401,7 +417,7 @@ AxisLimits Axes::y_limits() const {
     if (presented_buffer_width && *presented_buffer_width > 0.0f) {
         const float w = *presented_buffer_width;
         std::optional<AxisLimits> window;
-        if (follow) {
+        if (follow && shows_source_x()) {
             std::optional<double> hi;
             if (presented_buffer_right_edge) {
                 hi = *presented_buffer_right_edge;

@@ -33,7 +33,9 @@ enum class AutoscaleMode : std::uint32_t {
 // streaming window while following, stored limits, [0, 1] in Manual mode, the data bounds.
 // Data bounds and the streaming window read the series a fit takes (`FitSelection`: the
 // shown ones, or all while every one is hidden). Non-finite samples never count, so the
-// limits are always finite.
+// limits are always finite. The window counts x as the stream's source does: while none of
+// those series has that x any more (an edit made it another quantity, an FFT's frequencies),
+// a following axes fits them instead, and takes the window up again once one has.
 class Axes : public AxesBase {
 public:
     Axes() = default;
@@ -89,6 +91,11 @@ public:
     // A streaming window that follows the newest data, or one the user paused.
     bool follows_stream() const { return presented_buffer_width.has_value() && follow; }
     bool stream_paused() const { return presented_buffer_width.has_value() && !follow; }
+    // Whether the series a fit takes show x as their source counts it: one of them at least
+    // has no edit that made x another quantity (see `changes_x_quantity`), or there are none.
+    bool shows_source_x() const;
+    // Whether x shows the streaming window now: it follows, over the source's x.
+    bool shows_stream_window() const { return follows_stream() && shows_source_x(); }
 
     // Forgets stored limits so both ranges follow the data again.
     void auto_fit() override;

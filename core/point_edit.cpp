@@ -27,6 +27,20 @@ bool may_stop_following(const PointEdit& edit) {
     return true;
 }
 
+bool changes_x_quantity(const PointEdit& edit) {
+    switch (edit.kind) {
+        case PointEdit::Kind::Formula: return edit.to_x;
+        case PointEdit::Kind::Value: return false;  // one point's value, in the same quantity
+        case PointEdit::Kind::Transform: break;
+    }
+    return edit.transform_type == TransformType::FFT;
+}
+
+const PointEdit* x_quantity_edit(const std::vector<PointEdit>& edits) {
+    const auto last = std::find_if(edits.rbegin(), edits.rend(), changes_x_quantity);
+    return last != edits.rend() ? &*last : nullptr;
+}
+
 std::uint64_t next_point_edit_id() {
     static std::atomic<std::uint64_t> next_id{1};
     return next_id.fetch_add(1, std::memory_order_relaxed);

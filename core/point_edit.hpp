@@ -65,6 +65,17 @@ struct HeldEditOutput {
 // an edit last gave is kept in its place (see `Series::held_outputs`).
 bool may_stop_following(const PointEdit& edit);
 
+// Whether applying `edit` makes x another quantity, so that its points no longer lie on the
+// axis their source counts x on (a log's time, a live plot's clock): an FFT makes x the
+// frequency of the spectrum, a formula written to x whatever it computes. Every other kind
+// and formula changes y alone, and a custom transform is taken to as well: none the program
+// registers changes x, and what one would do to it cannot be told from the edit.
+bool changes_x_quantity(const PointEdit& edit);
+
+// The last of `edits` that makes x another quantity: what x stands for once they are applied.
+// Null while x keeps its source's quantity.
+const PointEdit* x_quantity_edit(const std::vector<PointEdit>& edits);
+
 // A fresh id for an edit.
 std::uint64_t next_point_edit_id();
 

@@ -10,8 +10,10 @@
 #include "adapters/px4/ulog_reader.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/fit_selection.hpp"
 #include "core/line_series.hpp"
 #include "core/logger.hpp"
+#include "core/point_edit.hpp"
 #include "data/edited_series.hpp"
 
 namespace quorvel::adapters::px4 {
@@ -55,6 +57,32 @@ std::string preset_key(const AutoPlotGroup& group) { return "preset " + group.ti
 bool holds_series(const Axes& axes, const Series* series) {
     return std::any_of(axes.series().begin(), axes.series().end(),
                        [&](const auto& slot) { return slot.get() == series; });
+}
+
+// What a line's edits made of its x (see `x_quantity_edit`): the frequency of a spectrum, in
+// Hz when the FFT took the time in seconds, or the value of a formula written to x, by its text.
+std::string x_quantity_name(const std::vector<PointEdit>& edits) {
+    const PointEdit* edit = x_quantity_edit(edits);
+    if (edit == nullptr) return kTimeLabel;
+    if (edit->kind == PointEdit::Kind::Formula) return edit->formula;
+    return std::count_if(edits.begin(), edits.end(), changes_x_quantity) == 1 ? "frequency (Hz)" : "frequency";
+}
+
+// The row's x label: time while a line a fit takes shows it, else what the edits made of x,
+// each quantity named once.
+std::string x_label_of(const Axes& axes) {
+    if (axes.shows_source_x()) return kTimeLabel;
+    const FitSelection fitted(axes);
+    std::string label;
+    std::vector<std::string> named;
+    for (const auto& series : axes.series()) {
+        if (!fitted.takes(series.get())) continue;
+        std::string name = x_quantity_name(series->point_edits);
+        if (std::find(named.begin(), named.end(), name) != named.end()) continue;
+        label += (label.empty() ? "" : ", ") + name;
+        named.push_back(std::move(name));
+    }
+    return label;
 }
 
 }  // namespace
@@ -411,7 +439,7 @@ std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans)
         DrawnRow* row = drawn_row(plan.key);
         std::unique_ptr<Axes> axes = row != nullptr ? take(row->axes) : take_unknown();
         figure.axes.push_back(std::move(axes));
-        arranged.push_back(row != nullptr ? std::move(*row) : DrawnRow{plan.key, {}, {}, false, {}});
+        arranged.push_back(row != nullptr ? std::move(*row) : DrawnRow{plan.key, {}, {}, false, {}, {}});
     }
     drawn_ = std::move(arranged);
     // What is left is axes the sync never drew and has no row for: they go, through the figure.
@@ -432,6 +460,7 @@ std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans)
         row.lines.clear();
         row.live_window = false;
         row.filled_for.reset();
+        row.followed_on_time.reset();
         // Its first look only: from here on grid and border are the user's (G toggles them, a
         // workspace restores them).
         axes.grid(true);
@@ -480,7 +509,10 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
     }
     if (same_rows && revision == synced_revision && list_revision == synced_list_revision_ &&
         !view_moved && returning_.empty()) {
-        for (std::size_t k = 0; k < plans.size(); ++k) figure.axes[k]->title(plans[k].title);
+        for (std::size_t k = 0; k < plans.size(); ++k) {
+            figure.axes[k]->title(plans[k].title);
+            show_x_quantity(drawn_[k], *figure.axes[k]);
+        }
         return;
     }
 
@@ -490,7 +522,6 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
         DrawnRow& row = drawn_[k];
         Axes& axes = *figure.axes[k];
         axes.title(plan.title);
-        axes.xlabel(kTimeLabel);
         axes.ylabel(plan.ylabel);
         // A paused live row is filled again only when its view moved: new samples are held
         // in the fields meanwhile, and the plot keeps what it showed.
@@ -505,6 +536,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
             row.filled_for = axes.x_limits();
         }
         const bool changed = draw_lines(row, axes, plan, refill);
+        show_x_quantity(row, axes);
         const bool live = plan.live && !plan.entries.empty();
         if (!show_live_window(row, axes, live) && changed && !plan.entries.empty()) {
             axes.auto_fit();
@@ -629,6 +661,18 @@ void Px4CanvasSync::note_edit_success(const std::string& source) {
 void Px4CanvasSync::tell_unfollowed(const std::string& first) {
     edit_notice_ = first;
     if (unfollowed_.size() > 1) edit_notice_ += " (and " + std::to_string(unfollowed_.size() - 1) + " more)";
+}
+
+void Px4CanvasSync::show_x_quantity(DrawnRow& row, Axes& axes) {
+    axes.xlabel(x_label_of(axes));
+    if (!axes.shows_source_x()) {
+        if (!row.followed_on_time) row.followed_on_time = axes.follows_stream();
+        return;
+    }
+    // Paused in the other quantity (a zoom into the spectrum holds it), it was held on a range
+    // of that quantity, which means nothing on the clock.
+    if (row.followed_on_time.value_or(false) && row.live_window && axes.stream_paused()) axes.resume_follow();
+    row.followed_on_time.reset();
 }
 
 bool Px4CanvasSync::show_live_window(DrawnRow& row, Axes& axes, bool live_fields) {

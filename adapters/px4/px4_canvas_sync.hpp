@@ -46,8 +46,13 @@ class Px4Bridge;
 // its entry again (the field, live ones refilled again), in its row, made anew if it went. A transform
 // or formula the user applied to a line is applied again to its refreshed points; one that
 // can no longer follow its data (a series it names went) leaves the line as it was and says
-// so in `edit_notice`. Opening a log and Auto Plot start the log's rows afresh and leave the
-// live plot as it is; Close All Plots starts the whole figure afresh.
+// so in `edit_notice`. An edit that makes x another quantity (an FFT's frequencies) takes its
+// row along once no line of the row shows time: the live plot fits those lines instead of
+// following the clock (see `Axes::shows_source_x`), the x axis names what x now is, and once
+// a line shows time again the row follows the clock again if it did when they left it. A row
+// whose lines show time and another quantity together stays on time. Opening a log and Auto
+// Plot start the log's rows afresh and leave the live plot as it is; Close All Plots starts
+// the whole figure afresh.
 //
 // The reader, bridge and plot manager are the shell's and outlive this object. Whoever
 // removes the canvas figure need not tell it: `canvas_figure` reads null then. Main thread
@@ -125,6 +130,9 @@ private:
         bool live_window = false;  // the sync made the axes stream the live window
         // While paused: the x range its lines were last filled for.
         std::optional<AxisLimits> filled_for;
+        // While no line of it shows time: whether it followed its live window when they
+        // stopped, so that it follows the clock again when they come back.
+        std::optional<bool> followed_on_time;
     };
 
     // A line the user deleted: what brings its entry back when the delete is undone.
@@ -177,6 +185,9 @@ private:
     // A row of live fields shows the last `live_window_s` seconds up to the newest message
     // of any channel; any other row fits its data again. True while live.
     bool show_live_window(DrawnRow& row, Axes& axes, bool live_fields);
+    // Names the row's x as its lines' edits left it, and brings a live row back to following
+    // the clock when its lines come back to time (see `followed_on_time`).
+    void show_x_quantity(DrawnRow& row, Axes& axes);
     // Whether the row is paused (its live window neither following nor gone).
     static bool paused(const DrawnRow& row, const Axes& axes);
     // Holds the live fields while the live row does not follow its window.

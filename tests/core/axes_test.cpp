@@ -8,6 +8,7 @@
 
 #include "core/bar_series.hpp"
 #include "core/line_series.hpp"
+#include "core/point_edit.hpp"
 #include "core/shape_series.hpp"
 #include "core/stat_series.hpp"
 
@@ -332,6 +333,72 @@ TEST_F(StreamingTest, NonFinitePointsInTheWindowAreSkipped) {
     axes.presented_buffer(5.0f);
     expect_limits(axes.x_limits(), -1, 4);
     expect_limits(axes.y_limits(), 1, 2);
+}
+
+PointEdit transform_edit(TransformType type, bool db = false) {
+    PointEdit edit;
+    edit.transform_type = type;
+    edit.params.fft_db = db;
+    return edit;
+}
+
+PointEdit formula_edit(const char* formula, bool to_x) {
+    PointEdit edit;
+    edit.kind = PointEdit::Kind::Formula;
+    edit.formula = formula;
+    edit.to_x = to_x;
+    return edit;
+}
+
+// A following stream shows the window up to its reported edge only for lines whose x is still
+// what the stream counts: lines an edit gave another x (an FFT's frequencies, a formula written
+// to x) are fitted as they are, since the window would show none of them. Lines of both kinds
+// shown together follow the stream; hiding those on its clock fits the others.
+TEST(AxesStreaming, LinesWhoseEditsGaveXAnotherQuantityAreFittedNotWindowed) {
+    struct Case {
+        const char* what;
+        std::vector<PointEdit> edits;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {"no edit", {}, true},
+        {"FFT", {transform_edit(TransformType::FFT)}, false},
+        {"FFT in dB", {transform_edit(TransformType::FFT, true)}, false},
+        {"formula to x", {formula_edit("x * 1000", true)}, false},
+        {"formula to y", {formula_edit("y * 1000", false)}, true},
+        {"scale, derivative", {transform_edit(TransformType::Scale), transform_edit(TransformType::Derivative)}, true},
+        {"FFT, then a formula to y", {transform_edit(TransformType::FFT), formula_edit("y / 2", false)}, false},
+    };
+    // Points as a spectrum lies: 0 to 25 on x, far left of the stream's window.
+    const std::vector<double> x = {0, 5, 10, 25};
+    const std::vector<double> y = {4, 1, 8, 2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Axes axes;
+        LineSeries& line = axes.line(x, y);
+        line.point_edits = c.edits;
+        axes.presented_buffer(10.0f);
+        axes.set_presented_buffer_right_edge(100.0);
+        EXPECT_TRUE(axes.follows_stream());
+        if (c.windowed) {
+            expect_limits(axes.x_limits(), 90, 100);
+            continue;
+        }
+        expect_limits(axes.x_limits(), -1.25, 26.25);  // the data, padded 5 %
+        expect_limits(axes.y_limits(), 0.65, 8.35);
+    }
+
+    Axes axes;
+    LineSeries& spectrum = axes.line(x, y);
+    spectrum.point_edits = {transform_edit(TransformType::FFT)};
+    LineSeries& timed = axes.line(std::vector<double>{95, 99}, std::vector<double>{1, 2});
+    axes.presented_buffer(10.0f);
+    axes.set_presented_buffer_right_edge(100.0);
+    expect_limits(axes.x_limits(), 90, 100);
+    timed.visible = false;
+    expect_limits(axes.x_limits(), -1.25, 26.25);
+    spectrum.point_edits.clear();  // the edit taken off: on the stream's clock again
+    expect_limits(axes.x_limits(), 90, 100);
 }
 
 TEST(AxesSettings, TextAndSwitches) {

@@ -159,7 +159,7 @@ void InputHandler::move_right_zoom(double x, double y) {
     const double ax = zoom_anchor_[0];
     const double ay = zoom_anchor_[1];
     if (zoom_axis_ == 1 || zoom_axis_ == 3) {
-        if (axes.follows_stream()) {
+        if (axes.shows_stream_window()) {
             scale_stream_window(axes, fx);
         } else {
             const AxisLimits xl = axes.x_limits();
@@ -281,7 +281,7 @@ void InputHandler::on_scroll(double /*x_offset*/, double y_offset, double cx, do
     Axes& axes = *active_axes_;
     cancel_view_animations(&axes);
     const float f = std::clamp(std::pow(0.8f, static_cast<float>(y_offset)), 0.1f, 10.0f);
-    if (axes.follows_stream()) {
+    if (axes.shows_stream_window()) {
         scale_stream_window(axes, f);
         return;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -684,6 +685,116 @@ TEST_F(KeptEditsTest, AKeptTransformOnAPausedLivePlotWaitsForTheViewToMove) {
     EXPECT_NE(roll->y.size(), spectrum.size());  // all 756 held samples, padded to 1024
 }
 
+// A kept FFT takes a following live plot along: it shows the spectrum of the data as they come
+// in, not the last seconds of the clock where no point of it lies, and its axis says
+// frequency. Undone, the plot follows the clock again and says time, also when the user had
+// zoomed into the spectrum, which held it there; one paused before the FFT stays paused where
+// it was.
+TEST_F(KeptEditsTest, AKeptFftTakesAFollowingLivePlotToItsSpectrumUntilUndone) {
+    ASSERT_TRUE(live.start_receiving());
+    manager.add_live_field("ATTITUDE", "roll");
+    int sent = 0;
+    // 50 Hz from 40 s on: the window follows the clock past 40 s, the spectrum lies at 0 to 25 Hz.
+    const auto send = [&](int count) {
+        for (int end = sent + count; sent < end; ++sent)
+            live.push("ATTITUDE", 40.0 + sent / 50.0, {{"roll", std::sin(sent * 0.6)}});
+    };
+    const auto newest = [&] { return 40.0 + (sent - 1) / 50.0; };
+    send(256);
+    sync.poll();
+    const LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
+    ASSERT_NE(roll, nullptr);
+    Axes& axes = *figure.axes[0];
+    ASSERT_TRUE(axes.follows_stream());
+    EXPECT_EQ(axes.xlabel(), "time (s)");
+
+    enum class View { LeftFollowing, ZoomedIntoSpectrum, PausedBefore };
+    for (const View view : {View::LeftFollowing, View::ZoomedIntoSpectrum, View::PausedBefore}) {
+        SCOPED_TRACE(static_cast<int>(view));
+        if (view == View::PausedBefore) {
+            axes.xlim(41.0, 43.0);
+            sync.poll();
+        }
+        quorvel::UndoManager undo;
+        ASSERT_TRUE(command_bar::apply_registry_transform(figure, "FFT", &undo));
+        sync.poll();
+        if (view != View::PausedBefore) {
+            const std::size_t bins = roll->x.size();
+            send(150);  // past a power of two: more bins
+            sync.poll();
+            EXPECT_GT(roll->x.size(), bins);
+        }
+        ASSERT_FALSE(roll->x.empty());
+        EXPECT_LT(roll->x.back(), 26.0);  // at most half the 50 Hz rate
+        const AxisLimits x = axes.x_limits();
+        EXPECT_LE(x.min, roll->x.front());
+        EXPECT_GE(x.max, roll->x.back());
+        EXPECT_EQ(axes.xlabel(), "frequency (Hz)");
+        if (view == View::ZoomedIntoSpectrum) {
+            axes.xlim(2.0, 8.0);
+            sync.poll();
+        }
+
+        ASSERT_TRUE(undo.undo());
+        sync.poll();
+        send(10);
+        sync.poll();
+        EXPECT_EQ(axes.xlabel(), "time (s)");
+        if (view == View::PausedBefore) {
+            EXPECT_TRUE(axes.stream_paused());
+            EXPECT_EQ(axes.x_limits(), (AxisLimits{41.0, 43.0}));
+            continue;
+        }
+        EXPECT_TRUE(axes.follows_stream());
+        EXPECT_NEAR(axes.x_limits().max, newest(), 1e-6);
+        EXPECT_NEAR(axes.x_limits().min, newest() - manager.live_window_s, 1e-6);
+        ASSERT_FALSE(roll->x.empty());
+        EXPECT_NEAR(roll->x.back(), newest(), 1e-6);
+    }
+}
+
+// The x axis of every row names what its lines' x now are, whichever row they are in and
+// however the edit came (it does not redraw the log's rows): frequency after an FFT, the
+// formula after one written to x; a formula written to y leaves time. Undone: time again.
+TEST_F(KeptEditsTest, TheXAxisOfARowNamesWhatAnEditMadeOfX) {
+    struct Case {
+        const char* what;
+        std::optional<PointEdit> edit;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"FFT", transform_choice("FFT"), "frequency (Hz)"},
+        {"formula to x", formula_choice("x * 1000", true, {}), "x * 1000"},
+        {"formula to y", formula_choice("y * 1000", false, {}), "time (s)"},
+    };
+    const std::string path = folder.write("two.ulg", two_preset_log().writer().bytes());
+    for (const bool presets : {true, false}) {
+        ASSERT_TRUE(sync.open_ulog(path));
+        if (!presets) {
+            sync.close_all_plots();
+            sync.plot_field("battery_status", "voltage_v", -1);
+        }
+        sync.poll();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(presets ? "presets, " : "log field, ") + c.what);
+            ASSERT_TRUE(c.edit.has_value());
+            std::vector<Series*> targets;
+            std::vector<Axes*> fitted;
+            for (const auto& axes : figure.axes) {
+                fitted.push_back(axes.get());
+                for (const auto& series : axes->series()) targets.push_back(series.get());
+            }
+            quorvel::UndoManager undo;
+            ASSERT_GT(apply_point_edit_and_fit(targets, *c.edit, figure_alone(figure), &undo, fitted).changed, 0u);
+            sync.poll();
+            for (const auto& axes : figure.axes) EXPECT_EQ(axes->xlabel(), c.label) << axes->title();
+            ASSERT_TRUE(undo.undo());
+            sync.poll();
+            for (const auto& axes : figure.axes) EXPECT_EQ(axes->xlabel(), "time (s)") << axes->title();
+        }
+    }
+}
+
 // A workspace saved while connected and loaded later brings the live plot back following the
 // live data, not paused on a range whose data are gone; resuming a paused live plot fits y
 // to what it shows, whatever y range was kept.
@@ -990,6 +1101,73 @@ TEST_F(KeptEditsTest, AnOldEditsUndoKeepsTheViewTheUserSetSince) {
     EXPECT_EQ(held.plot->x_limits().max, 1.5);
     EXPECT_FALSE(held.plot->follow);
     EXPECT_EQ(held.roll->y[7], 3.5);
+}
+
+// A kept FFT on the live plot, saved with the workspace and taken off with undo, comes back
+// with the workspace through the Load command and takes the following plot along again: it
+// shows the spectrum and says frequency; undo after the load gives back following time.
+TEST_F(KeptEditsTest, AKeptFftFromAWorkspaceTakesTheFollowingLivePlotAlong) {
+    quorvel::test::TempDir home;
+    quorvel::test::ScopedEnv env("HOME", home.path());
+    quorvel::test::StandardWindow window;
+    Figure& canvas = window.add_figure();
+    window.ui.imgui = make_imgui_integration();
+    window.open();
+    sync.canvas_figure = &canvas;
+
+    ASSERT_TRUE(live.start_receiving());
+    manager.add_live_field("ATTITUDE", "roll");
+    int sent = 0;
+    const auto send = [&](int count) {
+        for (int end = sent + count; sent < end; ++sent)
+            live.push("ATTITUDE", 40.0 + sent / 50.0, {{"roll", std::sin(sent * 0.6)}});
+    };
+    const auto newest = [&] { return 40.0 + (sent - 1) / 50.0; };
+    send(256);
+    sync.poll();
+    const LineSeries* roll = line_labelled(canvas, "ATTITUDE.roll");
+    ASSERT_NE(roll, nullptr);
+    Axes& axes = *canvas.axes[0];
+    const auto expect_spectrum = [&] {
+        ASSERT_FALSE(roll->x.empty());
+        EXPECT_LT(roll->x.back(), 26.0);  // at most half the 50 Hz rate
+        const AxisLimits x = axes.x_limits();
+        EXPECT_LE(x.min, roll->x.front());
+        EXPECT_GE(x.max, roll->x.back());
+        EXPECT_EQ(axes.xlabel(), "frequency (Hz)");
+    };
+    const auto expect_time = [&] {
+        EXPECT_TRUE(axes.follows_stream());
+        EXPECT_NEAR(axes.x_limits().max, newest(), 1e-6);
+        ASSERT_FALSE(roll->x.empty());
+        EXPECT_NEAR(roll->x.back(), newest(), 1e-6);
+        EXPECT_EQ(axes.xlabel(), "time (s)");
+    };
+
+    ASSERT_TRUE(command_bar::apply_registry_transform(canvas, "FFT", &window.ui.undo_mgr));
+    sync.poll();
+    expect_spectrum();
+    ASSERT_TRUE(window.run("file.save_workspace"));
+
+    ASSERT_TRUE(window.run("edit.undo"));
+    send(10);
+    sync.poll();
+    expect_time();
+
+    ASSERT_TRUE(window.run("file.load_workspace"));
+    EXPECT_EQ(window.ui.imgui->status_note, "Workspace loaded; edits put back on ATTITUDE.roll");
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        send(10);
+        sync.poll();
+        expect_spectrum();
+    }
+
+    ASSERT_TRUE(window.run("edit.undo"));
+    send(10);
+    sync.poll();
+    sync.poll();
+    expect_time();
 }
 
 }  // namespace

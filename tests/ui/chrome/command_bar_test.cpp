@@ -20,6 +20,7 @@
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/command_registry.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/commands/undo_manager.hpp"
 #include "ui/fonts/icon_font.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
@@ -323,6 +324,41 @@ TEST_F(CommandBarTest, TransformRowChangesVisibleLineAndScatterSeriesAndFitsEver
     click_row("Custom Formula...");
     EXPECT_TRUE(ui.transform_dialog.is_open());
     EXPECT_EQ(ui.transform_dialog.figure(), &figure);
+}
+
+// An FFT from the menu on a figure that streams a window: the plot shows the spectrum, not the
+// window of time it followed, and keeps the label its owner gave; undone, it follows the
+// stream's window again.
+TEST_F(CommandBarTest, FftRowOnAStreamingPlotShowsTheSpectrumUntilUndone) {
+    Figure figure(FigureConfig{640, 480});
+    Axes& axes = figure.subplot(1, 1, 1);
+    std::vector<double> t, v;
+    for (int k = 0; k <= 2000; ++k) {
+        t.push_back(k / 20.0);
+        v.push_back(std::sin(2.0 * 3.14159265358979 * 2.0 * k / 20.0));
+    }
+    LineSeries& line = axes.line(t, v);
+    axes.xlabel("t [s]");
+    axes.presented_buffer(10.0f);
+    axes.set_presented_buffer_right_edge(100.0);
+    UndoManager undo;
+    ui.undo_manager = &undo;
+    ui.current_figure = &figure;
+
+    open_menu("Transforms");
+    click_row("FFT");
+    ASSERT_NE(line.x, t);
+    AxisLimits x = axes.x_limits();
+    EXPECT_LE(x.min, line.x.front());
+    EXPECT_GE(x.max, line.x.back());
+    EXPECT_LT(x.max, 20.0);  // up to half the 20 Hz rate
+    EXPECT_EQ(axes.xlabel(), "t [s]");
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(line.x, t);
+    x = axes.x_limits();
+    EXPECT_DOUBLE_EQ(x.min, 90.0);
+    EXPECT_DOUBLE_EQ(x.max, 100.0);
 }
 
 // Empty and unreadable cells of a CSV are gaps, and a transform from the menu keeps them gaps:

@@ -13,6 +13,7 @@
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/point_edit.hpp"
 #include "ui/commands/command_registry.hpp"
 #include "ui/commands/shortcut.hpp"
 #include "ui/commands/shortcut_manager.hpp"
@@ -179,6 +180,26 @@ TEST_F(Input, WheelOnAFollowingStreamChangesOnlyItsWindow) {
     for (int i = 0; i < 10; ++i) handler.on_scroll(0, -20, 500, 300);
     EXPECT_FLOAT_EQ(*ax.presented_buffer_width, 86400.0f);
     EXPECT_TRUE(ax.follow);
+}
+
+// A following stream whose lines an FFT took off its clock shows them fitted, not its window:
+// the wheel zooms into them as into any plot, and the window keeps its width for when they
+// are back on the clock.
+TEST_F(Input, WheelOnAFollowingStreamOfLinesOffItsClockZoomsThem) {
+    PointEdit fft;
+    fft.transform_type = TransformType::FFT;
+    ax.series()[0]->point_edits = {fft};
+    ax.auto_fit();
+    ax.presented_buffer(10.0f);
+    ax.set_presented_buffer_right_edge(100.0);
+    const AxisLimits before = ax.x_limits();
+    ASSERT_LT(before.max, 20.0);
+    handler.on_scroll(0, 1, 500, 300);
+    EXPECT_FLOAT_EQ(*ax.presented_buffer_width, 10.0f);
+    const AxisLimits after = ax.x_limits();
+    EXPECT_NEAR(after.max - after.min, 0.8 * (before.max - before.min), 1e-4);
+    EXPECT_GT(after.min, before.min);
+    EXPECT_LT(after.max, before.max);
 }
 
 TEST_F(Input, WheelOverEmptyCanvasScrollsATallPage) {
