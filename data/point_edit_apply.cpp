@@ -32,36 +32,47 @@ bool apply_transform(const PointEdit& edit, std::vector<double>& x, std::vector<
     return true;
 }
 
+// Numbers the series a formula reads by their place in `named` (s<slot> becomes s<place>), so
+// that the list the formula reads holds those series alone, whatever their slots: a slot from
+// a file (s1099511627776) sizes nothing. A slot not named reads past the list, a gap as before.
+void renumber_series(ExprNode& node, const std::vector<NamedSeries>& named) {
+    if (node.kind == ExprNode::Kind::Variable) {
+        if (const std::optional<std::size_t> slot = series_slot(node.name)) {
+            const auto place = std::ranges::find(named, *slot, &NamedSeries::slot);
+            node.name = "s" + std::to_string(place - named.begin()) + node.name.substr(node.name.find('_'));
+        }
+    }
+    if (node.left) renumber_series(*node.left, named);
+    if (node.right) renumber_series(*node.right, named);
+}
+
 bool apply_formula_edit(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
                         const NamedSeriesLookup& lookup, std::string* why) {
-    const ExprParseResult parsed = parse_expression(edit.formula);
+    ExprParseResult parsed = parse_expression(edit.formula);
     if (!parsed.root) {
         say(why, "the formula does not read: " + parsed.error);
         return false;
     }
     std::vector<ExprSeriesRef> series;
     for (const NamedSeries& named : edit.named) {
-        // The series are laid out by slot: a slot the formula does not read (an edit from a
-        // file) would only size the list, past memory or wrapped round to nothing.
-        const bool read = std::ranges::any_of(parsed.variables, [&](const std::string& name) {
-            return series_slot(name) == named.slot;
+        const std::string name = "s" + std::to_string(named.slot) + " (" +
+                                 (named.label.empty() ? std::string("an unnamed series") : named.label) + ")";
+        // A slot the formula does not read (an edit from a file) names nothing it could use.
+        const bool read = std::ranges::any_of(parsed.variables, [&](const std::string& variable) {
+            return series_slot(variable) == named.slot;
         });
-        if (!read || named.slot >= series.max_size()) {
-            say(why, "s" + std::to_string(named.slot) + " (" +
-                         (named.label.empty() ? std::string("an unnamed series") : named.label) +
-                         ") is not a series the formula can read");
+        if (!read) {
+            say(why, name + " is not a series the formula can read");
             return false;
         }
         const std::optional<SourcePoints> points = lookup ? lookup(named) : std::nullopt;
         if (!points) {
-            say(why, "s" + std::to_string(named.slot) + " (" +
-                         (named.label.empty() ? std::string("an unnamed series") : named.label) +
-                         ") is gone");
+            say(why, name + " is gone");
             return false;
         }
-        if (series.size() <= named.slot) series.resize(named.slot + 1);
-        series[named.slot] = {points->x, points->y, named.label};
+        series.push_back({points->x, points->y, named.label});
     }
+    renumber_series(*parsed.root, edit.named);
     apply_formula(*parsed.root, x, y, edit.to_x, std::move(series));
     return true;
 }

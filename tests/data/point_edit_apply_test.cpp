@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -13,9 +14,10 @@
 namespace quorvel {
 namespace {
 
-// A formula's series are laid out by slot: an edit whose named series has a slot its formula
-// does not read (one that wraps round to 0, one past memory, one only large) is not applied,
-// says why and leaves the points as they were; one its text reads but no list can hold, too.
+// An edit whose named series has a slot its formula does not read (from a file: one that would
+// wrap round to 0, one past memory, one only large) is not applied, says why and leaves the
+// points as they were. A slot the text does read applies whatever its size: the formula reads
+// the series it names, and nothing is sized by the slot.
 TEST(PointEditApply, AFormulaNamingASlotItDoesNotReadIsNotApplied) {
     const std::vector<double> volts_x{0.0, 1.0, 2.0};
     const std::vector<double> volts_y{12.0, 11.5, 11.0};
@@ -32,7 +34,6 @@ TEST(PointEditApply, AFormulaNamingASlotItDoesNotReadIsNotApplied) {
         {"y - s0_y", std::size_t{1} << 32},
         {"y - s0_y", 10'000'000},
         {"y - s0_y", 1},
-        {"y - s18446744073709551615_y", top},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.formula << ", slot " << c.slot);
@@ -50,14 +51,29 @@ TEST(PointEditApply, AFormulaNamingASlotItDoesNotReadIsNotApplied) {
         EXPECT_EQ(y, (std::vector<double>{1.0, 1.5, 2.0}));
     }
 
-    PointEdit edit;
-    edit.kind = PointEdit::Kind::Formula;
-    edit.description = edit.formula = "y - s0_y";
-    edit.named = {{0, "", 7, "volts"}};
-    std::vector<double> x{0.0, 1.0, 2.0};
-    std::vector<double> y{1.0, 1.5, 2.0};
-    ASSERT_TRUE(apply_point_edit_to(edit, x, y, lookup));
-    EXPECT_EQ(y, (std::vector<double>{1.0 - 12.0, 1.5 - 11.5, 2.0 - 11.0}));
+    const struct {
+        const char* formula;
+        std::size_t slot;
+    } read[] = {
+        {"y - s0_y", 0},
+        {"y - s1099511627776_y", std::size_t{1} << 40},
+        {"y - s18446744073709551615_y + s3_y * 0", top},  // s3 names nothing: a gap
+    };
+    for (const auto& c : read) {
+        SCOPED_TRACE(c.formula);
+        PointEdit edit;
+        edit.kind = PointEdit::Kind::Formula;
+        edit.description = edit.formula = c.formula;
+        edit.named = {{c.slot, "", 7, "volts"}};
+        std::vector<double> x{0.0, 1.0, 2.0};
+        std::vector<double> y{1.0, 1.5, 2.0};
+        ASSERT_TRUE(apply_point_edit_to(edit, x, y, lookup));
+        if (c.slot == top) {
+            for (const double value : y) EXPECT_TRUE(std::isnan(value));
+        } else {
+            EXPECT_EQ(y, (std::vector<double>{1.0 - 12.0, 1.5 - 11.5, 2.0 - 11.0}));
+        }
+    }
 }
 
 }  // namespace
