@@ -14,6 +14,14 @@
 namespace quorvel {
 namespace {
 
+PointEdit formula_naming(const char* formula, std::size_t slot) {
+    PointEdit edit;
+    edit.kind = PointEdit::Kind::Formula;
+    edit.description = edit.formula = formula;
+    edit.named = {{slot, "", 7, "volts"}};
+    return edit;
+}
+
 // An edit whose named series has a slot its formula does not read (from a file: one that would
 // wrap round to 0, one past memory, one only large) is not applied, says why and leaves the
 // points as they were. A slot the text does read applies whatever its size: the formula reads
@@ -37,10 +45,7 @@ TEST(PointEditApply, AFormulaNamingASlotItDoesNotReadIsNotApplied) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.formula << ", slot " << c.slot);
-        PointEdit edit;
-        edit.kind = PointEdit::Kind::Formula;
-        edit.description = edit.formula = c.formula;
-        edit.named = {{c.slot, "", 7, "volts"}};
+        const PointEdit edit = formula_naming(c.formula, c.slot);
         std::vector<double> x{0.0, 1.0, 2.0};
         std::vector<double> y{1.0, 1.5, 2.0};
         std::string why;
@@ -61,10 +66,7 @@ TEST(PointEditApply, AFormulaNamingASlotItDoesNotReadIsNotApplied) {
     };
     for (const auto& c : read) {
         SCOPED_TRACE(c.formula);
-        PointEdit edit;
-        edit.kind = PointEdit::Kind::Formula;
-        edit.description = edit.formula = c.formula;
-        edit.named = {{c.slot, "", 7, "volts"}};
+        const PointEdit edit = formula_naming(c.formula, c.slot);
         std::vector<double> x{0.0, 1.0, 2.0};
         std::vector<double> y{1.0, 1.5, 2.0};
         ASSERT_TRUE(apply_point_edit_to(edit, x, y, lookup));
