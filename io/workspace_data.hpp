@@ -83,6 +83,9 @@ struct WorkspaceData {
         // A value typed in: the point's index among the points the edits before it give.
         std::uint64_t point_index = 0;
         double point_value = 0.0;
+        // Why the file's record is no edit this run can take (an index that is not a whole
+        // number, say); empty when it reads. Never written.
+        std::string unreadable;
 
         bool operator==(const EditData&) const = default;
     };

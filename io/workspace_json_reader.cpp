@@ -91,6 +91,24 @@ Int whole(const Json& object, const char* key, Int fallback) {
     return static_cast<Int>(d);
 }
 
+// An index the file gives (a point, a formula's series): a whole number from 0 to 2^64 - 1,
+// exactly as written, else nothing; `unreadable` then says what stood there. An index is
+// never taken in part, clamped or defaulted: it would pick another point or series.
+std::optional<std::uint64_t> exact_index(const Json& object, const char* key, std::string& unreadable) {
+    const Json* v = member(object, key);
+    if (v != nullptr && v->is_number_unsigned()) return v->get<std::uint64_t>();
+    if (v != nullptr && v->is_number_integer() && v->get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(v->get<std::int64_t>());
+    if (v != nullptr && v->is_number_float()) {
+        const double d = v->get<double>();
+        if (d >= 0.0 && d < 18446744073709551616.0 && std::floor(d) == d) return static_cast<std::uint64_t>(d);
+    }
+    if (unreadable.empty())
+        unreadable = "its \"" + std::string(key) + "\" is " + (v != nullptr ? v->dump() : std::string("missing")) +
+                     ", not a whole number from 0 to 18446744073709551615";
+    return std::nullopt;
+}
+
 // The objects of array `key`; other elements are passed over.
 std::vector<const Json*> objects(const Json& object, const char* key) {
     std::vector<const Json*> out;
@@ -144,13 +162,13 @@ Data::EditData read_edit(const Json& e) {
     d.formula = text(e, "formula");
     d.to_x = flag(e, "to_x", false);
     if (d.kind == "value") {
-        d.point_index = whole<std::uint64_t>(e, "point_index", 0);
+        d.point_index = exact_index(e, "point_index", d.unreadable).value_or(0);
         // A gap typed in is written as null (JSON has no NaN).
         d.point_value = real(member(e, "point_value"), std::numeric_limits<double>::quiet_NaN());
     }
     for (const Json* n : objects(e, "named")) {
         Data::NamedSeriesData named;
-        named.slot = whole<std::size_t>(*n, "slot", 0);
+        named.slot = exact_index(*n, "slot", d.unreadable).value_or(0);
         named.source = text(*n, "source");
         named.label = text(*n, "label");
         named.place = read_place(*n);

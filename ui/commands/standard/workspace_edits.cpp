@@ -80,6 +80,10 @@ std::optional<PointEdit> edit_from_record(const Data::EditData& saved,
                                           const ReachableFigures& reach, std::string& why) {
     PointEdit edit;
     edit.description = saved.description;
+    if (!saved.unreadable.empty()) {
+        why = "'" + saved.description + "' cannot be read: " + saved.unreadable;
+        return std::nullopt;
+    }
     if (saved.kind == "formula") {
         edit.kind = PointEdit::Kind::Formula;
         edit.formula = saved.formula;

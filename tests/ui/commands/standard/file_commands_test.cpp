@@ -403,6 +403,25 @@ TEST(WorkspaceCommands, AValueTypedInComesBackWithTheWorkspace) {
     EXPECT_EQ(series->point_edits[0].kind, PointEdit::Kind::Value);
     ASSERT_TRUE(w.run("edit.undo"));
     EXPECT_EQ(line.y, lat);
+
+    // A point the file gives as anything but a whole number is no point: never read as 0.
+    const std::string path = Workspace::default_path();
+    const std::string saved = test::read_bytes(path);
+    const std::string index = "\"point_index\": 1,";
+    ASSERT_NE(saved.find(index), std::string::npos) << saved;
+    for (const char* written : {"-5", "\"1\"", "1.5", "null"}) {
+        SCOPED_TRACE(written);
+        std::string text = saved;
+        text.replace(text.find(index), index.size(), "\"point_index\": " + std::string(written) + ",");
+        test::write_bytes(path, text);
+        ASSERT_TRUE(w.run("file.load_workspace"));
+        EXPECT_EQ(w.ui.imgui->status_note,
+                  "Workspace loaded; edits not put back on lat: 'Set y of point 1 to 47.397742183' "
+                  "cannot be read: its \"point_index\" is " + std::string(written) +
+                      ", not a whole number from 0 to 18446744073709551615");
+        EXPECT_EQ(line.y, lat);
+        EXPECT_TRUE(series->point_edits.empty());
+    }
 }
 
 // What the file's edits cannot be in this run (a transform not registered, a named series in
@@ -471,17 +490,26 @@ TEST(WorkspaceCommands, AFormulaSlotItsTextDoesNotReadIsNotPutBack) {
     ASSERT_EQ(saved.find(slot_zero, saved.find(slot_zero) + 1), std::string::npos) << saved;
     for (int step = 0; step < 3; ++step) ASSERT_TRUE(w.run("edit.undo"));
 
+    // A whole number the formula does not read is no series of it; anything else is no index
+    // at all, never taken in part, clamped or read as 0.
+    const std::string not_read = " (volts), which it does not read";
+    const std::string not_whole = ", not a whole number from 0 to 18446744073709551615";
     const struct {
         const char* written;
-        const char* read;
+        std::string why;
     } cases[] = {
-        {"18446744073709551615", "18446744073709551615"},  // 2^64 - 1
-        {"18446744073709551616", "18446744073709551615"},  // 2^64, read at the type's end
-        {"1e308", "18446744073709551615"},
-        {"9223372036854775808", "9223372036854775808"},  // 2^63
-        {"4294967296", "4294967296"},                    // 2^32
-        {"10000000", "10000000"},
-        {"1", "1"},
+        {"18446744073709551615", "'y - s0_y' names s18446744073709551615" + not_read},  // 2^64 - 1
+        {"9223372036854775808", "'y - s0_y' names s9223372036854775808" + not_read},    // 2^63
+        {"4294967296", "'y - s0_y' names s4294967296" + not_read},                      // 2^32
+        {"10000000", "'y - s0_y' names s10000000" + not_read},
+        {"1", "'y - s0_y' names s1" + not_read},
+        {"18446744073709551616", "'y - s0_y' cannot be read: its \"slot\" is 1.8446744073709552e+19" + not_whole},
+        {"1e308", "'y - s0_y' cannot be read: its \"slot\" is 1e+308" + not_whole},
+        {"-1", "'y - s0_y' cannot be read: its \"slot\" is -1" + not_whole},
+        {"0.9", "'y - s0_y' cannot be read: its \"slot\" is 0.9" + not_whole},
+        {"\"0\"", "'y - s0_y' cannot be read: its \"slot\" is \"0\"" + not_whole},
+        {"null", "'y - s0_y' cannot be read: its \"slot\" is null" + not_whole},
+        {"true", "'y - s0_y' cannot be read: its \"slot\" is true" + not_whole},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
@@ -491,9 +519,8 @@ TEST(WorkspaceCommands, AFormulaSlotItsTextDoesNotReadIsNotPutBack) {
         test::write_bytes(path, text);
         LogCapture log;
         ASSERT_TRUE(w.run("file.load_workspace"));
-        const std::string said = "Workspace loaded; edits not put back on amps: 'y - s0_y' names s" +
-                                 std::string(c.read) +
-                                 " (volts), which it does not read; edits put back on volts, temp";
+        const std::string said = "Workspace loaded; edits not put back on amps: " + c.why +
+                                 "; edits put back on volts, temp";
         EXPECT_EQ(w.ui.imgui->status_note, said);
         EXPECT_EQ(log.count("app: " + said), 1u);
         EXPECT_TRUE(lines.amps->point_edits.empty());
