@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -84,6 +85,13 @@ std::string value_description(int column, std::size_t row, double value) {
            " to " + format_shortest(value);
 }
 
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 int clipper_rows(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
 
 }  // namespace
@@ -145,16 +153,22 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
                              ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
         if (entered) {
             editing_ = false;
+            // The whole text is the number, or nothing is set: "1,5" is not 1.
+            const std::string_view text = trimmed(edit_buf_.data());
+            std::size_t read = 0;
             if (single_precision) {
                 float parsed = 0.0f;
-                if (read_float_prefix(edit_buf_.data(), parsed) == 0) return false;
+                read = read_float_prefix(text, parsed);
                 value = parsed;
             } else {
                 double parsed = 0.0;
-                if (read_double_prefix(edit_buf_.data(), parsed) == 0) return false;
+                read = read_double_prefix(text, parsed);
                 value = parsed;
             }
-            return true;
+            if (read != 0 && read == text.size()) return true;
+            refusal_ = "Not set: \"" + std::string(text) + "\" is not a number";
+            refused_series_ = &series;
+            return false;
         }
         if (ImGui::IsItemDeactivated()) editing_ = false;  // focus lost: nothing is written
         return false;
@@ -172,6 +186,7 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
         }
         editing_ = true;
         edit_focus_pending_ = true;
+        refusal_.clear();
         edit_row_ = static_cast<int>(row);
         edit_col_ = column;
         edit_series_ = &series;

@@ -134,16 +134,32 @@ std::vector<double> widened(const std::vector<float>& values) {
     return {values.begin(), values.end()};
 }
 
-TEST_F(DataEditorTest, EnterWritesTheLeadingNumberAndMarksTheSeriesDirty) {
+TEST_F(DataEditorTest, EnterWritesTheNumberAndMarksTheSeriesDirty) {
     auto& line = figure.subplot(1, 1, 1).line(xs, ys);
     line.dirty = false;
-    type_into_cell(1, 2, "2.5abc");
+    type_into_cell(1, 2, " 2.5 ");
     EXPECT_FLOAT_EQ(line.y[1], 11.0f);  // nothing before Enter
     press_enter();
     EXPECT_FALSE(editor.editing());
     EXPECT_EQ(line.y, (std::vector<double>{10, 2.5, 12, 13}));
     EXPECT_EQ(line.x, widened(xs));
     EXPECT_TRUE(line.dirty);
+}
+
+// Text is read whole or refused, saying so: a decimal comma is not the number before it.
+TEST_F(DataEditorTest, TextThatIsNotANumberSetsNothingAndSaysWhy) {
+    auto& line = figure.subplot(1, 1, 1).line(xs, ys);
+    for (const char* typed : {"1,5", "2.5abc", "abc", "\xE2\x88\x92" "7"}) {
+        SCOPED_TRACE(typed);
+        type_into_cell(1, 2, typed);
+        press_enter();
+        EXPECT_FALSE(editor.editing());
+        EXPECT_EQ(line.y, widened(ys));
+        EXPECT_TRUE(line.point_edits.empty());
+        const std::string text = shown();
+        EXPECT_NE(text.find("Not set: \"" + std::string(typed) + "\" is not a number"), std::string::npos)
+            << text;
+    }
 }
 
 // The cell shows six digits, but Enter on the text it opened with keeps the exact value:
@@ -169,6 +185,7 @@ TEST_F(DataEditorTest, TextWithoutANumberClosesTheCellAndChangesNothing) {
     EXPECT_FALSE(editor.editing());
     EXPECT_EQ(line.x, widened(xs));
     EXPECT_FALSE(line.dirty);
+    EXPECT_NE(shown().find("Not set: \"abc\" is not a number"), std::string::npos);
 }
 
 TEST_F(DataEditorTest, LosingFocusWritesNothing) {
