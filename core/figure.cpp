@@ -68,6 +68,18 @@ bool Figure::remove_axes(std::size_t slot) {
     return true;
 }
 
+std::unique_ptr<Axes> Figure::take_axes(std::size_t slot) {
+    if (slot >= axes.size()) return nullptr;
+    std::unique_ptr<Axes> leaving = std::move(axes[slot]);
+    axes.erase(axes.begin() + static_cast<std::ptrdiff_t>(slot));
+    if (leaving) {
+        for (const auto& series : leaving->series())
+            if (series) leaving->series_removed.notify(series.get());
+        axes_removed.notify(leaving.get());
+    }
+    return leaving;
+}
+
 void Figure::clear_axes() {
     // Taken out whole first: a listener that looks at the figure finds no axes that is
     // about to go, and one that adds an axes does not lose it.

@@ -48,9 +48,10 @@ using FrameCallback = std::function<void(Frame&)>;
 // animation. The figure owns its axes and they own their series; others refer to a figure by
 // its registry id or a `Checked` pointer.
 //
-// Axes leave only through `pop_axes`, `remove_axes`, `clear_axes` and `replace_axes`: each takes the axes
-// out of its list, removes its series through the axes (so `series_removed` is told), tells
-// `axes_removed` and only then frees it.
+// Axes leave only through `pop_axes`, `remove_axes`, `take_axes`, `clear_axes` and
+// `replace_axes`: each takes the axes out of its list, removes its series through the axes (so
+// `series_removed` is told; `take_axes` keeps them), tells `axes_removed` and only then frees
+// it (`take_axes` hands it over instead).
 class Figure {
 public:
     explicit Figure(const FigureConfig& config);
@@ -89,6 +90,12 @@ public:
     // Removes the 2D axes slot `slot`; the slots after it move up one, keeping their axes.
     // False for a slot past the end.
     bool remove_axes(std::size_t slot);
+
+    // Takes the 2D axes of slot `slot` out whole, for a caller that keeps it to put it back
+    // later (a row emptied by a delete that can be undone): the slots after it move up, and
+    // listeners hear it leave as for a removal. Its series go with it. Null for a slot past
+    // the end.
+    std::unique_ptr<Axes> take_axes(std::size_t slot);
 
     // Removes every 2D and 3D axes, newest first; the grid keeps its size.
     void clear_axes();

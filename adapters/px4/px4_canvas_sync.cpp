@@ -391,6 +391,7 @@ void Px4CanvasSync::forget_deleted(bool everything) {
     std::erase_if(deleted_, [&](const auto& entry) {
         return everything || !entry.second.field || !entry.second.field->live;
     });
+    std::erase_if(kept_rows_, [&](const KeptRow& kept) { return everything || kept.row.key != kLiveRow; });
     // Lines given back for entries that are no longer plotted have nowhere to go.
     std::erase_if(returning_, [&](const ReturningLine& r) {
         return plot_manager_.find_field(r.source) == plot_manager_.fields().size();
@@ -413,7 +414,19 @@ std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans)
             ++row;
             continue;
         }
-        remove_axes_of(figure, row->axes);
+        // Emptied by deletes that undo may take back: the row waits for its lines, axes and all.
+        const bool may_come_back = std::any_of(deleted_.begin(), deleted_.end(), [&](const auto& entry) {
+            return entry.second.row_key == row->key;
+        });
+        const auto slot = std::find_if(figure.axes.begin(), figure.axes.end(),
+                                       [&](const auto& axes) { return row->axes.is(axes.get()); });
+        if (may_come_back && slot != figure.axes.end() && (*slot)->series().empty()) {
+            std::unique_ptr<Axes> axes = figure.take_axes(static_cast<std::size_t>(slot - figure.axes.begin()));
+            row->lines.clear();
+            kept_rows_.push_back({std::move(*row), std::move(axes)});
+        } else {
+            remove_axes_of(figure, row->axes);
+        }
         row = drawn_.erase(row);
     }
 
@@ -437,6 +450,14 @@ std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans)
     std::vector<DrawnRow> arranged;
     for (const RowPlan& plan : plans) {
         DrawnRow* row = drawn_row(plan.key);
+        const auto kept = std::find_if(kept_rows_.begin(), kept_rows_.end(),
+                                       [&](const KeptRow& k) { return k.row.key == plan.key; });
+        if (row == nullptr && kept != kept_rows_.end()) {
+            figure.axes.push_back(std::move(kept->axes));
+            arranged.push_back(std::move(kept->row));
+            kept_rows_.erase(kept);
+            continue;
+        }
         std::unique_ptr<Axes> axes = row != nullptr ? take(row->axes) : take_unknown();
         figure.axes.push_back(std::move(axes));
         arranged.push_back(row != nullptr ? std::move(*row) : DrawnRow{plan.key, {}, {}, false, {}, {}});

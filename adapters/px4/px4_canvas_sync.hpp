@@ -142,6 +142,12 @@ private:
         std::optional<PlotField> field;        // a hand-picked field, with its data and edits
         std::optional<AutoPlotSeries> preset;  // else a preset line
     };
+    // A row emptied by deletes that undo may take back: kept whole with its axes (its view,
+    // grid and what undo steps find by its identity) until its line comes back.
+    struct KeptRow {
+        DrawnRow row;
+        std::unique_ptr<Axes> axes;
+    };
     // A deleted line given back, placed in its row at the next sync.
     struct ReturningLine {
         std::string source;
@@ -219,6 +225,7 @@ private:
     std::string edit_notice_;
     std::map<std::string, DeletedLine> deleted_;  // by line source
     std::vector<ReturningLine> returning_;
+    std::vector<KeptRow> kept_rows_;
     Checked<Figure> homed_;  // the canvas figure whose `series_home` is this
 };
 

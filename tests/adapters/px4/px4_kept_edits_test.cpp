@@ -49,6 +49,11 @@ const LineSeries* line_labelled(const Figure& figure, const std::string& label) 
     return nullptr;
 }
 
+bool holds(const Axes& axes, const Series* series) {
+    return std::any_of(axes.series().begin(), axes.series().end(),
+                       [&](const auto& slot) { return slot.get() == series; });
+}
+
 const Axes* axes_titled(const Figure& figure, const std::string& title) {
     for (const auto& axes : figure.axes) {
         if (axes->title() == title) return axes.get();
@@ -971,13 +976,16 @@ TEST_F(KeptEditsTest, UndoOfADeleteGivesBackTheLineItselfWithItsEdits) {
                                            [&](const auto& axes) { return its_row.is(axes.get()); });
         EXPECT_EQ(row_stays, !c.row_goes) << "an emptied row goes";
 
-        // Undone: the line itself, in its row, with its edit, its field plotted again.
+        // Undone: the line itself, in its row, with its edit, its field plotted again. A row
+        // that went comes back itself too (its view, and the undo steps that find it).
         ASSERT_TRUE(undo.undo());
         EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
         view.poll();
         ASSERT_EQ(line_labelled(canvas, label), line);
         EXPECT_EQ(line->id(), id);
         EXPECT_EQ(canvas.axes.size(), rows);
+        ASSERT_NE(its_row.get(), nullptr);
+        EXPECT_TRUE(holds(*its_row, line));
         EXPECT_EQ(line->y, times_of(raw, -1.0));
         if (c.lines != Lines::Presets) {
             const std::size_t field = fields.find_field(line->data_source);
