@@ -59,6 +59,20 @@ bool point_arrays(const Series* series, const std::vector<double>*& x,
     return false;
 }
 
+bool writable_point_arrays(Series& series, std::vector<double>*& x, std::vector<double>*& y) {
+    if (auto* line = dynamic_cast<LineSeries*>(&series)) {
+        x = &line->x;
+        y = &line->y;
+        return true;
+    }
+    if (auto* scatter = dynamic_cast<ScatterSeries*>(&series)) {
+        x = &scatter->x;
+        y = &scatter->y;
+        return true;
+    }
+    return false;
+}
+
 bool set_point_arrays(Series& series, std::span<const double> x, std::span<const double> y) {
     if (auto* line = dynamic_cast<LineSeries*>(&series)) {
         line->set_x(x).set_y(y);

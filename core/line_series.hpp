@@ -39,6 +39,8 @@ public:
 // every other kind.
 bool point_arrays(const Series* series, const std::vector<double>*& x,
                   const std::vector<double>*& y);
+// The same arrays, to be changed in place; the caller marks the series dirty.
+bool writable_point_arrays(Series& series, std::vector<double>*& x, std::vector<double>*& y);
 // Replaces the points of a line or scatter series; false, and nothing changed, for every
 // other kind.
 bool set_point_arrays(Series& series, std::span<const double> x, std::span<const double> y);

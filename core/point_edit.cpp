@@ -18,15 +18,6 @@ bool PointEdit::same_choice(const PointEdit& other) const {
            std::bit_cast<std::uint64_t>(point_value) == std::bit_cast<std::uint64_t>(other.point_value);
 }
 
-bool may_stop_following(const PointEdit& edit) {
-    switch (edit.kind) {
-        case PointEdit::Kind::Formula: return !edit.named.empty();
-        case PointEdit::Kind::Value: return true;
-        case PointEdit::Kind::Transform: return edit.transform_type == TransformType::Custom;
-    }
-    return true;
-}
-
 bool changes_x_quantity(const PointEdit& edit) {
     switch (edit.kind) {
         case PointEdit::Kind::Formula: return edit.to_x;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kept_points.hpp"
 #include "core/transform_kind.hpp"
 
 namespace quorvel {
@@ -53,17 +54,13 @@ struct PointEdit {
     bool same_choice(const PointEdit& other) const;
 };
 
-// The points an edit gave the last time it applied, kept for when it no longer can.
-struct HeldEditOutput {
+// What a formula read of the series it names the last time it found them, in the order of its
+// `named`: it applies with these once one of them is gone, so that its line keeps what it
+// showed. Each is that series' kept source when it has one, shared rather than copied.
+struct FormulaReadings {
     std::uint64_t edit_id = 0;
-    std::vector<double> x;
-    std::vector<double> y;
+    std::vector<SharedPoints> named;
 };
-
-// Whether the edit may stop following its data in a later application: a series it names may
-// go, a transform it looks up by name may be missing, a point it sets may be gone. What such
-// an edit last gave is kept in its place (see `Series::held_outputs`).
-bool may_stop_following(const PointEdit& edit);
 
 // Whether applying `edit` makes x another quantity, so that its points no longer lie on the
 // axis their source counts x on (a log's time, a live plot's clock): an FFT makes x the

@@ -60,17 +60,15 @@ public:
     std::string data_source;
     // The series' history: the transforms, formulas and values the user applied to the
     // points, oldest first (the points already show them), and the points before them
-    // (`source_kept`, even when they are none): a refill from the source applies them again,
-    // and taking one off shows the source with the others. The source is kept only while
-    // there are edits (line and scatter series).
+    // (`source`, even when they are none): a refill from the source applies them again, and
+    // taking one off shows the source with the others. The source is kept only while there
+    // are edits (line and scatter series); null while it is not.
     std::vector<PointEdit> point_edits;
-    std::vector<double> source_x;
-    std::vector<double> source_y;
-    bool source_kept = false;
-    // What each edit that may stop following its data (`may_stop_following`) gave the last
-    // time it applied: its points stand in for it once it no longer can, and the edits after
-    // it apply on top.
-    std::vector<HeldEditOutput> held_outputs;
+    SharedPoints source;
+    // What each formula of the history that names other series read of them, for when one of
+    // those is gone. Nothing else is kept: a transform applies again by its kind, a value by
+    // its point and number.
+    std::vector<FormulaReadings> formula_readings;
     // The points are refilled from a source that moves on (a live feed): a point's place in
     // them does not stay with its sample, so no value can be set on one by its place.
     bool streams = false;

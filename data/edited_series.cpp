@@ -1,5 +1,6 @@
 #include "data/edited_series.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/axes.hpp"
@@ -10,10 +11,8 @@ namespace quorvel {
 namespace {
 
 void drop_source(Series& series) {
-    std::vector<double>().swap(series.source_x);
-    std::vector<double>().swap(series.source_y);
-    series.source_kept = false;
-    std::vector<HeldEditOutput>().swap(series.held_outputs);
+    series.source.reset();
+    std::vector<FormulaReadings>().swap(series.formula_readings);
 }
 
 }  // namespace
@@ -22,17 +21,15 @@ std::optional<SourcePoints> source_points(const Series& series) {
     const std::vector<double>* x = nullptr;
     const std::vector<double>* y = nullptr;
     if (!point_arrays(&series, x, y)) return std::nullopt;
-    if (series.source_kept) return SourcePoints{series.source_x, series.source_y};
+    if (series.source) return SourcePoints{series.source->x, series.source->y, series.source};
     return SourcePoints{*x, *y};
 }
 
 void keep_source(Series& series) {
     const std::vector<double>* x = nullptr;
     const std::vector<double>* y = nullptr;
-    if (series.source_kept || !point_arrays(&series, x, y)) return;
-    series.source_x = *x;
-    series.source_y = *y;
-    series.source_kept = true;
+    if (series.source || !point_arrays(&series, x, y)) return;
+    series.source = keep_points(*x, *y);
 }
 
 EditsOutcome show_edits(Series& series, const NamedSeriesLookup& lookup) {
@@ -41,17 +38,20 @@ EditsOutcome show_edits(Series& series, const NamedSeriesLookup& lookup) {
     if (!point_arrays(&series, x, y)) return {};
     if (series.point_edits.empty()) {
         // An empty source is a source too: the points go back to none.
-        if (series.source_kept) set_point_arrays(series, series.source_x, series.source_y);
+        if (series.source) set_point_arrays(series, series.source->x, series.source->y);
         drop_source(series);
         return {};
     }
     keep_source(series);
-    std::vector<double> edited_x = series.source_x;
-    std::vector<double> edited_y = series.source_y;
-    EditsOutcome outcome =
-        apply_history(series.point_edits, edited_x, edited_y, lookup, series.held_outputs);
-    set_point_arrays(series, edited_x, edited_y);
-    return outcome;
+    // The history is applied in the series' own arrays, whose storage is reused: showing it
+    // takes no line-sized buffer of its own.
+    std::vector<double>* edited_x = nullptr;
+    std::vector<double>* edited_y = nullptr;
+    writable_point_arrays(series, edited_x, edited_y);
+    edited_x->assign(series.source->x.begin(), series.source->x.end());
+    edited_y->assign(series.source->y.begin(), series.source->y.end());
+    series.dirty = true;
+    return apply_history(series.point_edits, *edited_x, *edited_y, lookup, series.formula_readings);
 }
 
 EditsOutcome show_source(Series& series, std::span<const double> x, std::span<const double> y,
@@ -61,9 +61,7 @@ EditsOutcome show_source(Series& series, std::span<const double> x, std::span<co
         set_point_arrays(series, x, y);
         return {};
     }
-    series.source_x.assign(x.begin(), x.end());
-    series.source_y.assign(y.begin(), y.end());
-    series.source_kept = true;
+    series.source = keep_points(x, y);
     return show_edits(series, lookup);
 }
 
@@ -71,6 +69,20 @@ bool take_off_edit(Series& series, std::uint64_t edit_id, const NamedSeriesLooku
     if (!remove_point_edit(series.point_edits, edit_id)) return false;
     show_edits(series, lookup);
     return true;
+}
+
+std::size_t held_bytes(const Series& series) {
+    std::vector<const KeptPoints*> counted;
+    std::size_t bytes = 0;
+    for (const FormulaReadings& readings : series.formula_readings) {
+        for (const SharedPoints& read : readings.named) {
+            if (!read || read == series.source || std::ranges::find(counted, read.get()) != counted.end())
+                continue;
+            counted.push_back(read.get());
+            bytes += read->bytes();
+        }
+    }
+    return bytes;
 }
 
 NamedSeries name_series(const Series& series, std::size_t slot) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -25,9 +26,8 @@ std::optional<SourcePoints> source_points(const Series& series);
 void keep_source(Series& series);
 
 // Shows the series' source with its history applied again (an edit was added or taken off):
-// an edit that can no longer follow its data (a series it names is gone) gives what it gave
-// last, and the outcome names it. Without edits the points are the source and the kept copy
-// goes.
+// an edit that can no longer follow its data is named in the outcome and the rest apply on
+// top (see `apply_history`). Without edits the points are the source and the kept copy goes.
 EditsOutcome show_edits(Series& series, const NamedSeriesLookup& lookup);
 
 // Takes `x` and `y` as the series' new source (a refill) and shows them with its edits
@@ -38,6 +38,11 @@ EditsOutcome show_source(Series& series, std::span<const double> x, std::span<co
 // Takes the edit of that id out of the series' history and shows the rest; false when the
 // series does not hold it.
 bool take_off_edit(Series& series, std::uint64_t edit_id, const NamedSeriesLookup& lookup);
+
+// The bytes of points the series' history keeps beyond its source and shown points: what its
+// formulas read of the series they name, each buffer once (shared ones too, so this is at
+// most what the history costs).
+std::size_t held_bytes(const Series& series);
 
 // What a formula's s<slot> names when it reads `series`.
 NamedSeries name_series(const Series& series, std::size_t slot);

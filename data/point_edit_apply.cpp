@@ -46,34 +46,50 @@ void renumber_series(ExprNode& node, const std::vector<NamedSeries>& named) {
     if (node.right) renumber_series(*node.right, named);
 }
 
+// Applies a formula, reading each series it names through `lookup`, or, when that series is
+// gone, from what the formula read of it before (`held`), which `gone` then names. False, with
+// `why`, when a series it names can be read neither way, or the formula does not read. `read`
+// takes what it read of each, to keep.
 bool apply_formula_edit(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
-                        const NamedSeriesLookup& lookup, std::string* why) {
+                        const NamedSeriesLookup& lookup, const FormulaReadings* held,
+                        std::vector<SharedPoints>* read, std::string* why, std::string* gone) {
     ExprParseResult parsed = parse_expression(edit.formula);
     if (!parsed.root) {
         say(why, "the formula does not read: " + parsed.error);
         return false;
     }
     std::vector<ExprSeriesRef> series;
-    for (const NamedSeries& named : edit.named) {
+    std::vector<SharedPoints> kept;
+    for (std::size_t k = 0; k < edit.named.size(); ++k) {
+        const NamedSeries& named = edit.named[k];
         const std::string name = "s" + std::to_string(named.slot) + " (" +
                                  (named.label.empty() ? std::string("an unnamed series") : named.label) + ")";
         // A slot the formula does not read (an edit from a file) names nothing it could use.
-        const bool read = std::ranges::any_of(parsed.variables, [&](const std::string& variable) {
+        const bool reads = std::ranges::any_of(parsed.variables, [&](const std::string& variable) {
             return series_slot(variable) == named.slot;
         });
-        if (!read) {
+        if (!reads) {
             say(why, name + " is not a series the formula can read");
             return false;
         }
-        const std::optional<SourcePoints> points = lookup ? lookup(named) : std::nullopt;
-        if (!points) {
+        std::optional<SourcePoints> points = lookup ? lookup(named) : std::nullopt;
+        SharedPoints keep;
+        if (points) {
+            if (read != nullptr) keep = points->kept ? points->kept : keep_points(points->x, points->y);
+        } else if (held != nullptr && k < held->named.size() && held->named[k]) {
+            keep = held->named[k];
+            points = SourcePoints{keep->x, keep->y, keep};
+            if (gone != nullptr && gone->empty()) *gone = name + " is gone";
+        } else {
             say(why, name + " is gone");
             return false;
         }
         series.push_back({points->x, points->y, named.label});
+        kept.push_back(std::move(keep));
     }
     renumber_series(*parsed.root, edit.named);
     apply_formula(*parsed.root, x, y, edit.to_x, std::move(series));
+    if (read != nullptr) *read = std::move(kept);
     return true;
 }
 
@@ -93,9 +109,9 @@ std::string cannot_follow(const PointEdit& edit, const std::string& reason) {
     return "'" + edit.description + "' can no longer follow its data: " + reason;
 }
 
-HeldEditOutput* held_for(std::vector<HeldEditOutput>& held, std::uint64_t edit_id) {
-    const auto found = std::ranges::find(held, edit_id, &HeldEditOutput::edit_id);
-    return found != held.end() ? &*found : nullptr;
+FormulaReadings* readings_for(std::vector<FormulaReadings>& readings, std::uint64_t edit_id) {
+    const auto found = std::ranges::find(readings, edit_id, &FormulaReadings::edit_id);
+    return found != readings.end() ? &*found : nullptr;
 }
 
 }  // namespace
@@ -108,7 +124,8 @@ std::string EditsOutcome::why_not(std::uint64_t edit_id) const {
 bool apply_point_edit_to(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
                          const NamedSeriesLookup& lookup, std::string* why) {
     switch (edit.kind) {
-        case PointEdit::Kind::Formula: return apply_formula_edit(edit, x, y, lookup, why);
+        case PointEdit::Kind::Formula:
+            return apply_formula_edit(edit, x, y, lookup, nullptr, nullptr, why, nullptr);
         case PointEdit::Kind::Value: return apply_value(edit, x, y, why);
         case PointEdit::Kind::Transform: break;
     }
@@ -128,29 +145,35 @@ bool apply_point_edits(const std::vector<PointEdit>& edits, std::vector<double>&
 
 EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<double>& x,
                            std::vector<double>& y, const NamedSeriesLookup& lookup,
-                           std::vector<HeldEditOutput>& held) {
+                           std::vector<FormulaReadings>& readings) {
     EditsOutcome outcome;
+    const auto unfollowed = [&](const PointEdit& edit, const std::string& reason) {
+        outcome.unfollowed.push_back({edit.id, cannot_follow(edit, reason), reason});
+    };
     for (const PointEdit& edit : edits) {
         std::string reason;
-        if (apply_point_edit_to(edit, x, y, lookup, &reason)) {
-            if (!may_stop_following(edit)) continue;
-            HeldEditOutput* kept = held_for(held, edit.id);
-            if (kept == nullptr) kept = &held.emplace_back(HeldEditOutput{edit.id, {}, {}});
-            kept->x = x;
-            kept->y = y;
+        if (edit.kind == PointEdit::Kind::Formula && !edit.named.empty()) {
+            FormulaReadings* had = readings_for(readings, edit.id);
+            std::vector<SharedPoints> read;
+            std::string gone;
+            if (apply_formula_edit(edit, x, y, lookup, had, &read, &reason, &gone)) {
+                if (had == nullptr) had = &readings.emplace_back(FormulaReadings{edit.id, {}});
+                had->named = std::move(read);
+                if (!gone.empty()) unfollowed(edit, gone);
+                continue;
+            }
+        } else if (apply_point_edit_to(edit, x, y, lookup, &reason)) {
             continue;
         }
-        outcome.unfollowed.push_back({edit.id, cannot_follow(edit, reason), reason});
-        if (const HeldEditOutput* kept = held_for(held, edit.id)) {
-            x = kept->x;
-            y = kept->y;
-        } else {
-            x.clear();
-            y.clear();
-        }
+        unfollowed(edit, reason);
+        // A value whose point is gone sets nothing and leaves the others be; any other edit
+        // that cannot apply never gave points in this run, so it stands for none.
+        if (edit.kind == PointEdit::Kind::Value) continue;
+        x.clear();
+        y.clear();
     }
-    // What edits no longer in the history gave is of no use.
-    std::erase_if(held, [&](const HeldEditOutput& kept) { return !holds_point_edit(edits, kept.edit_id); });
+    // What edits no longer in the history read is of no use.
+    std::erase_if(readings, [&](const FormulaReadings& kept) { return !holds_point_edit(edits, kept.edit_id); });
     return outcome;
 }
 

@@ -17,6 +17,9 @@ namespace quorvel {
 struct SourcePoints {
     std::span<const double> x;
     std::span<const double> y;
+    // What `x` and `y` view, when it can be kept by a formula reading it (a series' kept
+    // source); else a formula keeps a copy.
+    SharedPoints kept = nullptr;
 };
 
 // Finds the source points of a series a formula names; nothing when that series is gone.
@@ -54,11 +57,15 @@ struct EditsOutcome {
 };
 
 // Applies a series' history to the points, oldest first, so that no edit blocks the ones
-// after it: an edit that cannot follow its data gives the points it gave the last time it
-// could (from `held`; none when it never gave any), and the next edits apply on top. `held`
-// takes what each edit that may stop following gave this time.
+// after it. An edit that cannot follow its data is named in the outcome, and the next edits
+// apply on top of what it gives instead:
+// - a formula whose named series is gone applies with what it last read of it (`readings`,
+//   which takes what each formula reads this time), or gives no points when it never read it;
+// - a value whose point is gone sets nothing, so the points go on as they are;
+// - a transform not known in this run (only ever one from elsewhere) gives no points.
+// Readings of edits no longer in the history are dropped.
 EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<double>& x,
                            std::vector<double>& y, const NamedSeriesLookup& lookup,
-                           std::vector<HeldEditOutput>& held);
+                           std::vector<FormulaReadings>& readings);
 
 }  // namespace quorvel

@@ -14,6 +14,7 @@
 #include "core/figure.hpp"
 #include "core/lifetime.hpp"
 #include "core/line_series.hpp"
+#include "core/logger.hpp"
 #include "core/point_edit.hpp"
 #include "core/series.hpp"
 #include "data/data_transform.hpp"
@@ -152,8 +153,7 @@ bool same_choices(const std::vector<PointEdit>& now, const std::vector<PointEdit
 }
 
 SeriesBeforeLoad as_it_is(Series& series) {
-    SeriesBeforeLoad kept{&series,          series.point_edits,  series.source_x, series.source_y,
-                          series.source_kept, series.held_outputs, {},              {}};
+    SeriesBeforeLoad kept{&series, series.point_edits, series.source, series.formula_readings, {}, {}};
     const std::vector<double>* x = nullptr;
     const std::vector<double>* y = nullptr;
     if (point_arrays(&series, x, y)) {
@@ -167,46 +167,30 @@ void give_back(const SeriesBeforeLoad& kept) {
     Series* series = kept.series;
     if (series == nullptr) return;
     series->point_edits = kept.edits;
-    series->source_x = kept.source_x;
-    series->source_y = kept.source_y;
-    series->source_kept = kept.source_kept;
-    series->held_outputs = kept.held_outputs;
+    series->source = kept.source;
+    series->formula_readings = kept.formula_readings;
     set_point_arrays(*series, kept.x, kept.y);
 }
 
-// Replaces the series' edits and shows its source with them; when they cannot be applied it
-// keeps the edits it had.
-bool give_edits(Series& series, std::vector<PointEdit> edits, const NamedSeriesLookup& lookup,
-                std::string* why) {
-    keep_source(series);
-    std::vector<HeldEditOutput> had_held = series.held_outputs;
-    std::vector<PointEdit> had = std::exchange(series.point_edits, std::move(edits));
-    const EditsOutcome outcome = show_edits(series, lookup);
-    if (outcome.followed()) return true;
-    if (why != nullptr) *why = outcome.why();
-    series.point_edits = std::move(had);
-    series.held_outputs = std::move(had_held);
-    show_edits(series, lookup);
-    return false;
-}
-
 // A series whose edits the load replaced: the series while it lives, else the line showing
-// the same data now.
+// the same data now. With the edits go what their formulas read, so that a formula whose
+// named series went before the load gives back what it showed.
 struct EditsChange {
     Checked<Series> series;
     std::string source;
     std::string label;
     std::vector<PointEdit> before;
     std::vector<PointEdit> after;
+    std::vector<FormulaReadings> readings_before;
+    std::vector<FormulaReadings> readings_after;  // taken when the load is undone
 };
 
-// Gives every changed series `to` in place of `from` (the edits it holds now, told by id);
-// names those found nowhere.
-void swap_edits(const std::vector<EditsChange>& changes, bool undoing,
-                const ReachableFigures& reach, const NamedSeriesLookup& lookup,
-                UndoManager& undo) {
+// Gives every changed series `to` in place of `from` (the edits it holds now, told by id),
+// with what their formulas read, and shows its source with them; names those found nowhere.
+void swap_edits(std::vector<EditsChange>& changes, bool undoing, const ReachableFigures& reach,
+                const NamedSeriesLookup& lookup, UndoManager& undo) {
     std::string missing;
-    for (const EditsChange& change : changes) {
+    for (EditsChange& change : changes) {
         const std::vector<PointEdit>& from = undoing ? change.after : change.before;
         const std::vector<PointEdit>& to = undoing ? change.before : change.after;
         Series* series = change.series;
@@ -219,7 +203,13 @@ void swap_edits(const std::vector<EditsChange>& changes, bool undoing,
             add_name(missing, shown_name(change.label));
             continue;
         }
-        give_edits(*series, to, lookup, nullptr);
+        (undoing ? change.readings_after : change.readings_before) = series->formula_readings;
+        keep_source(*series);
+        series->point_edits = to;
+        series->formula_readings = undoing ? change.readings_before : change.readings_after;
+        if (const EditsOutcome outcome = show_edits(*series, lookup); !outcome.followed())
+            QUORVEL_LOG_WARN("app", "\"Load workspace\" gave {} back its edits; {}",
+                             shown_name(series->label_text), outcome.why());
     }
     if (missing.empty()) return;
     const std::string why =
@@ -273,7 +263,8 @@ void put_edits_on(const WorkspaceData& data, const std::vector<Figure*>& by_reco
             }
             add_name(edits.empty() ? out.taken_off : out.put_back, shown_name(series->label_text));
             changes->push_back({series, series->data_source, series->label_text,
-                                out.before.back().edits, std::move(edits)});
+                                out.before.back().edits, std::move(edits),
+                                out.before.back().formula_readings, {}});
         }
     }
     if (changes->empty()) return;

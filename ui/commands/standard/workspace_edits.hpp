@@ -15,15 +15,13 @@ namespace quorvel {
 class Figure;
 class Series;
 
-// A series as a load found it: its edits, its kept source, what its edits last gave and its
+// A series as a load found it: its edits, its kept source, what its formulas read and its
 // points.
 struct SeriesBeforeLoad {
     Checked<Series> series;
     std::vector<PointEdit> edits;
-    std::vector<double> source_x;
-    std::vector<double> source_y;
-    bool source_kept = false;
-    std::vector<HeldEditOutput> held_outputs;
+    SharedPoints source;
+    std::vector<FormulaReadings> formula_readings;
     std::vector<double> x;
     std::vector<double> y;
 };
@@ -58,8 +56,9 @@ struct RestoredEdits {
 // cannot be put back, said as such.
 //
 // The changes make `undo_step`, "Load workspace", for the load to record (its group joins it
-// to the view's): undo gives each series back the edits it had, wherever its line went among
-// `reach`'s figures, and says through `undo` what it could not reach. Nothing is recorded here.
+// to the view's): undo gives each series back the edits it had, with what their formulas read
+// (a formula whose named series went before the load shows again what it showed), wherever
+// its line went among `reach`'s figures, and says through `undo` what it could not reach. Nothing is recorded here.
 // All or nothing: when an edit throws as it is applied, every series changed so far is given
 // back what it had before the exception goes on.
 RestoredEdits restore_workspace_edits(const WorkspaceData& data,

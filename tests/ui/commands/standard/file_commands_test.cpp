@@ -424,6 +424,46 @@ TEST(WorkspaceCommands, AValueTypedInComesBackWithTheWorkspace) {
     }
 }
 
+// Undo of a load gives back what the load replaced, also on a line whose formula's named
+// series went before the load: the formula comes back with what it read, so the line shows
+// again what it showed; redo gives the loaded edits again.
+TEST(WorkspaceCommands, UndoOfALoadGivesBackAFormulaWhoseSeriesIsGone) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    EditedLines lines(w);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    WorkspaceData file;
+    ASSERT_TRUE(Workspace::load(Workspace::default_path(), file));
+    WorkspaceData::EditData negate;
+    negate.description = "Negate";
+    negate.transform_type = static_cast<std::int32_t>(TransformType::Negate);
+    *file.figures[0].series[1].edits = {negate};
+    ASSERT_TRUE(Workspace::save(Workspace::default_path(), file));
+
+    // The series the formula of amps names goes; amps keeps what it showed.
+    ASSERT_TRUE(w.plot->remove_series(0));
+    lines.volts = nullptr;
+    const std::vector<double> shown{1.0 - 12.0, 1.5 - 11.5, 2.0 - 11.0};
+    ASSERT_EQ(lines.line(lines.amps).y, shown);
+
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    const std::vector<double> negated{-1.0, -1.5, -2.0};
+    ASSERT_EQ(lines.line(lines.amps).y, negated);
+
+    ASSERT_TRUE(w.run("edit.undo"));
+    EXPECT_TRUE(w.ui.undo_mgr.skipped().empty()) << w.ui.undo_mgr.skipped();
+    ASSERT_EQ(lines.amps->point_edits.size(), 1u);
+    EXPECT_EQ(lines.amps->point_edits[0].formula, "y - s0_y");
+    EXPECT_EQ(lines.line(lines.amps).y, shown);
+
+    ASSERT_TRUE(w.run("edit.redo"));
+    EXPECT_TRUE(w.ui.undo_mgr.skipped().empty()) << w.ui.undo_mgr.skipped();
+    EXPECT_EQ(lines.line(lines.amps).y, negated);
+    ASSERT_TRUE(w.run("edit.undo"));
+    EXPECT_EQ(lines.line(lines.amps).y, shown);
+}
+
 // What the file's edits cannot be in this run (a transform not registered, a named series in
 // no figure, a kind it does not know) is named in the status bar and the log; those series keep
 // the edits they have. A series the file kept no edits for (a file written before they were
