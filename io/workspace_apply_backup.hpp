@@ -18,9 +18,9 @@ class Series;
 enum class AutoscaleMode : std::uint32_t;
 
 // What `Workspace::apply` sets on figures, as it is now: each figure's legend flag, each 2D
-// axes' stored limits, following, autoscale mode and grid, each 3D axes' ranges and view, each series'
-// visibility. Put back, it leaves them exactly as they were, which a load that fails part-way
-// needs (a view snapshot would store limits the axes only derived).
+// axes' stored limits, following, autoscale mode and grid, each 3D axes' ranges and view,
+// each series' visibility. Put back, it leaves them exactly as they were, which a load that
+// fails part-way needs (a view snapshot would store limits the axes only derived).
 class WorkspaceApplyBackup {
 public:
     // Null entries are skipped.

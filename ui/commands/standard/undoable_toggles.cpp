@@ -73,7 +73,8 @@ void undoable_set_limits(UndoManager* undo, FigureRef figure, Axes& axes, AxisLi
     const Axes2DView before = Axes2DView::of(ref, axes);
     axes.xlim(x.min, x.max);
     axes.ylim(y.min, y.max);
-    if (undo != nullptr) push_limits_change(*undo, "Change axis limits", before, Axes2DView::of(ref, axes));
+    if (undo != nullptr)
+        push_limits_change(*undo, "Change axis limits", before, Axes2DView::of(ref, axes));
 }
 
 void undoable_toggle_grid(UndoManager* undo, FigureRef figure, Axes& axes) {
