@@ -306,8 +306,7 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
         }
         if (imgui.sliding_window_requested) {
             for (const auto& axes : figure->axes)
-                if (axes && axes->presented_buffer_width)
-                    axes->presented_buffer(*axes->presented_buffer_width);
+                if (axes) axes->resume_follow();  // play: y fitted again, whatever zoom paused it
             imgui.sliding_window_requested = false;
         }
     }

@@ -317,6 +317,9 @@ void Axes::resume_follow() {
         follow = true;
         stored_xlim.reset();
         stored_ylim.reset();  // y fits what the window shows, not a range kept from before
+        if (mode_ == AutoscaleMode::Manual) {
+            mode_ = AutoscaleMode::Padded;  // Manual would hold y at [0, 1]
+        }
     }
 }
 

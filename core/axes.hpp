@@ -84,7 +84,8 @@ public:
     // Streaming window: x follows the newest data over `width` units, y fits what is inside.
     // A width that is not a positive finite number turns the window off.
     void presented_buffer(float width);
-    // Follows the newest data again: x over the window, y fitted to what it shows.
+    // Follows the newest data again: x over the window, y fitted to what it shows, whatever
+    // range or Manual mode held it before. Play, and every step that gives following back.
     void resume_follow();
     // The newest x as the data source reports it; non-finite values are ignored.
     void set_presented_buffer_right_edge(double t);

@@ -14,7 +14,7 @@ WorkspaceApplyBackup::WorkspaceApplyBackup(const std::vector<Figure*>& figures) 
         for (const auto& axes : figure->axes) {
             if (!axes) continue;
             axes2d_.push_back({axes.get(), axes->stored_xlim, axes->stored_ylim, axes->follow,
-                               axes->grid_visible});
+                               axes->autoscale_mode(), axes->grid_visible});
             for (const auto& series : axes->series())
                 if (series) series_.push_back({series.get(), series->visible});
         }
@@ -41,6 +41,7 @@ void WorkspaceApplyBackup::put_back() const {
     for (const Axes2DState& kept : axes2d_) {
         Axes* axes = kept.axes;
         if (axes == nullptr) continue;
+        axes->autoscale_mode(kept.mode);  // first: a mode change touches the stored limits
         axes->stored_xlim = kept.x;
         axes->stored_ylim = kept.y;
         axes->follow = kept.follow;

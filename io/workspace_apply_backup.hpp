@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +15,12 @@ class Axes;
 class Axes3D;
 class Figure;
 class Series;
+enum class AutoscaleMode : std::uint32_t;
 
 // What `Workspace::apply` sets on figures, as it is now: each figure's legend flag, each 2D
-// axes' stored limits, following and grid, each 3D axes' ranges and view, each series'
-// visibility. Put back, it leaves them exactly as they were, which a load that fails part-way
-// needs (a view snapshot would store limits the axes only derived).
+// axes' stored limits, following, autoscale mode and grid, each 3D axes' ranges and view,
+// each series' visibility. Put back, it leaves them exactly as they were, which a load that
+// fails part-way needs (a view snapshot would store limits the axes only derived).
 class WorkspaceApplyBackup {
 public:
     // Null entries are skipped.
@@ -37,6 +39,7 @@ private:
         std::optional<AxisLimits> x;
         std::optional<AxisLimits> y;
         bool follow = false;
+        AutoscaleMode mode{};  // a live plot that follows again leaves Manual
         bool grid_visible = true;
     };
     struct Axes3DState {

@@ -2,6 +2,7 @@
 // frame callback keeps its time in step with the window's timeline.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -397,6 +398,43 @@ TEST_F(InterfaceFrame, PausedLivePlotReadsAStillZoom) {
     live.resume_follow();
     ui_frame();
     EXPECT_EQ(ui::zoom_readout(ctx.imgui->zoom_level), "Zoom: 337%");
+}
+
+// Play on the pill follows the stream again with y fitted to what the window shows, whatever
+// zoom paused it: the y range of a wheel turn on the paused plot does not stay.
+TEST_F(InterfaceFrame, PlayFollowsWithYFittedToTheWindowWhateverZoomPausedIt) {
+    Axes& live = *fig->axes[0];
+    live.remove_series(0);
+    LineSeries& roll = live.line();
+    int sent = 0;
+    const auto send_until = [&](double seconds) {
+        for (; sent / 10.0 <= seconds; ++sent) roll.append(sent / 10.0, 0.5 * std::sin(sent / 10.0));
+        live.set_presented_buffer_right_edge(seconds);
+    };
+    send_until(60.0);
+    live.presented_buffer(30.0f);
+    ui_frame();
+    const AxisLimits shown = live.x_limits();
+    live.xlim(shown.min, shown.max);  // the pause pill
+
+    const Rect plot = live.viewport;
+    ASSERT_GT(plot.w, 0.0f);
+    ctx.input_handler.on_scroll(0.0, 2.0, plot.x + plot.w * 0.7, plot.y + plot.h * 0.3);
+    ASSERT_TRUE(live.stored_ylim.has_value()) << "the wheel did not zoom the paused plot";
+    ASSERT_TRUE(live.stream_paused());
+    send_until(72.0);
+    ui_frame();
+
+    ctx.imgui->sliding_window_requested = true;  // the play pill
+    ui_frame();
+    EXPECT_TRUE(live.follows_stream());
+    EXPECT_EQ(live.x_limits(), (AxisLimits{42.0, 72.0}));
+    EXPECT_FALSE(live.stored_ylim.has_value());
+    Axes fitted;  // the same stream, never zoomed
+    fitted.line(roll.x, roll.y);
+    fitted.presented_buffer(30.0f);
+    fitted.set_presented_buffer_right_edge(72.0);
+    EXPECT_EQ(live.y_limits(), fitted.y_limits());
 }
 
 // What a frame draws (the status bar's readout, the data tip) is read after the zoom or pan

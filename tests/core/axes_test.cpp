@@ -295,6 +295,38 @@ TEST_F(StreamingTest, FollowsTheReportedEdge) {
     expect_limits(axes.x_limits(), 90, 100);
 }
 
+// Play follows the stream with y fitted to what the window shows, whatever held the paused
+// view: a zoom's y range, or Manual mode, which would keep y at [0, 1].
+TEST_F(StreamingTest, ResumingFitsYWhateverHeldThePausedView) {
+    const struct {
+        const char* what;
+        void (*hold)(Axes&);
+    } cases[] = {
+        {"a zoom", [](Axes& a) {
+             a.xlim(20, 30);
+             a.ylim(-0.166, 0.397);
+         }},
+        {"Manual mode", [](Axes& a) {
+             a.xlim(20, 30);
+             a.autoscale_mode(AutoscaleMode::Manual);  // the inspector's choice
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        axes.autoscale_mode(AutoscaleMode::Padded);
+        axes.presented_buffer(10.0f);
+        axes.set_presented_buffer_right_edge(100.0);
+        c.hold(axes);
+        ASSERT_TRUE(axes.stream_paused());
+
+        axes.resume_follow();
+        EXPECT_TRUE(axes.follows_stream());
+        EXPECT_NE(axes.autoscale_mode(), AutoscaleMode::Manual);
+        expect_limits(axes.x_limits(), 90, 100);
+        expect_limits(axes.y_limits(), 8.95, 10.05, 1e-5);
+    }
+}
+
 TEST_F(StreamingTest, FollowsTheNewestDataWithoutAnEdge) {
     line->set_x(std::vector<float>{0, 20, 42.5f});
     line->set_y(std::vector<float>{5, 2, 2});

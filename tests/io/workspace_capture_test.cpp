@@ -12,6 +12,7 @@
 #include "core/surface_series.hpp"
 #include "data/point_edit_choice.hpp"
 #include "io/workspace.hpp"
+#include "io/workspace_apply_backup.hpp"
 
 namespace quorvel {
 namespace {
@@ -207,6 +208,55 @@ TEST(WorkspaceApply, AMixedFigureGetsBackItsViewsOfBothKinds) {
     EXPECT_FALSE(plot.grid_visible);
     EXPECT_TRUE(plot.series()[0]->visible);
     EXPECT_FALSE(plot.series()[1]->visible);
+}
+
+// A live plot brought back from a workspace follows the live data with y fitted to what its
+// window shows, whatever paused it (a zoom, or Manual mode, which would hold y at [0, 1]); a
+// load that fails part-way puts it back paused as it was.
+TEST(WorkspaceApply, ALivePlotFollowsWithYFittedWhateverPausedIt) {
+    const struct {
+        const char* what;
+        void (*pause)(Axes&);
+    } cases[] = {
+        {"a zoom", [](Axes& a) {
+             a.xlim(20, 30);
+             a.ylim(-0.166, 0.397);
+         }},
+        {"Manual mode", [](Axes& a) {
+             a.xlim(20, 30);
+             a.autoscale_mode(AutoscaleMode::Manual);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Figure figure(FigureConfig{640, 480});
+        Axes& live = figure.subplot(1, 1, 1);
+        std::vector<double> t, v;
+        for (int k = 0; k <= 100; ++k) {
+            t.push_back(k);
+            v.push_back(k / 10.0);
+        }
+        live.line(t, v);
+        live.presented_buffer(10.0f);
+        live.set_presented_buffer_right_edge(100.0);
+        const WorkspaceData saved = Workspace::capture({&figure}, 0, "night", true, 320, false);
+        c.pause(live);
+        const AxisLimits paused_y = live.y_limits();
+        const AutoscaleMode paused_mode = live.autoscale_mode();
+
+        const WorkspaceApplyBackup before({&figure});
+        EXPECT_TRUE(Workspace::apply(saved, {&figure}));
+        EXPECT_TRUE(live.follows_stream());
+        EXPECT_EQ(live.x_limits(), (AxisLimits{90, 100}));
+        EXPECT_NEAR(live.y_limits().min, 8.95, 1e-9);  // 9 .. 10, padded 5 %
+        EXPECT_NEAR(live.y_limits().max, 10.05, 1e-9);
+
+        before.put_back();
+        EXPECT_TRUE(live.stream_paused());
+        EXPECT_EQ(live.autoscale_mode(), paused_mode);
+        EXPECT_EQ(live.x_limits(), (AxisLimits{20, 30}));
+        EXPECT_EQ(live.y_limits(), paused_y);
+    }
 }
 
 // A series that moved since the save (deleted and plotted again, so now after the other) gets

@@ -52,14 +52,22 @@ struct AxesRef {
 // The registered figure that holds `axes`; an empty ref when none does.
 FigureRef figure_holding(FigureRegistry* registry, const AxesBase& axes);
 
-// The limits of every axes of a figure and the cameras of its 3D axes.
+// What a 2D axes shows: its limits, or that its live window follows the newest data.
 struct Axes2DView {
     AxesRef axes;
     AxisLimits x;
     AxisLimits y;
     bool following = false;  // a live window following its newest data: put back following
+
+    static Axes2DView of(AxesRef ref, const Axes& axes);
 };
 
+// Gives the axes `view` back. A view that followed follows again, y fitted to what the window
+// shows (as play does), while the axes still has its window: the limits it had then are of
+// data that have moved on since. Any other view is its limits.
+void show_view(Axes& axes, const Axes2DView& view);
+
+// The limits and camera of a 3D axes.
 struct Axes3DView {
     AxesRef axes;
     AxisLimits x;
@@ -68,6 +76,7 @@ struct Axes3DView {
     Camera camera;
 };
 
+// The views of every axes of a figure and the cameras of its 3D axes.
 struct ViewSnapshot {
     std::vector<Axes2DView> axes2d;
     std::vector<Axes3DView> axes3d;
@@ -82,10 +91,10 @@ std::size_t restore_view(const ViewSnapshot& view);
 void push_view_change(UndoManager& undo, const std::string& description, ViewSnapshot before,
                       ViewSnapshot after);
 
-// One record `description` whose undo gives the 2D axes the old x and y limits and whose
-// redo the new ones.
-void push_limits_change(UndoManager& undo, const std::string& description, AxesRef axes,
-                        AxisLimits old_x, AxisLimits old_y, AxisLimits new_x, AxisLimits new_y);
+// One record `description` whose undo gives the 2D axes of `before` that view back and whose
+// redo `after` (see `show_view`).
+void push_limits_change(UndoManager& undo, const std::string& description, Axes2DView before,
+                        Axes2DView after);
 
 // Each applies the change at once and, given an undo manager, records it. `figure` is the
 // figure that holds the axes.

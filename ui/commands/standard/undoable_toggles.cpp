@@ -56,27 +56,25 @@ void toggle_all_2d(UndoManager* undo, FigureRef ref, const char* group,
 
 }  // namespace
 
-void push_limits_change(UndoManager& undo, const std::string& description, AxesRef axes,
-                        AxisLimits old_x, AxisLimits old_y, AxisLimits new_x, AxisLimits new_y) {
-    auto apply = [&undo, axes, description](AxisLimits x, AxisLimits y) {
-        Axes* target = axes.get_2d();
+void push_limits_change(UndoManager& undo, const std::string& description, Axes2DView before,
+                        Axes2DView after) {
+    auto apply = [&undo, description](const Axes2DView& view) {
+        Axes* target = view.axes.get_2d();
         if (target == nullptr) return log_gone(undo, description);
-        target->xlim(x.min, x.max);
-        target->ylim(y.min, y.max);
+        show_view(*target, view);
     };
-    undo.push(UndoAction{description, [apply, old_x, old_y] { apply(old_x, old_y); },
-                         [apply, new_x, new_y] { apply(new_x, new_y); }});
+    undo.push(UndoAction{description, [apply, before] { apply(before); },
+                         [apply, after] { apply(after); }});
 }
 
 void undoable_set_limits(UndoManager* undo, FigureRef figure, Axes& axes, AxisLimits x,
                          AxisLimits y) {
-    const AxisLimits old_x = axes.x_limits();
-    const AxisLimits old_y = axes.y_limits();
+    const AxesRef ref = AxesRef::of(figure, axes);
+    const Axes2DView before = Axes2DView::of(ref, axes);
     axes.xlim(x.min, x.max);
     axes.ylim(y.min, y.max);
     if (undo != nullptr)
-        push_limits_change(*undo, "Change axis limits", AxesRef::of(figure, axes), old_x, old_y, x,
-                           y);
+        push_limits_change(*undo, "Change axis limits", before, Axes2DView::of(ref, axes));
 }
 
 void undoable_toggle_grid(UndoManager* undo, FigureRef figure, Axes& axes) {

@@ -119,12 +119,10 @@ CommandBody view_autofit_command(const CommandScope& scope) {
         }
         auto* axes = dynamic_cast<Axes*>(plot);
         if (axes == nullptr) return;
-        const AxisLimits x = axes->x_limits();
-        const AxisLimits y = axes->y_limits();
+        const AxesRef ref = AxesRef::of(figure_holding(scope.bindings.registry, *axes), *axes);
+        const Axes2DView before = Axes2DView::of(ref, *axes);
         axes->auto_fit();
-        const FigureRef figure = figure_holding(scope.bindings.registry, *axes);
-        push_limits_change(scope.undo(), "Auto-fit axes", AxesRef::of(figure, *axes), x, y,
-                           axes->x_limits(), axes->y_limits());
+        push_limits_change(scope.undo(), "Auto-fit axes", before, Axes2DView::of(ref, *axes));
     };
 }
 

@@ -10,14 +10,26 @@
 
 namespace quorvel {
 
+Axes2DView Axes2DView::of(AxesRef ref, const Axes& axes) {
+    return {ref, axes.x_limits(), axes.y_limits(), axes.follows_stream()};
+}
+
+void show_view(Axes& axes, const Axes2DView& view) {
+    if (view.following && axes.presented_buffer_width) {
+        axes.resume_follow();
+        return;
+    }
+    axes.xlim(view.x.min, view.x.max);
+    axes.ylim(view.y.min, view.y.max);
+}
+
 ViewSnapshot capture_view(FigureRef ref) {
     ViewSnapshot view;
     const Figure* figure = ref.get();
     if (figure == nullptr) return view;
     for (const auto& axes : figure->axes) {
         if (axes == nullptr) continue;
-        view.axes2d.push_back({AxesRef{ref, false, axes->lifetime().id()}, axes->x_limits(),
-                               axes->y_limits(), axes->follows_stream()});
+        view.axes2d.push_back(Axes2DView::of(AxesRef{ref, false, axes->lifetime().id()}, *axes));
     }
     for (const auto& base : figure->all_axes) {
         const auto* axes = dynamic_cast<const Axes3D*>(base.get());
@@ -37,13 +49,7 @@ std::size_t restore_view(const ViewSnapshot& view) {
             ++missing;
             continue;
         }
-        if (entry.following && axes->presented_buffer_width) {
-            // Its limits then were of data that have moved on since: it follows again.
-            axes->resume_follow();
-            continue;
-        }
-        axes->xlim(entry.x.min, entry.x.max);
-        axes->ylim(entry.y.min, entry.y.max);
+        show_view(*axes, entry);
     }
     for (const Axes3DView& entry : view.axes3d) {
         Axes3D* axes = entry.axes.get_3d();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/line_series.hpp"
@@ -182,6 +183,76 @@ TEST(ViewAutofitCommand, FitsTheAxesLastPressedOn) {
     EXPECT_EQ(window.ui.undo_mgr.undo_description(), "Auto-fit axes");
     window.ui.undo_mgr.undo();
     expect_limits(axes.x_limits(), 1.0, 2.0);
+}
+
+// A view step taken on a following live plot is undone to following: the window over the
+// newest data and y fitted to what it shows, as play gives, not the limits it had then, whose
+// data have moved on. Redo gives back what the step did. A step taken on a paused plot is
+// undone to the limits it had.
+TEST(ViewStepsOnALivePlot, UndoGivesBackFollowingAndRedoTheStep) {
+    const struct {
+        const char* command;
+        bool paused_before;
+        bool follows_after;  // what the step left
+    } cases[] = {
+        {"view.autofit", false, true},   {"view.home", false, true},
+        {"view.zoom_in", false, false},  {"view.zoom_out", false, false},
+        {"view.reset", false, false},    {"view.autofit", true, false},
+        {"view.zoom_in", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.paused_before ? " on a paused plot" : ""));
+        StandardWindow window;
+        Axes& axes = window.add_figure().subplot(1, 1, 1);
+        LineSeries& line = axes.line();
+        int sent = 0;
+        // 10 Hz of a value that drifts up: a later window needs another y range.
+        const auto send_until = [&](double seconds) {
+            for (; sent / 10.0 <= seconds; ++sent)
+                line.append(sent / 10.0, sent / 100.0 + 0.5 * std::sin(sent / 10.0));
+            axes.set_presented_buffer_right_edge(seconds);
+        };
+        send_until(60.0);
+        axes.presented_buffer(30.0f);
+        if (c.paused_before) axes.xlim(35.0, 45.0);
+        const AxisLimits before_x = axes.x_limits();
+        const AxisLimits before_y = axes.y_limits();
+        window.open();
+        window.ui.input_handler.set_active_axes(&axes);
+
+        ASSERT_TRUE(window.run(c.command));
+        window.ui.anim_controller.update(1.0f);  // a reset's glide, ended
+        ASSERT_EQ(axes.follows_stream(), c.follows_after);
+        const AxisLimits step_x = axes.x_limits();
+        const AxisLimits step_y = axes.y_limits();
+        send_until(72.0);  // 12 s later
+
+        ASSERT_TRUE(window.ui.undo_mgr.undo());
+        if (c.paused_before) {
+            EXPECT_TRUE(axes.stream_paused());
+            EXPECT_EQ(axes.x_limits(), before_x);
+            EXPECT_EQ(axes.y_limits(), before_y);
+            continue;
+        }
+        Axes fitted;  // the same stream, never zoomed
+        fitted.line(line.x, line.y);
+        fitted.presented_buffer(30.0f);
+        fitted.set_presented_buffer_right_edge(72.0);
+        EXPECT_TRUE(axes.follows_stream());
+        EXPECT_EQ(axes.x_limits(), (AxisLimits{42.0, 72.0}));
+        EXPECT_FALSE(axes.stored_ylim.has_value());
+        EXPECT_EQ(axes.y_limits(), fitted.y_limits());
+
+        ASSERT_TRUE(window.ui.undo_mgr.redo());
+        EXPECT_EQ(axes.follows_stream(), c.follows_after);
+        if (c.follows_after) {
+            EXPECT_EQ(axes.x_limits(), (AxisLimits{42.0, 72.0}));
+            EXPECT_EQ(axes.y_limits(), fitted.y_limits());
+        } else {
+            EXPECT_EQ(axes.x_limits(), step_x);
+            EXPECT_EQ(axes.y_limits(), step_y);
+        }
+    }
 }
 
 TEST(ViewPanelCommands, FullscreenHidesEitherPanelAndOnlyThenShowsBoth) {
