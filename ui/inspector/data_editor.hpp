@@ -20,11 +20,12 @@ class UndoManager;
 namespace quorvel::ui {
 
 // The inspector's data page: the points of a figure's series as scrolling tables, with
-// single values editable in place (click a cell, type, Enter). A value typed into a line or
-// scatter series is a step of its history (a `PointEdit` of kind Value): later edits apply on
-// top of it, undo takes it off, and a view that refills the series keeps it. A series fed
-// live refuses it, saying why. Keeps indices of the chosen axes, and the series being edited
-// by identity, so it survives figures changing under it. Main thread, inside a frame.
+// single values editable in place (click a cell, type, Enter; Enter on the value the cell
+// held changes and records nothing). A value typed into a line or scatter series is a step
+// of its history (a `PointEdit` of kind Value): later edits apply on top of it, undo takes
+// it off, and a view that refills the series keeps it. A series fed live refuses it, saying
+// why. Keeps indices of the chosen axes, and the series being edited by identity, so it
+// survives figures changing under it. Main thread, inside a frame.
 class DataEditor {
 public:
     // With an undo manager each value typed is one undo step.

@@ -1,7 +1,10 @@
 // The data editor's tables: editable point tables and the read-only surface grid.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -93,6 +96,13 @@ std::string_view trimmed(std::string_view text) {
 }
 
 int clipper_rows(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
+
+// Whether a value typed is the one the cell held: the same double bit for bit (so 0 is not
+// -0), or a gap for a gap.
+bool same_value(double typed, double held) {
+    if (std::isnan(typed) && std::isnan(held)) return true;
+    return std::bit_cast<std::uint64_t>(typed) == std::bit_cast<std::uint64_t>(held);
+}
 
 }  // namespace
 
@@ -272,10 +282,13 @@ void DataEditor::draw_point_table(Series& series, int series_index, const char* 
             }
             for (std::size_t c = 0; c < column_count; ++c) {
                 ImGui::TableSetColumnIndex(static_cast<int>(c) + 1);
-                double value = cell_value(c, row);
-                if (value_cell(series, series_index, row, static_cast<int>(c), cell_ids[c], value,
-                               single_precision, !series.streams))
-                    set_value(series, static_cast<int>(c), row, value);
+                const double held = cell_value(c, row);
+                double typed = held;
+                // Enter on the value the cell held is no step: nothing changes, nothing to undo.
+                if (value_cell(series, series_index, row, static_cast<int>(c), cell_ids[c], typed,
+                               single_precision, !series.streams) &&
+                    !same_value(typed, held))
+                    set_value(series, static_cast<int>(c), row, typed);
             }
             ImGui::PopID();
         }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,49 @@ TEST_F(DataEditorTest, EnterOnAnUnchangedCellKeepsTheExactValue) {
     press_enter();
     EXPECT_FALSE(editor.editing());
     EXPECT_EQ(line.x, widened(times));
+}
+
+// Enter on the value a cell held, untouched or typed again, is no step: the series, its
+// history and the undo list stay as they were. Bit for bit: a gap typed as a gap is the
+// same, a zero typed over a negative zero is not.
+TEST_F(DataEditorTest, EnterOnTheValueTheCellHeldRecordsNothing) {
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        int row;
+        int column;
+        const char* typed;  // null: Enter on the text the cell opened with
+        bool changes;
+    } cases[] = {
+        {0, 2, nullptr, false}, {1, 2, nullptr, false}, {2, 2, nullptr, false}, {3, 1, nullptr, false},
+        {0, 2, "10", false},    {0, 2, " 1e1 ", false}, {2, 2, "nan", false},   {3, 1, "1710773367.25", false},
+        {1, 2, "0", true},      {0, 2, "10.000000000000002", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << ", " << c.column << ": " << (c.typed ? c.typed : "as opened"));
+        Figure shown_figure{FigureConfig{800, 600}};
+        drawn = &shown_figure;
+        const std::vector<double> x{0, 1, 2, 1710773367.25}, y{10, -0.0, gap, 13};
+        LineSeries& line = shown_figure.subplot(1, 1, 1).line(x, y);
+        line.dirty = false;
+        UndoManager undo;
+        editor = DataEditor{};
+        editor.set_undo_manager(&undo);
+        const ImVec2 at = cell_centre("##data_table_2d", 0, c.row, c.column);
+        ASSERT_GE(at.x, 0.0f);
+        click(at);
+        ASSERT_TRUE(editor.editing());
+        h.frames(2, [&] { draw(); });
+        if (c.typed != nullptr) h.type_text(c.typed);
+        h.frame([&] { draw(); });
+        press_enter();
+        EXPECT_FALSE(editor.editing());
+        EXPECT_EQ(undo.undo_count(), c.changes ? 1u : 0u);
+        EXPECT_EQ(line.point_edits.size(), c.changes ? 1u : 0u);
+        EXPECT_EQ(line.dirty, c.changes);
+        EXPECT_EQ(line.x, x);
+        EXPECT_EQ(shown().find("Not set"), std::string::npos);
+        drawn = &figure;
+    }
 }
 
 TEST_F(DataEditorTest, TextWithoutANumberClosesTheCellAndChangesNothing) {
