@@ -432,6 +432,66 @@ TEST_F(DataEditorTest, ATypedValueIsAStepOfTheSeriesHistory) {
     }
 }
 
+// A refusal stays under its table while it speaks of what the table shows, and goes once
+// the user moved on: a value set, another cell opened, the series' points changed by another
+// step, another series shown, or the editor not drawn for a while.
+TEST_F(DataEditorTest, ARefusalGoesOnceTheUserMovesOn) {
+    struct Case {
+        const char* then;
+        std::function<void(LineSeries&, UndoManager&)> act;
+    };
+    const Case cases[] = {
+        {"a value set in another cell",
+         [&](LineSeries&, UndoManager&) {
+             type_into_cell(2, 2, "5");
+             press_enter();
+         }},
+        {"another cell opened",
+         [&](LineSeries&, UndoManager&) {
+             click(cell_centre("##data_table_2d", 0, 3, 1));
+             ASSERT_TRUE(editor.editing());
+         }},
+        {"the value below it undone", [](LineSeries&, UndoManager& undo) { ASSERT_TRUE(undo.undo()); }},
+        {"an edit applied",
+         [](LineSeries& line, UndoManager& undo) {
+             const Series* slots[] = {&line};
+             ASSERT_EQ(apply_point_edit({&line}, *formula_choice("y + 1", false, slots), {}, &undo).changed, 1u);
+         }},
+        {"another series shown, then this one again",
+         [&](LineSeries&, UndoManager&) {
+             choose(*drawn, "##series_select", "other (Line, 4 pts)##s_1");
+             h.frames(2, [&] { draw(); });
+             choose(*drawn, "##series_select", "All Series (2)");
+         }},
+        {"the editor not drawn for a frame", [&](LineSeries&, UndoManager&) { h.frames(2, [] {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        Figure shown_figure{FigureConfig{800, 600}};
+        drawn = &shown_figure;
+        Axes& axes = shown_figure.subplot(1, 1, 1);
+        LineSeries& line = axes.line(xs, ys);
+        line.label("roll");
+        axes.line(xs, ys).label("other");
+        UndoManager undo;
+        editor = DataEditor{};
+        editor.set_undo_manager(&undo);
+        type_into_cell(0, 2, "7");
+        press_enter();
+        ASSERT_EQ(line.point_edits.size(), 1u);
+        type_into_cell(1, 2, "1,5");
+        press_enter();
+        const std::string refusal = "Not set: \"1,5\" is not a number";
+        h.frames(3, [&] { draw(); });  // it stays while nothing else happens
+        ASSERT_NE(shown().find(refusal), std::string::npos);
+
+        c.act(line, undo);
+        h.frames(2, [&] { draw(); });
+        EXPECT_EQ(shown().find(refusal), std::string::npos);
+        drawn = &figure;
+    }
+}
+
 // A live series is refilled with new samples: a value set by its place would not stay on
 // its sample, so the editor says so and takes none.
 TEST_F(DataEditorTest, ALiveSeriesTakesNoValueAndSaysWhy) {
