@@ -126,7 +126,7 @@ void note_unreadable(const Json* v, const char* key, const char* wanted, std::st
 std::optional<std::uint64_t> exact_index(const Json& object, const char* key, std::string& unreadable) {
     const Json* v = member(object, key);
     if (v != nullptr && v->is_number_unsigned()) return v->get<std::uint64_t>();
-    if (v != nullptr && v->is_number_integer() && v->get<std::int64_t>() >= 0)  // "-0"
+    if (v != nullptr && v->is_number_integer() && v->get<std::int64_t>() >= 0)  // only "-0"
         return static_cast<std::uint64_t>(v->get<std::int64_t>());
     note_unreadable(v, key, "a whole number from 0 to 18446744073709551615", unreadable);
     return std::nullopt;
