@@ -220,6 +220,9 @@ struct WorkspaceData {
     bool crosshair_enabled = false;
     bool tooltip_enabled = true;
     std::vector<MarkerData> markers;
+    // The markers whose record gives no point (an index not written as a whole number), left
+    // out of `markers`: each "<series label>: why". Never written.
+    std::vector<std::string> unreadable_markers;
     std::vector<FigureData> figures;
     std::size_t undo_count = 0;
     std::size_t redo_count = 0;

@@ -416,9 +416,15 @@ void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) 
             d.data_x = real(member(*m, "data_x"), 0.0);
             d.data_y = real(member(*m, "data_y"), 0.0);
             d.series_label = text(*m, "series_label");
-            d.point_index = whole<std::size_t>(*m, "point_index", 0);
+            std::string unreadable;
+            d.point_index = exact_index(*m, "point_index", unreadable).value_or(0);
             d.place = read_place(*m);
-            data.markers.push_back(std::move(d));
+            if (unreadable.empty()) {
+                data.markers.push_back(std::move(d));
+            } else {
+                const std::string name = d.series_label.empty() ? "an unnamed series" : d.series_label;
+                data.unreadable_markers.push_back(name + ": " + unreadable);
+            }
         }
         data.undo_count = whole<std::size_t>(doc, "undo_count", 0);
         data.redo_count = whole<std::size_t>(doc, "redo_count", 0);

@@ -269,6 +269,31 @@ TEST(WorkspaceCommands, DataMarkersComeBackOnTheirSeries) {
     EXPECT_EQ(w.ui.imgui->status_note, said);
     EXPECT_FALSE(w.ui.imgui->status_note_error);
     EXPECT_EQ(log.count("app: " + said), 1u);
+
+    // A marker whose point the file gives as anything but a whole number (one written with a
+    // fraction or an exponent too) is named with why, never put on another point; the others
+    // come back.
+    const std::string path = Workspace::default_path();
+    const std::string saved = test::read_bytes(path);
+    const std::string roll_point = "\"series_label\": \"roll\",\n        \"point_index\": 1,";
+    ASSERT_NE(saved.find(roll_point), std::string::npos) << saved;
+    const struct {
+        const char* written;
+        const char* read;
+    } cases[] = {{"1.0", "1.0"}, {"1e0", "1.0"}, {"1.5", "1.5"}, {"\"1\"", "\"1\""}, {"-1", "-1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string text = saved;
+        text.replace(text.find(roll_point), roll_point.size(),
+                     "\"series_label\": \"roll\",\n        \"point_index\": " + std::string(c.written) + ",");
+        test::write_bytes(path, text);
+        markers.clear();
+        ASSERT_TRUE(w.run("file.load_workspace"));
+        EXPECT_EQ(pins(), (Pins{{&other_altitude, &other, 3, 3.0f, 23.0f}}));
+        EXPECT_EQ(w.ui.imgui->status_note,
+                  said + "; data marker not put back on roll: its \"point_index\" is " + c.read +
+                      ", not a whole number from 0 to 18446744073709551615");
+    }
 }
 
 // Three lines in two figures, each with an edit as the user applies one (one undo step each):
