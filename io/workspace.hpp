@@ -19,12 +19,17 @@ public:
     static constexpr std::uint32_t format_version = 4;
 
     // Always valid JSON: strings escaped (control characters as \u00XX, bytes that are not
-    // UTF-8 as U+FFFD), non-finite numbers as null.
+    // UTF-8 as U+FFFD), non-finite numbers as null, except a typed value's infinities, which
+    // are the texts "Infinity" and "-Infinity" and read back as themselves.
     static std::string serialize_json(const WorkspaceData& data);
     // Fills `data` from a text of versions 1 to 4; what a version lacks, or a key that is
-    // missing or of the wrong kind, keeps its default. False, with `version` set, for a later
-    // version; false, with `data` untouched, for a text that is not a JSON object or nests
-    // deeper than max_json_depth.
+    // missing or of the wrong kind, keeps its default, except where a default would stand
+    // for what the user chose: a field an edit needs that is missing or not as the writer puts it
+    // (an index not written as a whole number, say) marks that edit `unreadable`, saying
+    // why, and a marker whose point is no whole number is named in `unreadable_markers`
+    // instead of `markers`. False, with `version` set, for a later version; false, with
+    // `data` untouched, for a text that is not a JSON object or nests deeper than
+    // max_json_depth.
     static bool deserialize_json(const std::string& json, WorkspaceData& data);
 
     // The value of the first member named `key` anywhere in a JSON text, in document order;

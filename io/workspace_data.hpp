@@ -80,11 +80,12 @@ struct WorkspaceData {
         std::string formula;
         bool to_x = false;
         std::vector<NamedSeriesData> named;
-        // A value typed in: the point's index among the points the edits before it give.
+        // A value typed in: the point's index among the points the edits before it give, and
+        // the value, a gap or an infinity as well.
         std::uint64_t point_index = 0;
         double point_value = 0.0;
-        // Why the file's record is no edit this run can take (an index that is not a whole
-        // number, say); empty when it reads. Never written.
+        // Why the file's record is no edit this run can take (an index not written as a whole
+        // number, a missing `to_x`, say); empty when it reads. Never written.
         std::string unreadable;
 
         bool operator==(const EditData&) const = default;
@@ -219,6 +220,9 @@ struct WorkspaceData {
     bool crosshair_enabled = false;
     bool tooltip_enabled = true;
     std::vector<MarkerData> markers;
+    // The markers whose record gives no point (an index not written as a whole number), left
+    // out of `markers`: each "<series label>: why". Never written.
+    std::vector<std::string> unreadable_markers;
     std::vector<FigureData> figures;
     std::size_t undo_count = 0;
     std::size_t redo_count = 0;

@@ -1,7 +1,9 @@
 // Reading of the workspace text: Workspace::deserialize_json and the single-value readers.
 // The text is parsed as JSON, so each value is read from the object it belongs to: no label,
 // however it is spelled, can stand in for a key.
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -91,22 +93,78 @@ Int whole(const Json& object, const char* key, Int fallback) {
     return static_cast<Int>(d);
 }
 
-// An index the file gives (a point, a formula's series): a whole number from 0 to 2^64 - 1,
-// exactly as written, else nothing; `unreadable` then says what stood there. An index is
-// never taken in part, clamped or defaulted: it would pick another point or series.
+// A value as the file gave it, for a reason: the JSON text of what was read, except that a
+// number read as a double that is whole is shown in plain digits: 9007199254740993.0 as
+// 9007199254740992.0 (the double it reads as), not 9.007199254740992e+15. Below 2^64 only a
+// fraction or an exponent makes a whole number a double, so it keeps a ".0"; beyond, an
+// integer too long for 64 bits is one as well and shows as written.
+std::string shown(const Json& v) {
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::floor(d) == d && std::fabs(d) < 1e21) {
+            char text[32];
+            const auto written = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
+            return std::string(text, written.ptr) + (std::fabs(d) < 18446744073709551616.0 ? ".0" : "");
+        }
+    }
+    return v.dump();
+}
+
+// Notes in `unreadable`, unless it already says why, that the member `key` holds what it
+// does (or is missing) where `wanted` belongs.
+void note_unreadable(const Json* v, const char* key, const char* wanted, std::string& unreadable) {
+    if (!unreadable.empty()) return;
+    const std::string stood = v != nullptr ? shown(*v) : std::string("missing");
+    unreadable = "its \"" + std::string(key) + "\" is " + stood + ", not " + wanted;
+}
+
+// An index the file gives (a point, a formula's series): a whole number from 0 to 2^64 - 1
+// written as one, else nothing; `unreadable` then says what stood there. An index is never
+// taken in part, clamped or defaulted: it would pick another point or series. One written
+// with a fraction or an exponent is none either: as a double, 9007199254740993.0 reads as
+// ...992 and 3.0000000000000001 as 3.
 std::optional<std::uint64_t> exact_index(const Json& object, const char* key, std::string& unreadable) {
     const Json* v = member(object, key);
     if (v != nullptr && v->is_number_unsigned()) return v->get<std::uint64_t>();
-    if (v != nullptr && v->is_number_integer() && v->get<std::int64_t>() >= 0)
+    if (v != nullptr && v->is_number_integer() && v->get<std::int64_t>() >= 0)  // only "-0"
         return static_cast<std::uint64_t>(v->get<std::int64_t>());
-    if (v != nullptr && v->is_number_float()) {
-        const double d = v->get<double>();
-        if (d >= 0.0 && d < 18446744073709551616.0 && std::floor(d) == d) return static_cast<std::uint64_t>(d);
-    }
-    if (unreadable.empty())
-        unreadable = "its \"" + std::string(key) + "\" is " + (v != nullptr ? v->dump() : std::string("missing")) +
-                     ", not a whole number from 0 to 18446744073709551615";
+    note_unreadable(v, key, "a whole number from 0 to 18446744073709551615", unreadable);
     return std::nullopt;
+}
+
+// A flag an edit needs (whether it writes x): true or false, never a default.
+std::optional<bool> exact_flag(const Json& object, const char* key, std::string& unreadable) {
+    const Json* v = member(object, key);
+    if (v != nullptr && v->is_boolean()) return v->get<bool>();
+    note_unreadable(v, key, "true or false", unreadable);
+    return std::nullopt;
+}
+
+// A value typed in, as the writer puts it: a number, null for a gap, or "Infinity" or
+// "-Infinity" (JSON has neither NaN nor infinities). Nothing else is one.
+std::optional<double> typed_value(const Json& object, const char* key, std::string& unreadable) {
+    const Json* v = member(object, key);
+    if (v != nullptr && v->is_number()) return v->get<double>();
+    if (v != nullptr && v->is_null()) return std::numeric_limits<double>::quiet_NaN();
+    if (v != nullptr && v->is_string()) {
+        const auto& text = v->get_ref<const std::string&>();
+        if (text == "Infinity") return std::numeric_limits<double>::infinity();
+        if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+    }
+    note_unreadable(v, key, "a number, null (a gap), \"Infinity\" or \"-Infinity\"", unreadable);
+    return std::nullopt;
+}
+
+// Where a formula's named series was among the file's figures: absent when none of the
+// three positions is given (the series was in no figure saved), else all three as indexes.
+std::optional<Data::SeriesPlace> exact_place(const Json& object, std::string& unreadable) {
+    const char* keys[] = {"figure_index", "axes_index", "series_index"};
+    if (std::ranges::none_of(keys, [&](const char* key) { return member(object, key) != nullptr; }))
+        return std::nullopt;
+    std::optional<std::uint64_t> at[3];
+    for (int i = 0; i < 3; ++i) at[i] = exact_index(object, keys[i], unreadable);
+    if (!at[0] || !at[1] || !at[2]) return std::nullopt;
+    return Data::SeriesPlace{*at[0], *at[1], *at[2]};
 }
 
 // The objects of array `key`; other elements are passed over.
@@ -138,7 +196,7 @@ Data::AxisData read_axis(const Json& a, std::uint32_t version, std::size_t posit
     return d;
 }
 
-// Where a marker's or a named series' series was, when all three positions are given.
+// Where a marker's series was, when all three positions are given.
 std::optional<Data::SeriesPlace> read_place(const Json& object);
 
 Data::EditData read_edit(const Json& e) {
@@ -160,18 +218,19 @@ Data::EditData read_edit(const Json& e) {
     d.params.fft_db = flag(p, "fft_db", defaults.fft_db);
     d.params.sample_rate = real(member(p, "sample_rate"), defaults.sample_rate);
     d.formula = text(e, "formula");
-    d.to_x = flag(e, "to_x", false);
+    // What a formula or a value writes, x or y, is read as written or the edit is not taken.
+    if (d.kind == "formula" || d.kind == "value")
+        d.to_x = exact_flag(e, "to_x", d.unreadable).value_or(false);
     if (d.kind == "value") {
         d.point_index = exact_index(e, "point_index", d.unreadable).value_or(0);
-        // A gap typed in is written as null (JSON has no NaN).
-        d.point_value = real(member(e, "point_value"), std::numeric_limits<double>::quiet_NaN());
+        d.point_value = typed_value(e, "point_value", d.unreadable).value_or(0.0);
     }
     for (const Json* n : objects(e, "named")) {
         Data::NamedSeriesData named;
         named.slot = exact_index(*n, "slot", d.unreadable).value_or(0);
         named.source = text(*n, "source");
         named.label = text(*n, "label");
-        named.place = read_place(*n);
+        named.place = exact_place(*n, d.unreadable);
         d.named.push_back(std::move(named));
     }
     return d;
@@ -357,9 +416,15 @@ void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) 
             d.data_x = real(member(*m, "data_x"), 0.0);
             d.data_y = real(member(*m, "data_y"), 0.0);
             d.series_label = text(*m, "series_label");
-            d.point_index = whole<std::size_t>(*m, "point_index", 0);
+            std::string unreadable;
+            d.point_index = exact_index(*m, "point_index", unreadable).value_or(0);
             d.place = read_place(*m);
-            data.markers.push_back(std::move(d));
+            if (unreadable.empty()) {
+                data.markers.push_back(std::move(d));
+            } else {
+                const std::string name = d.series_label.empty() ? "an unnamed series" : d.series_label;
+                data.unreadable_markers.push_back(name + ": " + unreadable);
+            }
         }
         data.undo_count = whole<std::size_t>(doc, "undo_count", 0);
         data.redo_count = whole<std::size_t>(doc, "redo_count", 0);

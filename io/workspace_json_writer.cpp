@@ -111,6 +111,13 @@ std::string number(double value) {
     const auto written = std::to_chars(text, text + sizeof text, value);
     return with_zero_sign(std::string(text, written.ptr));
 }
+// A value typed in, as typed: JSON has neither NaN nor infinities, so a gap is null and an
+// infinity the text "Infinity" or "-Infinity" (a text no earlier file has there).
+std::string typed_value(double value) {
+    if (std::isnan(value)) return "null";
+    if (std::isinf(value)) return value > 0.0 ? "\"Infinity\"" : "\"-Infinity\"";
+    return number(value);
+}
 template <typename Int>
 std::string integer(Int value) {
     return std::to_string(value);
@@ -231,7 +238,7 @@ void write_edits(Writer& w, const std::vector<Data::EditData>& edits) {
         if (e.kind == "value") {
             members.emplace_back("point_index", integer(e.point_index));
             members.emplace_back("to_x", boolean(e.to_x));
-            members.emplace_back("point_value", number(e.point_value));
+            members.emplace_back("point_value", typed_value(e.point_value));
             w.members(14, members, false);
             return;
         }

@@ -302,6 +302,135 @@ TEST(WorkspaceJson, SeriesEditsComeBackAsChosen) {
     EXPECT_EQ(old.figures[0].series[2].edits->front().kind, "sum");  // the load says it cannot
 }
 
+// A value typed in reads back as typed, bit for bit: an infinity (which JSON lacks) as a text
+// no earlier file has there, a gap as null, a negative zero with its sign, the largest and
+// the subnormal doubles to the last bit.
+TEST(WorkspaceJson, TypedValuesReadBackAsTyped) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char* written;
+    } cases[] = {
+        {inf, "\"Infinity\""},
+        {-inf, "\"-Infinity\""},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {-0.0, "-0.0"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {-std::numeric_limits<double>::denorm_min(), "-5e-324"},
+        {2.2250738585072009e-308, "2.225073858507201e-308"},  // the largest subnormal
+        {47.397742135, "47.397742135"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        for (const bool to_x : {false, true}) {
+            Data::EditData typed;
+            typed.kind = "value";
+            typed.description = "Set a value";
+            typed.to_x = to_x;
+            typed.point_index = 4;
+            typed.point_value = c.value;
+            Data d;
+            d.figures.emplace_back().series.emplace_back().edits = std::vector<Data::EditData>{typed};
+            const std::string text = Workspace::serialize_json(d);
+            EXPECT_NE(text.find("\"point_value\": " + std::string(c.written) + "\n"), std::string::npos) << text;
+            Data read;
+            ASSERT_TRUE(Workspace::deserialize_json(text, read));
+            const Data::EditData& back = read.figures.at(0).series.at(0).edits->at(0);
+            EXPECT_EQ(back.unreadable, "");
+            EXPECT_EQ(back.to_x, to_x);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(back.point_value), std::bit_cast<std::uint64_t>(c.value));
+        }
+    }
+}
+
+// A field an edit needs that is missing or not as the writer puts it makes that edit
+// unreadable, saying which and what stood there, never a default: a value's number (null is a
+// gap), whether it or a formula writes x, and every index (a point, a slot, a named series'
+// place), which must be written as a whole number: with a fraction or an exponent it is
+// none, even where it reads whole (9007199254740993.0 reads as ...992). The other edit of
+// the series reads.
+TEST(WorkspaceJson, AnEditFieldNotAsWrittenMakesThatEditUnreadable) {
+    const std::string sound_value = R"("point_index": 3, "to_x": true, "point_value": 2.5)";
+    const std::string sound_formula =
+        R"("to_x": false, "named": [{"slot": 0, "source": "", "label": "a", "figure_index": 0, "axes_index": 0, "series_index": 1}])";
+    const auto file = [](const std::string& value, const std::string& formula) {
+        return R"({"version": 4, "figures": [{"series": [{"name": "lat", "edits": [
+            {"kind": "value", "description": "typed", )" + value + R"(},
+            {"kind": "formula", "description": "formula", "formula": "y + s0_y", )" + formula + "}]}]}]}";
+    };
+    const std::string whole = ", not a whole number from 0 to 18446744073709551615";
+    const std::string number = R"(, not a number, null (a gap), "Infinity" or "-Infinity")";
+    const std::string flag = ", not true or false";
+    const struct {
+        std::string value;    // the value edit's members
+        std::string formula;  // the formula edit's members
+        std::string why;      // of the one edit unreadable, empty when both read
+    } cases[] = {
+        {sound_value, sound_formula, ""},
+        {R"("point_index": 3, "to_x": true, "point_value": null)", sound_formula, ""},
+        {R"("point_index": 3, "to_x": true, "point_value": "-Infinity")", sound_formula, ""},
+        {sound_value, R"("to_x": true, "named": [{"slot": 0, "source": "", "label": "a"}])", ""},
+        {R"("point_index": 3, "to_x": true)", sound_formula, R"(its "point_value" is missing)" + number},
+        {R"("point_index": 3, "to_x": true, "point_value": "2.5")", sound_formula, R"(its "point_value" is "2.5")" + number},
+        {R"("point_index": 3, "to_x": true, "point_value": "inf")", sound_formula, R"(its "point_value" is "inf")" + number},
+        {R"("point_index": 3, "to_x": true, "point_value": true)", sound_formula, R"(its "point_value" is true)" + number},
+        {R"("point_index": 3, "to_x": true, "point_value": [2.5])", sound_formula, R"(its "point_value" is [2.5])" + number},
+        {R"("point_index": 3, "point_value": 2.5)", sound_formula, R"(its "to_x" is missing)" + flag},
+        {R"("point_index": 3, "to_x": 1, "point_value": 2.5)", sound_formula, R"(its "to_x" is 1)" + flag},
+        {R"("point_index": 3, "to_x": "true", "point_value": 2.5)", sound_formula, R"(its "to_x" is "true")" + flag},
+        {R"("point_index": 3, "to_x": null, "point_value": 2.5)", sound_formula, R"(its "to_x" is null)" + flag},
+        {R"("to_x": true, "point_value": 2.5)", sound_formula, R"(its "point_index" is missing)" + whole},
+        {R"("point_index": 3.0, "to_x": true, "point_value": 2.5)", sound_formula, R"(its "point_index" is 3.0)" + whole},
+        {R"("point_index": 3e0, "to_x": true, "point_value": 2.5)", sound_formula, R"(its "point_index" is 3.0)" + whole},
+        {R"("point_index": 3E+0, "to_x": true, "point_value": 2.5)", sound_formula, R"(its "point_index" is 3.0)" + whole},
+        {R"("point_index": 30e-1, "to_x": true, "point_value": 2.5)", sound_formula, R"(its "point_index" is 3.0)" + whole},
+        {R"("point_index": 3.0000000000000001, "to_x": true, "point_value": 2.5)", sound_formula,
+         R"(its "point_index" is 3.0)" + whole},
+        {R"("point_index": 9007199254740993.0, "to_x": true, "point_value": 2.5)", sound_formula,
+         R"(its "point_index" is 9007199254740992.0)" + whole},
+        {sound_value, R"("to_x": false, "named": [{"slot": 0.0, "source": "", "label": "a"}])",
+         R"(its "slot" is 0.0)" + whole},
+        {sound_value, R"("to_x": false, "named": [{"slot": 0e0, "source": "", "label": "a"}])",
+         R"(its "slot" is 0.0)" + whole},
+        {sound_value,
+         R"("to_x": false, "named": [{"slot": 0, "source": "", "label": "a", "figure_index": 0, "axes_index": 1e0, "series_index": 1}])",
+         R"(its "axes_index" is 1.0)" + whole},
+        {sound_value,
+         R"("to_x": false, "named": [{"slot": 0, "source": "", "label": "a", "figure_index": 0.0, "axes_index": 0, "series_index": 1}])",
+         R"(its "figure_index" is 0.0)" + whole},
+        {sound_value, R"("to_x": false, "named": [{"slot": 0, "source": "", "label": "a", "figure_index": 0, "axes_index": 0}])",
+         R"(its "series_index" is missing)" + whole},
+        {sound_value,
+         R"("to_x": false, "named": [{"slot": 0, "source": "", "label": "a", "figure_index": "0", "axes_index": 0, "series_index": 1}])",
+         R"(its "figure_index" is "0")" + whole},
+        {sound_value, R"("named": [])", R"(its "to_x" is missing)" + flag},
+        {sound_value, R"("to_x": 0, "named": [])", R"(its "to_x" is 0)" + flag},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value + " / " + c.formula);
+        Data read;
+        ASSERT_TRUE(Workspace::deserialize_json(file(c.value, c.formula), read));
+        ASSERT_EQ(read.figures.size(), 1u);
+        ASSERT_EQ(read.figures[0].series.size(), 1u);
+        EXPECT_EQ(read.figures[0].series[0].name, "lat");
+        ASSERT_TRUE(read.figures[0].series[0].edits.has_value());
+        const std::vector<Data::EditData>& edits = *read.figures[0].series[0].edits;
+        ASSERT_EQ(edits.size(), 2u);
+        // The edit at fault is the one whose members the case changed.
+        const bool formula_changed = c.formula != sound_formula;
+        EXPECT_EQ(edits[0].unreadable, formula_changed ? "" : c.why);
+        EXPECT_EQ(edits[1].unreadable, formula_changed ? c.why : "");
+        if (formula_changed || c.why.empty()) {
+            EXPECT_EQ(edits[0].point_index, 3u);
+            EXPECT_TRUE(edits[0].to_x);
+        }
+        if (!formula_changed) {
+            ASSERT_EQ(edits[1].named.size(), 1u);
+            EXPECT_EQ(edits[1].named[0].place, (Data::SeriesPlace{0, 0, 1}));
+        }
+    }
+}
+
 TEST(WorkspaceJson, AFileWithoutTheLegendFlagShowsTheLegend) {
     std::string text = Workspace::serialize_json(filled_record());
     const std::string member = "\"legend_visible\": false,";
@@ -351,6 +480,10 @@ TEST(WorkspaceJson, TextIsValidJsonForPython) {
     d.figures[0].axes[0].x_min = std::nanf("");
     d.figures[0].series[0].dash_pattern = {-std::numeric_limits<float>::infinity()};
     d.figures[1].title = "bad utf-8 \xC3 \xFF\xFE end";
+    Data::EditData typed;
+    typed.kind = "value";
+    typed.point_value = -std::numeric_limits<double>::infinity();
+    d.figures[0].series[0].edits->push_back(typed);
     test::TempDir dir;
     test::write_bytes(dir.file("w.json"), Workspace::serialize_json(d));
     // Python's parser, refusing NaN and Infinity, which JSON does not have.
@@ -369,6 +502,7 @@ TEST(WorkspaceJson, TextIsValidJsonForPython) {
         "assert edits[0]['named'][1] == {'slot': 3, 'source': '', 'label': 'tab\\tline\\nreturn\\r "
         "bell\\x07 unit\\x1f del\\x7f', 'figure_index': 1, 'axes_index': 0, 'series_index': 2}\n"
         "assert edits[1]['params']['sample_rate'] == 250.5 and edits[1]['params']['fft_db']\n"
+        "assert edits[2]['point_value'] == '-Infinity'\n"
         "assert 'edits' not in doc['figures'][0]['series'][1]\n"
         "layout = doc['split_layout']\n"
         "assert layout['active_pane'] == 1\n"

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,12 @@ class UndoManager;
 namespace quorvel::ui {
 
 // The inspector's data page: the points of a figure's series as scrolling tables, with
-// single values editable in place (click a cell, type, Enter). A value typed into a line or
-// scatter series is a step of its history (a `PointEdit` of kind Value): later edits apply on
-// top of it, undo takes it off, and a view that refills the series keeps it. A series fed
-// live refuses it, saying why. Keeps indices of the chosen axes, and the series being edited
-// by identity, so it survives figures changing under it. Main thread, inside a frame.
+// single values editable in place (click a cell, type, Enter; Enter on the value the cell
+// held changes and records nothing). A value typed into a line or scatter series is a step
+// of its history (a `PointEdit` of kind Value): later edits apply on top of it, undo takes
+// it off, and a view that refills the series keeps it. A series fed live refuses it, saying
+// why. Keeps indices of the chosen axes, and the series being edited by identity, so it
+// survives figures changing under it. Main thread, inside a frame.
 class DataEditor {
 public:
     // With an undo manager each value typed is one undo step.
@@ -60,6 +63,21 @@ private:
     // Sets one value as a step of the series' history (see the class comment).
     void set_value(Series& series, int column, std::size_t row, double value);
 
+    // Why the last value typed was not set, shown under its series' table while it still
+    // speaks of what the table shows: a value set, another cell opened, the table not drawn
+    // for a frame (another series, figure or page shown) or the series' points changed by
+    // another step (an undo, an edit) take it away.
+    struct Refusal {
+        std::string why;
+        Checked<const Series> series;
+        std::vector<std::uint64_t> edits;  // the ids of the series' history then
+        std::size_t points = 0;
+        int drawn_frame = 0;  // the last frame that showed it
+    };
+    void refuse(const Series& series, std::string why);
+    // The refusal to show under this series' table this frame, if any; a stale one is dropped.
+    const std::string* refusal_for(const Series& series);
+
     int selected_axes_ = -1;
     int selected_series_ = -1;
     const Series* highlighted_series_ = nullptr;
@@ -68,8 +86,7 @@ private:
     int edit_row_ = -1;
     int edit_col_ = -1;
     Checked<const Series> edit_series_;
-    std::string refusal_;  // why the last value typed was not set; shown under its table
-    Checked<const Series> refused_series_;
+    std::optional<Refusal> refusal_;
     UndoManager* undo_ = nullptr;
     std::function<std::vector<Figure*>()> reachable_;
     Figure* figure_ = nullptr;  // the figure being drawn, this frame only

@@ -1,7 +1,10 @@
 // The data editor's tables: editable point tables and the read-only surface grid.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -94,16 +97,46 @@ std::string_view trimmed(std::string_view text) {
 
 int clipper_rows(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
 
+// Whether a value typed is the one the cell held: the same double bit for bit (so 0 is not
+// -0), or a gap for a gap.
+bool same_value(double typed, double held) {
+    if (std::isnan(typed) && std::isnan(held)) return true;
+    return std::bit_cast<std::uint64_t>(typed) == std::bit_cast<std::uint64_t>(held);
+}
+
+std::vector<std::uint64_t> edit_ids(const Series& series) {
+    std::vector<std::uint64_t> ids;
+    ids.reserve(series.point_edits.size());
+    for (const PointEdit& edit : series.point_edits) ids.push_back(edit.id);
+    return ids;
+}
+
 }  // namespace
 
+void DataEditor::refuse(const Series& series, std::string why) {
+    refusal_ = Refusal{std::move(why), &series, edit_ids(series), point_count(series),
+                       ImGui::GetFrameCount()};
+}
+
+const std::string* DataEditor::refusal_for(const Series& series) {
+    if (!refusal_ || !refusal_->series.is(&series)) return nullptr;
+    const bool stale = refusal_->drawn_frame + 1 < ImGui::GetFrameCount() ||
+                       refusal_->points != point_count(series) || refusal_->edits != edit_ids(series);
+    if (stale) {
+        refusal_.reset();
+        return nullptr;
+    }
+    refusal_->drawn_frame = ImGui::GetFrameCount();
+    return &refusal_->why;
+}
+
 void DataEditor::set_value(Series& series, int column, std::size_t row, double value) {
-    refusal_.clear();
-    refused_series_ = &series;
+    refusal_.reset();
     const std::vector<double>* x = nullptr;
     const std::vector<double>* y = nullptr;
     if (point_arrays(&series, x, y)) {
         if (series.streams) {
-            refusal_ = "Not set: a live series is refilled with new samples, so a value cannot stay on its point";
+            refuse(series, "Not set: a live series is refilled with new samples, so a value cannot stay on its point");
             return;
         }
         PointEdit edit;
@@ -117,8 +150,8 @@ void DataEditor::set_value(Series& series, int column, std::size_t row, double v
             reachable_ ? reachable_ : (figure_ != nullptr ? figure_alone(*figure_) : ReachableFigures{});
         const EditApplied applied = apply_point_edit({&series}, edit, reach, undo_);
         if (!applied) {
-            refusal_ = "Not set: " + applied.refusal;
-            QUORVEL_LOG_WARN("data_editor", "{}: {}", edit.description, refusal_);
+            refuse(series, "Not set: " + applied.refusal);
+            QUORVEL_LOG_WARN("data_editor", "{}: {}", edit.description, refusal_->why);
         }
         return;
     }
@@ -166,8 +199,7 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
                 value = parsed;
             }
             if (read != 0 && read == text.size()) return true;
-            refusal_ = "Not set: \"" + std::string(text) + "\" is not a number";
-            refused_series_ = &series;
+            refuse(series, "Not set: \"" + std::string(text) + "\" is not a number");
             return false;
         }
         if (ImGui::IsItemDeactivated()) editing_ = false;  // focus lost: nothing is written
@@ -186,7 +218,7 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
         }
         editing_ = true;
         edit_focus_pending_ = true;
-        refusal_.clear();
+        refusal_.reset();
         edit_row_ = static_cast<int>(row);
         edit_col_ = column;
         edit_series_ = &series;
@@ -238,9 +270,9 @@ void DataEditor::draw_point_table(Series& series, int series_index, const char* 
                            "Live data: new samples replace these points, so no value can be set here.");
         ImGui::PopTextWrapPos();
         widgets::small_spacing();
-    } else if (!refusal_.empty() && refused_series_.is(&series)) {
+    } else if (const std::string* refusal = refusal_for(series)) {
         ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextColored(to_vec4(theme().error), "%s", refusal_.c_str());
+        ImGui::TextColored(to_vec4(theme().error), "%s", refusal->c_str());
         ImGui::PopTextWrapPos();
         widgets::small_spacing();
     }
@@ -272,10 +304,13 @@ void DataEditor::draw_point_table(Series& series, int series_index, const char* 
             }
             for (std::size_t c = 0; c < column_count; ++c) {
                 ImGui::TableSetColumnIndex(static_cast<int>(c) + 1);
-                double value = cell_value(c, row);
-                if (value_cell(series, series_index, row, static_cast<int>(c), cell_ids[c], value,
-                               single_precision, !series.streams))
-                    set_value(series, static_cast<int>(c), row, value);
+                const double held = cell_value(c, row);
+                double typed = held;
+                // Enter on the value the cell held is no step: nothing changes, nothing to undo.
+                if (value_cell(series, series_index, row, static_cast<int>(c), cell_ids[c], typed,
+                               single_precision, !series.streams) &&
+                    !same_value(typed, held))
+                    set_value(series, static_cast<int>(c), row, typed);
             }
             ImGui::PopID();
         }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,49 @@ TEST_F(DataEditorTest, EnterOnAnUnchangedCellKeepsTheExactValue) {
     press_enter();
     EXPECT_FALSE(editor.editing());
     EXPECT_EQ(line.x, widened(times));
+}
+
+// Enter on the value a cell held, untouched or typed again, is no step: the series, its
+// history and the undo list stay as they were. Bit for bit: a gap typed as a gap is the
+// same, a zero typed over a negative zero is not.
+TEST_F(DataEditorTest, EnterOnTheValueTheCellHeldRecordsNothing) {
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        int row;
+        int column;
+        const char* typed;  // null: Enter on the text the cell opened with
+        bool changes;
+    } cases[] = {
+        {0, 2, nullptr, false}, {1, 2, nullptr, false}, {2, 2, nullptr, false}, {3, 1, nullptr, false},
+        {0, 2, "10", false},    {0, 2, " 1e1 ", false}, {2, 2, "nan", false},   {3, 1, "1710773367.25", false},
+        {1, 2, "0", true},      {0, 2, "10.000000000000002", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << ", " << c.column << ": " << (c.typed ? c.typed : "as opened"));
+        Figure shown_figure{FigureConfig{800, 600}};
+        drawn = &shown_figure;
+        const std::vector<double> x{0, 1, 2, 1710773367.25}, y{10, -0.0, gap, 13};
+        LineSeries& line = shown_figure.subplot(1, 1, 1).line(x, y);
+        line.dirty = false;
+        UndoManager undo;
+        editor = DataEditor{};
+        editor.set_undo_manager(&undo);
+        const ImVec2 at = cell_centre("##data_table_2d", 0, c.row, c.column);
+        ASSERT_GE(at.x, 0.0f);
+        click(at);
+        ASSERT_TRUE(editor.editing());
+        h.frames(2, [&] { draw(); });
+        if (c.typed != nullptr) h.type_text(c.typed);
+        h.frame([&] { draw(); });
+        press_enter();
+        EXPECT_FALSE(editor.editing());
+        EXPECT_EQ(undo.undo_count(), c.changes ? 1u : 0u);
+        EXPECT_EQ(line.point_edits.size(), c.changes ? 1u : 0u);
+        EXPECT_EQ(line.dirty, c.changes);
+        EXPECT_EQ(line.x, x);
+        EXPECT_EQ(shown().find("Not set"), std::string::npos);
+        drawn = &figure;
+    }
 }
 
 TEST_F(DataEditorTest, TextWithoutANumberClosesTheCellAndChangesNothing) {
@@ -384,6 +428,66 @@ TEST_F(DataEditorTest, ATypedValueIsAStepOfTheSeriesHistory) {
         c.act(line, undo);
         EXPECT_EQ(line.y, c.shown);
         EXPECT_EQ(line.x, x);
+        drawn = &figure;
+    }
+}
+
+// A refusal stays under its table while it speaks of what the table shows, and goes once
+// the user moved on: a value set, another cell opened, the series' points changed by another
+// step, another series shown, or the editor not drawn for a while.
+TEST_F(DataEditorTest, ARefusalGoesOnceTheUserMovesOn) {
+    struct Case {
+        const char* then;
+        std::function<void(LineSeries&, UndoManager&)> act;
+    };
+    const Case cases[] = {
+        {"a value set in another cell",
+         [&](LineSeries&, UndoManager&) {
+             type_into_cell(2, 2, "5");
+             press_enter();
+         }},
+        {"another cell opened",
+         [&](LineSeries&, UndoManager&) {
+             click(cell_centre("##data_table_2d", 0, 3, 1));
+             ASSERT_TRUE(editor.editing());
+         }},
+        {"the value below it undone", [](LineSeries&, UndoManager& undo) { ASSERT_TRUE(undo.undo()); }},
+        {"an edit applied",
+         [](LineSeries& line, UndoManager& undo) {
+             const Series* slots[] = {&line};
+             ASSERT_EQ(apply_point_edit({&line}, *formula_choice("y + 1", false, slots), {}, &undo).changed, 1u);
+         }},
+        {"another series shown, then this one again",
+         [&](LineSeries&, UndoManager&) {
+             choose(*drawn, "##series_select", "other (Line, 4 pts)##s_1");
+             h.frames(2, [&] { draw(); });
+             choose(*drawn, "##series_select", "All Series (2)");
+         }},
+        {"the editor not drawn for a frame", [&](LineSeries&, UndoManager&) { h.frames(2, [] {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        Figure shown_figure{FigureConfig{800, 600}};
+        drawn = &shown_figure;
+        Axes& axes = shown_figure.subplot(1, 1, 1);
+        LineSeries& line = axes.line(xs, ys);
+        line.label("roll");
+        axes.line(xs, ys).label("other");
+        UndoManager undo;
+        editor = DataEditor{};
+        editor.set_undo_manager(&undo);
+        type_into_cell(0, 2, "7");
+        press_enter();
+        ASSERT_EQ(line.point_edits.size(), 1u);
+        type_into_cell(1, 2, "1,5");
+        press_enter();
+        const std::string refusal = "Not set: \"1,5\" is not a number";
+        h.frames(3, [&] { draw(); });  // it stays while nothing else happens
+        ASSERT_NE(shown().find(refusal), std::string::npos);
+
+        c.act(line, undo);
+        h.frames(2, [&] { draw(); });
+        EXPECT_EQ(shown().find(refusal), std::string::npos);
         drawn = &figure;
     }
 }

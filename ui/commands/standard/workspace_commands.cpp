@@ -490,6 +490,8 @@ bool load_workspace(const CommandScope& scope, std::string* failure) {
         parts.push_back(std::to_string(markers_missed) +
                         (markers_missed == 1 ? " data marker" : " data markers") +
                         " not put back, no such point of " + marker_series);
+    for (const std::string& failed : data.unreadable_markers)
+        parts.push_back("data marker not put back on " + failed);
     if (!parts.empty()) {
         std::string text = "Workspace loaded";
         for (const std::string& part : parts) text += "; " + part;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <span>
 #include <memory>
@@ -266,6 +269,31 @@ TEST(WorkspaceCommands, DataMarkersComeBackOnTheirSeries) {
     EXPECT_EQ(w.ui.imgui->status_note, said);
     EXPECT_FALSE(w.ui.imgui->status_note_error);
     EXPECT_EQ(log.count("app: " + said), 1u);
+
+    // A marker whose point the file gives as anything but a whole number (one written with a
+    // fraction or an exponent too) is named with why, never put on another point; the others
+    // come back.
+    const std::string path = Workspace::default_path();
+    const std::string saved = test::read_bytes(path);
+    const std::string roll_point = "\"series_label\": \"roll\",\n        \"point_index\": 1,";
+    ASSERT_NE(saved.find(roll_point), std::string::npos) << saved;
+    const struct {
+        const char* written;
+        const char* read;
+    } cases[] = {{"1.0", "1.0"}, {"1e0", "1.0"}, {"1.5", "1.5"}, {"\"1\"", "\"1\""}, {"-1", "-1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string text = saved;
+        text.replace(text.find(roll_point), roll_point.size(),
+                     "\"series_label\": \"roll\",\n        \"point_index\": " + std::string(c.written) + ",");
+        test::write_bytes(path, text);
+        markers.clear();
+        ASSERT_TRUE(w.run("file.load_workspace"));
+        EXPECT_EQ(pins(), (Pins{{&other_altitude, &other, 3, 3.0f, 23.0f}}));
+        EXPECT_EQ(w.ui.imgui->status_note,
+                  said + "; data marker not put back on roll: its \"point_index\" is " + c.read +
+                      ", not a whole number from 0 to 18446744073709551615");
+    }
 }
 
 // Three lines in two figures, each with an edit as the user applies one (one undo step each):
@@ -404,20 +432,27 @@ TEST(WorkspaceCommands, AValueTypedInComesBackWithTheWorkspace) {
     ASSERT_TRUE(w.run("edit.undo"));
     EXPECT_EQ(line.y, lat);
 
-    // A point the file gives as anything but a whole number is no point: never read as 0.
+    // A point the file gives as anything but a whole number is no point: never read as 0. One
+    // written with a fraction or an exponent is none either, even where it reads whole.
     const std::string path = Workspace::default_path();
     const std::string saved = test::read_bytes(path);
     const std::string index = "\"point_index\": 1,";
     ASSERT_NE(saved.find(index), std::string::npos) << saved;
-    for (const char* written : {"-5", "\"1\"", "1.5", "null"}) {
-        SCOPED_TRACE(written);
+    const struct {
+        const char* written;
+        const char* read;
+    } cases[] = {{"-5", "-5"},    {"\"1\"", "\"1\""}, {"1.5", "1.5"}, {"null", "null"},
+                 {"1.0", "1.0"},  {"1e0", "1.0"},     {"10E-1", "1.0"}, {"1.0000000000000001", "1.0"},
+                 {"9007199254740993.0", "9007199254740992.0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
         std::string text = saved;
-        text.replace(text.find(index), index.size(), "\"point_index\": " + std::string(written) + ",");
+        text.replace(text.find(index), index.size(), "\"point_index\": " + std::string(c.written) + ",");
         test::write_bytes(path, text);
         ASSERT_TRUE(w.run("file.load_workspace"));
         EXPECT_EQ(w.ui.imgui->status_note,
                   "Workspace loaded; edits not put back on lat: 'Set y of point 1 to 47.397742183' "
-                  "cannot be read: its \"point_index\" is " + std::string(written) +
+                  "cannot be read: its \"point_index\" is " + std::string(c.read) +
                       ", not a whole number from 0 to 18446744073709551615");
         EXPECT_EQ(line.y, lat);
         EXPECT_TRUE(series->point_edits.empty());
@@ -462,6 +497,127 @@ TEST(WorkspaceCommands, UndoOfALoadGivesBackAFormulaWhoseSeriesIsGone) {
     EXPECT_EQ(lines.line(lines.amps).y, negated);
     ASSERT_TRUE(w.run("edit.undo"));
     EXPECT_EQ(lines.line(lines.amps).y, shown);
+}
+
+// A value typed in comes back as typed through the file, bit for bit, and so does what a
+// Normalize after it makes of the line: an infinity (no longer a gap), a gap, a negative zero,
+// the largest and a subnormal double, in y or in x.
+TEST(WorkspaceCommands, ATypedValueUnderANormalizeComesBackBitForBit) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        bool to_x;
+    } cases[] = {{inf, false},  {-inf, false}, {std::numeric_limits<double>::quiet_NaN(), false},
+                 {-0.0, false}, {1.7976931348623157e308, false}, {4.9e-324, false},
+                 {inf, true},   {-2.2250738585072009e-308, true}};
+    const auto bits = [](const std::vector<double>& values) {
+        std::vector<std::uint64_t> out;
+        for (const double v : values) out.push_back(std::bit_cast<std::uint64_t>(v));
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << (c.to_x ? " in x" : " in y"));
+        TempDir home;
+        ScopedEnv env("HOME", home.path().c_str());
+        WorkspaceWindow w;
+        std::vector<double> time, roll;
+        for (int i = 0; i < 30; ++i) {
+            time.push_back(1710773367.0 + 0.004 * i);
+            roll.push_back(0.1 * std::sin(0.3 * i));
+        }
+        Series* series = &w.plot->line(time, roll).label("roll");
+        PointEdit typed;
+        typed.id = next_point_edit_id();
+        typed.kind = PointEdit::Kind::Value;
+        typed.description = "Set a value of point 7";
+        typed.to_x = c.to_x;
+        typed.point_index = 7;
+        typed.point_value = c.value;
+        ASSERT_EQ(apply_point_edit({series}, typed, {}, &w.ui.undo_mgr).changed, 1u);
+        ASSERT_EQ(apply_point_edit({series}, *transform_choice("Normalize"), {}, &w.ui.undo_mgr).changed, 1u);
+        const auto& line = *dynamic_cast<const LineSeries*>(series);
+        const std::vector<double> x = line.x, y = line.y;
+        ASSERT_TRUE(w.run("file.save_workspace"));
+        for (int step = 0; step < 2; ++step) ASSERT_TRUE(w.run("edit.undo"));
+        ASSERT_EQ(line.y, roll);
+
+        ASSERT_TRUE(w.run("file.load_workspace"));
+        EXPECT_EQ(w.ui.imgui->status_note, "Workspace loaded; edits put back on roll");
+        ASSERT_EQ(series->point_edits.size(), 2u);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(series->point_edits[0].point_value),
+                  std::bit_cast<std::uint64_t>(c.value));
+        EXPECT_EQ(bits(line.x), bits(x));
+        EXPECT_EQ(bits(line.y), bits(y));
+    }
+}
+
+// A typed value's record missing its number or its axis, or holding something else there (a
+// text, a number for a flag), and a formula's without its axis, are not read as a default:
+// that series' edits are not put back, named with why; the other series' edits load.
+TEST(WorkspaceCommands, AnEditRecordWithAFieldMissingOrMistypedIsNamedAndTheOthersLoad) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    EditedLines lines(w);
+    const std::vector<double> lat{47.397742135, 47.3977421, 47.39774};
+    Series* series = &w.plot->line(lines.time, lat).label("lat");
+    PointEdit typed;
+    typed.id = next_point_edit_id();
+    typed.kind = PointEdit::Kind::Value;
+    typed.description = "Set y of point 1 to 47.397742183";
+    typed.point_index = 1;
+    typed.point_value = 47.397742183;
+    ASSERT_EQ(apply_point_edit({series}, typed, {}, &w.ui.undo_mgr).changed, 1u);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    for (int step = 0; step < 4; ++step) ASSERT_TRUE(w.run("edit.undo"));
+    lines.expect_raw();
+
+    const std::string path = Workspace::default_path();
+    const std::string saved = test::read_bytes(path);
+    const std::string gap = ",\n              ";  // between an edit's members
+    const std::string value_record =
+        "\"point_index\": 1" + gap + "\"to_x\": false" + gap + "\"point_value\": 47.397742183\n";
+    const std::string formula_record = "\"formula\": \"y - s0_y\"" + gap + "\"to_x\": false,";
+    ASSERT_NE(saved.find(value_record), std::string::npos) << saved;
+    ASSERT_NE(saved.find(formula_record), std::string::npos) << saved;
+    const std::string value_why = "lat: 'Set y of point 1 to 47.397742183' cannot be read: ";
+    const std::string number = ", not a number, null (a gap), \"Infinity\" or \"-Infinity\"";
+    const struct {
+        std::string record;  // as saved
+        std::string written;
+        std::string why;
+        std::string put_back;
+    } cases[] = {
+        {value_record, "\"point_index\": 1" + gap + "\"to_x\": false\n",
+         value_why + "its \"point_value\" is missing" + number, "volts, amps, temp"},
+        {value_record, "\"point_index\": 1" + gap + "\"to_x\": false" + gap + "\"point_value\": \"47.397742183\"\n",
+         value_why + "its \"point_value\" is \"47.397742183\"" + number, "volts, amps, temp"},
+        {value_record, "\"point_index\": 1" + gap + "\"to_x\": false" + gap + "\"point_value\": {}\n",
+         value_why + "its \"point_value\" is {}" + number, "volts, amps, temp"},
+        {value_record, "\"point_index\": 1" + gap + "\"point_value\": 47.397742183\n",
+         value_why + "its \"to_x\" is missing, not true or false", "volts, amps, temp"},
+        {value_record, "\"point_index\": 1" + gap + "\"to_x\": 0" + gap + "\"point_value\": 47.397742183\n",
+         value_why + "its \"to_x\" is 0, not true or false", "volts, amps, temp"},
+        {formula_record, "\"formula\": \"y - s0_y\",",
+         "amps: 'y - s0_y' cannot be read: its \"to_x\" is missing, not true or false", "volts, lat, temp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string text = saved;
+        text.replace(text.find(c.record), c.record.size(), c.written);
+        test::write_bytes(path, text);
+        ASSERT_TRUE(w.run("file.load_workspace"));
+        EXPECT_EQ(w.ui.imgui->status_note,
+                  "Workspace loaded; edits not put back on " + c.why + "; edits put back on " + c.put_back);
+        const bool lat_refused = c.record == value_record;
+        EXPECT_EQ(series->point_edits.size(), lat_refused ? 0u : 1u);
+        EXPECT_EQ(lines.amps->point_edits.size(), lat_refused ? 1u : 0u);
+        EXPECT_EQ(lines.volts->point_edits.size(), 1u);
+        EXPECT_EQ(lines.temp->point_edits.size(), 1u);
+        ASSERT_TRUE(w.run("edit.undo"));
+        lines.expect_raw();
+        EXPECT_TRUE(series->point_edits.empty());
+    }
 }
 
 // What the file's edits cannot be in this run (a transform not registered, a named series in
@@ -543,10 +699,12 @@ TEST(WorkspaceCommands, AFormulaSlotItsTextDoesNotReadIsNotPutBack) {
         {"4294967296", "'y - s0_y' names s4294967296" + not_read},                      // 2^32
         {"10000000", "'y - s0_y' names s10000000" + not_read},
         {"1", "'y - s0_y' names s1" + not_read},
-        {"18446744073709551616", "'y - s0_y' cannot be read: its \"slot\" is 1.8446744073709552e+19" + not_whole},
+        {"18446744073709551616", "'y - s0_y' cannot be read: its \"slot\" is 18446744073709551616" + not_whole},
         {"1e308", "'y - s0_y' cannot be read: its \"slot\" is 1e+308" + not_whole},
         {"-1", "'y - s0_y' cannot be read: its \"slot\" is -1" + not_whole},
         {"0.9", "'y - s0_y' cannot be read: its \"slot\" is 0.9" + not_whole},
+        {"0.0", "'y - s0_y' cannot be read: its \"slot\" is 0.0" + not_whole},
+        {"0e0", "'y - s0_y' cannot be read: its \"slot\" is 0.0" + not_whole},
         {"\"0\"", "'y - s0_y' cannot be read: its \"slot\" is \"0\"" + not_whole},
         {"null", "'y - s0_y' cannot be read: its \"slot\" is null" + not_whole},
         {"true", "'y - s0_y' cannot be read: its \"slot\" is true" + not_whole},
