@@ -345,26 +345,40 @@ void Px4CanvasSync::keep_deleted(const std::string& row_key, const std::string& 
     plot_manager_.remove_field(index);
 }
 
-bool Px4CanvasSync::take_back_line(std::unique_ptr<Series>& line, std::size_t position) {
+std::optional<std::string> Px4CanvasSync::plotted_label(const std::string& source) const {
+    const std::size_t index = plot_manager_.find_field(source);
+    if (index < plot_manager_.fields().size()) return plot_manager_.fields()[index].label;
+    for (const AutoPlotGroup& group : auto_plot_groups)
+        for (const AutoPlotSeries& series : group.series)
+            if (preset_source(group, series) == source) return series.label;
+    return std::nullopt;
+}
+
+Figure::SeriesReturn Px4CanvasSync::take_back_line(std::unique_ptr<Series>& line, std::size_t position) {
+    using Answer = Figure::SeriesReturn::Answer;
+    // Given back before a sync saw it leave: its entry is still plotted for it, in its axes.
+    for (const DrawnRow& row : drawn_)
+        for (const DrawnLine& drawn : row.lines)
+            if (drawn.line.is(line.get())) return {};
+    // Plotted again since its delete, by a line of its own: the line deleted stays out, whatever
+    // delete of that line undo kept last.
+    if (const std::optional<std::string> label = plotted_label(line->data_source))
+        return {Answer::Refused, *label + " is plotted again"};
     const auto found = deleted_.find(line->data_source);
-    if (found == deleted_.end()) return false;
+    if (found == deleted_.end()) return {};
     DeletedLine& deleted = found->second;
     if (deleted.field) {
-        if (!plot_manager_.restore_field(*deleted.field, deleted.position)) return false;
+        plot_manager_.restore_field(*deleted.field, deleted.position);  // not plotted: see above
     } else {
         AutoPlotGroup* group = group_of(deleted.row_key);
-        if (group == nullptr) return false;
+        if (group == nullptr) return {};
         auto& lines = group->series;
-        const bool plotted = std::any_of(lines.begin(), lines.end(), [&](const AutoPlotSeries& s) {
-            return preset_source(*group, s) == found->first;
-        });
-        if (plotted) return false;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(deleted.position, lines.size())),
                      std::move(*deleted.preset));
     }
     returning_.push_back({found->first, std::move(line), position});
     deleted_.erase(found);
-    return true;
+    return {Answer::Taken, {}};
 }
 
 std::unique_ptr<Series> Px4CanvasSync::give_up_line(const Series* line) {

@@ -1020,6 +1020,108 @@ TEST_F(KeptEditsTest, UndoOfADeleteGivesBackTheLineItselfWithItsEdits) {
     }
 }
 
+// A deleted line whose field was plotted again since does not come back beside the new line:
+// its undo says so and changes nothing, the redo finds nothing to take, and no later undo
+// brings it back while the field is plotted, even past the undo of a delete of the new line.
+TEST_F(KeptEditsTest, UndoOfADeleteGivesNothingBackBesideItsFieldPlottedAgain) {
+    const struct {
+        const char* what;
+        bool live;
+        const char* label;
+    } cases[] = {
+        {"a log field", false, "battery_status.voltage_v"},
+        {"a live field", true, "ATTITUDE.roll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Figure canvas{{1400, 800}};
+        Px4PlotManager fields;
+        fields.bridge = &live.bridge;
+        Px4CanvasSync view{reader, live.bridge, fields};
+        view.canvas_figure = &canvas;
+        Floats raw{12.0, 11.5};
+        const auto plot_again = [&] {
+            if (c.live)
+                fields.add_live_field("ATTITUDE", "roll");
+            else
+                view.plot_field("battery_status", "voltage_v", -1);
+            view.poll();
+        };
+        if (c.live) {
+            ASSERT_TRUE(live.start_receiving());
+            for (int k = 0; k < 2; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", raw[k]}});
+        } else {
+            ASSERT_TRUE(view.open_ulog(battery_log()));
+            view.close_all_plots();
+            view.plot_field("battery_status", "current_a", -1);
+        }
+        plot_again();
+        const std::size_t plotted = fields.fields().size();
+        const auto lines_of_the_field = [&] {
+            std::vector<const Series*> found;
+            for (const auto& axes : canvas.axes)
+                for (const auto& series : axes->series())
+                    if (series->label_text == c.label) found.push_back(series.get());
+            return found;
+        };
+        LineSeries* negated = const_cast<LineSeries*>(line_labelled(canvas, c.label));
+        ASSERT_NE(negated, nullptr);
+        quorvel::UndoManager undo;
+        const ReachableFigures reach = [&] { return std::vector<Figure*>{&canvas}; };
+        ASSERT_TRUE(command_bar::apply_registry_transform(canvas, "Negate", &undo, reach));
+        view.poll();
+        const auto delete_line = [&](Series* line) {
+            for (const auto& axes : canvas.axes)
+                if (holds(*axes, line)) return delete_series(&undo, nullptr, {DeletedSeries::of(&canvas, *axes, *line)});
+            FAIL() << "the line is not in the canvas";
+        };
+        // Given back before the viewer saw it leave, it is plotted as it was.
+        delete_line(negated);
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        view.poll();
+        ASSERT_EQ(lines_of_the_field(), std::vector<const Series*>{negated});
+        ASSERT_TRUE(undo.redo());
+        view.poll();
+        ASSERT_TRUE(lines_of_the_field().empty());
+        plot_again();
+        const LineSeries* again = line_labelled(canvas, c.label);
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again, negated);
+
+        const std::string refused = "\"Delete series\" skipped: " + std::string(c.label) + " is plotted again";
+        const auto expect_the_new_line_alone = [&] {
+            view.poll();
+            EXPECT_EQ(lines_of_the_field(), std::vector<const Series*>{again});
+            EXPECT_EQ(again->y, raw);
+            EXPECT_EQ(fields.fields().size(), plotted);
+        };
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(undo.skipped(), refused);
+        expect_the_new_line_alone();
+        ASSERT_TRUE(undo.redo());
+        EXPECT_EQ(undo.skipped(), "\"Delete series\" skipped: its undo gave nothing back");
+        expect_the_new_line_alone();
+        if (c.live) {
+            // The new line follows the stream; nothing frozen stands under its name.
+            live.push("ATTITUDE", 0.2, {{"roll", 3.0}});
+            raw.push_back(3.0);
+            expect_the_new_line_alone();
+        }
+
+        // The new line deleted and given back: the first delete's undo still refuses.
+        delete_line(const_cast<LineSeries*>(again));
+        view.poll();
+        ASSERT_TRUE(lines_of_the_field().empty());
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        expect_the_new_line_alone();
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(undo.skipped(), refused);
+        expect_the_new_line_alone();
+    }
+}
+
 // An edit that can no longer follow its data (a formula whose named series was deleted)
 // keeps the points it last gave, and blocks nothing after it: a later edit applies on top,
 // its undo and redo work, and a new one is taken. A formula naming a series without line or

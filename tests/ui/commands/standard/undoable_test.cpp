@@ -161,6 +161,53 @@ TEST(DeleteSeriesRecord, WithAnInterfaceRedoQueuesTheCopiesForRemoval) {
     EXPECT_EQ(queued[0].series, axes.series()[0].get());
 }
 
+// A figure's home that refuses a series coming back (what it showed is shown again by another
+// series) keeps it out: the step says why, also when it gives back the others, and its redo
+// has nothing of it to take. Once the home no longer refuses, undo gives it back.
+TEST(DeleteSeriesRecord, ASeriesItsHomeRefusesStaysOutAndTheStepSaysWhy) {
+    StandardWindow window;
+    Figure& figure = window.add_figure();
+    Axes& axes = figure.subplot(1, 1, 1);
+    const std::vector<float> x{1.0f, 2.0f};
+    const Series* volts = &axes.line(x, x).label("volts");
+    const Series* amps = &axes.line(x, x).label("amps");
+    window.open();
+    UndoManager& undo = window.ui.undo_mgr;
+    bool shown_again = true;
+    figure.series_home.take_back = [&](std::unique_ptr<Series>& series, std::size_t) -> Figure::SeriesReturn {
+        if (shown_again && series->label_text == "volts")
+            return {Figure::SeriesReturn::Answer::Refused, "volts is plotted again"};
+        return {};
+    };
+    const auto shown = [&] {
+        std::vector<const Series*> list;
+        for (const auto& series : axes.series()) list.push_back(series.get());
+        return list;
+    };
+
+    delete_series(&undo, nullptr, {DeletedSeries::of(&figure, axes, *const_cast<Series*>(volts))});
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(undo.skipped(), "\"Delete series\" skipped: volts is plotted again");
+    EXPECT_EQ(shown(), std::vector<const Series*>{amps});
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(undo.skipped(), "\"Delete series\" skipped: its undo gave nothing back");
+    EXPECT_EQ(shown(), std::vector<const Series*>{amps});
+    shown_again = false;
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+    EXPECT_EQ(shown(), (std::vector<const Series*>{volts, amps}));
+
+    // Both deleted at once: the other comes back, and the step says what did not.
+    shown_again = true;
+    delete_all_series(window, axes);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(undo.skipped(), "\"Delete series\" gave back 1 of 2 series: volts is plotted again");
+    EXPECT_EQ(shown(), std::vector<const Series*>{amps});
+    ASSERT_TRUE(undo.redo());
+    EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+    EXPECT_TRUE(shown().empty());
+}
+
 // Undo records pushed by commands on one figure, run after the figure went away.
 void record_every_kind(StandardWindow& window, Axes& axes) {
     window.ui.input_handler.set_active_axes(&axes);
