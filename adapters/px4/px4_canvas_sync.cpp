@@ -286,6 +286,7 @@ AutoPlotGroup* Px4CanvasSync::group_of(const std::string& row_key) {
 }
 
 void Px4CanvasSync::take_user_edits() {
+    std::vector<std::string> gone;
     for (DrawnRow& row : drawn_) {
         // Only lines of the canvas as it is now: axes that went, or a figure that is no
         // longer the canvas, say nothing about what the user removed.
@@ -297,6 +298,7 @@ void Px4CanvasSync::take_user_edits() {
             // A line taken out whole (a delete that can be undone) lives on outside the axes.
             const bool removed = series == nullptr || !holds_series(*axes, series);
             if (removed) {
+                gone.push_back(line->source);
                 if (series != nullptr) {
                     keep_deleted(row.key, line->source);
                 } else if (group != nullptr) {
@@ -323,6 +325,32 @@ void Px4CanvasSync::take_user_edits() {
                 plot_manager_.set_field_point_edits(index, series->point_edits);
             }
             ++line;
+        }
+    }
+    show_readers_of(gone);
+}
+
+void Px4CanvasSync::show_readers_of(const std::vector<std::string>& sources) {
+    if (sources.empty()) return;
+    const auto reads = [&](const Series& line) {
+        return std::any_of(line.point_edits.begin(), line.point_edits.end(), [&](const PointEdit& edit) {
+            return edit.kind == PointEdit::Kind::Formula &&
+                   std::any_of(edit.named.begin(), edit.named.end(), [&](const NamedSeries& named) {
+                       return std::find(sources.begin(), sources.end(), named.source) != sources.end();
+                   });
+        });
+    };
+    for (const DrawnRow& row : drawn_) {
+        if (canvas_axes(row) == nullptr) continue;
+        for (const DrawnLine& drawn : row.lines) {
+            Series* line = drawn.line;
+            if (line == nullptr || !reads(*line)) continue;
+            const EditsOutcome outcome = show_edits(*line, lookup_);
+            if (outcome.followed()) {
+                note_edit_success(drawn.source);
+            } else {
+                note_edit_failure(drawn.source, line->label_text, outcome.why());
+            }
         }
     }
 }
@@ -552,6 +580,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
     }
 
     const std::vector<bool> created = arrange_rows(plans);
+    std::vector<std::string> returned;
     for (std::size_t k = 0; k < plans.size(); ++k) {
         const RowPlan& plan = plans[k];
         DrawnRow& row = drawn_[k];
@@ -570,7 +599,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
             refill = row.filled_for != axes.x_limits();
             row.filled_for = axes.x_limits();
         }
-        const bool changed = draw_lines(row, axes, plan, refill);
+        const bool changed = draw_lines(row, axes, plan, refill, returned);
         show_x_quantity(row, axes);
         const bool live = plan.live && !plan.entries.empty();
         if (!show_live_window(row, axes, live) && changed && !plan.entries.empty()) {
@@ -592,11 +621,15 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
                                             [](const auto& axes) { return !axes->series().empty(); });
     }
     had_fields_ = has_fields;
+    // A line given back is followed again at once by the formulas naming it, also on a row
+    // that is not refilled.
+    show_readers_of(returned);
     synced_revision = revision;
     synced_list_revision_ = list_revision;
 }
 
-bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill) {
+bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill,
+                               std::vector<std::string>& returned) {
     bool changed = false;
     // Lines whose entry went (the fields were cleared, the groups built anew) go with it.
     for (auto line = row.lines.begin(); line != row.lines.end();) {
@@ -631,6 +664,7 @@ bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, b
         if (returning != returning_.end()) {
             Series& back = axes.insert_series(returning->position, std::move(returning->line));
             returning_.erase(returning);
+            returned.push_back(entry.source);
             back.streams = plan.live;
             back.label(entry.label);
             fill_line(back, entry);

@@ -47,7 +47,8 @@ class Px4Bridge;
 // while its entry is plotted again by a line of its own, it stays out and the undo says so
 // (one line shows one field). A transform or formula the user applied to a line is applied
 // again to its refreshed points; one that can no longer follow its data (a series it names
-// went) leaves the line as it was and says so in `edit_notice`. An edit that makes x another quantity (an FFT's frequencies) takes its
+// went) leaves the line as it was and says so in `edit_notice` from the first sync after the
+// delete, whether its row is refilled or not, until that series is back. An edit that makes x another quantity (an FFT's frequencies) takes its
 // row along once no line of the row shows time: the live plot fits those lines instead of
 // following the clock (see `Axes::shows_source_x`), the x axis names what x now is, and once
 // a line shows time again the row follows the clock again if it did when they left it. A row
@@ -188,8 +189,10 @@ private:
     // (moved to its new place) and making room for new ones; per row, whether it got new axes.
     std::vector<bool> arrange_rows(const std::vector<RowPlan>& plans);
     // One line per entry in the row's axes, by source; lines whose entry went are removed.
-    // True when a line was added, removed or refilled.
-    bool draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill);
+    // True when a line was added, removed or refilled. The sources of lines given back are
+    // added to `returned`.
+    bool draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill,
+                    std::vector<std::string>& returned);
     // Sets a line's points from its entry with the user's edits applied again.
     void fill_line(Series& line, const LineEntry& entry);
     // A row of live fields shows the last `live_window_s` seconds up to the newest message
@@ -205,6 +208,11 @@ private:
     // Finds a series a formula names among the viewer's entries (at their source values),
     // else among the canvas figure's series.
     std::optional<SourcePoints> find_named(const NamedSeries& named) const;
+    // Shows again, from their history, the drawn lines whose formula names one of `sources` (a
+    // line deleted or given back), so that whether they can follow their data is told at once,
+    // also on a row that is not refilled (a paused live plot). Their points stay what their
+    // history gives.
+    void show_readers_of(const std::vector<std::string>& sources);
     void note_edit_failure(const std::string& source, const std::string& label,
                            const std::string& why);
     void note_edit_success(const std::string& source);

@@ -24,6 +24,7 @@
 #include "harness/item_driver.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "tests/scoped_env.hpp"
+#include "tests/ui/commands/log_capture.hpp"
 #include "tests/ui/commands/standard/standard_window.hpp"
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/standard/undoable.hpp"
@@ -1119,6 +1120,84 @@ TEST_F(KeptEditsTest, UndoOfADeleteGivesNothingBackBesideItsFieldPlottedAgain) {
         ASSERT_TRUE(undo.undo());
         EXPECT_EQ(undo.skipped(), refused);
         expect_the_new_line_alone();
+    }
+}
+
+// Deleting the line a formula names says so at the next poll, in the viewer's notice and its
+// log, also on a paused live plot, whose rows are not refilled; the formula's line keeps its
+// points, and the notice is the viewer's alone (the window's status bar does not say it
+// twice). The delete undone, the formula follows the line again and the notice goes.
+TEST_F(KeptEditsTest, DeletingTheLineAFormulaNamesSaysSoAtTheNextPoll) {
+    const struct {
+        const char* what;
+        bool live;
+        const char* reader;
+        const char* named;
+    } cases[] = {
+        {"log fields", false, "battery_status.current_a", "battery_status.voltage_v"},
+        {"paused live fields", true, "ATTITUDE.pitch", "ATTITUDE.roll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorvel::test::LogCapture log;
+        quorvel::test::StandardWindow window;
+        Figure& canvas = window.add_figure();
+        window.ui.imgui = make_imgui_integration();
+        window.open();
+        ImGuiIntegration& imgui = *window.ui.imgui;
+        imgui.current_figure = &canvas;
+        Px4PlotManager fields;
+        fields.bridge = &live.bridge;
+        Px4CanvasSync view{reader, live.bridge, fields};
+        view.canvas_figure = &canvas;
+        if (c.live) {
+            ASSERT_TRUE(live.start_receiving());
+            fields.add_live_field("ATTITUDE", "roll");
+            fields.add_live_field("ATTITUDE", "pitch");
+            live.push("ATTITUDE", 0.0, {{"roll", 12.0}, {"pitch", 1.0}});
+            live.push("ATTITUDE", 0.1, {{"roll", 11.5}, {"pitch", 1.5}});
+        } else {
+            ASSERT_TRUE(view.open_ulog(battery_log()));
+            view.close_all_plots();
+            view.plot_field("battery_status", "voltage_v", -1);
+            view.plot_field("battery_status", "current_a", -1);
+        }
+        view.poll();
+        FormulaDialog formula;
+        formula.dialog.set_undo_manager(&window.ui.undo_mgr);
+        formula.apply(canvas, "y - s0_y");  // s0: the first line
+        view.poll();
+        Axes& plot = *canvas.axes[0];
+        if (c.live) {
+            plot.xlim(0.0, 0.2);  // paused: the row is no longer refilled
+            view.poll();
+            ASSERT_TRUE(plot.stream_paused());
+        }
+        const LineSeries* reader_line = line_labelled(canvas, c.reader);
+        Series* named = const_cast<LineSeries*>(line_labelled(canvas, c.named));
+        ASSERT_NE(reader_line, nullptr);
+        ASSERT_NE(named, nullptr);
+        const Floats differences{1.0 - 12.0, 1.5 - 11.5};
+        ASSERT_EQ(reader_line->y, differences);
+        EXPECT_TRUE(view.edit_notice().empty()) << view.edit_notice();
+
+        delete_series(&window.ui.undo_mgr, &imgui, {DeletedSeries::of(&canvas, plot, *named)});
+        imgui.carry_out_series_removals();
+        view.poll();
+        const std::string notice = std::string(c.reader) + ": 'y - s0_y' can no longer follow its data: s0 (" +
+                                   c.named + ") is gone; the line keeps the values it had";
+        EXPECT_EQ(view.edit_notice(), notice);
+        EXPECT_EQ(log.count("px4: " + notice), 1u);
+        EXPECT_EQ(reader_line->y, differences);
+        EXPECT_TRUE(imgui.status_note.empty()) << imgui.status_note;
+
+        ASSERT_TRUE(window.run("edit.undo"));
+        EXPECT_TRUE(window.ui.undo_mgr.skipped().empty()) << window.ui.undo_mgr.skipped();
+        view.poll();
+        EXPECT_EQ(line_labelled(canvas, c.named), named);
+        EXPECT_TRUE(view.edit_notice().empty()) << view.edit_notice();
+        EXPECT_EQ(reader_line->y, differences);
+        EXPECT_EQ(log.count("px4: " + notice), 1u);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/commands/standard/named_series_gone.hpp"
 #include "ui/commands/standard/undoable.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -142,6 +143,37 @@ PutBack put_back(MovedList& moved, ImGuiIntegration* imgui) {
     return done;
 }
 
+std::vector<const Series*> series_of(const std::vector<DeletedSeries>& deleted) {
+    std::vector<const Series*> series;
+    for (const DeletedSeries& one : deleted)
+        if (one.series != nullptr) series.push_back(one.series);
+    return series;
+}
+
+// The series of the step that are not held out: in their figures, or given to their figure's
+// home to be placed.
+std::vector<const Series*> given_back(const MovedList& moved) {
+    std::vector<const Series*> series;
+    for (const MovedSeries& entry : moved)
+        if (!entry.held && entry.where.series != nullptr) series.push_back(entry.where.series);
+    return series;
+}
+
+// The figures whose formulas may name the series: the window's, else the series' own.
+ReachableFigures reach_of(ImGuiIntegration* imgui, const std::vector<DeletedSeries>& deleted) {
+    if (imgui != nullptr) return [imgui] { return imgui->reachable_figures(); };
+    std::vector<Checked<Figure>> figures;
+    for (const DeletedSeries& one : deleted)
+        if (std::ranges::none_of(figures, [&](const Checked<Figure>& f) { return f.is(one.figure.get()); }))
+            figures.push_back(one.figure);
+    return [figures] {
+        std::vector<Figure*> alive;
+        for (const Checked<Figure>& figure : figures)
+            if (Figure* f = figure) alive.push_back(f);
+        return alive;
+    };
+}
+
 std::shared_ptr<MovedList> moved_list(std::vector<DeletedSeries> series) {
     auto moved = std::make_shared<MovedList>();
     for (DeletedSeries& where : series) moved->push_back({std::move(where), nullptr, {}});
@@ -191,6 +223,9 @@ DeletedSeries DeletedSeries::of(Figure* figure, AxesBase& axes, Series& series) 
 
 void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<DeletedSeries> deleted) {
     if (deleted.empty()) return;
+    const ReachableFigures reach = reach_of(imgui, deleted);
+    // Told while the series still live, and before the frame's end takes them out: at once.
+    FormulasTold told = tell_formulas_losing(series_of(deleted), reach, imgui);
     if (undo == nullptr) {
         for (const DeletedSeries& one : deleted) {
             AxesBase* axes = one.axes;
@@ -207,11 +242,18 @@ void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<Delet
     }
     const std::shared_ptr<MovedList> moved = moved_list(std::move(deleted));
     take_out(moved, imgui);
+    auto notice = std::make_shared<FormulasTold>(std::move(told));
     undo->push(UndoAction{
         "Delete series",
-        [moved, imgui, undo] { report_put_back(*undo, "Delete series", put_back(*moved, imgui), moved->size()); },
-        [moved, imgui, undo] {
-            report_taken_out(*undo, "Delete series", "its undo gave nothing back", *moved, take_out(moved, imgui));
+        [moved, imgui, undo, reach, notice] {
+            const PutBack done = put_back(*moved, imgui);
+            report_put_back(*undo, "Delete series", done, moved->size());
+            follow_formulas_again(given_back(*moved), reach, imgui, *notice);
+        },
+        [moved, imgui, undo, reach, notice] {
+            *notice = tell_formulas_losing(given_back(*moved), reach, imgui);
+            report_taken_out(*undo, "Delete series", "its undo gave nothing back", *moved,
+                             take_out(moved, imgui));
         }});
 }
 

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "core/line_series.hpp"
+#include "data/point_edit_choice.hpp"
 #include "io/figure_serializer.hpp"
 #include "io/io_test_support.hpp"
 #include "standard_window.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/undoable.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/interaction/data_interaction.hpp"
 
@@ -206,6 +208,70 @@ TEST(DeleteSeriesRecord, ASeriesItsHomeRefusesStaysOutAndTheStepSaysWhy) {
     ASSERT_TRUE(undo.redo());
     EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
     EXPECT_TRUE(shown().empty());
+}
+
+// Deleting the series a formula names says so at once, in the log and the status bar, and the
+// formula's line keeps the points it had; undone, the formula follows again and the notice
+// goes; redone, it is said again.
+TEST(DeleteSeriesRecord, DeletingTheSeriesAFormulaNamesSaysSoAtOnce) {
+    for (const bool with_interface : {true, false}) {
+        SCOPED_TRACE(with_interface);
+        LogCapture log;
+        StandardWindow window;
+        Figure& figure = window.add_figure();
+        Axes& axes = figure.subplot(1, 1, 1);
+        const std::vector<float> x{0.0f, 1.0f};
+        const std::vector<float> volts_y{12.0f, 11.5f};
+        const std::vector<float> amps_y{1.0f, 1.5f};
+        LineSeries& volts = axes.line(x, volts_y);
+        volts.label("volts");
+        LineSeries& amps = axes.line(x, amps_y);
+        amps.label("amps");
+        if (with_interface) window.ui.imgui = make_imgui_integration();
+        window.open();
+        ImGuiIntegration* imgui = window.ui.imgui.get();
+        if (imgui != nullptr) imgui->current_figure = &figure;
+        UndoManager& undo = window.ui.undo_mgr;
+        const Series* slots[] = {&volts};
+        const std::optional<PointEdit> formula = formula_choice("y + s0_y", false, slots);
+        ASSERT_TRUE(formula.has_value());
+        ASSERT_EQ(apply_point_edit({&amps}, *formula, figure_alone(figure), &undo).changed, 1u);
+        const std::vector<double> summed{13.0, 13.0};
+        ASSERT_EQ(amps.y, summed);
+
+        const std::string notice =
+            "amps: 'y + s0_y' can no longer follow its data: s0 (volts) is gone; the line keeps the values it had";
+        const auto expect_told = [&](std::size_t times) {
+            EXPECT_EQ(log.count("transform: " + notice), times);
+            if (imgui != nullptr) {
+                EXPECT_EQ(imgui->status_note, notice);
+                EXPECT_TRUE(imgui->status_note_error);
+            }
+            EXPECT_EQ(amps.y, summed);
+        };
+        delete_series(&undo, imgui, {DeletedSeries::of(&figure, axes, volts)});
+        expect_told(1);  // before the frame's end takes the series out
+        if (imgui != nullptr) imgui->carry_out_series_removals();
+        ASSERT_EQ(axes.series().size(), 1u);
+        expect_told(1);
+
+        const auto expect_followed_again = [&](std::size_t times) {
+            EXPECT_EQ(log.count("transform: amps: its formula follows its data again"), times);
+            if (imgui != nullptr) {
+                EXPECT_TRUE(imgui->status_note.empty()) << imgui->status_note;
+            }
+            EXPECT_EQ(amps.y, summed);
+        };
+        ASSERT_TRUE(undo.undo());
+        ASSERT_EQ(axes.series().size(), 2u);
+        expect_followed_again(1);
+
+        ASSERT_TRUE(undo.redo());
+        expect_told(2);
+        if (imgui != nullptr) imgui->carry_out_series_removals();
+        ASSERT_TRUE(undo.undo());
+        expect_followed_again(2);
+    }
 }
 
 // Undo records pushed by commands on one figure, run after the figure went away.
