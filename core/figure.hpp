@@ -145,11 +145,18 @@ public:
 
     // Where a series the user took out (a delete being undone) comes back. A figure whose
     // owner fills it from a source (a viewer drawing a line per field) sets it: `take_back`
-    // takes the series to place it itself (in its row, at drawing position `position`), or
-    // returns false and leaves it untouched; `give_up` hands back a series it took and has
-    // not placed yet (null when it holds none such). Unset: a series goes back to its axes.
+    // takes the series to place it itself (in its row, at drawing position `position`), says
+    // it is not one of its own (the series goes back to its axes), or refuses it with the
+    // reason (what it showed is shown again by another series: the series stays out); the
+    // last two leave it untouched. `give_up` hands back a series it took and has not placed
+    // yet (null when it holds none such). Unset: a series goes back to its axes.
+    struct SeriesReturn {
+        enum class Answer { Taken, NotOwn, Refused };
+        Answer answer = Answer::NotOwn;
+        std::string refusal;  // Refused: why ("battery_status.voltage_v is plotted again")
+    };
     struct SeriesHome {
-        std::function<bool(std::unique_ptr<Series>& series, std::size_t position)> take_back;
+        std::function<SeriesReturn(std::unique_ptr<Series>& series, std::size_t position)> take_back;
         std::function<std::unique_ptr<Series>(const Series* series)> give_up;
     };
     SeriesHome series_home;

@@ -286,6 +286,7 @@ AutoPlotGroup* Px4CanvasSync::group_of(const std::string& row_key) {
 }
 
 void Px4CanvasSync::take_user_edits() {
+    std::vector<std::string> gone;
     for (DrawnRow& row : drawn_) {
         // Only lines of the canvas as it is now: axes that went, or a figure that is no
         // longer the canvas, say nothing about what the user removed.
@@ -297,6 +298,7 @@ void Px4CanvasSync::take_user_edits() {
             // A line taken out whole (a delete that can be undone) lives on outside the axes.
             const bool removed = series == nullptr || !holds_series(*axes, series);
             if (removed) {
+                gone.push_back(line->source);
                 if (series != nullptr) {
                     keep_deleted(row.key, line->source);
                 } else if (group != nullptr) {
@@ -325,6 +327,32 @@ void Px4CanvasSync::take_user_edits() {
             ++line;
         }
     }
+    show_readers_of(gone);
+}
+
+void Px4CanvasSync::show_readers_of(const std::vector<std::string>& sources) {
+    if (sources.empty()) return;
+    const auto reads = [&](const Series& line) {
+        return std::any_of(line.point_edits.begin(), line.point_edits.end(), [&](const PointEdit& edit) {
+            return edit.kind == PointEdit::Kind::Formula &&
+                   std::any_of(edit.named.begin(), edit.named.end(), [&](const NamedSeries& named) {
+                       return std::find(sources.begin(), sources.end(), named.source) != sources.end();
+                   });
+        });
+    };
+    for (const DrawnRow& row : drawn_) {
+        if (canvas_axes(row) == nullptr) continue;
+        for (const DrawnLine& drawn : row.lines) {
+            Series* line = drawn.line;
+            if (line == nullptr || !reads(*line)) continue;
+            const EditsOutcome outcome = show_edits(*line, lookup_);
+            if (outcome.followed()) {
+                note_edit_success(drawn.source);
+            } else {
+                note_edit_failure(drawn.source, line->label_text, outcome.why());
+            }
+        }
+    }
 }
 
 void Px4CanvasSync::keep_deleted(const std::string& row_key, const std::string& source) {
@@ -345,26 +373,40 @@ void Px4CanvasSync::keep_deleted(const std::string& row_key, const std::string& 
     plot_manager_.remove_field(index);
 }
 
-bool Px4CanvasSync::take_back_line(std::unique_ptr<Series>& line, std::size_t position) {
+std::optional<std::string> Px4CanvasSync::plotted_label(const std::string& source) const {
+    const std::size_t index = plot_manager_.find_field(source);
+    if (index < plot_manager_.fields().size()) return plot_manager_.fields()[index].label;
+    for (const AutoPlotGroup& group : auto_plot_groups)
+        for (const AutoPlotSeries& series : group.series)
+            if (preset_source(group, series) == source) return series.label;
+    return std::nullopt;
+}
+
+Figure::SeriesReturn Px4CanvasSync::take_back_line(std::unique_ptr<Series>& line, std::size_t position) {
+    using Answer = Figure::SeriesReturn::Answer;
+    // Given back before a sync saw it leave: its entry is still plotted for it, in its axes.
+    for (const DrawnRow& row : drawn_)
+        for (const DrawnLine& drawn : row.lines)
+            if (drawn.line.is(line.get())) return {};
+    // Plotted again since its delete, by a line of its own: the line deleted stays out, whatever
+    // delete of that line undo kept last.
+    if (const std::optional<std::string> label = plotted_label(line->data_source))
+        return {Answer::Refused, *label + " is plotted again"};
     const auto found = deleted_.find(line->data_source);
-    if (found == deleted_.end()) return false;
+    if (found == deleted_.end()) return {};
     DeletedLine& deleted = found->second;
     if (deleted.field) {
-        if (!plot_manager_.restore_field(*deleted.field, deleted.position)) return false;
+        plot_manager_.restore_field(*deleted.field, deleted.position);  // not plotted: see above
     } else {
         AutoPlotGroup* group = group_of(deleted.row_key);
-        if (group == nullptr) return false;
+        if (group == nullptr) return {};
         auto& lines = group->series;
-        const bool plotted = std::any_of(lines.begin(), lines.end(), [&](const AutoPlotSeries& s) {
-            return preset_source(*group, s) == found->first;
-        });
-        if (plotted) return false;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(deleted.position, lines.size())),
                      std::move(*deleted.preset));
     }
     returning_.push_back({found->first, std::move(line), position});
     deleted_.erase(found);
-    return true;
+    return {Answer::Taken, {}};
 }
 
 std::unique_ptr<Series> Px4CanvasSync::give_up_line(const Series* line) {
@@ -538,6 +580,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
     }
 
     const std::vector<bool> created = arrange_rows(plans);
+    std::vector<std::string> returned;
     for (std::size_t k = 0; k < plans.size(); ++k) {
         const RowPlan& plan = plans[k];
         DrawnRow& row = drawn_[k];
@@ -556,7 +599,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
             refill = row.filled_for != axes.x_limits();
             row.filled_for = axes.x_limits();
         }
-        const bool changed = draw_lines(row, axes, plan, refill);
+        const bool changed = draw_lines(row, axes, plan, refill, returned);
         show_x_quantity(row, axes);
         const bool live = plan.live && !plan.entries.empty();
         if (!show_live_window(row, axes, live) && changed && !plan.entries.empty()) {
@@ -578,11 +621,15 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
                                             [](const auto& axes) { return !axes->series().empty(); });
     }
     had_fields_ = has_fields;
+    // A line given back is followed again at once by the formulas naming it, also on a row
+    // that is not refilled.
+    show_readers_of(returned);
     synced_revision = revision;
     synced_list_revision_ = list_revision;
 }
 
-bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill) {
+bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill,
+                               std::vector<std::string>& returned) {
     bool changed = false;
     // Lines whose entry went (the fields were cleared, the groups built anew) go with it.
     for (auto line = row.lines.begin(); line != row.lines.end();) {
@@ -617,6 +664,7 @@ bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, b
         if (returning != returning_.end()) {
             Series& back = axes.insert_series(returning->position, std::move(returning->line));
             returning_.erase(returning);
+            returned.push_back(entry.source);
             back.streams = plan.live;
             back.label(entry.label);
             fill_line(back, entry);

@@ -10,13 +10,13 @@
 
 #include "adapters/px4/auto_plot_group.hpp"
 #include "adapters/px4/px4_plot_manager.hpp"
+#include "core/figure.hpp"
 #include "core/lifetime.hpp"
 #include "core/types.hpp"
 #include "data/point_edit_apply.hpp"
 
 namespace quorvel {
 class Axes;
-class Figure;
 class Series;
 }
 
@@ -43,10 +43,12 @@ class Px4Bridge;
 // of the sync's that the user deletes leaves what is plotted (its field, or its line of the
 // preset group), and a line the user hid stays hidden until the user shows it. A deleted line
 // comes back when its delete is undone (through the figure's `series_home`): the line itself,
-// its entry again (the field, live ones refilled again), in its row, made anew if it went. A transform
-// or formula the user applied to a line is applied again to its refreshed points; one that
-// can no longer follow its data (a series it names went) leaves the line as it was and says
-// so in `edit_notice`. An edit that makes x another quantity (an FFT's frequencies) takes its
+// its entry again (the field, live ones refilled again), in its row, made anew if it went;
+// while its entry is plotted again by a line of its own, it stays out and the undo says so
+// (one line shows one field). A transform or formula the user applied to a line is applied
+// again to its refreshed points; one that can no longer follow its data (a series it names
+// went) leaves the line as it was and says so in `edit_notice` from the first sync after the
+// delete, whether its row is refilled or not, until that series is back. An edit that makes x another quantity (an FFT's frequencies) takes its
 // row along once no line of the row shows time: the live plot fits those lines instead of
 // following the clock (see `Axes::shows_source_x`), the x axis names what x now is, and once
 // a line shows time again the row follows the clock again if it did when they left it. A row
@@ -171,10 +173,13 @@ private:
     // shown or hidden one, and the edits applied to it, are noted in its entry (so that a
     // line drawn for it afresh is the same).
     void take_user_edits();
+    // The label of the field or preset line whose line shows `source` now; nothing when none does.
+    std::optional<std::string> plotted_label(const std::string& source) const;
     // Takes the entry of a line the user deleted out of what is plotted, kept in `deleted_`.
     void keep_deleted(const std::string& row_key, const std::string& source);
-    // The figure's `series_home`: a deleted line of ours comes back with its entry.
-    bool take_back_line(std::unique_ptr<Series>& line, std::size_t position);
+    // The figure's `series_home`: a deleted line of ours comes back with its entry, unless
+    // its entry is plotted again (then it is refused, saying so).
+    Figure::SeriesReturn take_back_line(std::unique_ptr<Series>& line, std::size_t position);
     std::unique_ptr<Series> give_up_line(const Series* line);
     // Forgets deleted lines that can no longer come back: the log's when it is replaced, all
     // when `everything`.
@@ -184,8 +189,10 @@ private:
     // (moved to its new place) and making room for new ones; per row, whether it got new axes.
     std::vector<bool> arrange_rows(const std::vector<RowPlan>& plans);
     // One line per entry in the row's axes, by source; lines whose entry went are removed.
-    // True when a line was added, removed or refilled.
-    bool draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill);
+    // True when a line was added, removed or refilled. The sources of lines given back are
+    // added to `returned`.
+    bool draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, bool refill,
+                    std::vector<std::string>& returned);
     // Sets a line's points from its entry with the user's edits applied again.
     void fill_line(Series& line, const LineEntry& entry);
     // A row of live fields shows the last `live_window_s` seconds up to the newest message
@@ -201,6 +208,11 @@ private:
     // Finds a series a formula names among the viewer's entries (at their source values),
     // else among the canvas figure's series.
     std::optional<SourcePoints> find_named(const NamedSeries& named) const;
+    // Shows again, from their history, the drawn lines whose formula names one of `sources` (a
+    // line deleted or given back), so that whether they can follow their data is told at once,
+    // also on a row that is not refilled (a paused live plot). Their points stay what their
+    // history gives.
+    void show_readers_of(const std::vector<std::string>& sources);
     void note_edit_failure(const std::string& source, const std::string& label,
                            const std::string& why);
     void note_edit_success(const std::string& source);

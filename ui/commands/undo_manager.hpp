@@ -32,11 +32,12 @@ public:
     void push(UndoAction action);
     bool undo();  // false when there is nothing to undo
     bool redo();  // false when there is nothing to redo
-    // Called by an undo or redo closure that found nothing to act on (its target went): the
-    // step still moves to the other stack, the log says why at WARN, and the caller of `undo`
-    // or `redo` reads why.
+    // Called by an undo or redo closure that found nothing to act on (its target went), or
+    // could not do all of its step: the step still moves to the other stack, the log says why
+    // at WARN, and the caller of `undo` or `redo` reads why.
     void report_skipped(std::string why);
-    // Why the last undo or redo changed nothing; empty when it did its step.
+    // Why the last undo or redo changed nothing, or not all it was for; empty when it did its
+    // step.
     std::string skipped() const;
 
     bool can_undo() const;

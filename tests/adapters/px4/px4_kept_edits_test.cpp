@@ -24,6 +24,7 @@
 #include "harness/item_driver.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "tests/scoped_env.hpp"
+#include "tests/ui/commands/log_capture.hpp"
 #include "tests/ui/commands/standard/standard_window.hpp"
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/standard/undoable.hpp"
@@ -1017,6 +1018,186 @@ TEST_F(KeptEditsTest, UndoOfADeleteGivesBackTheLineItselfWithItsEdits) {
         ASSERT_TRUE(undo.undo());
         view.poll();
         EXPECT_EQ(line_labelled(canvas, label), line);
+    }
+}
+
+// A deleted line whose field was plotted again since does not come back beside the new line:
+// its undo says so and changes nothing, the redo finds nothing to take, and no later undo
+// brings it back while the field is plotted, even past the undo of a delete of the new line.
+TEST_F(KeptEditsTest, UndoOfADeleteGivesNothingBackBesideItsFieldPlottedAgain) {
+    const struct {
+        const char* what;
+        bool live;
+        const char* label;
+    } cases[] = {
+        {"a log field", false, "battery_status.voltage_v"},
+        {"a live field", true, "ATTITUDE.roll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Figure canvas{{1400, 800}};
+        Px4PlotManager fields;
+        fields.bridge = &live.bridge;
+        Px4CanvasSync view{reader, live.bridge, fields};
+        view.canvas_figure = &canvas;
+        Floats raw{12.0, 11.5};
+        const auto plot_again = [&] {
+            if (c.live)
+                fields.add_live_field("ATTITUDE", "roll");
+            else
+                view.plot_field("battery_status", "voltage_v", -1);
+            view.poll();
+        };
+        if (c.live) {
+            ASSERT_TRUE(live.start_receiving());
+            for (int k = 0; k < 2; ++k) live.push("ATTITUDE", k / 10.0, {{"roll", raw[k]}});
+        } else {
+            ASSERT_TRUE(view.open_ulog(battery_log()));
+            view.close_all_plots();
+            view.plot_field("battery_status", "current_a", -1);
+        }
+        plot_again();
+        const std::size_t plotted = fields.fields().size();
+        const auto lines_of_the_field = [&] {
+            std::vector<const Series*> found;
+            for (const auto& axes : canvas.axes)
+                for (const auto& series : axes->series())
+                    if (series->label_text == c.label) found.push_back(series.get());
+            return found;
+        };
+        LineSeries* negated = const_cast<LineSeries*>(line_labelled(canvas, c.label));
+        ASSERT_NE(negated, nullptr);
+        quorvel::UndoManager undo;
+        const ReachableFigures reach = [&] { return std::vector<Figure*>{&canvas}; };
+        ASSERT_TRUE(command_bar::apply_registry_transform(canvas, "Negate", &undo, reach));
+        view.poll();
+        const auto delete_line = [&](Series* line) {
+            for (const auto& axes : canvas.axes)
+                if (holds(*axes, line)) return delete_series(&undo, nullptr, {DeletedSeries::of(&canvas, *axes, *line)});
+            FAIL() << "the line is not in the canvas";
+        };
+        // Given back before the viewer saw it leave, it is plotted as it was.
+        delete_line(negated);
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        view.poll();
+        ASSERT_EQ(lines_of_the_field(), std::vector<const Series*>{negated});
+        ASSERT_TRUE(undo.redo());
+        view.poll();
+        ASSERT_TRUE(lines_of_the_field().empty());
+        plot_again();
+        const LineSeries* again = line_labelled(canvas, c.label);
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again, negated);
+
+        const std::string refused = "\"Delete series\" skipped: " + std::string(c.label) + " is plotted again";
+        const auto expect_the_new_line_alone = [&] {
+            view.poll();
+            EXPECT_EQ(lines_of_the_field(), std::vector<const Series*>{again});
+            EXPECT_EQ(again->y, raw);
+            EXPECT_EQ(fields.fields().size(), plotted);
+        };
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(undo.skipped(), refused);
+        expect_the_new_line_alone();
+        ASSERT_TRUE(undo.redo());
+        EXPECT_EQ(undo.skipped(), "\"Delete series\" skipped: its undo gave nothing back");
+        expect_the_new_line_alone();
+        if (c.live) {
+            // The new line follows the stream; nothing frozen stands under its name.
+            live.push("ATTITUDE", 0.2, {{"roll", 3.0}});
+            raw.push_back(3.0);
+            expect_the_new_line_alone();
+        }
+
+        // The new line deleted and given back: the first delete's undo still refuses.
+        delete_line(const_cast<LineSeries*>(again));
+        view.poll();
+        ASSERT_TRUE(lines_of_the_field().empty());
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        expect_the_new_line_alone();
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(undo.skipped(), refused);
+        expect_the_new_line_alone();
+    }
+}
+
+// Deleting the line a formula names says so at the next poll, in the viewer's notice and its
+// log, also on a paused live plot, whose rows are not refilled; the formula's line keeps its
+// points, and the notice is the viewer's alone (the window's status bar does not say it
+// twice). The delete undone, the formula follows the line again and the notice goes.
+TEST_F(KeptEditsTest, DeletingTheLineAFormulaNamesSaysSoAtTheNextPoll) {
+    const struct {
+        const char* what;
+        bool live;
+        const char* reader;
+        const char* named;
+    } cases[] = {
+        {"log fields", false, "battery_status.current_a", "battery_status.voltage_v"},
+        {"paused live fields", true, "ATTITUDE.pitch", "ATTITUDE.roll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorvel::test::LogCapture log;
+        quorvel::test::StandardWindow window;
+        Figure& canvas = window.add_figure();
+        window.ui.imgui = make_imgui_integration();
+        window.open();
+        ImGuiIntegration& imgui = *window.ui.imgui;
+        imgui.current_figure = &canvas;
+        Px4PlotManager fields;
+        fields.bridge = &live.bridge;
+        Px4CanvasSync view{reader, live.bridge, fields};
+        view.canvas_figure = &canvas;
+        if (c.live) {
+            ASSERT_TRUE(live.start_receiving());
+            fields.add_live_field("ATTITUDE", "roll");
+            fields.add_live_field("ATTITUDE", "pitch");
+            live.push("ATTITUDE", 0.0, {{"roll", 12.0}, {"pitch", 1.0}});
+            live.push("ATTITUDE", 0.1, {{"roll", 11.5}, {"pitch", 1.5}});
+        } else {
+            ASSERT_TRUE(view.open_ulog(battery_log()));
+            view.close_all_plots();
+            view.plot_field("battery_status", "voltage_v", -1);
+            view.plot_field("battery_status", "current_a", -1);
+        }
+        view.poll();
+        FormulaDialog formula;
+        formula.dialog.set_undo_manager(&window.ui.undo_mgr);
+        formula.apply(canvas, "y - s0_y");  // s0: the first line
+        view.poll();
+        Axes& plot = *canvas.axes[0];
+        if (c.live) {
+            plot.xlim(0.0, 0.2);  // paused: the row is no longer refilled
+            view.poll();
+            ASSERT_TRUE(plot.stream_paused());
+        }
+        const LineSeries* reader_line = line_labelled(canvas, c.reader);
+        Series* named = const_cast<LineSeries*>(line_labelled(canvas, c.named));
+        ASSERT_NE(reader_line, nullptr);
+        ASSERT_NE(named, nullptr);
+        const Floats differences{1.0 - 12.0, 1.5 - 11.5};
+        ASSERT_EQ(reader_line->y, differences);
+        EXPECT_TRUE(view.edit_notice().empty()) << view.edit_notice();
+
+        delete_series(&window.ui.undo_mgr, &imgui, {DeletedSeries::of(&canvas, plot, *named)});
+        imgui.carry_out_series_removals();
+        view.poll();
+        const std::string notice = std::string(c.reader) + ": 'y - s0_y' can no longer follow its data: s0 (" +
+                                   c.named + ") is gone; the line keeps the values it had";
+        EXPECT_EQ(view.edit_notice(), notice);
+        EXPECT_EQ(log.count("px4: " + notice), 1u);
+        EXPECT_EQ(reader_line->y, differences);
+        EXPECT_TRUE(imgui.status_note.empty()) << imgui.status_note;
+
+        ASSERT_TRUE(window.run("edit.undo"));
+        EXPECT_TRUE(window.ui.undo_mgr.skipped().empty()) << window.ui.undo_mgr.skipped();
+        view.poll();
+        EXPECT_EQ(line_labelled(canvas, c.named), named);
+        EXPECT_TRUE(view.edit_notice().empty()) << view.edit_notice();
+        EXPECT_EQ(reader_line->y, differences);
+        EXPECT_EQ(log.count("px4: " + notice), 1u);
     }
 }
 

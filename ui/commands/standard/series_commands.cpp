@@ -10,6 +10,7 @@
 #include "core/series.hpp"
 #include "data/series_clipboard.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/commands/standard/named_series_gone.hpp"
 #include "ui/commands/standard/undoable.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/figure_manager.hpp"
@@ -136,11 +137,14 @@ CommandBody series_cut_command(const CommandScope& scope) {
             return;
         }
         store_selection(entries, *imgui->series_clipboard, true);
+        std::vector<const Series*> leaving;
         for (const ui::SelectedSeries& entry : entries) {
             AxesBase* axes = entry_axes(entry);
-            if (entry.series != nullptr && axes != nullptr)
-                imgui->pending_series_removals.emplace_back(axes, entry.series);
+            if (entry.series == nullptr || axes == nullptr) continue;
+            leaving.push_back(entry.series);
+            imgui->pending_series_removals.emplace_back(axes, entry.series);
         }
+        tell_formulas_losing(leaving, [imgui] { return imgui->reachable_figures(); }, imgui);
         imgui->selection.clear();
     };
 }

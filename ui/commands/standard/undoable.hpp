@@ -125,8 +125,11 @@ struct DeletedSeries {
 // queue when there is an interface, else at once), and with `undo` one "Delete series" step
 // keeps them. Its undo gives back each series itself (its id, points, edits and source) in
 // its place: through its figure's `series_home` when the figure has one (a view that fills
-// the figure from a source puts its line back in its row), else in its axes; its redo takes
-// them out again. A step that finds nothing says so.
+// the figure from a source puts its line back in its row, or refuses it when another line
+// shows its data again: it stays out, and the step says why), else in its axes; its redo
+// takes them out again. A step that finds nothing says so. The formulas of other lines that
+// name a series deleted can no longer follow their data: the delete says so at once, in the
+// log and the status bar, and its undo lets them follow again (see named_series_gone.hpp).
 void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<DeletedSeries> deleted);
 
 // A paste as one step: its undo takes the pasted series out (kept whole), its redo puts the

@@ -9,6 +9,7 @@
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "theme/theme_manager.hpp"
+#include "ui/commands/standard/named_series_gone.hpp"
 #include "ui/commands/standard/undoable.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -23,6 +24,9 @@ namespace {
 struct MovedSeries {
     DeletedSeries where;
     std::unique_ptr<Series> held;  // while out, unless its figure's home took it back
+    // Why its figure's home did not take it back at the last undo (what it showed is shown
+    // again by another series); it stays out, and the redo has nothing to take.
+    std::string refused;
 };
 
 using MovedList = std::vector<MovedSeries>;
@@ -93,38 +97,86 @@ std::size_t take_out(const std::shared_ptr<MovedList>& moved, ImGuiIntegration* 
     return found;
 }
 
-// Puts each series back in its place, front places first; returns how many it put back.
-std::size_t put_back(MovedList& moved, ImGuiIntegration* imgui) {
+// What putting the series back did: how many went back, and why its figure's home refused
+// those it did not take.
+struct PutBack {
+    std::size_t found = 0;
+    std::vector<std::string> refusals;
+};
+
+// Puts each series back in its place, front places first.
+PutBack put_back(MovedList& moved, ImGuiIntegration* imgui) {
     std::vector<MovedSeries*> order;
     for (MovedSeries& entry : moved) order.push_back(&entry);
     std::ranges::stable_sort(order, {}, [](const MovedSeries* entry) { return entry->where.position; });
-    std::size_t found = 0;
+    PutBack done;
     for (MovedSeries* entry : order) {
+        entry->refused.clear();
         if (!entry->held) {
             // Its removal still waits for the frame's end: it never left.
             if (imgui == nullptr || entry->where.series == nullptr) continue;
-            found += std::erase_if(imgui->pending_series_removals, [&](const auto& removal) {
+            done.found += std::erase_if(imgui->pending_series_removals, [&](const auto& removal) {
                 return removal.series.is(entry->where.series.get());
             }) > 0;
             continue;
         }
         Figure* figure = entry->where.figure;
-        if (figure != nullptr && figure->series_home.take_back &&
-            figure->series_home.take_back(entry->held, entry->where.position)) {
-            ++found;
-            continue;
+        if (figure != nullptr && figure->series_home.take_back) {
+            using Answer = Figure::SeriesReturn::Answer;
+            const Figure::SeriesReturn back = figure->series_home.take_back(entry->held, entry->where.position);
+            if (back.answer == Answer::Taken) {
+                ++done.found;
+                continue;
+            }
+            if (back.answer == Answer::Refused) {
+                // Beside the series that shows it again it would show one thing twice.
+                entry->refused = back.refusal;
+                done.refusals.push_back(back.refusal);
+                continue;
+            }
         }
         if (AxesBase* axes = entry->where.axes) {
             axes->insert_series(entry->where.position, std::move(entry->held));
-            ++found;
+            ++done.found;
         }
     }
-    return found;
+    return done;
+}
+
+std::vector<const Series*> series_of(const std::vector<DeletedSeries>& deleted) {
+    std::vector<const Series*> series;
+    for (const DeletedSeries& one : deleted)
+        if (one.series != nullptr) series.push_back(one.series);
+    return series;
+}
+
+// The series of the step that are not held out: in their figures, or given to their figure's
+// home to be placed.
+std::vector<const Series*> given_back(const MovedList& moved) {
+    std::vector<const Series*> series;
+    for (const MovedSeries& entry : moved)
+        if (!entry.held && entry.where.series != nullptr) series.push_back(entry.where.series);
+    return series;
+}
+
+// The figures whose formulas may name the series: the window's, else the series' own.
+ReachableFigures reach_of(ImGuiIntegration* imgui, const std::vector<DeletedSeries>& deleted) {
+    if (imgui != nullptr) return [imgui] { return imgui->reachable_figures(); };
+    std::vector<Checked<Figure>> figures;
+    for (const DeletedSeries& one : deleted)
+        if (std::ranges::none_of(figures, [&](const Checked<Figure>& f) { return f.is(one.figure.get()); }))
+            figures.push_back(one.figure);
+    return [figures] {
+        std::vector<Figure*> alive;
+        for (const Checked<Figure>& figure : figures)
+            if (Figure* f = figure) alive.push_back(f);
+        return alive;
+    };
 }
 
 std::shared_ptr<MovedList> moved_list(std::vector<DeletedSeries> series) {
     auto moved = std::make_shared<MovedList>();
-    for (DeletedSeries& where : series) moved->push_back({std::move(where), nullptr});
+    for (DeletedSeries& where : series) moved->push_back({std::move(where), nullptr, {}});
     return moved;
 }
 
@@ -137,6 +189,30 @@ void report_missing(UndoManager& undo, const char* what, std::size_t found, std:
     }
 }
 
+// A series refused is not put back, and the step says why, also when others went back.
+void report_put_back(UndoManager& undo, const char* what, const PutBack& done, std::size_t all) {
+    if (done.refusals.empty()) return report_missing(undo, what, done.found, all);
+    std::string why;
+    for (const std::string& refusal : done.refusals) why += (why.empty() ? "" : "; ") + refusal;
+    const std::string step = "\"" + std::string(what) + "\"";
+    undo.report_skipped(done.found == 0 ? step + " skipped: " + why
+                                        : step + " gave back " + std::to_string(done.found) + " of " +
+                                              std::to_string(all) + " series: " + why);
+}
+
+// Taking out again after a put-back that its figure's home refused: those series never came
+// back, so there is nothing of them to take, and `nothing_back` says so when that is all.
+void report_taken_out(UndoManager& undo, const char* what, const char* nothing_back, const MovedList& moved,
+                      std::size_t found) {
+    const auto still_out = static_cast<std::size_t>(
+        std::ranges::count_if(moved, [](const MovedSeries& entry) { return !entry.refused.empty(); }));
+    if (found == 0 && still_out != 0 && still_out == moved.size()) {
+        undo.report_skipped("\"" + std::string(what) + "\" skipped: " + nothing_back);
+        return;
+    }
+    report_missing(undo, what, found == 0 ? 0 : found + still_out, moved.size());
+}
+
 }  // namespace
 
 DeletedSeries DeletedSeries::of(Figure* figure, AxesBase& axes, Series& series) {
@@ -147,6 +223,9 @@ DeletedSeries DeletedSeries::of(Figure* figure, AxesBase& axes, Series& series) 
 
 void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<DeletedSeries> deleted) {
     if (deleted.empty()) return;
+    const ReachableFigures reach = reach_of(imgui, deleted);
+    // Told while the series still live, and before the frame's end takes them out: at once.
+    FormulasTold told = tell_formulas_losing(series_of(deleted), reach, imgui);
     if (undo == nullptr) {
         for (const DeletedSeries& one : deleted) {
             AxesBase* axes = one.axes;
@@ -155,7 +234,7 @@ void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<Delet
                 imgui->pending_series_removals.push_back({axes, one.series, {}});
                 continue;
             }
-            MovedSeries entry{one, nullptr};
+            MovedSeries entry{one, nullptr, {}};
             std::size_t index = 0;
             if (find_series(entry, axes, index)) axes->remove_series(index);
         }
@@ -163,10 +242,19 @@ void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<Delet
     }
     const std::shared_ptr<MovedList> moved = moved_list(std::move(deleted));
     take_out(moved, imgui);
+    auto notice = std::make_shared<FormulasTold>(std::move(told));
     undo->push(UndoAction{
         "Delete series",
-        [moved, imgui, undo] { report_missing(*undo, "Delete series", put_back(*moved, imgui), moved->size()); },
-        [moved, imgui, undo] { report_missing(*undo, "Delete series", take_out(moved, imgui), moved->size()); }});
+        [moved, imgui, undo, reach, notice] {
+            const PutBack done = put_back(*moved, imgui);
+            report_put_back(*undo, "Delete series", done, moved->size());
+            follow_formulas_again(given_back(*moved), reach, imgui, *notice);
+        },
+        [moved, imgui, undo, reach, notice] {
+            *notice = tell_formulas_losing(given_back(*moved), reach, imgui);
+            report_taken_out(*undo, "Delete series", "its undo gave nothing back", *moved,
+                             take_out(moved, imgui));
+        }});
 }
 
 void push_paste_series(UndoManager& undo, ImGuiIntegration* imgui, std::vector<DeletedSeries> pasted) {
@@ -174,8 +262,9 @@ void push_paste_series(UndoManager& undo, ImGuiIntegration* imgui, std::vector<D
     const std::shared_ptr<MovedList> moved = moved_list(std::move(pasted));
     undo.push(UndoAction{
         "Paste series",
-        [moved, imgui, undo = &undo] { report_missing(*undo, "Paste series", take_out(moved, imgui), moved->size()); },
-        [moved, imgui, undo = &undo] { report_missing(*undo, "Paste series", put_back(*moved, imgui), moved->size()); }});
+        [moved, imgui, undo = &undo] { report_taken_out(*undo, "Paste series", "its redo put nothing back", *moved,
+                                                take_out(moved, imgui)); },
+        [moved, imgui, undo = &undo] { report_put_back(*undo, "Paste series", put_back(*moved, imgui), moved->size()); }});
 }
 
 void apply_layout_flags(WindowUIContext& ui, const LayoutFlags& flags) {

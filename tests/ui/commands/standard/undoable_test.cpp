@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "core/line_series.hpp"
+#include "data/point_edit_choice.hpp"
 #include "io/figure_serializer.hpp"
 #include "io/io_test_support.hpp"
 #include "standard_window.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/undoable.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/interaction/data_interaction.hpp"
 
@@ -159,6 +161,117 @@ TEST(DeleteSeriesRecord, WithAnInterfaceRedoQueuesTheCopiesForRemoval) {
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].axes, &axes);
     EXPECT_EQ(queued[0].series, axes.series()[0].get());
+}
+
+// A figure's home that refuses a series coming back (what it showed is shown again by another
+// series) keeps it out: the step says why, also when it gives back the others, and its redo
+// has nothing of it to take. Once the home no longer refuses, undo gives it back.
+TEST(DeleteSeriesRecord, ASeriesItsHomeRefusesStaysOutAndTheStepSaysWhy) {
+    StandardWindow window;
+    Figure& figure = window.add_figure();
+    Axes& axes = figure.subplot(1, 1, 1);
+    const std::vector<float> x{1.0f, 2.0f};
+    const Series* volts = &axes.line(x, x).label("volts");
+    const Series* amps = &axes.line(x, x).label("amps");
+    window.open();
+    UndoManager& undo = window.ui.undo_mgr;
+    bool shown_again = true;
+    figure.series_home.take_back = [&](std::unique_ptr<Series>& series, std::size_t) -> Figure::SeriesReturn {
+        if (shown_again && series->label_text == "volts")
+            return {Figure::SeriesReturn::Answer::Refused, "volts is plotted again"};
+        return {};
+    };
+    const auto shown = [&] {
+        std::vector<const Series*> list;
+        for (const auto& series : axes.series()) list.push_back(series.get());
+        return list;
+    };
+
+    delete_series(&undo, nullptr, {DeletedSeries::of(&figure, axes, *const_cast<Series*>(volts))});
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(undo.skipped(), "\"Delete series\" skipped: volts is plotted again");
+    EXPECT_EQ(shown(), std::vector<const Series*>{amps});
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(undo.skipped(), "\"Delete series\" skipped: its undo gave nothing back");
+    EXPECT_EQ(shown(), std::vector<const Series*>{amps});
+    shown_again = false;
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+    EXPECT_EQ(shown(), (std::vector<const Series*>{volts, amps}));
+
+    // Both deleted at once: the other comes back, and the step says what did not.
+    shown_again = true;
+    delete_all_series(window, axes);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(undo.skipped(), "\"Delete series\" gave back 1 of 2 series: volts is plotted again");
+    EXPECT_EQ(shown(), std::vector<const Series*>{amps});
+    ASSERT_TRUE(undo.redo());
+    EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+    EXPECT_TRUE(shown().empty());
+}
+
+// Deleting the series a formula names says so at once, in the log and the status bar, and the
+// formula's line keeps the points it had; undone, the formula follows again and the notice
+// goes; redone, it is said again.
+TEST(DeleteSeriesRecord, DeletingTheSeriesAFormulaNamesSaysSoAtOnce) {
+    for (const bool with_interface : {true, false}) {
+        SCOPED_TRACE(with_interface);
+        LogCapture log;
+        StandardWindow window;
+        Figure& figure = window.add_figure();
+        Axes& axes = figure.subplot(1, 1, 1);
+        const std::vector<float> x{0.0f, 1.0f};
+        const std::vector<float> volts_y{12.0f, 11.5f};
+        const std::vector<float> amps_y{1.0f, 1.5f};
+        LineSeries& volts = axes.line(x, volts_y);
+        volts.label("volts");
+        LineSeries& amps = axes.line(x, amps_y);
+        amps.label("amps");
+        if (with_interface) window.ui.imgui = make_imgui_integration();
+        window.open();
+        ImGuiIntegration* imgui = window.ui.imgui.get();
+        if (imgui != nullptr) imgui->current_figure = &figure;
+        UndoManager& undo = window.ui.undo_mgr;
+        const Series* slots[] = {&volts};
+        const std::optional<PointEdit> formula = formula_choice("y + s0_y", false, slots);
+        ASSERT_TRUE(formula.has_value());
+        ASSERT_EQ(apply_point_edit({&amps}, *formula, figure_alone(figure), &undo).changed, 1u);
+        const std::vector<double> summed{13.0, 13.0};
+        ASSERT_EQ(amps.y, summed);
+
+        const std::string notice =
+            "amps: 'y + s0_y' can no longer follow its data: s0 (volts) is gone; the line keeps the values it had";
+        const auto expect_told = [&](std::size_t times) {
+            EXPECT_EQ(log.count("transform: " + notice), times);
+            if (imgui != nullptr) {
+                EXPECT_EQ(imgui->status_note, notice);
+                EXPECT_TRUE(imgui->status_note_error);
+            }
+            EXPECT_EQ(amps.y, summed);
+        };
+        delete_series(&undo, imgui, {DeletedSeries::of(&figure, axes, volts)});
+        expect_told(1);  // before the frame's end takes the series out
+        if (imgui != nullptr) imgui->carry_out_series_removals();
+        ASSERT_EQ(axes.series().size(), 1u);
+        expect_told(1);
+
+        const auto expect_followed_again = [&](std::size_t times) {
+            EXPECT_EQ(log.count("transform: amps: its formula follows its data again"), times);
+            if (imgui != nullptr) {
+                EXPECT_TRUE(imgui->status_note.empty()) << imgui->status_note;
+            }
+            EXPECT_EQ(amps.y, summed);
+        };
+        ASSERT_TRUE(undo.undo());
+        ASSERT_EQ(axes.series().size(), 2u);
+        expect_followed_again(1);
+
+        ASSERT_TRUE(undo.redo());
+        expect_told(2);
+        if (imgui != nullptr) imgui->carry_out_series_removals();
+        ASSERT_TRUE(undo.undo());
+        expect_followed_again(2);
+    }
 }
 
 // Undo records pushed by commands on one figure, run after the figure went away.
