@@ -710,7 +710,7 @@ std::optional<SourcePoints> Px4CanvasSync::find_named(const NamedSeries& named) 
 
 void Px4CanvasSync::note_edit_failure(const std::string& source, const std::string& label,
                                       const std::string& why) {
-    std::string text = label + ": " + why + "; the line keeps the values it had";
+    std::string text = label + ": " + why + "; it goes on with the values it last read";
     auto& told = unfollowed_[source];
     if (told == text) return;
     told = text;

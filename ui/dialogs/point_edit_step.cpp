@@ -79,7 +79,7 @@ Added add_to(const std::vector<Placed>& targets, const PointEdit& edit,
         if (outcome.followed(edit.id)) {
             result.changed.push_back(one);
             if (!outcome.followed())
-                QUORVEL_LOG_WARN("transform", "'{}' applied to {} on top of what an older edit last gave: {}",
+                QUORVEL_LOG_WARN("transform", "'{}' applied to {} on top of an older edit that no longer follows its data: {}",
                                  edit.description, one->label_text, outcome.why());
             continue;
         }

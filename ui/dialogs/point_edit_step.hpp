@@ -39,7 +39,7 @@ struct EditApplied {
 // source), so that a view refilling the points applies it again. A formula's named series are
 // read at their source values as they are before this application, whichever of them it
 // changes. An older edit that can no longer follow its data does not stop it: it applies on
-// top of what that edit last gave.
+// top of what that edit gives (see `apply_history`).
 //
 // With an undo manager the whole application is one step. Undo takes the edit off every
 // series holding it among `reach`'s figures, wherever its line went, and shows each one's

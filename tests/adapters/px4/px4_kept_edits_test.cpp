@@ -461,7 +461,7 @@ TEST_F(KeptEditsTest, AFormulaNamingAnotherFieldGivesWhatApplyGaveAtEveryRefresh
     EXPECT_EQ(amps->y, (Floats{1.0 - 12.0, 1.5 - 11.5}));
     EXPECT_EQ(sync.edit_notice(),
               "battery_status.current_a: 'y - s0_y' can no longer follow its data: s0 "
-              "(battery_status.voltage_v) is gone; the line keeps the values it had");
+              "(battery_status.voltage_v) is gone; it goes on with the values it last read");
 
     // Plotted again, the voltage is the series the formula named.
     sync.plot_field("battery_status", "voltage_v", -1);
@@ -1185,7 +1185,7 @@ TEST_F(KeptEditsTest, DeletingTheLineAFormulaNamesSaysSoAtTheNextPoll) {
         imgui.carry_out_series_removals();
         view.poll();
         const std::string notice = std::string(c.reader) + ": 'y - s0_y' can no longer follow its data: s0 (" +
-                                   c.named + ") is gone; the line keeps the values it had";
+                                   c.named + ") is gone; it goes on with the values it last read";
         EXPECT_EQ(view.edit_notice(), notice);
         EXPECT_EQ(log.count("px4: " + notice), 1u);
         EXPECT_EQ(reader_line->y, differences);

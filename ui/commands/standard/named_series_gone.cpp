@@ -71,7 +71,7 @@ std::string label_of(const Series& series) {
 // What the user is told of a line whose edits can no longer follow their data, as the viewer
 // tells it of its own lines.
 std::string unfollowed_line_note(const std::string& label, const std::string& why) {
-    return label + ": " + why + "; the line keeps the values it had";
+    return label + ": " + why + "; it goes on with the values it last read";
 }
 
 }  // namespace

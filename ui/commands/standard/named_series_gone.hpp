@@ -11,8 +11,9 @@ namespace quorvel {
 class ImGuiIntegration;
 class Series;
 
-// A series that a delete takes out may be named by the formula of another line. That line keeps
-// the points its formula last gave, and the delete says at once, in the log and the status bar,
+// A series that a delete takes out may be named by the formula of another line. That formula
+// goes on with what it last read of the series, so the line keeps its points, and the delete
+// says at once, in the log and the status bar,
 // that the formula can no longer follow its data; once the series is back (the delete undone),
 // the line follows it again and the notice goes. The lines a figure's owner fills from a source
 // (those with a `data_source` in a figure with a `series_home`, a viewer's) are left to that
@@ -27,8 +28,8 @@ struct FormulasTold {
 // Shows again, from their history, the lines of `reach`'s figures whose formula names one of
 // `leaving` (not those leaving themselves), reading the named series as if `leaving` were gone
 // already; each that can no longer follow its data is told at WARN, and with `imgui` the first
-// in the status bar ("amps: 'y + s0_y' can no longer follow its data: s0 (volts) is gone; the
-// line keeps the values it had"). `leaving` must still live.
+// in the status bar ("amps: 'y + s0_y' can no longer follow its data: s0 (volts) is gone; it
+// goes on with the values it last read"). `leaving` must still live.
 FormulasTold tell_formulas_losing(const std::vector<const Series*>& leaving, const ReachableFigures& reach,
                                   ImGuiIntegration* imgui);
 

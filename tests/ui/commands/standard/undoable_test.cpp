@@ -240,7 +240,7 @@ TEST(DeleteSeriesRecord, DeletingTheSeriesAFormulaNamesSaysSoAtOnce) {
         ASSERT_EQ(amps.y, summed);
 
         const std::string notice =
-            "amps: 'y + s0_y' can no longer follow its data: s0 (volts) is gone; the line keeps the values it had";
+            "amps: 'y + s0_y' can no longer follow its data: s0 (volts) is gone; it goes on with the values it last read";
         const auto expect_told = [&](std::size_t times) {
             EXPECT_EQ(log.count("transform: " + notice), times);
             if (imgui != nullptr) {
