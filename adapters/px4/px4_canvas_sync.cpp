@@ -299,6 +299,7 @@ void Px4CanvasSync::take_user_edits() {
             const bool removed = series == nullptr || !holds_series(*axes, series);
             if (removed) {
                 gone.push_back(line->source);
+                note_edit_success(line->source);  // what it said of its own edits goes with it
                 if (series != nullptr) {
                     keep_deleted(row.key, line->source);
                 } else if (group != nullptr) {
@@ -311,18 +312,27 @@ void Px4CanvasSync::take_user_edits() {
                 line = row.lines.erase(line);
                 continue;
             }
+            // Edits put on or taken off since (an undo, a workspace): whether they follow their
+            // data is told anew.
+            const auto edits_changed = [&](const std::vector<PointEdit>& noted) {
+                if (same_point_edits(noted, series->point_edits)) return false;
+                if (unfollowed_.contains(line->source))
+                    tell_outcome(line->source, series->label_text, show_edits(*series, lookup_));
+                return true;
+            };
             if (group != nullptr) {
                 const auto entry = std::find_if(group->series.begin(), group->series.end(),
                                                 [&](const AutoPlotSeries& s) {
                                                     return preset_source(*group, s) == line->source;
                                                 });
-                if (entry != group->series.end() &&
-                    !same_point_edits(entry->point_edits, series->point_edits))
+                if (entry != group->series.end() && edits_changed(entry->point_edits))
                     entry->point_edits = series->point_edits;
             } else {
                 const std::size_t index = plot_manager_.find_field(line->source);
                 plot_manager_.set_field_visible(index, series->visible);
-                plot_manager_.set_field_point_edits(index, series->point_edits);
+                if (index < plot_manager_.fields().size() &&
+                    edits_changed(plot_manager_.fields()[index].point_edits))
+                    plot_manager_.set_field_point_edits(index, series->point_edits);
             }
             ++line;
         }
@@ -345,12 +355,7 @@ void Px4CanvasSync::show_readers_of(const std::vector<std::string>& sources) {
         for (const DrawnLine& drawn : row.lines) {
             Series* line = drawn.line;
             if (line == nullptr || !reads(*line)) continue;
-            const EditsOutcome outcome = show_edits(*line, lookup_);
-            if (outcome.followed()) {
-                note_edit_success(drawn.source);
-            } else {
-                note_edit_failure(drawn.source, line->label_text, outcome.why());
-            }
+            tell_outcome(drawn.source, line->label_text, show_edits(*line, lookup_));
         }
     }
 }
@@ -624,6 +629,8 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
     // A line given back is followed again at once by the formulas naming it, also on a row
     // that is not refilled.
     show_readers_of(returned);
+    // Rows closed or built anew (Close All Plots, another log) take their lines' notices along.
+    forget_notices_of_lines_gone();
     synced_revision = revision;
     synced_list_revision_ = list_revision;
 }
@@ -685,12 +692,7 @@ bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, b
 }
 
 void Px4CanvasSync::fill_line(Series& line, const LineEntry& entry) {
-    const EditsOutcome outcome = show_source(line, *entry.times, *entry.values, lookup_);
-    if (outcome.followed()) {
-        note_edit_success(entry.source);
-    } else {
-        note_edit_failure(entry.source, entry.label, outcome.why());
-    }
+    tell_outcome(entry.source, entry.label, show_source(line, *entry.times, *entry.values, lookup_));
 }
 
 std::optional<SourcePoints> Px4CanvasSync::find_named(const NamedSeries& named) const {
@@ -706,6 +708,30 @@ std::optional<SourcePoints> Px4CanvasSync::find_named(const NamedSeries& named) 
     // does not fill.
     Figure* canvas = canvas_figure;
     return lookup_in_figures([canvas] { return std::vector<Figure*>{canvas}; })(named);
+}
+
+void Px4CanvasSync::tell_outcome(const std::string& source, const std::string& label,
+                                 const EditsOutcome& outcome) {
+    if (outcome.followed()) {
+        note_edit_success(source);
+    } else {
+        note_edit_failure(source, label, outcome.why());
+    }
+}
+
+void Px4CanvasSync::forget_notices_of_lines_gone() {
+    for (auto told = unfollowed_.begin(); told != unfollowed_.end();) {
+        const bool drawn = std::any_of(drawn_.begin(), drawn_.end(), [&](const DrawnRow& row) {
+            return std::any_of(row.lines.begin(), row.lines.end(),
+                               [&](const DrawnLine& line) { return line.source == told->first; });
+        });
+        told = drawn ? std::next(told) : unfollowed_.erase(told);
+    }
+    if (unfollowed_.empty()) {
+        edit_notice_.clear();
+    } else {
+        tell_unfollowed(unfollowed_.begin()->second);
+    }
 }
 
 void Px4CanvasSync::note_edit_failure(const std::string& source, const std::string& label,

@@ -213,6 +213,10 @@ private:
     // also on a row that is not refilled (a paused live plot). Their points stay what their
     // history gives.
     void show_readers_of(const std::vector<std::string>& sources);
+    // Notes whether the edits of the line showing `source` follow their data, for `edit_notice`.
+    void tell_outcome(const std::string& source, const std::string& label, const EditsOutcome& outcome);
+    // Drops what was told of lines no longer drawn.
+    void forget_notices_of_lines_gone();
     void note_edit_failure(const std::string& source, const std::string& label,
                            const std::string& why);
     void note_edit_success(const std::string& source);

@@ -1201,6 +1201,41 @@ TEST_F(KeptEditsTest, DeletingTheLineAFormulaNamesSaysSoAtTheNextPoll) {
     }
 }
 
+// What the viewer says of a line whose formula no longer follows its data lasts as long as
+// that is so: it goes once the formula is taken off (an undo, a workspace's edits), once the
+// line itself is deleted, and once the plots are closed.
+TEST_F(KeptEditsTest, TheNoticeOfAFormulaThatCannotFollowGoesWithIt) {
+    const char* ways[] = {"formula undone", "line deleted", "plots closed"};
+    for (const std::string way : ways) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(sync.open_ulog(battery_log()));
+        sync.close_all_plots();
+        sync.plot_field("battery_status", "voltage_v", -1);
+        sync.plot_field("battery_status", "current_a", -1);
+        sync.poll();
+        FormulaDialog formula;
+        formula.apply(figure, "y - s1_y");  // on both lines; s1: the current
+        sync.poll();
+        Axes& plot = *figure.axes[0];
+        ASSERT_EQ(labels_of(plot)[1], "battery_status.current_a");
+        ASSERT_TRUE(plot.remove_series(1));  // the current goes: the voltage's formula cannot follow
+        sync.poll();
+        ASSERT_NE(sync.edit_notice().find("battery_status.voltage_v: 'y - s1_y' can no longer follow"),
+                  std::string::npos)
+            << sync.edit_notice();
+
+        if (way == "formula undone") {
+            ASSERT_TRUE(formula.undo.undo());
+        } else if (way == "line deleted") {
+            ASSERT_TRUE(plot.remove_series(0));
+        } else {
+            sync.close_all_plots();
+        }
+        sync.poll();
+        EXPECT_TRUE(sync.edit_notice().empty()) << sync.edit_notice();
+    }
+}
+
 // An edit that can no longer follow its data (a formula whose named series was deleted)
 // keeps the points it last gave, and blocks nothing after it: a later edit applies on top,
 // its undo and redo work, and a new one is taken. A formula naming a series without line or
