@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -107,13 +108,15 @@ void ImGuiIntegration::draw_status_bar() {
         const float inline_right = zone.x + right_block - 16;
         // A failure or a recovery must be read: when it does not fit before the frame-rate
         // badges it is wrapped over the whole width, in lines of its own above the readouts.
-        // Other notes are cut there; a long path loses its end, not the badges.
+        // Other notes are cut there, ending in dots, and read whole under the pointer: a long
+        // path loses its end, not the badges.
         const bool must_read = is_error || !passing;
         const float pad_x = 12.0f, pad_top = 5.0f, pad_bottom = 3.0f;
         const float wrap_width = std::max(zone.w - 2 * pad_x, 1.0f);
         const bool wraps = must_read && ImGui::CalcTextSize(note.c_str()).x > inline_right - at.x;
         ImVec2 note_min = at;
         ImVec2 note_max(inline_right, zone.y + zone.h);
+        bool cut = false;
         if (wraps) {
             const float text_height = ImGui::CalcTextSize(note.c_str(), nullptr, false, wrap_width).y;
             wanted_height = line + pad_top + text_height + pad_bottom;
@@ -130,12 +133,18 @@ void ImGuiIntegration::draw_status_bar() {
                     ImGui::GetFont(), ImGui::GetFontSize(), note_min,
                     ImGui::GetColorU32(ImGuiCol_Text), note.c_str(), nullptr, wrap_width);
             } else {
-                ImGui::TextUnformatted(note.c_str());
+                // Cut where it must be, it says so: its end is in the tooltip.
+                const std::string shown = ui::fit_with_dots(note, note_max.x - note_min.x, [](std::string_view text) {
+                    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+                });
+                cut = shown.size() != note.size();
+                ImGui::TextUnformatted(shown.c_str());
             }
             ImGui::PopStyleColor();
             ImGui::PopClipRect();
-            // A lasting note says all of itself under the pointer, and a click puts it away.
-            if (!passing && ImGui::IsWindowHovered() &&
+            // A lasting or cut note says all of itself under the pointer; a click puts a
+            // lasting one away.
+            if ((!passing || cut) && ImGui::IsWindowHovered() &&
                 ImGui::IsMouseHoveringRect(ImVec2(note_min.x, zone.y), note_max)) {
                 // Above the bar, where the window's bottom edge cannot cut it.
                 ImGui::SetNextWindowPos(ImVec2(note_min.x, zone.y - 4), ImGuiCond_Always, ImVec2(0, 1));
@@ -144,15 +153,17 @@ void ImGuiIntegration::draw_status_bar() {
                 ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
                 ImGui::TextUnformatted(note.c_str());
                 ImGui::PopTextWrapPos();
-                const std::string more =
-                    lasting_notes.size() > 1
-                        ? "Click to dismiss; " + std::to_string(lasting_notes.size() - 1) +
-                              " more after this one"
-                        : std::string("Click to dismiss");
-                ImGui::TextDisabled("%s", more.c_str());
+                if (!passing) {
+                    const std::string more =
+                        lasting_notes.size() > 1
+                            ? "Click to dismiss; " + std::to_string(lasting_notes.size() - 1) +
+                                  " more after this one"
+                            : std::string("Click to dismiss");
+                    ImGui::TextDisabled("%s", more.c_str());
+                }
                 ImGui::EndTooltip();
                 ImGui::PopStyleVar();
-                if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) lasting_notes.pop_front();
+                if (!passing && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) lasting_notes.pop_front();
             }
         }
     }
