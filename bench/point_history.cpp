@@ -4,26 +4,21 @@
 // whatever the history keeps, whatever keeps it. Run from a Release build.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <cstddef>
 
 #include "data/transform_registry.hpp"
+#include "tests/heap_in_use.hpp"
 #include "tests/ui/dialogs/typed_values_line.hpp"
 
 namespace {
 
 using quorvel::TransformRegistry;
+using quorvel::test::heap_in_use;
 using quorvel::test::TypedValuesLine;
 
 constexpr std::size_t kPoints = 1'000'000;
 // One copy of the line: its x and y.
 constexpr double kLineBytes = 2.0 * kPoints * sizeof(double);
-
-std::size_t heap_in_use() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;  // small blocks and mapped ones
-}
 
 // The n-th typed value on the line, with n - 1 typed before it; each iteration sets it and
 // takes it off again (untimed), so every one is the n-th.
@@ -45,18 +40,18 @@ BENCHMARK(BM_NthTypedValue)->Arg(1)->Arg(10)->Arg(30)->Unit(benchmark::kMillisec
 void BM_HistoryHeld(benchmark::State& state) {
     TransformRegistry::instance().register_builtins();
     for (auto _ : state) {
-        const std::size_t before = heap_in_use();
+        const double before = heap_in_use();
         {
             TypedValuesLine edited(kPoints);
-            const std::size_t with_line = heap_in_use();
+            const double with_line = heap_in_use();
             for (std::size_t k = 1; k <= 30; ++k) edited.type_value(k * 1000, 0.5);
             for (const char* name : {"square", "sqrt", "exp"}) edited.transform(name);
-            const std::size_t after = heap_in_use();
+            const double after = heap_in_use();
             // The line's source and its shown points: two copies of the line.
-            const double held = static_cast<double>(after - before) - 2.0 * kLineBytes;
+            const double held = after - before - 2.0 * kLineBytes;
             state.counters["held_line_copies"] = held / kLineBytes;
-            state.counters["line_MB"] = static_cast<double>(with_line - before) / 1e6;
-            state.counters["total_MB"] = static_cast<double>(after - before) / 1e6;
+            state.counters["line_MB"] = (with_line - before) / 1e6;
+            state.counters["total_MB"] = (after - before) / 1e6;
         }
     }
 }

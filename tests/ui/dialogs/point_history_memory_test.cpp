@@ -2,31 +2,15 @@
 // about what the user did, not a copy of the line each.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <cmath>
 #include <cstddef>
 
 #include "data/transform_registry.hpp"
+#include "tests/heap_in_use.hpp"
 #include "ui/dialogs/typed_values_line.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's count; GCC installs no header that declares it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace quorvel {
 namespace {
-
-// The bytes allocated and not yet freed, whichever allocator serves this build.
-double heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-    return static_cast<double>(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-#endif
-}
 
 constexpr std::size_t kPoints = 200'000;
 constexpr double kLineBytes = 2.0 * kPoints * sizeof(double);  // x and y
@@ -36,15 +20,15 @@ constexpr double kLineBytes = 2.0 * kPoints * sizeof(double);  // x and y
 TEST(PointHistoryMemory, TypedValuesAndMenuTransformsHoldNoCopyOfTheLine) {
     TransformRegistry::instance().register_builtins();
     test::TypedValuesLine edited(kPoints);
-    const double with_line = heap_in_use();
+    const double with_line = test::heap_in_use();
     ASSERT_EQ(edited.type_value(10, 0.5), 1u);
-    const double one_value = heap_in_use() - with_line;
+    const double one_value = test::heap_in_use() - with_line;
     // The first edit keeps the source: one copy of the line, and a little more.
     EXPECT_LT(one_value, 1.5 * kLineBytes);
 
     for (std::size_t k = 2; k <= 30; ++k) ASSERT_EQ(edited.type_value(k * 1000, 0.5), 1u);
     for (const char* name : {"square", "sqrt", "exp"}) ASSERT_EQ(edited.transform(name), 1u) << name;
-    const double all = heap_in_use() - with_line;
+    const double all = test::heap_in_use() - with_line;
     EXPECT_LT(all - one_value, 0.5 * kLineBytes)
         << "29 more values and three transforms held " << (all - one_value) / kLineBytes
         << " copies of the line";
