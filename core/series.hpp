@@ -72,6 +72,9 @@ public:
     // The points are refilled from a source that moves on (a live feed): a point's place in
     // them does not stay with its sample, so no value can be set on one by its place.
     bool streams = false;
+    // Taken out of its axes and kept by an undo step (a delete, or a paste undone) until that
+    // step puts it back: shown nowhere, so the steps before it leave it alone.
+    bool kept_out = false;
 
 protected:
     Series() = default;

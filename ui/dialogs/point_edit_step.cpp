@@ -25,26 +25,27 @@ struct Placed {
 
 constexpr std::size_t newest = static_cast<std::size_t>(-1);
 
-// One edit's step: what it was applied to, and what its last undo took it off.
+// One edit's step: what it was applied to, what its last undo took it off, and the lines
+// holding it that its last undo left alone because they are kept out of view.
 struct EditStep {
     PointEdit edit;
     std::string what;  // the step's name
     std::vector<Checked<Series>> changed;
     std::vector<Placed> taken_off;
+    std::vector<Checked<Series>> out_of_view;
     bool undo_skipped = false;
 };
 
-void add_once(std::vector<Series*>& list, Series* series) {
-    if (series != nullptr && std::find(list.begin(), list.end(), series) == list.end())
-        list.push_back(series);
-}
-
-void skipped(UndoManager* undo, const std::string& what, const std::string& reason) {
-    const std::string why = "\"" + what + "\" skipped: " + reason;
+// What a step could not do, through the undo manager (which logs it), else to the log.
+void report(UndoManager* undo, const std::string& why) {
     if (undo != nullptr)
         undo->report_skipped(why);
     else
         QUORVEL_LOG_WARN("app", "Undo record {}", why);
+}
+
+void skipped(UndoManager* undo, const std::string& what, const std::string& reason) {
+    report(undo, "\"" + what + "\" skipped: " + reason);
 }
 
 std::size_t position_of(const Series& series, std::uint64_t edit_id) {
@@ -97,32 +98,87 @@ Added add_to(const std::vector<Placed>& targets, const PointEdit& edit,
     return result;
 }
 
+std::string shown_name(const Series& series) {
+    return series.label_text.empty() ? std::string("an unnamed series") : series.label_text;
+}
+
+// The series of `list` still kept out of view with the edit, by name; empty when none is.
+std::string names_out_of_view(const std::vector<Checked<Series>>& list, std::uint64_t edit_id,
+                              std::size_t& count) {
+    std::string names;
+    count = 0;
+    for (const Series* series : list) {
+        if (series == nullptr || !series->kept_out || !holds_point_edit(series->point_edits, edit_id))
+            continue;
+        names += (names.empty() ? "" : ", ") + shown_name(*series);
+        ++count;
+    }
+    return names;
+}
+
+// Tells what a step did when it left lines out of view alone: all of it skipped, or done on
+// `done` (names) and skipped on the others.
+void report_out_of_view(UndoManager* undo, const EditStep& step, const char* verb,
+                        const std::string& done) {
+    std::size_t count = 0;
+    const std::string out = names_out_of_view(step.out_of_view, step.edit.id, count);
+    if (out.empty()) return;
+    if (done.empty())
+        return skipped(undo, step.what, out + (count == 1 ? " stays deleted" : " stay deleted"));
+    report(undo, "\"" + step.what + "\" " + verb + " on " + done + "; skipped " + out +
+                     (count == 1 ? ": it stays deleted" : ": they stay deleted"));
+}
+
+std::string names_of(const std::vector<Series*>& list) {
+    std::string names;
+    for (const Series* series : list) names += (names.empty() ? "" : ", ") + shown_name(*series);
+    return names;
+}
+
+// Takes the edit off every series holding it, wherever its line went among `reach`'s figures.
+// A line kept out of view (deleted, and kept by a delete whose undo did not give it back) is
+// left as it is: taking its edit off would be a change nobody sees. The step says what it
+// skipped.
 void undo_edit(EditStep& step, const ReachableFigures& reach, const NamedSeriesLookup& lookup,
                UndoManager* undo) {
     const std::uint64_t id = step.edit.id;
-    std::vector<Series*> holders;
-    for (Series* series : step.changed)
-        if (series != nullptr && holds_point_edit(series->point_edits, id)) add_once(holders, series);
-    for (Series* series : reachable_series_where(
-             reach, [id](const Series& s) { return holds_point_edit(s.point_edits, id); }))
-        add_once(holders, series);
+    std::vector<Series*> holders = reachable_series_where(
+        reach, [id](const Series& s) { return holds_point_edit(s.point_edits, id); });
+    step.out_of_view.clear();
+    for (Series* series : step.changed) {
+        if (series == nullptr || !holds_point_edit(series->point_edits, id) ||
+            std::ranges::find(holders, series) != holders.end())
+            continue;
+        if (series->kept_out)
+            step.out_of_view.push_back(series);
+        else
+            holders.push_back(series);
+    }
     step.taken_off.clear();
     step.undo_skipped = holders.empty();
-    if (holders.empty()) return skipped(undo, step.what, "its target no longer exists");
+    if (holders.empty() && step.out_of_view.empty())
+        return skipped(undo, step.what, "its target no longer exists");
     for (Series* series : holders) {
         step.taken_off.push_back({series, position_of(*series, id)});
         take_off_edit(*series, id, lookup);
     }
+    report_out_of_view(undo, step, "undone", names_of(holders));
 }
 
 void redo_edit(EditStep& step, const NamedSeriesLookup& lookup, UndoManager* undo) {
-    if (step.undo_skipped)
+    if (step.undo_skipped) {
+        std::size_t count = 0;
+        if (!names_out_of_view(step.out_of_view, step.edit.id, count).empty())
+            return report_out_of_view(undo, step, "redone", {});
         return skipped(undo, step.what, "its undo found nothing to take it off");
+    }
     const Added added = add_to(step.taken_off, step.edit, lookup);
     if (added.changed.empty())
         return skipped(undo, step.what,
                        added.refusal.empty() ? "its target no longer exists" : added.refusal);
     step.changed.assign(added.changed.begin(), added.changed.end());
+    for (const Checked<Series>& series : step.out_of_view) step.changed.push_back(series);
+    report_out_of_view(undo, step, "redone", names_of(added.changed));
 }
 
 }  // namespace

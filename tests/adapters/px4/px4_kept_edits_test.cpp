@@ -1123,6 +1123,81 @@ TEST_F(KeptEditsTest, UndoOfADeleteGivesNothingBackBesideItsFieldPlottedAgain) {
     }
 }
 
+// An edit on a line that stays deleted (its delete's undo refused: the field is plotted again)
+// is not taken off that line out of view: its undo says it is skipped and why, in the log as
+// in the step, and so does its redo. Applied to another line too, it comes off and goes back
+// on that one, and the step says what it did and what it skipped. Nothing changes on the line
+// plotted again.
+TEST_F(KeptEditsTest, UndoOfAnEditOnALineThatStaysDeletedSaysItIsSkipped) {
+    const struct {
+        const char* what;
+        bool with_current;  // the current's line is plotted too, and takes the Negate
+        const char* undone;
+        const char* redone;
+    } cases[] = {
+        {"the line alone", false,
+         "\"Apply Negate\" skipped: battery_status.voltage_v stays deleted",
+         "\"Apply Negate\" skipped: battery_status.voltage_v stays deleted"},
+        {"beside a line in view", true,
+         "\"Apply Negate\" undone on battery_status.current_a; skipped battery_status.voltage_v: "
+         "it stays deleted",
+         "\"Apply Negate\" redone on battery_status.current_a; skipped battery_status.voltage_v: "
+         "it stays deleted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Figure canvas{{1400, 800}};
+        Px4PlotManager fields;
+        Px4CanvasSync view{reader, live.bridge, fields};
+        view.canvas_figure = &canvas;
+        ASSERT_TRUE(view.open_ulog(battery_log()));
+        view.close_all_plots();
+        if (c.with_current) view.plot_field("battery_status", "current_a", -1);
+        view.plot_field("battery_status", "voltage_v", -1);
+        view.poll();
+        LineSeries* negated = const_cast<LineSeries*>(line_labelled(canvas, "battery_status.voltage_v"));
+        ASSERT_NE(negated, nullptr);
+        quorvel::UndoManager undo;
+        const ReachableFigures reach = [&] { return std::vector<Figure*>{&canvas}; };
+        ASSERT_TRUE(command_bar::apply_registry_transform(canvas, "Negate", &undo, reach));
+        view.poll();
+        for (const auto& axes : canvas.axes)
+            if (holds(*axes, negated)) delete_series(&undo, nullptr, {DeletedSeries::of(&canvas, *axes, *negated)});
+        view.poll();
+        view.plot_field("battery_status", "voltage_v", -1);
+        view.poll();
+        const LineSeries* again = line_labelled(canvas, "battery_status.voltage_v");
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again, negated);
+        ASSERT_TRUE(undo.undo());
+        ASSERT_EQ(undo.skipped(), "\"Delete series\" skipped: battery_status.voltage_v is plotted again");
+
+        const auto expect = [&](const Floats& current) {
+            view.poll();
+            EXPECT_EQ(line_labelled(canvas, "battery_status.voltage_v"), again);
+            EXPECT_EQ(again->y, (Floats{12.0, 11.5}));
+            EXPECT_TRUE(again->point_edits.empty());
+            // The line out of view keeps what it had: nobody sees it change.
+            EXPECT_EQ(negated->y, (Floats{-12.0, -11.5}));
+            EXPECT_EQ(negated->point_edits.size(), 1u);
+            if (const LineSeries* amps = line_labelled(canvas, "battery_status.current_a")) {
+                EXPECT_EQ(amps->y, current);
+            }
+        };
+        quorvel::test::LogCapture log;
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(undo.skipped(), c.undone);
+        EXPECT_EQ(log.count(std::string("app: Undo record ") + c.undone), 1u);
+        expect({1.0, 1.5});
+        ASSERT_TRUE(undo.redo());
+        EXPECT_EQ(undo.skipped(), c.redone);
+        expect({-1.0, -1.5});
+        ASSERT_TRUE(undo.undo());
+        EXPECT_EQ(undo.skipped(), c.undone);
+        expect({1.0, 1.5});
+    }
+}
+
 // Deleting the line a formula names says so at the next poll, in the viewer's notice and its
 // log, also on a paused live plot, whose rows are not refilled; the formula's line keeps its
 // points, and the notice is the viewer's alone (the window's status bar does not say it
@@ -1325,6 +1400,67 @@ TEST_F(KeptEditsTest, AnOldEditsUndoKeepsTheViewTheUserSetSince) {
     EXPECT_EQ(held.plot->x_limits().max, 1.5);
     EXPECT_FALSE(held.plot->follow);
     EXPECT_EQ(held.roll->y[7], 3.5);
+}
+
+// Undo of a formula gives back the view from before it (the formula fitted the plot to its
+// points), also when a step between was undone first (a workspace load, Restore Original View):
+// what that undo gave back is the formula's fitted view, which the formula's undo knows as its
+// own, not a view the user set.
+TEST_F(KeptEditsTest, UndoOfAFormulaGivesBackTheViewBeforeItPastAStepUndoneBetween) {
+    const struct {
+        const char* what;
+        const char* between;  // a command, undone before the formula's undo
+    } cases[] = {
+        {"nothing between", nullptr},
+        {"a workspace load", "file.load_workspace"},
+        {"a view step", "view.home"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorvel::test::TempDir home;
+        quorvel::test::ScopedEnv env("HOME", home.path());
+        quorvel::test::StandardWindow window;
+        Figure& canvas = window.add_figure();
+        window.ui.imgui = make_imgui_integration();
+        window.open();
+        Px4PlotManager fields;
+        Px4CanvasSync view{reader, live.bridge, fields};
+        view.canvas_figure = &canvas;
+        ASSERT_TRUE(view.open_ulog(battery_log()));
+        view.poll();
+        LineSeries* volts = const_cast<LineSeries*>(line_labelled(canvas, "voltage (V)"));
+        ASSERT_NE(volts, nullptr);
+        Axes* plot = nullptr;
+        for (const auto& axes : canvas.axes)
+            if (holds(*axes, volts)) plot = axes.get();
+        ASSERT_NE(plot, nullptr);
+        const AxisLimits x = plot->x_limits();
+        const AxisLimits y = plot->y_limits();
+        ASSERT_TRUE(window.run("file.save_workspace"));
+
+        const std::optional<PointEdit> doubled = formula_choice("y * 2", false, {});
+        ASSERT_TRUE(doubled.has_value());
+        const ReachableFigures reach = [&] { return window.registry.all_figures(); };
+        ASSERT_TRUE(apply_point_edit_and_fit({volts}, *doubled, reach, &window.ui.undo_mgr, {plot}));
+        view.poll();
+        ASSERT_GT(plot->y_limits().max, 23.0);
+        if (c.between != nullptr) {
+            const std::size_t steps = window.ui.undo_mgr.undo_count();
+            ASSERT_TRUE(window.run(c.between));
+            ASSERT_EQ(window.ui.undo_mgr.undo_count(), steps + 1);
+            view.poll();
+            ASSERT_TRUE(window.run("edit.undo"));
+            EXPECT_TRUE(window.ui.undo_mgr.skipped().empty()) << window.ui.undo_mgr.skipped();
+            view.poll();
+            EXPECT_EQ(volts->y, (Floats{24.0, 23.0}));
+        }
+        ASSERT_TRUE(window.run("edit.undo"));
+        view.poll();
+        EXPECT_EQ(volts->y, (Floats{12.0, 11.5}));
+        EXPECT_EQ(plot->x_limits(), x);
+        EXPECT_EQ(plot->y_limits(), y);
+        EXPECT_LT(plot->y_limits().max, 23.0) << "the line lies below the view";
+    }
 }
 
 // A kept FFT on the live plot, saved with the workspace and taken off with undo, comes back

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,12 @@
 #include "app/session_runtime.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/line_series.hpp"
 #include "core/series.hpp"
+#include "data/point_edit_choice.hpp"
+#include "io/io_test_support.hpp"
+#include "tests/scoped_env.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -158,6 +164,98 @@ TEST_F(Px4ProgramRun, ClosingTheCanvasKeepsHiddenLinesMarkersAndViewsAndSaysSo) 
               closed_title + " closed; the log's figure is drawn again as " +
                   figures->get_title(canvas_id()) +
                   ", with its 1 hidden line, 1 marker and 1 plot's view");
+}
+
+// Undo of a workspace load takes off the data marker it added and gives the line back its
+// edits; redo puts both back. Once the canvas was replaced (its tab closed: the plots are drawn
+// again in a new figure, the marker carried over), the undo still reaches the line drawn again
+// and the marker on it, and says what it did and what it skipped (the view of the canvas
+// closed), in the step's outcome and the status bar; its redo alike.
+TEST_F(Px4ProgramRun, UndoOfALoadTakesOffItsMarkersAndSaysWhatItSkipped) {
+    quorvel::test::TempDir home;
+    quorvel::test::ScopedEnv env("HOME", home.path());
+    WindowUIContext& ui = *main->ui_ctx;
+    DataInteraction& di = *ui.data_interaction;
+    const auto run = [&](const char* command) {
+        EXPECT_TRUE(ui.cmd_registry.execute(command)) << command;
+        steps(3);
+    };
+    const auto volts = [&]() -> Series* {
+        for (const auto& axes : program->canvas_figure()->axes)
+            for (const auto& series : axes->series())
+                if (series->label_text == "voltage (V)") return series.get();
+        return nullptr;
+    };
+    const auto axes_of = [&](const Series* line) -> Axes* {
+        for (const auto& axes : program->canvas_figure()->axes)
+            for (const auto& series : axes->series())
+                if (series.get() == line) return axes.get();
+        return nullptr;
+    };
+    const auto y_of = [](const Series* line) { return dynamic_cast<const LineSeries&>(*line).y; };
+    using Floats = std::vector<double>;
+    const Floats raw{16.8f, 16.6f};
+    const Floats negated{-raw[0], -raw[1]};
+    const auto expect_loaded = [&](const Series* line) {
+        EXPECT_EQ(y_of(line), negated);
+        ASSERT_EQ(di.markers.size(), 1u);
+        EXPECT_EQ(di.markers.markers()[0].series.get(), line);
+        EXPECT_EQ(di.markers.markers()[0].point_index, 1u);
+    };
+    const auto expect_undone = [&](const Series* line) {
+        EXPECT_EQ(y_of(line), raw);
+        EXPECT_TRUE(line->point_edits.empty());
+        EXPECT_EQ(di.markers.size(), 0u);
+    };
+
+    // Saved with the Negate and a marker; both taken off; the load puts them back.
+    Series* line = volts();
+    ASSERT_NE(line, nullptr);
+    const std::optional<PointEdit> negate = transform_choice("Negate");
+    const ReachableFigures reach = [&] { return program->app.registry().all_figures(); };
+    ASSERT_TRUE(apply_point_edit({line}, *negate, reach, &ui.undo_mgr));
+    steps(2);
+    ASSERT_TRUE(di.pin_marker(line, 1, axes_of(line)));
+    run("file.save_workspace");
+    run("edit.undo");
+    di.markers.clear();
+    run("file.load_workspace");
+    ASSERT_EQ(volts(), line);
+    expect_loaded(line);
+
+    run("edit.undo");
+    EXPECT_TRUE(ui.undo_mgr.skipped().empty()) << ui.undo_mgr.skipped();
+    expect_undone(line);
+    run("edit.redo");
+    EXPECT_TRUE(ui.undo_mgr.skipped().empty()) << ui.undo_mgr.skipped();
+    expect_loaded(line);
+
+    // The canvas replaced: the line drawn again keeps its edits and the marker.
+    const FigureId first = canvas_id();
+    figures->queue_create();
+    steps(2);
+    figures->queue_close(first);
+    steps(3);
+    ASSERT_NE(canvas_id(), first);
+    Series* again = volts();
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, line);
+    expect_loaded(again);
+
+    const std::string undone =
+        "\"Load workspace\" gave back the edits of voltage (V); took off 1 data marker; "
+        "skipped the view: its plots no longer exist";
+    run("edit.undo");
+    EXPECT_EQ(ui.undo_mgr.skipped(), undone);
+    EXPECT_EQ(ui.imgui->status_note, undone);
+    expect_undone(again);
+    const std::string redone =
+        "\"Load workspace\" put back the edits of voltage (V); put back 1 data marker; "
+        "skipped the view: its plots no longer exist";
+    run("edit.redo");
+    EXPECT_EQ(ui.undo_mgr.skipped(), redone);
+    EXPECT_EQ(ui.imgui->status_note, redone);
+    expect_loaded(again);
 }
 
 // The viewer's per-frame work does not hang on the canvas being shown: with another tab in

@@ -22,8 +22,9 @@ bool save_workspace(const CommandScope& scope, std::string* failure = nullptr);
 // its records (see match_workspace_figures): views, tab titles, the series' edits (see
 // restore_workspace_edits) and data markers; a figure in another window than the file says
 // goes back there between frames, through the window manager, or stays with a note when there
-// is none. One undo record ("Load workspace") covers the current figure's limits and cameras
-// and the edits it put on or took off. The status bar names what could not be put back
+// is none. One undo record ("Load workspace", see workspace_load_step) covers the current
+// figure's limits and cameras, the edits it put on or took off and the markers it added. The
+// status bar names what could not be put back
 // (figures, edits, markers), the series whose edits changed and the figures that move. False,
 // changing nothing, when there is no current figure, when the file cannot be read, or when a
 // step of the load fails part-way (an exception: all it changed is put back and no undo record

@@ -58,13 +58,18 @@ struct Axes2DView {
     AxisLimits x;
     AxisLimits y;
     bool following = false;  // a live window following its newest data: put back following
+    // The axes kept no limits of its own on that axis: it fitted its data (`x`, `y` are what
+    // the fit showed then).
+    bool x_fitted = false;
+    bool y_fitted = false;
 
     static Axes2DView of(AxesRef ref, const Axes& axes);
 };
 
 // Gives the axes `view` back. A view that followed follows again, y fitted to what the window
 // shows (as play does), while the axes still has its window: the limits it had then are of
-// data that have moved on since. Any other view is its limits.
+// data that have moved on since. A view fitted to the data fits them again, as it did (so a
+// later step that fitted it, an edit's, knows its own view). Any other view is its limits.
 void show_view(Axes& axes, const Axes2DView& view);
 
 // The limits and camera of a 3D axes.

@@ -31,6 +31,12 @@ struct MovedSeries {
 
 using MovedList = std::vector<MovedSeries>;
 
+// The entry keeps the series while it is out of its figure, marked as such.
+void hold(MovedSeries& entry, std::unique_ptr<Series> series) {
+    entry.held = std::move(series);
+    if (entry.held) entry.held->kept_out = true;
+}
+
 // Where the series sits now among the figure's axes (a view may have moved its line to a
 // new row): its axes first.
 bool find_series(const MovedSeries& entry, AxesBase*& axes, std::size_t& index) {
@@ -76,7 +82,7 @@ std::size_t take_out(const std::shared_ptr<MovedList>& moved, ImGuiIntegration* 
         Figure* figure = entry.where.figure;
         if (figure != nullptr && figure->series_home.give_up) {
             if (std::unique_ptr<Series> back = figure->series_home.give_up(entry.where.series)) {
-                entry.held = std::move(back);
+                hold(entry, std::move(back));
                 ++found;
             }
         }
@@ -87,12 +93,12 @@ std::size_t take_out(const std::shared_ptr<MovedList>& moved, ImGuiIntegration* 
         MovedSeries& entry = (*moved)[k];
         ++found;
         if (imgui == nullptr) {
-            entry.held = entry.where.axes->take_series(entry.where.position);
+            hold(entry, entry.where.axes->take_series(entry.where.position));
             continue;
         }
         imgui->pending_series_removals.push_back(
             {entry.where.axes, entry.where.series,
-             [moved, k](std::unique_ptr<Series> series) { (*moved)[k].held = std::move(series); }});
+             [moved, k](std::unique_ptr<Series> series) { hold((*moved)[k], std::move(series)); }});
     }
     return found;
 }
@@ -120,6 +126,7 @@ PutBack put_back(MovedList& moved, ImGuiIntegration* imgui) {
             }) > 0;
             continue;
         }
+        entry->held->kept_out = false;
         Figure* figure = entry->where.figure;
         if (figure != nullptr && figure->series_home.take_back) {
             using Answer = Figure::SeriesReturn::Answer;
@@ -132,12 +139,15 @@ PutBack put_back(MovedList& moved, ImGuiIntegration* imgui) {
                 // Beside the series that shows it again it would show one thing twice.
                 entry->refused = back.refusal;
                 done.refusals.push_back(back.refusal);
+                entry->held->kept_out = true;
                 continue;
             }
         }
         if (AxesBase* axes = entry->where.axes) {
             axes->insert_series(entry->where.position, std::move(entry->held));
             ++done.found;
+        } else {
+            entry->held->kept_out = true;  // nowhere to go: still kept here
         }
     }
     return done;

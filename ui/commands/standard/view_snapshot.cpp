@@ -11,7 +11,12 @@
 namespace quorvel {
 
 Axes2DView Axes2DView::of(AxesRef ref, const Axes& axes) {
-    return {ref, axes.x_limits(), axes.y_limits(), axes.follows_stream()};
+    return {ref,
+            axes.x_limits(),
+            axes.y_limits(),
+            axes.follows_stream(),
+            !axes.stored_xlim.has_value(),
+            !axes.stored_ylim.has_value()};
 }
 
 void show_view(Axes& axes, const Axes2DView& view) {
@@ -19,8 +24,16 @@ void show_view(Axes& axes, const Axes2DView& view) {
         axes.resume_follow();
         return;
     }
-    axes.xlim(view.x.min, view.x.max);
-    axes.ylim(view.y.min, view.y.max);
+    if (view.x_fitted) {
+        axes.stored_xlim.reset();
+        axes.follow = false;  // as a stored range would
+    } else {
+        axes.xlim(view.x.min, view.x.max);
+    }
+    if (view.y_fitted)
+        axes.clear_ylim();
+    else
+        axes.ylim(view.y.min, view.y.max);
 }
 
 ViewSnapshot capture_view(FigureRef ref) {

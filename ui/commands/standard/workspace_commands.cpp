@@ -18,6 +18,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
+#include "core/series.hpp"
 #include "io/workspace.hpp"
 #include "io/workspace_apply_backup.hpp"
 #include "render/window_context.hpp"
@@ -26,6 +27,7 @@
 #include "ui/commands/standard/file_commands.hpp"
 #include "ui/commands/standard/undoable.hpp"
 #include "ui/commands/standard/workspace_edits.hpp"
+#include "ui/commands/standard/workspace_load_step.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -244,6 +246,32 @@ std::string restore_markers(const WorkspaceData& data, const std::vector<Figure*
     return list;
 }
 
+// How many markers each window has.
+std::vector<std::size_t> marker_counts(const std::vector<WorkspaceWindow>& windows) {
+    std::vector<std::size_t> counts;
+    for (const WorkspaceWindow& window : windows)
+        counts.push_back(window.ui->data_interaction ? window.ui->data_interaction->markers.size() : 0);
+    return counts;
+}
+
+// The markers pinned since `counts` were taken (a pin adds at the end), with the data of their
+// series, for the load's undo.
+std::vector<LoadedMarker> markers_added(const std::vector<WorkspaceWindow>& windows,
+                                        const std::vector<std::size_t>& counts) {
+    std::vector<LoadedMarker> added;
+    for (std::size_t k = 0; k < windows.size() && k < counts.size(); ++k) {
+        const DataInteraction* interaction = windows[k].ui->data_interaction.get();
+        if (interaction == nullptr) continue;
+        const auto& list = interaction->markers.markers();
+        for (std::size_t m = counts[k]; m < list.size(); ++m) {
+            const Series* series = list[m].series;
+            if (series == nullptr) continue;
+            added.push_back({series, series->data_source, list[m].point_index});
+        }
+    }
+    return added;
+}
+
 // What a load changes in the windows besides the figures' settings and the series' edits, as
 // it was: the data markers, tab titles and the tab each window switches to next, the main
 // window's panes (laid out alike again, as new panes), the theme, panels and pointer aids of
@@ -418,7 +446,6 @@ bool load_workspace(const CommandScope& scope, std::string* failure) {
     Placement placement;
     std::string marker_series;
     std::size_t markers_missed = 0;
-    bool grouping = false;
     try {
         windows_before.emplace(windows, ui);
         figures_before.emplace(by_record);
@@ -446,21 +473,20 @@ bool load_workspace(const CommandScope& scope, std::string* failure) {
         }
         apply_layout_flags(ui, {data.inspector_visible, data.nav_rail_expanded});
         const ReachableFigures reach = [&registry] { return registry.all_figures(); };
-        edits = restore_workspace_edits(data, by_record, reach, ui.undo_mgr);
+        edits = restore_workspace_edits(data, by_record, reach);
         // Markers go on the points as the edits left them.
+        const std::vector<std::size_t> markers_before = marker_counts(windows);
         marker_series = restore_markers(data, by_record, match, windows, markers_missed);
+        std::vector<LoadedMarker> pinned = markers_added(windows, markers_before);
         // Panes put back are new panes: they are laid out once nothing else can fail.
         lay_out_main_window(data, match, placement, windows.front());
 
-        // One undo step takes back the view and the edits the load put on the series. It is
-        // recorded last: once it is, the load holds.
-        grouping = true;
-        ui.undo_mgr.begin_group("Load workspace");
-        push_view_change(ui.undo_mgr, "Load workspace", std::move(before), capture_view(current));
-        if (edits.undo_step) ui.undo_mgr.push(std::move(*edits.undo_step));
-        ui.undo_mgr.end_group();
+        // One undo step takes back the view, the edits the load put on the series and the
+        // markers it added. It is recorded last: once it is, the load holds.
+        ui.undo_mgr.push(workspace_load_step(
+            {std::move(before), capture_view(current), std::move(edits.swap), std::move(pinned)}, ui,
+            manager, registry));
     } catch (...) {
-        if (grouping) ui.undo_mgr.cancel_group();
         edits.take_back();
         if (figures_before) figures_before->put_back();
         if (windows_before) windows_before->put_back();

@@ -23,7 +23,6 @@
 #include "data/expression_parser.hpp"
 #include "data/transform_registry.hpp"
 #include "io/workspace.hpp"
-#include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
 #include "ui/interaction/workspace_markers.hpp"
 
@@ -186,10 +185,11 @@ struct EditsChange {
 };
 
 // Gives every changed series `to` in place of `from` (the edits it holds now, told by id),
-// with what their formulas read, and shows its source with them; names those found nowhere.
-void swap_edits(std::vector<EditsChange>& changes, bool undoing, const ReachableFigures& reach,
-                const NamedSeriesLookup& lookup, UndoManager& undo) {
-    std::string missing;
+// with what their formulas read, and shows its source with them; names those it changed and
+// those found nowhere.
+EditsSwapped swap_edits(std::vector<EditsChange>& changes, bool undoing,
+                        const ReachableFigures& reach, const NamedSeriesLookup& lookup) {
+    EditsSwapped out;
     for (EditsChange& change : changes) {
         const std::vector<PointEdit>& from = undoing ? change.after : change.before;
         const std::vector<PointEdit>& to = undoing ? change.before : change.after;
@@ -200,28 +200,26 @@ void swap_edits(std::vector<EditsChange>& changes, bool undoing, const Reachable
             });
         }
         if (series == nullptr) {
-            add_name(missing, shown_name(change.label));
+            add_name(out.missing, shown_name(change.label));
+            ++out.missing_count;
             continue;
         }
         (undoing ? change.readings_after : change.readings_before) = series->formula_readings;
         keep_source(*series);
         series->point_edits = to;
         series->formula_readings = undoing ? change.readings_before : change.readings_after;
+        add_name(out.changed, shown_name(series->label_text));
         if (const EditsOutcome outcome = show_edits(*series, lookup); !outcome.followed())
             QUORVEL_LOG_WARN("app", "\"Load workspace\" gave {} back its edits; {}",
                              shown_name(series->label_text), outcome.why());
     }
-    if (missing.empty()) return;
-    const std::string why =
-        "\"Load workspace\" skipped the edits of " + missing + ": its target no longer exists";
-    undo.report_skipped(why);
+    return out;
 }
 
 // Gives the series the edits of their records (see `restore_workspace_edits`), noting in `out`
 // each series before it changes, and in `working_on` the name of the one under way.
 void put_edits_on(const WorkspaceData& data, const std::vector<Figure*>& by_record,
-                  const ReachableFigures& reach, UndoManager& undo, RestoredEdits& out,
-                  std::string& working_on) {
+                  const ReachableFigures& reach, RestoredEdits& out, std::string& working_on) {
     const NamedSeriesLookup lookup = lookup_in_figures(reach);
     auto changes = std::make_shared<std::vector<EditsChange>>();
     for (std::size_t r = 0; r < by_record.size() && r < data.figures.size(); ++r) {
@@ -268,10 +266,9 @@ void put_edits_on(const WorkspaceData& data, const std::vector<Figure*>& by_reco
         }
     }
     if (changes->empty()) return;
-    out.undo_step = UndoAction{
-        "Load workspace",
-        [changes, reach, lookup, &undo] { swap_edits(*changes, true, reach, lookup, undo); },
-        [changes, reach, lookup, &undo] { swap_edits(*changes, false, reach, lookup, undo); }};
+    out.swap = [changes, reach, lookup](bool undoing) {
+        return swap_edits(*changes, undoing, reach, lookup);
+    };
 }
 
 }  // namespace
@@ -282,11 +279,11 @@ void RestoredEdits::take_back() const {
 
 RestoredEdits restore_workspace_edits(const WorkspaceData& data,
                                       const std::vector<Figure*>& by_record,
-                                      ReachableFigures reach, UndoManager& undo) {
+                                      ReachableFigures reach) {
     RestoredEdits out;
     std::string working_on = "the series";
     try {
-        put_edits_on(data, by_record, reach, undo, out, working_on);
+        put_edits_on(data, by_record, reach, out, working_on);
     } catch (...) {
         out.take_back();
         std::throw_with_nested(std::runtime_error("putting back the edits of " + working_on));

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/lifetime.hpp"
 #include "core/point_edit.hpp"
 #include "io/workspace_data.hpp"
-#include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
 
 namespace quorvel {
@@ -26,14 +26,24 @@ struct SeriesBeforeLoad {
     std::vector<double> y;
 };
 
+// What swapping the edits of the series a load changed did: the series changed and those found
+// nowhere, by name joined by ", ".
+struct EditsSwapped {
+    std::string changed;
+    std::string missing;
+    std::size_t missing_count = 0;
+};
+
 // What a load did to the edits of the series: for the status bar, series names joined by ", ",
-// and one line per series whose saved edits could not be put back; the load's undo step; and
-// the series it changed as they were, for a load that fails after.
+// and one line per series whose saved edits could not be put back; what the load's undo step
+// runs; and the series it changed as they were, for a load that fails after.
 struct RestoredEdits {
     std::string put_back;                  // now hold the edits saved for them
     std::string taken_off;                 // the file says they had none
     std::vector<std::string> not_put_back;  // "voltage (V): why"
-    std::optional<UndoAction> undo_step;   // none when no series changed
+    // Gives each series it changed the edits it had before the load (`undoing`) or the load's
+    // again, wherever its line went; empty when no series changed.
+    std::function<EditsSwapped(bool undoing)> swap;
     std::vector<SeriesBeforeLoad> before;
 
     // Gives every series the load changed its edits, source and points exactly as they were
@@ -55,14 +65,13 @@ struct RestoredEdits {
 // A saved formula whose named series' slot is not one its text reads as s<k> is an edit that
 // cannot be put back, said as such.
 //
-// The changes make `undo_step`, "Load workspace", for the load to record (its group joins it
-// to the view's): undo gives each series back the edits it had, with what their formulas read
-// (a formula whose named series went before the load shows again what it showed), wherever
-// its line went among `reach`'s figures, and says through `undo` what it could not reach. Nothing is recorded here.
-// All or nothing: when an edit throws as it is applied, every series changed so far is given
-// back what it had before the exception goes on.
+// The changes make `swap`, for the load's undo step: undoing gives each series back the edits
+// it had, with what their formulas read (a formula whose named series went before the load
+// shows again what it showed), wherever its line went among `reach`'s figures, and names what
+// it could not reach. Nothing is recorded here. All or nothing: when an edit throws as it is
+// applied, every series changed so far is given back what it had before the exception goes on.
 RestoredEdits restore_workspace_edits(const WorkspaceData& data,
                                       const std::vector<Figure*>& by_record,
-                                      ReachableFigures reach, UndoManager& undo);
+                                      ReachableFigures reach);
 
 }  // namespace quorvel

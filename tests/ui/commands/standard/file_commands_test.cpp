@@ -296,6 +296,52 @@ TEST(WorkspaceCommands, DataMarkersComeBackOnTheirSeries) {
     }
 }
 
+// The undo of a load takes off the markers the load put on, and only those: one that was in
+// place already (the file has it too) and one the user pinned that the file lacks stay. Redo
+// puts them on again; a marker whose series went meanwhile is named as skipped, with what the
+// step did.
+TEST(WorkspaceCommands, UndoOfALoadTakesOffTheMarkersItPutOn) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w;
+    const std::vector<float> x{0, 1, 2, 3}, y{10, 11, 12, 13}, z{20, 21, 22, 23};
+    Series& altitude = w.plot->line(x, y).label("altitude");
+    Series& roll = w.plot->line(x, z).label("roll");
+    DataMarkerManager& markers = w.ui.data_interaction->markers;
+    markers.add(1, 11, &altitude, 1, w.plot, 0, false);
+    markers.add(2, 22, &roll, 2, w.plot, 0, false);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    using Pins = std::vector<std::pair<const Series*, std::size_t>>;
+    const auto pins = [&] {
+        Pins out;
+        for (const DataMarker& m : markers.markers()) out.emplace_back(m.series.get(), m.point_index);
+        return out;
+    };
+
+    markers.clear();
+    markers.add(2, 22, &roll, 2, w.plot, 0, false);   // in place: the load does not double it
+    markers.add(3, 13, &altitude, 3, w.plot, 0, false);  // the user's, not in the file
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    const Pins loaded{{&roll, 2}, {&altitude, 3}, {&altitude, 1}};
+    ASSERT_EQ(pins(), loaded);
+    ASSERT_TRUE(w.run("edit.undo"));
+    EXPECT_TRUE(w.ui.undo_mgr.skipped().empty()) << w.ui.undo_mgr.skipped();
+    EXPECT_EQ(pins(), (Pins{{&roll, 2}, {&altitude, 3}}));
+    ASSERT_TRUE(w.run("edit.redo"));
+    EXPECT_TRUE(w.ui.undo_mgr.skipped().empty()) << w.ui.undo_mgr.skipped();
+    EXPECT_EQ(pins(), loaded);
+
+    // The marked series gone, redo has nothing to put its marker on, and says so.
+    ASSERT_TRUE(w.run("edit.undo"));
+    markers.remove(1);
+    ASSERT_TRUE(w.plot->remove_series(0));
+    ASSERT_TRUE(w.run("edit.redo"));
+    EXPECT_EQ(w.ui.undo_mgr.skipped(),
+              "\"Load workspace\" put back the view; skipped 1 data marker: its point no longer exists");
+    EXPECT_EQ(w.ui.imgui->status_note, w.ui.undo_mgr.skipped());
+    EXPECT_EQ(pins(), (Pins{{&roll, 2}}));
+}
+
 // Three lines in two figures, each with an edit as the user applies one (one undo step each):
 // the voltage squared, the current less the voltage (a formula naming a series without a data
 // source), the times of the third line made relative to an epoch second.
