@@ -58,13 +58,15 @@ struct Axes2DView {
     AxisLimits x;
     AxisLimits y;
     bool following = false;  // a live window following its newest data: put back following
+    std::optional<float> window_width;  // the live window's width then, zoomed or full
 
     static Axes2DView of(AxesRef ref, const Axes& axes);
 };
 
 // Gives the axes `view` back. A view that followed follows again, y fitted to what the window
 // shows (as play does), while the axes still has its window: the limits it had then are of
-// data that have moved on since. Any other view is its limits.
+// data that have moved on since. Any other view is its limits. A live window gets the width
+// it had back either way.
 void show_view(Axes& axes, const Axes2DView& view);
 
 // The limits and camera of a 3D axes.

@@ -11,10 +11,12 @@
 namespace quorvel {
 
 Axes2DView Axes2DView::of(AxesRef ref, const Axes& axes) {
-    return {ref, axes.x_limits(), axes.y_limits(), axes.follows_stream()};
+    return {ref, axes.x_limits(), axes.y_limits(), axes.follows_stream(),
+            axes.presented_buffer_width};
 }
 
 void show_view(Axes& axes, const Axes2DView& view) {
+    if (view.window_width) axes.zoom_presented_buffer(*view.window_width);
     if (view.following && axes.presented_buffer_width) {
         axes.resume_follow();
         return;
