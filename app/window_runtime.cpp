@@ -1,8 +1,10 @@
 #include "app/window_runtime.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "anim/easing.hpp"
@@ -17,6 +19,7 @@
 #include "render/plot_text.hpp"
 #include "render/renderer.hpp"
 #include "render/vulkan_backend.hpp"
+#include "ui/commands/standard/view_reset.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -34,6 +37,30 @@ bool holds_any_series(const Figure& figure) {
     for (const auto& axes : figure.all_axes)
         if (axes && !axes->series().empty()) return true;
     return false;
+}
+
+// The command bar's home button, as one "Reset view" step: each plot glides to the limits it
+// had at the start (its fit when none were kept), a live plot takes the live view.
+void reset_to_home(WindowUIContext& ctx, FigureRegistry& registry, Figure& figure) {
+    ResetMotion motion;
+    motion.target = [&ctx](Axes& axes) -> std::array<AxisLimits, 2> {
+        if (const auto home = ctx.home_limits.find(&axes); home != ctx.home_limits.end())
+            return {home->second.first, home->second.second};
+        return fitted_limits(axes);
+    };
+    motion.glide = [&ctx](Axes& axes, AxisLimits x, AxisLimits y) {
+        ctx.anim_controller.animate_axis_limits(axes, x, y, reset_view_duration, &ease::ease_out);
+    };
+    motion.stop = [&ctx](Axes& axes) { ctx.anim_controller.cancel_for_axes(&axes); };
+    std::vector<Axes*> axes;
+    for (const auto& each : figure.axes) axes.push_back(each.get());
+    ViewChange change = reset_views(axes, &registry, motion);
+    const FigureRef ref = FigureRef::of(&registry, &figure);
+    change.before.axes3d = capture_view(ref).axes3d;
+    for (const auto& each : figure.all_axes)
+        if (auto* axes_3d = dynamic_cast<Axes3D*>(each.get())) axes_3d->auto_fit();
+    change.after.axes3d = capture_view(ref).axes3d;
+    push_view_change(ctx.undo_mgr, "Reset view", std::move(change.before), std::move(change.after));
 }
 
 // A callback with nothing to animate and no loop is dropped after its first call.
@@ -284,24 +311,7 @@ void WindowRuntime::apply_interface_requests(WindowUIContext& ctx, Figure* figur
     ImGuiIntegration& imgui = *ctx.imgui;
     if (figure != nullptr) {
         if (imgui.reset_view_requested) {
-            for (const auto& axes : figure->axes) {
-                if (!axes) continue;
-                AxisLimits x{}, y{};
-                if (const auto home = ctx.home_limits.find(axes.get()); home != ctx.home_limits.end()) {
-                    x = home->second.first;
-                    y = home->second.second;
-                } else {
-                    const AxisLimits x0 = axes->x_limits(), y0 = axes->y_limits();
-                    axes->auto_fit();
-                    x = axes->x_limits();
-                    y = axes->y_limits();
-                    axes->xlim(x0.min, x0.max);
-                    axes->ylim(y0.min, y0.max);
-                }
-                ctx.anim_controller.animate_axis_limits(*axes, x, y, reset_view_duration, &ease::ease_out);
-            }
-            for (const auto& axes : figure->all_axes)
-                if (auto* axes3d = dynamic_cast<Axes3D*>(axes.get())) axes3d->auto_fit();
+            reset_to_home(ctx, registry_, *figure);
             imgui.reset_view_requested = false;
         }
         if (imgui.sliding_window_requested) {

@@ -300,6 +300,7 @@ void Axes::autoscale_mode(AutoscaleMode mode) {
 void Axes::presented_buffer(float width) {
     if (width > 0.0f && std::isfinite(width)) {
         presented_buffer_width = width;
+        presented_buffer_full_width = width;
         follow = true;
         stored_xlim.reset();
         if (mode_ == AutoscaleMode::Manual) {
@@ -307,8 +308,15 @@ void Axes::presented_buffer(float width) {
         }
     } else {
         presented_buffer_width.reset();
+        presented_buffer_full_width.reset();
         follow = false;
         presented_buffer_right_edge.reset();
+    }
+}
+
+void Axes::zoom_presented_buffer(float width) {
+    if (presented_buffer_width && width > 0.0f && std::isfinite(width)) {
+        presented_buffer_width = width;
     }
 }
 
@@ -321,6 +329,14 @@ void Axes::resume_follow() {
             mode_ = AutoscaleMode::Padded;  // Manual would hold y at [0, 1]
         }
     }
+}
+
+void Axes::follow_full_window() {
+    if (!presented_buffer_width) {
+        return;
+    }
+    presented_buffer_width = presented_buffer_full_width.value_or(*presented_buffer_width);
+    resume_follow();
 }
 
 void Axes::set_presented_buffer_right_edge(double t) {

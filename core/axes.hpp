@@ -82,11 +82,19 @@ public:
     TickResult compute_y_ticks() const;
 
     // Streaming window: x follows the newest data over `width` units, y fits what is inside.
-    // A width that is not a positive finite number turns the window off.
+    // `width` is the window's full width, which the live view gives back after a zoom. A
+    // width that is not a positive finite number turns the window off.
     void presented_buffer(float width);
+    // The width the streaming window shows now, as a zoom narrows or widens it; its full
+    // width, following and limits stay. Nothing without a window or for a width that is not
+    // a positive finite number.
+    void zoom_presented_buffer(float width);
     // Follows the newest data again: x over the window, y fitted to what it shows, whatever
     // range or Manual mode held it before. Play, and every step that gives following back.
     void resume_follow();
+    // The live view, which every reset of a live plot gives: following over the window's
+    // full width, y fitted (see `resume_follow`). Nothing without a streaming window.
+    void follow_full_window();
     // The newest x as the data source reports it; non-finite values are ignored.
     void set_presented_buffer_right_edge(double t);
     // A streaming window that follows the newest data, or one the user paused.
@@ -104,6 +112,7 @@ public:
     std::optional<AxisLimits> stored_xlim;
     std::optional<AxisLimits> stored_ylim;
     std::optional<float> presented_buffer_width;
+    std::optional<float> presented_buffer_full_width;  // as `presented_buffer` set it
     bool follow = false;
     std::optional<double> presented_buffer_right_edge;
 

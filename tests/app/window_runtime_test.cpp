@@ -437,6 +437,49 @@ TEST_F(InterfaceFrame, PlayFollowsWithYFittedToTheWindowWhateverZoomPausedIt) {
     EXPECT_EQ(live.y_limits(), fitted.y_limits());
 }
 
+// The command bar's home button resets the view like Reset View: a live plot takes the live
+// view (following over the full window that the wheel had narrowed, y fitted) instead of a
+// glide that lands paused on the data's extent, and the step's undo gives back following over
+// the narrowed window.
+TEST_F(InterfaceFrame, TheHomeButtonGivesALivePlotTheLiveView) {
+    Axes& live = *fig->axes[0];
+    live.remove_series(0);
+    LineSeries& roll = live.line();
+    int sent = 0;
+    const auto send_until = [&](double seconds) {
+        for (; sent / 10.0 <= seconds; ++sent) roll.append(sent / 10.0, sent / 100.0 + 0.5 * std::sin(sent / 10.0));
+        live.set_presented_buffer_right_edge(seconds);
+    };
+    send_until(60.0);
+    live.presented_buffer(30.0f);
+    ui_frame();
+    const Rect plot = live.viewport;
+    ASSERT_GT(plot.w, 0.0f);
+    ctx.input_handler.set_figure(fig);
+    ctx.input_handler.on_scroll(0.0, 3.0, plot.x + plot.w * 0.5, plot.y + plot.h * 0.5);
+    const double narrowed = live.x_limits().max - live.x_limits().min;
+    ASSERT_TRUE(live.follows_stream());
+    ASSERT_LT(narrowed, 20.0) << "the wheel did not narrow the window";
+
+    ctx.imgui->reset_view_requested = true;  // the home button
+    ui_frame();
+    ctx.anim_controller.update(1.0f);  // a glide, had one started, lands
+    send_until(66.0);
+    ui_frame();
+    EXPECT_TRUE(live.follows_stream());
+    EXPECT_EQ(live.x_limits(), (AxisLimits{36.0, 66.0}));
+    Axes fitted;  // the same stream over the full window, never zoomed
+    fitted.line(roll.x, roll.y);
+    fitted.presented_buffer(30.0f);
+    fitted.set_presented_buffer_right_edge(66.0);
+    EXPECT_EQ(live.y_limits(), fitted.y_limits());
+
+    ASSERT_TRUE(ctx.undo_mgr.undo());
+    EXPECT_TRUE(live.follows_stream());
+    EXPECT_NEAR(live.x_limits().min, 66.0 - narrowed, 1e-9);
+    EXPECT_EQ(live.x_limits().max, 66.0);
+}
+
 // What a frame draws (the status bar's readout, the data tip) is read after the zoom or pan
 // that came before it, not at the end of the frame before: the last frame after a wheel turn
 // would show the old values until the pointer moved again.

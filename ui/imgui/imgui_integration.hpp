@@ -548,6 +548,10 @@ public:
     Checked<Figure> context_pending_figure;
     float context_press_x = 0.0f;
     float context_press_y = 0.0f;
+    // The line under the press with any tool but Select, which the menu's series entries act
+    // on (with Select they act on the selection, which the press sets).
+    Checked<Series> context_series;
+    Checked<AxesBase> context_series_axes;
 
     // The window's other components (not owned).
     DataInteraction* data_interaction = nullptr;
@@ -595,11 +599,12 @@ private:
     void draw_file_dialog();
     // The popup host with the tab context menu and the rename popup (imgui_pane_tab_menu.cpp).
     void draw_pane_tab_menus();
-    // The axes menu's entries for `context_axes` in its figure `owner`, and the right
-    // click's selection of the series under it with the Select tool
+    // The axes menu's entries for `context_axes` in its figure `owner`, and the series under
+    // the right click: selected with the Select tool, else the menu's `context_series`
     // (imgui_axes_context_menu.cpp).
     void draw_axes_context_entries(Figure& owner);
-    void select_series_under_menu(Figure& figure);
+    void pick_series_under_menu(Figure& figure);
+    std::vector<ui::SelectedSeries> context_menu_series(const Figure& figure) const;
 
     // The Vulkan renderer backend on `pass`, font texture uploaded at once.
     bool init_vulkan_backend(VulkanBackend& backend, VkRenderPass pass);

@@ -1,5 +1,5 @@
 // ImGuiIntegration::draw_axes_context_menu: the right-click menu of an axes (linking,
-// link groups, and the series clipboard).
+// link groups, and the series clipboard for the line under the pointer or the selection).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -90,7 +90,7 @@ void ImGuiIntegration::draw_axes_context_menu(Figure& /*active*/) {
                 holds_axes(*owner, context_pending_axes)) {
                 context_axes = context_pending_axes;
                 context_figure = owner;
-                select_series_under_menu(*owner);
+                pick_series_under_menu(*owner);
                 ImGui::OpenPopup("##axes_context_menu");
             }
             context_pending = false;
@@ -118,8 +118,10 @@ void ImGuiIntegration::draw_axes_context_menu(Figure& /*active*/) {
     ImGui::PopStyleVar(4);
 }
 
-void ImGuiIntegration::select_series_under_menu(Figure& figure) {
-    if (data_interaction == nullptr || tool_mode() != ToolMode::Select) return;
+void ImGuiIntegration::pick_series_under_menu(Figure& figure) {
+    context_series.reset();
+    context_series_axes.reset();
+    if (data_interaction == nullptr) return;
     // Searched where the press landed, in the clicked plot's own figure: the hover of the
     // last frame belongs to the active figure, which may be another pane's.
     CursorReadout press;
@@ -135,6 +137,12 @@ void ImGuiIntegration::select_series_under_menu(Figure& figure) {
             const auto& series = axes->series();
             for (std::size_t j = 0; j < series.size(); ++j) {
                 if (series[j].get() != near.series) continue;
+                if (tool_mode() != ToolMode::Select) {
+                    // The menu acts on this line, whatever the selection holds.
+                    context_series = series[j].get();
+                    context_series_axes = axes;
+                    return true;
+                }
                 select_series_no_toggle(&figure, two_d ? static_cast<Axes*>(axes) : nullptr,
                                         static_cast<int>(i), series[j].get(), static_cast<int>(j));
                 if (selection.kind == ui::SelectionKind::Series) selection.axes_base = axes;
@@ -144,6 +152,27 @@ void ImGuiIntegration::select_series_under_menu(Figure& figure) {
         return false;
     };
     if (!pick(figure.axes, true)) pick(figure.all_axes, false);
+}
+
+// The series the menu's entries act on: the line the press was on (with any tool but Select)
+// while it is still in its plot of this figure, else the selected series of this figure (a
+// selection made in another pane is not what a menu opened here copies or deletes).
+std::vector<ui::SelectedSeries> ImGuiIntegration::context_menu_series(const Figure& figure) const {
+    std::vector<ui::SelectedSeries> entries;
+    Series* line = context_series.get();
+    AxesBase* owner = context_series_axes.get();
+    if (line != nullptr && owner != nullptr && holds_axes(figure, owner)) {
+        for (const auto& series : owner->series()) {
+            if (series.get() != line) continue;
+            entries.push_back({line, owner, dynamic_cast<Axes*>(owner)});
+            return entries;
+        }
+    }
+    if (selection.kind == ui::SelectionKind::Series)
+        for (const ui::SelectedSeries& e : selection.selected_series)
+            if (e.series != nullptr && holds_axes(figure, e.axes_base != nullptr ? e.axes_base : e.axes))
+                entries.push_back(e);
+    return entries;
 }
 
 void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
@@ -222,17 +251,15 @@ void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
         }
     }
 
+    bool offered = several || linked;
     if (series_clipboard != nullptr) {
-        separator(colors);
-        // The selected series of this figure: a selection made in another pane is not what
-        // a menu opened here copies or deletes.
-        std::vector<ui::SelectedSeries> entries;
-        if (selection.kind == ui::SelectionKind::Series)
-            for (const ui::SelectedSeries& e : selection.selected_series)
-                if (e.series != nullptr &&
-                    holds_axes(figure, e.axes_base != nullptr ? e.axes_base : e.axes))
-                    entries.push_back(e);
+        const std::vector<ui::SelectedSeries> entries = context_menu_series(figure);
+        const bool on_line = !entries.empty() && context_series.is(entries.front().series);
         const std::size_t c = entries.size();
+        if (c >= 1 || series_clipboard->has_data()) {
+            if (offered) separator(colors);  // the title's own separator stands above it
+            offered = true;
+        }
         if (c >= 1) {
             std::vector<const Series*> chosen;
             for (const ui::SelectedSeries& e : entries) chosen.push_back(e.series);
@@ -257,7 +284,7 @@ void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
             const bool deleted = entry(trash + counted("Delete", c), 220.0f);
             ImGui::PopStyleColor();
             if (cut_out || deleted) {
-                selection.clear();
+                if (!on_line) selection.clear();  // a removed line leaves the selection itself
                 // A cut lives on in the clipboard; a delete is a step that undo gives back.
                 std::vector<DeletedSeries> leaving;
                 for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -274,6 +301,13 @@ void ImGuiIntegration::draw_axes_context_entries(Figure& figure) {
                                                  : "  Paste " + std::to_string(count) + " Series");
             if (entry(label, 220.0f)) series_clipboard->paste_all(*context_axes);
         }
+    }
+    if (!offered) {
+        // A menu of its title alone would look broken: it says what a right-click offers.
+        ImGui::TextColored(ui::to_vec4(colors.text_secondary, 0.7f), "%s",
+                           series_clipboard != nullptr
+                               ? "Right-click a line to copy, cut or delete it"
+                               : "Nothing to do on this plot");
     }
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);

@@ -11,6 +11,7 @@
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
 #include "core/logger.hpp"
+#include "ui/commands/standard/view_reset.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/window/animation_controller.hpp"
 #include "ui/window/axis_link_manager.hpp"
@@ -252,30 +253,40 @@ void InputHandler::animate_to_limits(Axes& axes, AxisLimits x, AxisLimits y, flo
     }
 }
 
-std::array<AxisLimits, 2> InputHandler::animated_auto_fit(Axes& axes) {
-    const AxisLimits old_x = axes.x_limits();
-    const AxisLimits old_y = axes.y_limits();
-    axes.auto_fit();
-    AxisLimits fit_x = axes.x_limits();
-    AxisLimits fit_y = axes.y_limits();
-    // The fit of a constant series far from zero can be a single float: the minimum span
-    // holds for fits too, so the view never collapses to nothing.
-    const std::optional<AxisLimits> wide_x = zoom_range(fit_x.min, fit_x.max);
-    const std::optional<AxisLimits> wide_y = zoom_range(fit_y.min, fit_y.max);
-    const bool widened = (wide_x && *wide_x != fit_x) || (wide_y && *wide_y != fit_y);
-    if (wide_x) fit_x = *wide_x;
-    if (wide_y) fit_y = *wide_y;
-    if (!has_animator()) {
-        if (widened) {
-            axes.xlim(fit_x.min, fit_x.max);
-            axes.ylim(fit_y.min, fit_y.max);
-        }
-        return {fit_x, fit_y};
+void InputHandler::reset_views(const std::vector<Axes*>& axes, bool links) {
+    ResetMotion motion;
+    motion.target = [](Axes& target) {
+        std::array<AxisLimits, 2> fit = fitted_limits(target);
+        // The fit of a constant series far from zero can be a single float: the minimum span
+        // holds for fits too, so the view never collapses to nothing.
+        for (AxisLimits& range : fit)
+            if (const std::optional<AxisLimits> wide = zoom_range(range.min, range.max)) range = *wide;
+        return fit;
+    };
+    motion.glide = [this](Axes& target, AxisLimits x, AxisLimits y) {
+        animate_to_limits(target, x, y, 0.25f);
+    };
+    motion.stop = [this](Axes& target) { cancel_view_animations(&target); };
+    ViewChange change = quorvel::reset_views(axes, figure_registry_, motion);
+
+    Axes* first = axes.empty() ? nullptr : axes.front();
+    if (links && first != nullptr && axis_link_manager_ != nullptr && !change.after.axes2d.empty()) {
+        const std::vector<Axes*> peers = axis_link_manager_->linked_peers(first);
+        for (Axes* peer : peers) change.before.axes2d.push_back(view_now(figure_registry_, *peer));
+        // The peers take the limits the first one goes to, or shows when it follows.
+        const Axes2DView& landed = change.after.axes2d.front();
+        const AxisLimits x = landed.following ? first->x_limits() : landed.x;
+        const AxisLimits y = landed.following ? first->y_limits() : landed.y;
+        axis_link_manager_->propagate_limits(first, x, y);
+        std::vector<Axes*> live;
+        for (Axes* peer : peers)
+            if (peer->presented_buffer_width) live.push_back(peer);
+        quorvel::reset_views(live, figure_registry_, motion);  // each follows, not pinned
+        for (Axes* peer : peers) change.after.axes2d.push_back(view_now(figure_registry_, *peer));
     }
-    axes.xlim(old_x.min, old_x.max);
-    axes.ylim(old_y.min, old_y.max);
-    animate_to_limits(axes, fit_x, fit_y, 0.25f);
-    return {fit_x, fit_y};
+    if (undo_manager_ != nullptr && figure_registry_ != nullptr && !change.before.axes2d.empty())
+        push_view_change(*undo_manager_, "Reset view", std::move(change.before),
+                         std::move(change.after));
 }
 
 void InputHandler::propagate_limits(Axes& axes) {

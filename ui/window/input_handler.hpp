@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "core/lifetime.hpp"
 #include "core/camera.hpp"
@@ -23,6 +24,7 @@ class AxesBase;
 class AxisLinkManager;
 class DataInteraction;
 class Figure;
+class FigureRegistry;
 class GestureRecognizer;
 class ShortcutManager;
 class TransitionEngine;
@@ -66,6 +68,9 @@ public:
     void set_shortcut_manager(ShortcutManager* p) { shortcut_manager_ = p; }
     void set_undo_manager(UndoManager* p) { undo_manager_ = p; }
     void set_axis_link_manager(AxisLinkManager* p) { axis_link_manager_ = p; }
+    // Finds the axes of the undo steps that its view resets record; without it they record
+    // none, as a step could not find its axes again.
+    void set_figure_registry(FigureRegistry* p) { figure_registry_ = p; }
     void set_save_callback(std::function<void()> callback) { save_callback_ = std::move(callback); }
     void set_canvas_height(float height) { canvas_height_ = height; }
     // While set, a left drag on 3D axes pans the camera instead of orbiting.
@@ -179,8 +184,10 @@ private:
     void cancel_view_animations(Axes* axes);
     void animate_to_limits(Axes& axes, AxisLimits x, AxisLimits y, float duration);
     bool has_animator() const { return transition_engine_ != nullptr || animation_controller_ != nullptr; }
-    // Returns the fitted limits (x, y) that the view moves to.
-    std::array<AxisLimits, 2> animated_auto_fit(Axes& axes);
+    // The reset view of `axes` (see ui/commands/standard/view_reset.hpp), gliding to the fit,
+    // as one "Reset view" undo step. With `links` the axes linked to the first one take the
+    // limits it goes to, as a double-click gives them, a live one among them the live view.
+    void reset_views(const std::vector<Axes*>& axes, bool links);
     void propagate_limits(Axes& axes);
     void propagate_3d(Axes3D& axes);
     // Sets a range through the minimum-span rule; false (nothing set) when it is refused.
@@ -239,6 +246,7 @@ private:
     ShortcutManager* shortcut_manager_ = nullptr;
     UndoManager* undo_manager_ = nullptr;
     AxisLinkManager* axis_link_manager_ = nullptr;
+    FigureRegistry* figure_registry_ = nullptr;
     std::function<void()> save_callback_;
     float canvas_height_ = 0.0f;
     bool orbit_locked_ = false;
@@ -257,6 +265,9 @@ private:
     double press_y_ = 0.0;
     AxisLimits press_xlim_;
     AxisLimits press_ylim_;
+    // A live plot that followed at the press follows again after a click; its y as stored.
+    bool press_followed_ = false;
+    std::optional<AxisLimits> press_stored_ylim_;
     double sample_x_ = 0.0;
     double sample_y_ = 0.0;
     Clock::time_point sample_time_{};

@@ -314,6 +314,8 @@ void InputHandler::press_left_2d(double x, double y) {
             press_time_ = sample_time_ = now_();
             press_xlim_ = active_axes_->x_limits();
             press_ylim_ = active_axes_->y_limits();
+            press_followed_ = active_axes_->follows_stream();
+            press_stored_ylim_ = active_axes_->stored_ylim;
             break;
         case ToolMode::Measure:
         case ToolMode::Annotate:
@@ -321,17 +323,17 @@ void InputHandler::press_left_2d(double x, double y) {
     }
 }
 
-// A double click in the Pan tool fits the view to the data instead of starting a pan.
+// A double click in the Pan tool resets the view instead of starting a pan: a glide to the
+// data, or the live view on a live plot.
 bool InputHandler::double_click_fit(double x, double y) {
     if (gesture_recognizer_ == nullptr || !gesture_recognizer_->on_click(x, y)) return false;
-    QUORVEL_LOG_DEBUG("input", "Double-click detected — animated auto-fit");
+    QUORVEL_LOG_DEBUG("input", "Double-click detected — view reset");
     if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_.get())) {
         axes_3d->auto_fit();
         return true;
     }
     if (active_axes_ == nullptr || !has_animator()) return false;
-    const std::array<AxisLimits, 2> fit = animated_auto_fit(*active_axes_);
-    if (axis_link_manager_ != nullptr) axis_link_manager_->propagate_limits(active_axes_, fit[0], fit[1]);
+    reset_views({active_axes_.get()}, true);
     return true;
 }
 
@@ -386,9 +388,15 @@ void InputHandler::release_pan(double x, double y) {
     drag_state_ = 0;
     Axes& axes = *active_axes_;
     if (distance(press_x_, press_y_, x, y) < click_distance) {
-        // A click, not a pan: the view goes back exactly and the click may pin a data tip.
-        axes.xlim(press_xlim_.min, press_xlim_.max);
-        axes.ylim(press_ylim_.min, press_ylim_.max);
+        // A click, not a pan: the view goes back exactly and the click may pin a data tip. A
+        // live plot that followed goes on following (the first click of a double-click too).
+        if (press_followed_ && axes.presented_buffer_width) {
+            axes.resume_follow();
+            if (press_stored_ylim_) axes.ylim(press_stored_ylim_->min, press_stored_ylim_->max);
+        } else {
+            axes.xlim(press_xlim_.min, press_xlim_.max);
+            axes.ylim(press_ylim_.min, press_ylim_.max);
+        }
         datatip_click(0, x, y);
         return;
     }

@@ -1,4 +1,6 @@
 // The handler's own single keys, after the shortcut manager had its turn.
+#include <vector>
+
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
 #include "core/figure.hpp"
@@ -39,21 +41,21 @@ void InputHandler::on_key(int key, int action, int mods) {
             if (!ctrl && active_axes_ != nullptr) active_axes_->grid(!active_axes_->grid_visible);
             break;
         case key_a:
-            if (!ctrl && active_axes_ != nullptr) animated_auto_fit(*active_axes_);
+            if (!ctrl && active_axes_ != nullptr) reset_views({active_axes_.get()}, false);
             break;
         case key_r:
             if (ctrl) break;
             if (figure_ != nullptr) {
-                for (const auto& axes : figure_->axes) {
-                    if (axes) animated_auto_fit(*axes);
-                }
-                for (const auto& axes : figure_->all_axes) {
-                    if (auto* axes_3d = dynamic_cast<Axes3D*>(axes.get())) axes_3d->auto_fit();
+                std::vector<Axes*> axes;
+                for (const auto& each : figure_->axes) axes.push_back(each.get());
+                reset_views(axes, false);
+                for (const auto& each : figure_->all_axes) {
+                    if (auto* axes_3d = dynamic_cast<Axes3D*>(each.get())) axes_3d->auto_fit();
                 }
             } else if (auto* axes_3d = dynamic_cast<Axes3D*>(active_plot_.get())) {
                 axes_3d->auto_fit();
             } else if (active_axes_ != nullptr) {
-                animated_auto_fit(*active_axes_);
+                reset_views({active_axes_.get()}, false);
             }
             break;
         case key_c:

@@ -21,8 +21,10 @@ constexpr float min_stream_window = 0.1f;   // seconds
 constexpr float max_stream_window = 86400.0f;
 constexpr float page_scroll_step = 40.0f;   // pixels per wheel unit
 
+// Only while it follows: the window narrows or widens, its full width kept for a reset.
 void scale_stream_window(Axes& axes, float factor) {
-    axes.presented_buffer(std::clamp(factor * *axes.presented_buffer_width, min_stream_window, max_stream_window));
+    axes.zoom_presented_buffer(
+        std::clamp(factor * *axes.presented_buffer_width, min_stream_window, max_stream_window));
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ bool WindowUiBuilder::init_window_ui(WindowManager& manager, WindowContext& wind
     input.set_shortcut_manager(&ui->shortcut_mgr);
     input.set_undo_manager(&ui->undo_mgr);
     input.set_axis_link_manager(&ui->axis_link_mgr);
+    input.set_figure_registry(registry);
     ui->box_zoom_overlay.set_input_handler(&input);
     ui->data_interaction->set_axis_link_manager(&ui->axis_link_mgr);
 

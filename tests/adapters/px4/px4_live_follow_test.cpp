@@ -1,11 +1,12 @@
 // quorvel-px4's live plot following the stream again, run whole under Xvfb with its own
-// runtime and commands: play after a zoom, and the undo of Zoom to Fit taken while following.
-// Each comes back to the newest window, with y fitted to what the plot shows and its lines
-// holding the samples held while it was paused.
+// runtime and commands: play after a zoom, the undo of Zoom to Fit taken while following, and
+// each way to reset the view. Each comes back to the newest window, with y fitted to what the
+// plot shows and its lines holding the samples held while it was paused.
 #include "adapters/px4/px4_program.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "tests/app/display_available.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/gesture_recognizer.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
 
@@ -140,6 +142,130 @@ TEST_F(Px4LiveFollow, UndoOfZoomToFitFollowsAgain) {
     steps(3);
     expect_following_to(75.0);
 }
+
+// The ways to reset the view, each as the pilot takes it in the window.
+enum class Reset { ResetViewMenu, KeyR, KeyA, DoubleClick };
+
+struct LiveReset {
+    const char* name;
+    Reset reset;
+    bool paused_before;  // a pan paused the plot before the reset
+};
+
+// A hand-stepped clock for the window's double clicks and pan inertia.
+GestureRecognizer::Clock::time_point reset_clock{std::chrono::hours(1)};
+GestureRecognizer::Clock::time_point read_reset_clock() { return reset_clock; }
+
+class Px4LiveReset : public Px4LiveFollow, public ::testing::WithParamInterface<LiveReset> {
+protected:
+    void SetUp() override {
+        Px4LiveFollow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ui().gesture_recognizer.now = &read_reset_clock;
+        ui().input_handler.set_clock(&read_reset_clock);
+        handle = main->glfw_window;
+    }
+    void move(double x, double y) { WindowManager::glfw_cursor_pos_callback(handle, x, y); }
+    void button(int action) { WindowManager::glfw_mouse_button_callback(handle, 0, action, 0); }
+    void key(int k, int mods = 0) {
+        WindowManager::glfw_key_callback(handle, k, 0, 1, mods);
+        WindowManager::glfw_key_callback(handle, k, 0, 0, mods);
+    }
+    void later(double seconds) {
+        reset_clock += std::chrono::duration_cast<GestureRecognizer::Clock::duration>(
+            std::chrono::duration<double>(seconds));
+    }
+    // Following over a window `width` s wide up to `edge`, y fitted to the roll it shows.
+    void expect_following(double edge, double width) {
+        EXPECT_TRUE(plot().follows_stream());
+        EXPECT_NEAR(plot().x_limits().min, edge - width, 1e-4);
+        EXPECT_NEAR(plot().x_limits().max, edge, 1e-9);
+        EXPECT_FALSE(plot().stored_ylim.has_value());
+        Axes fitted;  // the same line, following that window
+        fitted.line(roll().x, roll().y);
+        fitted.presented_buffer(static_cast<float>(width));
+        fitted.set_presented_buffer_right_edge(edge);
+        EXPECT_EQ(plot().y_limits(), fitted.y_limits());
+    }
+
+    GLFWwindow* handle = nullptr;
+};
+
+// On a live plot the reset view is the live view: whichever way the pilot asks for it, the
+// plot follows the stream over the full 30 s window that the wheel had narrowed, y fitted,
+// and goes on following (no glide lands that pauses it). Its undo gives back the view before
+// it: following over the narrowed window, or the limits a pan had paused it on. Redo follows
+// over the full window again.
+TEST_P(Px4LiveReset, FollowsOverTheFullWindowAndUndoGivesBackTheViewBefore) {
+    const LiveReset& c = GetParam();
+    const Rect area = plot().viewport;
+    ASSERT_GT(area.w, 0.0f);
+    const double cx = area.x + area.w * 0.5, cy = area.y + area.h * 0.5;
+    move(cx, cy);
+    steps(2);
+    WindowManager::glfw_scroll_callback(handle, 0.0, 3.0);  // three notches in
+    const double narrowed = plot().x_limits().max - plot().x_limits().min;
+    ASSERT_TRUE(plot().follows_stream());
+    ASSERT_NEAR(narrowed, 30.0 * std::pow(0.8, 3), 1e-3) << "the wheel did not narrow the window";
+    if (c.paused_before) {
+        button(1);
+        move(cx + 80, cy);
+        button(0);
+        ASSERT_TRUE(plot().stream_paused()) << "the pan did not pause the plot";
+    }
+    steps(2);
+    const AxisLimits before_x = plot().x_limits(), before_y = plot().y_limits();
+    send_until(66.0);
+    steps(2);
+    later(1.0);  // the pan's press is no half of a double click
+
+    switch (c.reset) {
+        case Reset::ResetViewMenu: ASSERT_TRUE(ui().cmd_registry.execute("view.reset")); break;
+        case Reset::KeyR: key('R'); break;
+        case Reset::KeyA: key('A'); break;
+        case Reset::DoubleClick:
+            move(cx, cy);
+            button(1);
+            button(0);
+            later(0.1);
+            button(1);
+            button(0);
+            break;
+    }
+    steps(2);
+    ui().anim_controller.update(1.0f);  // a glide, had one started, lands
+    steps(2);
+    expect_following(66.0, 30.0);
+    send_until(72.0);
+    steps(3);
+    expect_following(72.0, 30.0);
+    ASSERT_TRUE(ui().undo_mgr.can_undo()) << "the reset is no undo step";
+
+    key('Z', 2);  // Ctrl+Z
+    steps(3);
+    if (c.paused_before) {
+        EXPECT_TRUE(plot().stream_paused());
+        EXPECT_EQ(plot().x_limits(), before_x);
+        EXPECT_EQ(plot().y_limits(), before_y);
+    } else {
+        expect_following(72.0, narrowed);
+    }
+
+    send_until(75.0);
+    key('Z', 2 | 1);  // Ctrl+Shift+Z
+    steps(3);
+    expect_following(75.0, 30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resets, Px4LiveReset,
+    ::testing::Values(LiveReset{"ResetView", Reset::ResetViewMenu, false},
+                      LiveReset{"R", Reset::KeyR, false}, LiveReset{"A", Reset::KeyA, false},
+                      LiveReset{"DoubleClick", Reset::DoubleClick, false},
+                      LiveReset{"ResetViewWhilePaused", Reset::ResetViewMenu, true},
+                      LiveReset{"AWhilePaused", Reset::KeyA, true},
+                      LiveReset{"DoubleClickWhilePaused", Reset::DoubleClick, true}),
+    [](const ::testing::TestParamInfo<LiveReset>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvel::adapters::px4::testing

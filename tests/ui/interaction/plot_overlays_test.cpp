@@ -2,6 +2,7 @@
 // separators, the live-follow pill, link badges, the right-click gesture, link entries per
 // axes kind, the series clipboard entries, and the menu of a plot in the inactive pane of
 // a split window.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "harness/imgui_harness.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/commands/undo_manager.hpp"
 #include "ui/fonts/icon_font.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
@@ -372,6 +374,60 @@ TEST_F(Overlays, RightClickWithTheSelectToolSelectsTheSeriesUnderIt) {
 }
 
 
+// With the Pan tool, the one at start, a right-click on a line offers the series entries for
+// that line and they act on it, not on a series selected before in that plot; the selection
+// stays. A delete is one undo step that gives the line itself back.
+struct PanMenuEntry {
+    const char* name;
+    ui::Icon icon;
+    const char* entry;
+    bool copied, removed, undoable;
+};
+
+struct PanToolMenu : Overlays, ::testing::WithParamInterface<PanMenuEntry> {};
+
+TEST_P(PanToolMenu, ActsOnTheLineUnderThePointer) {
+    const PanMenuEntry& c = GetParam();
+    UndoManager undo;
+    ui.set_undo_manager(&undo);
+    subplots(2);
+    Series* meant = series(1, 2);
+    static_cast<LineSeries*>(meant)->set_y(std::vector<double>{3, 3, 3});
+    ui.select_series(&figure, &axes(1), 1, series(1, 0), 0);
+    ASSERT_EQ(ui.tool_mode(), ToolMode::Pan);
+
+    const ImVec2 on_line = screen_of(axes(1), 0, 3);  // a point of that line only
+    right_click(on_line.x + 6, on_line.y + 8);
+    ASSERT_TRUE(h.popup_open());
+    ASSERT_TRUE(choose(with_icon(c.icon, c.entry)));
+
+    EXPECT_EQ(clipboard.count(), c.copied ? 1u : 0u);
+    if (c.copied) EXPECT_EQ(clipboard.peek()->label, meant->label_text);
+    ASSERT_EQ(ui.pending_series_removals.size(), c.removed ? 1u : 0u);
+    if (c.removed) {
+        EXPECT_EQ(ui.pending_series_removals[0].series, meant);
+        EXPECT_EQ(ui.pending_series_removals[0].axes, &axes(1));
+    }
+    EXPECT_EQ(ui.selection.series, series(1, 0)) << "the selection is not what was meant";
+    ASSERT_EQ(undo.can_undo(), c.undoable);
+    if (c.undoable) {
+        ui.carry_out_series_removals();
+        ASSERT_EQ(axes(1).series().size(), 2u);
+        ASSERT_TRUE(undo.undo());
+        const auto& back = axes(1).series();
+        EXPECT_TRUE(std::any_of(back.begin(), back.end(), [&](const auto& s) { return s.get() == meant; }))
+            << "undo gives the line itself back";
+    }
+    ui.set_undo_manager(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PanToolMenu,
+    ::testing::Values(PanMenuEntry{"copy", ui::Icon::Copy, "  Copy Series", true, false, false},
+                      PanMenuEntry{"cut", ui::Icon::Scissors, "  Cut Series", true, true, false},
+                      PanMenuEntry{"delete", ui::Icon::Trash, "  Delete Series", false, true, true}),
+    [](const ::testing::TestParamInfo<PanMenuEntry>& info) { return std::string(info.param.name); });
+
 // Two flights side by side after Split Right: figure 1 in the left pane is the active one,
 // figure 2 in the right pane is not. Each has its plots stacked in its pane. Before a
 // press reaches the interface the window's routing aims the input handler at the figure of
@@ -488,15 +544,23 @@ TEST_F(SplitOverlays, UnlinkEntriesOnTheInactivePaneLeaveTheActiveFigureAlone) {
 }
 
 // The series entries of a menu opened on the inactive pane name that figure's series: a
-// selection made in the active pane is not copied or deleted from there, and with the
-// Select tool the right click selects the series under it in its own figure.
+// selection made in the active pane is not copied or deleted from there (off every line, the
+// menu has none; on a line, it acts on that line), and with the Select tool the right click
+// selects the series under it in its own figure.
 TEST_F(SplitOverlays, SeriesEntriesOnTheInactivePaneActOnItsOwnSeries) {
     flights(2, 2);
     ui.select_series(active.get(), &plot(active, 0), 0, plot(active, 0).series()[1].get(), 1);
-    right_click_in(inactive, plot(inactive, 0));
+    input.set_figure(inactive.get());
+    const ImVec2 off = screen_of(plot(inactive, 0), 0, 3);  // far from every point
+    right_click(off.x + 4, off.y + 4);
     ASSERT_TRUE(h.popup_open());
     EXPECT_FALSE(hover(with_icon(ui::Icon::Copy, "  Copy Series")));
     EXPECT_FALSE(hover(with_icon(ui::Icon::Trash, "  Delete Series")));
+    left_click(1590, 990);
+    right_click_in(inactive, plot(inactive, 0));  // on its "alt" line
+    ASSERT_TRUE(choose(with_icon(ui::Icon::Copy, "  Copy Series")));
+    ASSERT_EQ(clipboard.count(), 1u);
+    EXPECT_EQ(clipboard.peek()->label, "alt");
     left_click(1590, 990);
 
     // The series nearest the press, in that figure: the window's hover of the last frame is

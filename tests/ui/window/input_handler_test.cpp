@@ -1086,3 +1086,78 @@ TEST_F(InputWithData, MeasureToolShowsTheCrosshairAndGivesItBack) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A click that does not pan leaves a following live plot following (so the first click of a
+// double-click pauses nothing), and a double-click on either of two plots linked on x resets
+// both: a live one takes the live view (following over the full window the wheel narrowed),
+// an ordinary one glides to its fit, its link peer taking the limits it goes to as before.
+TEST(InputLiveReset, DoubleClickOnLinkedPlotsLetsTheLiveOneFollow) {
+    const struct {
+        const char* name;
+        bool on_live;  // the double-click lands on the live plot, else on the ordinary one
+    } cases[] = {{"on the ordinary plot", false}, {"on the live plot", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Figure figure{FigureConfig{1000, 700}};
+        Axes& live = figure.subplot(2, 1, 1);
+        Axes& plain = figure.subplot(2, 1, 2);
+        live.viewport = Rect{100.0f, 50.0f, 800.0f, 250.0f};
+        plain.viewport = Rect{100.0f, 350.0f, 800.0f, 250.0f};
+        std::vector<double> t, v;
+        for (int i = 0; i <= 600; ++i) {
+            t.push_back(i / 10.0);
+            v.push_back(i / 100.0 + 0.5 * std::sin(i / 10.0));
+        }
+        live.line(t, v);
+        live.presented_buffer(30.0f);
+        live.set_presented_buffer_right_edge(60.0);
+        plain.line(std::vector<double>{0.0, 100.0}, std::vector<double>{-5.0, 5.0});
+        const AxisLimits plain_fit_x = plain.x_limits(), plain_fit_y = plain.y_limits();
+        plain.xlim(40.0, 50.0);
+        plain.ylim(0.0, 1.0);
+        AnimationController animations;
+        GestureRecognizer gestures;
+        AxisLinkManager links;
+        InputHandler handler;
+        fake_now = InputHandler::Clock::time_point{} + std::chrono::hours(1);
+        gestures.now = &read_fake_now;
+        handler.set_clock(&read_fake_now);
+        handler.set_figure(&figure);
+        handler.set_active_axes(&live);
+        handler.set_animation_controller(&animations);
+        handler.set_gesture_recognizer(&gestures);
+        handler.set_axis_link_manager(&links);
+        ASSERT_NE(links.link(&live, &plain, LinkAxis::X), 0u);
+
+        handler.on_scroll(0.0, 3.0, 500.0, 175.0);  // the wheel narrows the live window
+        ASSERT_TRUE(live.follows_stream());
+        ASSERT_LT(live.x_limits().max - live.x_limits().min, 20.0);
+        advance(1.0);
+        const double x = 500.0, y = c.on_live ? 175.0 : 475.0;
+        handler.on_mouse_button(LEFT, PRESS, 0, x, y);
+        handler.on_mouse_button(LEFT, RELEASE, 0, x, y);
+        EXPECT_TRUE(live.follows_stream()) << "a click paused the live plot";
+        advance(0.1);
+        handler.on_mouse_button(LEFT, PRESS, 0, x, y);
+        handler.on_mouse_button(LEFT, RELEASE, 0, x, y);
+        const AxisLimits shown = live.x_limits();
+        for (int i = 0; i < 60; ++i) handler.update(1.0f / 60.0f);  // every glide lands
+
+        EXPECT_TRUE(live.follows_stream());
+        EXPECT_EQ(live.x_limits(), (AxisLimits{30.0, 60.0}));
+        EXPECT_FALSE(live.stored_ylim.has_value());
+        if (c.on_live) {
+            expect_limits(plain.x_limits(), shown.min, shown.max);  // what the live plot shows
+            expect_limits(plain.y_limits(), 0.0, 1.0);               // linked on x only
+        } else {
+            expect_limits(plain.x_limits(), plain_fit_x.min, plain_fit_x.max);
+            expect_limits(plain.y_limits(), plain_fit_y.min, plain_fit_y.max);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -62,6 +62,7 @@ struct Axes2DView {
     // the fit showed then).
     bool x_fitted = false;
     bool y_fitted = false;
+    std::optional<float> window_width;  // the live window's width then, zoomed or full
 
     static Axes2DView of(AxesRef ref, const Axes& axes);
 };
@@ -69,7 +70,8 @@ struct Axes2DView {
 // Gives the axes `view` back. A view that followed follows again, y fitted to what the window
 // shows (as play does), while the axes still has its window: the limits it had then are of
 // data that have moved on since. A view fitted to the data fits them again, as it did (so a
-// later step that fitted it, an edit's, knows its own view). Any other view is its limits.
+// later step that fitted it, an edit's, knows its own view). Any other view is its limits. A
+// live window gets the width it had back either way.
 void show_view(Axes& axes, const Axes2DView& view);
 
 // The limits and camera of a 3D axes.

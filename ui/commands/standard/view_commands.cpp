@@ -2,6 +2,7 @@
 // crosshair switches; the fullscreen canvas and the 2D/3D switch.
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "anim/easing.hpp"
@@ -10,9 +11,11 @@
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/commands/standard/view_reset.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
+#include "ui/window/animation_controller.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
@@ -76,6 +79,20 @@ Axes3D* first_3d_axes(const Figure& figure) {
     return nullptr;
 }
 
+// A reset through the window's animations: Reset View glides to the fit, Zoom to Fit fits at
+// once; either stops a glide running on the axes.
+ResetMotion window_motion(const CommandScope& scope, bool glide) {
+    AnimationController& animations = scope.ui().anim_controller;
+    ResetMotion motion;
+    motion.stop = [&animations](Axes& axes) { animations.cancel_for_axes(&axes); };
+    if (!glide) return motion;
+    motion.target = fitted_limits;
+    motion.glide = [&animations](Axes& axes, AxisLimits x, AxisLimits y) {
+        animations.animate_axis_limits(axes, x, y, reset_duration, ease::ease_out);
+    };
+    return motion;
+}
+
 }  // namespace
 
 CommandBody view_reset_command(const CommandScope& scope) {
@@ -83,29 +100,15 @@ CommandBody view_reset_command(const CommandScope& scope) {
         Figure* figure = scope.current_figure();
         if (figure == nullptr) return no_current_figure();
         const FigureRef ref = scope.current_figure_ref();
-        const ViewSnapshot before = capture_view(ref);
-        std::vector<std::pair<AxisLimits, AxisLimits>> targets;
-        for (const auto& axes : figure->axes) {
-            if (!axes) continue;
-            const AxisLimits x = axes->x_limits();
-            const AxisLimits y = axes->y_limits();
-            axes->auto_fit();
-            const AxisLimits tx = axes->x_limits();
-            const AxisLimits ty = axes->y_limits();
-            axes->xlim(x.min, x.max);
-            axes->ylim(y.min, y.max);
-            scope.ui().anim_controller.animate_axis_limits(*axes, tx, ty, reset_duration,
-                                                           ease::ease_out);
-            targets.emplace_back(tx, ty);
-        }
+        std::vector<Axes*> axes;
+        for (const auto& each : figure->axes) axes.push_back(each.get());
+        ViewChange change = reset_views(axes, ref.registry, window_motion(scope, true));
+        change.before.axes3d = capture_view(ref).axes3d;
         for (const auto& base : figure->all_axes)
-            if (auto* axes = dynamic_cast<Axes3D*>(base.get())) axes->auto_fit();
-        ViewSnapshot after = capture_view(ref);
-        for (std::size_t i = 0; i < after.axes2d.size() && i < targets.size(); ++i) {
-            after.axes2d[i].x = targets[i].first;
-            after.axes2d[i].y = targets[i].second;
-        }
-        push_view_change(scope.undo(), "Reset view", before, std::move(after));
+            if (auto* axes_3d = dynamic_cast<Axes3D*>(base.get())) axes_3d->auto_fit();
+        change.after.axes3d = capture_view(ref).axes3d;
+        push_view_change(scope.undo(), "Reset view", std::move(change.before),
+                         std::move(change.after));
         return {};
     };
 }
@@ -119,10 +122,9 @@ CommandBody view_autofit_command(const CommandScope& scope) {
         }
         auto* axes = dynamic_cast<Axes*>(plot);
         if (axes == nullptr) return;
-        const AxesRef ref = AxesRef::of(figure_holding(scope.bindings.registry, *axes), *axes);
-        const Axes2DView before = Axes2DView::of(ref, *axes);
-        axes->auto_fit();
-        push_limits_change(scope.undo(), "Auto-fit axes", before, Axes2DView::of(ref, *axes));
+        ViewChange change = reset_views({axes}, scope.bindings.registry, window_motion(scope, false));
+        push_view_change(scope.undo(), "Auto-fit axes", std::move(change.before),
+                         std::move(change.after));
     };
 }
 

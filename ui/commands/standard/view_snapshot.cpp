@@ -16,10 +16,12 @@ Axes2DView Axes2DView::of(AxesRef ref, const Axes& axes) {
             axes.y_limits(),
             axes.follows_stream(),
             !axes.stored_xlim.has_value(),
-            !axes.stored_ylim.has_value()};
+            !axes.stored_ylim.has_value(),
+            axes.presented_buffer_width};
 }
 
 void show_view(Axes& axes, const Axes2DView& view) {
+    if (view.window_width) axes.zoom_presented_buffer(*view.window_width);
     if (view.following && axes.presented_buffer_width) {
         axes.resume_follow();
         return;

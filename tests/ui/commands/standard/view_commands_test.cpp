@@ -188,7 +188,7 @@ TEST(ViewAutofitCommand, FitsTheAxesLastPressedOn) {
 // A view step taken on a following live plot is undone to following: the window over the
 // newest data and y fitted to what it shows, as play gives, not the limits it had then, whose
 // data have moved on. Redo gives back what the step did. A step taken on a paused plot is
-// undone to the limits it had.
+// undone to the limits it had. A reset (Reset View, Zoom to Fit) of a live plot follows.
 TEST(ViewStepsOnALivePlot, UndoGivesBackFollowingAndRedoTheStep) {
     const struct {
         const char* command;
@@ -197,8 +197,8 @@ TEST(ViewStepsOnALivePlot, UndoGivesBackFollowingAndRedoTheStep) {
     } cases[] = {
         {"view.autofit", false, true},   {"view.home", false, true},
         {"view.zoom_in", false, false},  {"view.zoom_out", false, false},
-        {"view.reset", false, false},    {"view.autofit", true, false},
-        {"view.zoom_in", true, false},
+        {"view.reset", false, true},     {"view.autofit", true, true},
+        {"view.reset", true, true},      {"view.zoom_in", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + (c.paused_before ? " on a paused plot" : ""));
@@ -253,6 +253,64 @@ TEST(ViewStepsOnALivePlot, UndoGivesBackFollowingAndRedoTheStep) {
             EXPECT_EQ(axes.y_limits(), step_y);
         }
     }
+}
+
+// Reset View over a figure with a live plot beside an ordinary one: the live plot takes the
+// live view at once (following over its full window, which the wheel had narrowed, y fitted)
+// and no glide lands on it later; the ordinary plot glides to its fit as before. One undo
+// gives both back what they showed: the live plot follows over its narrowed window again.
+TEST(ViewResetCommand, ALivePlotFollowsOverItsFullWindowBesideAnOrdinaryOne) {
+    StandardWindow window;
+    Figure& figure = window.add_figure();
+    Axes& live = figure.subplot(2, 1, 1);
+    Axes& plain = figure.subplot(2, 1, 2);
+    live.viewport = Rect{0.0f, 0.0f, 800.0f, 280.0f};
+    plain.viewport = Rect{0.0f, 300.0f, 800.0f, 280.0f};
+    LineSeries& line = live.line();
+    int sent = 0;
+    const auto send_until = [&](double seconds) {
+        for (; sent / 10.0 <= seconds; ++sent)
+            line.append(sent / 10.0, sent / 100.0 + 0.5 * std::sin(sent / 10.0));
+        live.set_presented_buffer_right_edge(seconds);
+    };
+    send_until(60.0);
+    live.presented_buffer(30.0f);
+    plain.line(std::vector<float>{0.0f, 100.0f}, std::vector<float>{-5.0f, 5.0f});
+    const AxisLimits plain_fit_x = plain.x_limits(), plain_fit_y = plain.y_limits();
+    plain.xlim(40.0, 50.0);
+    plain.ylim(0.0, 1.0);
+    window.open();
+    window.ui.input_handler.set_figure(&figure);
+    window.ui.input_handler.on_scroll(0.0, 3.0, 400.0, 140.0);  // the wheel over the live plot
+    const AxisLimits narrowed = live.x_limits();
+    ASSERT_TRUE(live.follows_stream());
+    ASSERT_LT(narrowed.max - narrowed.min, 20.0) << "the wheel did not narrow the live window";
+
+    ASSERT_TRUE(window.run("view.reset"));
+    EXPECT_TRUE(live.follows_stream());
+    EXPECT_EQ(live.x_limits(), (AxisLimits{30.0, 60.0}));
+    window.ui.anim_controller.update(1.0f);  // every glide lands
+    send_until(66.0);
+    Axes fitted;  // the same stream over the full window, never zoomed
+    fitted.line(line.x, line.y);
+    fitted.presented_buffer(30.0f);
+    fitted.set_presented_buffer_right_edge(66.0);
+    EXPECT_TRUE(live.follows_stream());
+    EXPECT_EQ(live.x_limits(), (AxisLimits{36.0, 66.0}));
+    EXPECT_EQ(live.y_limits(), fitted.y_limits());
+    expect_limits(plain.x_limits(), plain_fit_x.min, plain_fit_x.max);
+    expect_limits(plain.y_limits(), plain_fit_y.min, plain_fit_y.max);
+    EXPECT_EQ(window.ui.undo_mgr.undo_description(), "Reset view");
+
+    ASSERT_TRUE(window.ui.undo_mgr.undo());
+    EXPECT_TRUE(live.follows_stream());
+    EXPECT_NEAR(live.x_limits().min, 66.0 - (narrowed.max - narrowed.min), 1e-9);
+    EXPECT_EQ(live.x_limits().max, 66.0);
+    expect_limits(plain.x_limits(), 40.0, 50.0);
+    expect_limits(plain.y_limits(), 0.0, 1.0);
+    ASSERT_TRUE(window.ui.undo_mgr.redo());
+    EXPECT_EQ(live.x_limits(), (AxisLimits{36.0, 66.0}));
+    expect_limits(plain.x_limits(), plain_fit_x.min, plain_fit_x.max);
 }
 
 TEST(ViewPanelCommands, FullscreenHidesEitherPanelAndOnlyThenShowsBoth) {
