@@ -153,7 +153,8 @@ void Px4CanvasSync::rebuild_log_view(const std::string& what, ULogReader* read_a
         // The back first, so that the indices noted stay right.
         std::vector<std::size_t> order(lent.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lent[a].first > lent[b].first; });
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return lent[a].first > lent[b].first; });
         for (const std::size_t k : order)
             returning_.push_back({sources[k], row.axes->take_series(lent[k].first), lent[k].second});
     }
@@ -377,7 +378,8 @@ void Px4CanvasSync::record_rebuild(const std::string& what, LogView replaced) {
     for (const KeptRow& row : replaced.rows)
         for (const auto& series : row.axes->series())
             if (series) taken.push_back(label_of(*series));
-    std::string note = taken.empty() ? std::string() : what + " took away " + counted(taken.size(), "line") + " " + named(taken);
+    std::string note;
+    if (!taken.empty()) note = what + " took away " + counted(taken.size(), "line") + " " + named(taken);
     if (undo_manager != nullptr) {
         auto held = std::make_shared<HeldView>(HeldView{std::move(replaced), views_generation_});
         std::erase_if(held_views_, [](const std::weak_ptr<HeldView>& view) { return view.expired(); });
