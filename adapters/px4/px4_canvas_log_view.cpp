@@ -126,7 +126,9 @@ void Px4CanvasSync::rebuild_log_view(const std::string& what, ULogReader* read_a
     LogView fresh;
     fresh.groups = build_auto_plot_groups(reader_, plot_manager_, cancelled);
     if (cancelled && cancelled()) {
+        std::vector<DataMarker> markers = std::move(replaced.markers);
         show_log_view(std::move(replaced));  // the figure is left as it was
+        hand_over_markers(std::move(markers), nullptr);
         return;
     }
     fresh.auto_plot_mode = !fresh.groups.empty();
@@ -165,6 +167,8 @@ void Px4CanvasSync::rebuild_log_view(const std::string& what, ULogReader* read_a
                 series.values = {};
             }
     show_log_view(std::move(fresh));
+    // The markers on the lines drawn again go with them; the others wait for the undo.
+    hand_over_markers(std::exchange(replaced.markers, {}), &replaced);
     record_rebuild(what, std::move(replaced));
 }
 
@@ -180,6 +184,15 @@ Px4CanvasSync::LogView Px4CanvasSync::take_log_view() {
     plot_manager_.clear_log();
     Figure* figure = canvas_figure;
     if (figure != nullptr) view.legend_visible = figure->legend_visible;
+    // Out before their rows leave the figure, which the window hears as a removal.
+    if (data_markers != nullptr) {
+        std::vector<const Axes*> plots;
+        for (const DrawnRow& row : drawn_) {
+            const Axes* axes = canvas_axes(row);
+            if (axes != nullptr && row.key != kLiveRow) plots.push_back(axes);
+        }
+        view.markers = data_markers->take_plots(plots);
+    }
     for (auto row = drawn_.begin(); row != drawn_.end();) {
         if (row->key == kLiveRow) {
             ++row;
@@ -237,11 +250,51 @@ void Px4CanvasSync::show_log_view(LogView view) {
 void Px4CanvasSync::swap_held_view(HeldView& held) {
     if (held.generation != views_generation_) return;  // ended while the swap waited
     LogView shown = take_log_view();
+    // Lines go from one view to the other below: their markers are sorted out once shown.
+    std::vector<DataMarker> markers = std::exchange(held.view.markers, {});
+    for (DataMarker& marker : shown.markers) markers.push_back(std::move(marker));
+    shown.markers.clear();
     take_back_lent(held.view, shown);
     take_preset_points(held.view, shown);
     carry_newcomers(shown, held.view);
     show_log_view(std::move(held.view));
+    hand_over_markers(std::move(markers), &shown);
     held.view = std::move(shown);
+}
+
+void Px4CanvasSync::hand_over_markers(std::vector<DataMarker> markers, LogView* held) {
+    const auto holder = [](const std::vector<const Axes*>& plots, const Series* series) -> const Axes* {
+        for (const Axes* axes : plots)
+            if (index_in(*axes, series)) return axes;
+        return nullptr;
+    };
+    std::vector<const Axes*> shown;
+    if (const Figure* figure = canvas_figure)
+        for (const auto& axes : figure->axes)
+            if (axes) shown.push_back(axes.get());
+    std::vector<const Axes*> waiting;
+    if (held != nullptr)
+        for (const KeptRow& row : held->rows) waiting.push_back(row.axes.get());
+    const auto among = [](const std::vector<const Axes*>& plots, const Axes* axes) {
+        return axes != nullptr && std::find(plots.begin(), plots.end(), axes) != plots.end();
+    };
+    std::vector<DataMarker> back;
+    for (DataMarker& marker : markers) {
+        const Series* series = marker.series;
+        if (series != nullptr) {
+            if (const Axes* now = holder(shown, series)) {
+                if (marker.axes != nullptr) marker.axes = now;  // shown where its line is
+                back.push_back(std::move(marker));
+            } else if (held != nullptr && holder(waiting, series) != nullptr) {
+                held->markers.push_back(std::move(marker));
+            }
+        } else if (among(shown, marker.axes)) {
+            back.push_back(std::move(marker));
+        } else if (held != nullptr && among(waiting, marker.axes)) {
+            held->markers.push_back(std::move(marker));
+        }
+    }
+    if (data_markers != nullptr) data_markers->adopt(std::move(back));
 }
 
 void Px4CanvasSync::take_back_lent(LogView& view, LogView& from) {
@@ -378,8 +431,12 @@ void Px4CanvasSync::record_rebuild(const std::string& what, LogView replaced) {
     for (const KeptRow& row : replaced.rows)
         for (const auto& series : row.axes->series())
             if (series) taken.push_back(label_of(*series));
+    const std::size_t markers = replaced.markers.size();
+    std::string gone;
+    if (!taken.empty()) gone = counted(taken.size(), "line") + " " + named(taken);
+    if (markers > 0) gone += (gone.empty() ? "" : " and ") + counted(markers, "data marker");
     std::string note;
-    if (!taken.empty()) note = what + " took away " + counted(taken.size(), "line") + " " + named(taken);
+    if (!gone.empty()) note = what + " took away " + gone;
     if (undo_manager != nullptr) {
         auto held = std::make_shared<HeldView>(HeldView{std::move(replaced), views_generation_});
         std::erase_if(held_views_, [](const std::weak_ptr<HeldView>& view) { return view.expired(); });
@@ -404,7 +461,8 @@ void Px4CanvasSync::record_rebuild(const std::string& what, LogView replaced) {
             }
         };
         undo->push({what, swap, swap});
-        if (!note.empty()) note += taken.size() == 1 ? "; Undo brings it back" : "; Undo brings them back";
+        if (!note.empty())
+            note += taken.size() + markers == 1 ? "; Undo brings it back" : "; Undo brings them back";
     }
     if (note.empty()) return;
     QUORVEL_LOG_INFO("px4", "{}", note);

@@ -311,16 +311,29 @@ void Px4CanvasSync::take_user_edits() {
 
 void Px4CanvasSync::show_readers_of(const std::vector<std::string>& sources) {
     if (sources.empty()) return;
-    const auto reads = [&](const Series& line) {
-        return std::any_of(line.point_edits.begin(), line.point_edits.end(), [&](const PointEdit& edit) {
-            return edit.kind == PointEdit::Kind::Formula &&
-                   std::any_of(edit.named.begin(), edit.named.end(), [&](const NamedSeries& named) {
-                       return std::find(sources.begin(), sources.end(), named.source) != sources.end();
-                   });
-        });
-    };
+    show_readers_where([&](const DrawnRow&, const NamedSeries& named) {
+        return std::find(sources.begin(), sources.end(), named.source) != sources.end();
+    });
+}
+
+void Px4CanvasSync::show_readers_in(const std::vector<std::string>& row_keys) {
+    if (row_keys.empty()) return;
+    show_readers_where([&](const DrawnRow& row, const NamedSeries&) {
+        return std::find(row_keys.begin(), row_keys.end(), row.key) != row_keys.end();
+    });
+}
+
+void Px4CanvasSync::show_readers_where(
+    const std::function<bool(const DrawnRow&, const NamedSeries&)>& picked) {
     for (const DrawnRow& row : drawn_) {
         if (canvas_axes(row) == nullptr) continue;
+        const auto reads = [&](const Series& line) {
+            return std::any_of(line.point_edits.begin(), line.point_edits.end(), [&](const PointEdit& edit) {
+                return edit.kind == PointEdit::Kind::Formula &&
+                       std::any_of(edit.named.begin(), edit.named.end(),
+                                   [&](const NamedSeries& named) { return picked(row, named); });
+            });
+        };
         for (const DrawnLine& drawn : row.lines) {
             Series* line = drawn.line;
             if (line == nullptr || !reads(*line)) continue;
@@ -563,6 +576,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
 
     const std::vector<bool> created = arrange_rows(plans);
     std::vector<std::string> returned;
+    std::vector<std::string> restored_keys;
     for (std::size_t k = 0; k < plans.size(); ++k) {
         const RowPlan& plan = plans[k];
         DrawnRow& row = drawn_[k];
@@ -573,6 +587,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
         // in the fields meanwhile, and the plot keeps what it showed.
         // A row shown again as it was keeps its points: they are of the same log.
         const bool restored = std::erase(restored_rows_, plan.key) > 0;
+        if (restored) restored_keys.push_back(plan.key);
         bool refill = plan.refresh && !restored;
         if (!paused(row, axes)) {
             row.filled_for.reset();
@@ -608,6 +623,8 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
     // A line given back is followed again at once by the formulas naming it, also on a row
     // that is not refilled.
     show_readers_of(returned);
+    // So are those of a row shown again, whose notices went when it was taken away.
+    show_readers_in(restored_keys);
     // Rows closed or built anew (Close All Plots, another log) take their lines' notices along.
     forget_notices_of_lines_gone();
     synced_revision = revision;

@@ -14,6 +14,7 @@
 #include "core/lifetime.hpp"
 #include "core/types.hpp"
 #include "data/point_edit_apply.hpp"
+#include "ui/interaction/data_markers.hpp"
 
 namespace quorvel {
 class Axes;
@@ -59,10 +60,11 @@ class Px4Bridge;
 //
 // Auto Plot and a reopen of the log on show (the same bytes, by whatever path) rebuild the
 // log's rows from the file without losing what the user did: a preset line drawn again is
-// the same series, in its new row, with its edits applied to the points read again. What
-// the rebuild takes away (hand-picked fields, pastes, the rows as they were with their views)
-// is kept whole for one undo step, whose undo shows it again and whose redo the rebuild's
-// rows; `tell_user` says what went. Opening another log replaces the log's rows, and says
+// the same series, in its new row, with its edits applied to the points read again and its
+// data markers (`data_markers`) on it. What the rebuild takes away (hand-picked fields,
+// pastes, the rows as they were with their views, the markers on them) is kept whole for one
+// undo step, whose undo shows it again and whose redo the rebuild's rows; `tell_user` says
+// what went. Opening another log replaces the log's rows, and says
 // so when lines the user edited go with them; the steps of the log it replaced then say
 // that they can no longer act.
 //
@@ -113,6 +115,10 @@ public:
     std::string status_message;   // the last open error, for the status bar
     // Where Auto Plot and a reopen record their step; none: they record nothing.
     UndoManager* undo_manager = nullptr;
+    // The data markers of the window that shows the canvas figure. A rebuild of the log's rows
+    // keeps those on the lines it draws again, and holds those on what it takes away for its
+    // undo; none: they go with the rows, as the window hears them leave.
+    DataMarkerManager* data_markers = nullptr;
     // Given a passing note for the status bar (what a rebuild of the log's rows took away,
     // what opening another log replaced); it is logged too.
     std::function<void(const std::string&)> tell_user;
@@ -195,6 +201,7 @@ private:
         std::vector<KeptRow> emptied;                // its rows those deletes emptied
         std::optional<bool> legend_visible;          // unset: as a new column shows it
         std::vector<LentLine> lent;
+        std::vector<DataMarker> markers;  // on its rows and lines, while it is not shown
     };
     // A view replaced, for its undo step; `generation` is `views_generation_` when replaced.
     struct HeldView {
@@ -212,12 +219,15 @@ private:
     // reader of the same bytes in `read_again`); the step it records is called `what`.
     void rebuild_log_view(const std::string& what, ULogReader* read_again);
     // Takes the log's part of the canvas out whole (after a sync, so that what the user did
-    // is in it); the live row stays.
+    // is in it), with the data markers on it; the live row stays.
     LogView take_log_view();
     // Shows `view` as the log's part of the canvas: its rows come back as they were.
     void show_log_view(LogView view);
     // The undo and the redo of a rebuild: shows the view it holds, and holds the one shown.
     void swap_held_view(HeldView& held);
+    // Once a view is shown: markers whose line or plot the canvas shows go back to the window,
+    // shown where their line is now; those on `held`'s rows wait with it; the rest go.
+    void hand_over_markers(std::vector<DataMarker> markers, LogView* held);
     // Lines of `view` that `from`'s rows draw now go back to `view`'s rows, where they sat.
     void take_back_lent(LogView& view, LogView& from);
     // Gives `view`'s preset lines whose points `from` keeps those points, and reads the
@@ -290,6 +300,9 @@ private:
     // also on a row that is not refilled (a paused live plot). Their points stay what their
     // history gives.
     void show_readers_of(const std::vector<std::string>& sources);
+    // The same for the drawn lines of the rows of `row_keys` whose formula names any series.
+    void show_readers_in(const std::vector<std::string>& row_keys);
+    void show_readers_where(const std::function<bool(const DrawnRow&, const NamedSeries&)>& picked);
     // Notes whether the edits of the line showing `source` follow their data, for `edit_notice`.
     void tell_outcome(const std::string& source, const std::string& label, const EditsOutcome& outcome);
     // Drops what was told of lines no longer drawn.

@@ -121,10 +121,11 @@ bool Px4Program::start() {
             };
         }
         // Auto Plot and a reopen of the log are steps of the window the canvas lives in, and
-        // what they take away is said in its status bar.
+        // what they take away is said in its status bar; they keep its data markers.
         if (main != nullptr && main->ui_ctx) {
             WindowUIContext& ui = *main->ui_ctx;
             shell.canvas.undo_manager = &ui.undo_mgr;
+            if (ui.data_interaction) shell.canvas.data_markers = &ui.data_interaction->markers;
             ImGuiIntegration* imgui = ui.imgui.get();
             shell.canvas.tell_user = [imgui](const std::string& note) {
                 if (imgui != nullptr) imgui->show_status_note(note, false);
@@ -182,6 +183,7 @@ void Px4Program::stop() {
         shell.set_window_manager(nullptr);
         shell.canvas.canvas_figure = nullptr;  // nothing plots after the run
         shell.canvas.undo_manager = nullptr;
+        shell.canvas.data_markers = nullptr;
         shell.canvas.tell_user = nullptr;
         shell.canvas.between_frames = nullptr;
         ui::set_file_chooser(nullptr);

@@ -1,7 +1,7 @@
 // The log's plots rebuilt from the file keep what the user did: Auto Plot and a reopen of the
 // log on show keep the edits of the preset lines they draw again, what they take away comes
 // back with one undo, and the status bar says what went; opening another log says which
-// edited lines went with the plots it replaced.
+// edited lines went with the plots it replaced. Data markers stay on their lines throughout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,10 +17,13 @@
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "core/point_edit.hpp"
+#include "core/removal_watch.hpp"
+#include "data/point_edit_choice.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
+#include "ui/interaction/data_interaction.hpp"
 
 namespace quorvel::adapters::px4::testing {
 namespace {
@@ -81,6 +84,13 @@ protected:
         sync.canvas_figure = &figure;
         sync.undo_manager = &undo;
         sync.tell_user = [this](const std::string& note) { notes.push_back(note); };
+        sync.data_markers = &interaction.markers;
+    }
+
+    // One frame of the viewer: the sync, then the window's watch of what leaves the figure.
+    void frame() {
+        sync.poll();
+        removals.watch(figure);
     }
 
     // Battery and local position (presets) beside a topic no preset names.
@@ -126,7 +136,48 @@ protected:
     UndoManager undo;
     ReachableFigures reach = [this] { return std::vector<Figure*>{&figure}; };
     std::vector<std::string> notes;
+    // The window's data markers, dropped as its removal watch hears their series or plot leave.
+    DataInteraction interaction;
+    RemovalWatch removals{RemovalWatch::Listeners{
+        [this](const Series* series) { interaction.forget_series(series); },
+        [this](const AxesBase* axes) { interaction.forget_axes(axes); }, {}}};
 };
+
+// A marker as pinned: on which point of which line, and the values it shows.
+struct Pinned {
+    const Series* line = nullptr;
+    std::size_t point = 0;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The window's markers are `pinned`, in any order, each shown in the plot that holds its line
+// now, on the same point with the same values, which are still the line's.
+void expect_pinned(const DataMarkerManager& markers, const Figure& figure,
+                   const std::vector<Pinned>& pinned) {
+    ASSERT_EQ(markers.size(), pinned.size());
+    for (const Pinned& pin : pinned) {
+        SCOPED_TRACE(pin.line != nullptr ? pin.line->label_text : "no line");
+        const auto marker = std::find_if(markers.markers().begin(), markers.markers().end(),
+                                         [&](const DataMarker& m) { return m.series.is(pin.line); });
+        ASSERT_NE(marker, markers.markers().end()) << "its marker went";
+        EXPECT_EQ(marker->point_index, pin.point);
+        EXPECT_EQ(marker->data_x, pin.x);
+        EXPECT_EQ(marker->data_y, pin.y);
+        const auto* line = dynamic_cast<const LineSeries*>(pin.line);
+        ASSERT_NE(line, nullptr);
+        ASSERT_LT(pin.point, line->y.size());
+        EXPECT_EQ(line->x[pin.point], pin.x);
+        EXPECT_EQ(line->y[pin.point], pin.y);
+        const Axes* shown_in = nullptr;
+        for (const auto& axes : figure.axes)
+            if (holds(*axes, pin.line)) shown_in = axes.get();
+        ASSERT_NE(shown_in, nullptr) << "its line is not in the figure";
+        EXPECT_TRUE(marker->axes.is(shown_in)) << "not shown where its line is";
+    }
+    // And drawn: each one in its plot.
+    EXPECT_EQ(markers.exported(figure).size(), pinned.size());
+}
 
 // A value typed into a preset line and Negate on every line, then the plots rebuilt from the
 // file: each preset line is the same series, its points the logged ones with the edits applied
@@ -187,7 +238,9 @@ TEST_F(CanvasLogViewTest, RebuildsFromTheFileKeepTheEditsOfThePresetLines) {
         for (const auto& [line, label] : presets) {
             SCOPED_TRACE(label);
             ASSERT_EQ(line_labelled(figure, label), line) << "the same series, in its new row";
-            if (label != "voltage (V)") EXPECT_EQ(line->y, negated(logged.line(label).values));
+            if (label != "voltage (V)") {
+                EXPECT_EQ(line->y, negated(logged.line(label).values));
+            }
         }
         // The rows are drawn afresh: their axes fit the points again.
         for (const auto& axes : figure.axes) EXPECT_FALSE(axes->stored_xlim.has_value());
@@ -369,6 +422,146 @@ TEST_F(CanvasLogViewTest, AutoPlotOfALogNoLongerShownCannotBeUndone) {
         EXPECT_EQ(after, shown);
         EXPECT_TRUE(manager.fields().empty());
     }
+}
+
+// Markers pinned on preset lines (one with a typed value) stay on the same points when the
+// plots are rebuilt from the file, in the lines' new rows, and through the rebuild's undo and
+// redo; nothing is said to be taken away.
+TEST_F(CanvasLogViewTest, MarkersOnThePresetLinesStayThroughARebuild) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> rebuild;
+    };
+    const std::vector<Case> cases = {
+        {"Auto Plot", [&](const std::string&) { sync.auto_plot_ulog(); }},
+        {"the same path opened again",
+         [&](const std::string& path) { ASSERT_TRUE(sync.open_ulog(path)) << sync.status_message; }},
+        {"a copy of the log opened",
+         [&](const std::string& path) {
+             const std::string copy = folder.file("copy.ulg");
+             std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+             ASSERT_TRUE(sync.open_ulog(copy)) << sync.status_message;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sync.open_ulog(folder.write("battery.ulg", battery_only_log().writer().bytes())));
+        const std::string path = presets_log();
+        ASSERT_TRUE(sync.open_ulog(path));
+        frame();
+        undo.clear();
+        notes.clear();
+        interaction.clear_markers();
+        LineSeries* voltage = line_labelled(figure, "voltage (V)");
+        LineSeries* vx = line_labelled(figure, "vx");
+        ASSERT_NE(voltage, nullptr);
+        ASSERT_NE(vx, nullptr);
+        type_value(*voltage, 1, 99.25);
+        frame();
+        const std::vector<Pinned> pinned = {{voltage, 1, voltage->x[1], 99.25}, {vx, 0, vx->x[0], vx->y[0]}};
+        ASSERT_TRUE(interaction.pin_marker(voltage, 1, axes_titled(figure, "Battery")));
+        ASSERT_TRUE(interaction.pin_marker(vx, 0, axes_titled(figure, "Velocity (m/s)")));
+        ASSERT_NO_FATAL_FAILURE(expect_pinned(interaction.markers, figure, pinned));
+
+        c.rebuild(path);
+        frame();
+        EXPECT_TRUE(notes.empty()) << notes.front();
+        ASSERT_NO_FATAL_FAILURE(expect_pinned(interaction.markers, figure, pinned));
+        ASSERT_TRUE(undo.undo());
+        frame();
+        ASSERT_NO_FATAL_FAILURE(expect_pinned(interaction.markers, figure, pinned));
+        ASSERT_TRUE(undo.redo());
+        frame();
+        ASSERT_NO_FATAL_FAILURE(expect_pinned(interaction.markers, figure, pinned));
+    }
+}
+
+// Markers on the lines Auto Plot takes away (a hand-picked field, an imported series) go with
+// them, and the status bar counts them; one undo gives them back on the same points, redo
+// takes them again. A marker on a preset line stays throughout.
+TEST_F(CanvasLogViewTest, MarkersOnWhatAutoPlotTookAwayComeBackWithItsUndo) {
+    ASSERT_TRUE(sync.open_ulog(presets_log()));
+    sync.plot_field("estimator_status", "level", -1);
+    frame();
+    LineSeries* level = line_labelled(figure, "estimator_status.level");
+    LineSeries* voltage = line_labelled(figure, "voltage (V)");
+    Axes* battery = axes_titled(figure, "Battery");
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(voltage, nullptr);
+    ASSERT_NE(battery, nullptr);
+    LineSeries& imported = battery->line(Floats{1.0, 2.0}, Floats{3.0, 4.0});
+    imported.label("imported");
+    frame();
+    const Pinned on_level{level, 1, level->x[1], level->y[1]};
+    const Pinned on_imported{&imported, 0, 1.0, 3.0};
+    const Pinned on_voltage{voltage, 2, voltage->x[2], voltage->y[2]};
+    for (const Pinned& pin : {on_level, on_imported, on_voltage}) {
+        const Axes* plot = nullptr;
+        for (const auto& axes : figure.axes)
+            if (holds(*axes, pin.line)) plot = axes.get();
+        ASSERT_TRUE(interaction.pin_marker(pin.line, pin.point, plot));
+    }
+
+    sync.auto_plot_ulog();
+    frame();
+    EXPECT_EQ(notes, std::vector<std::string>{"Auto Plot took away 2 lines (imported, "
+                                              "estimator_status.level) and 2 data markers; "
+                                              "Undo brings them back"});
+    ASSERT_NO_FATAL_FAILURE(expect_pinned(interaction.markers, figure, {on_voltage}));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(undo.undo_description(), "Auto Plot");
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        frame();
+        ASSERT_EQ(axes_titled(figure, "Battery"), battery);
+        ASSERT_NO_FATAL_FAILURE(
+            expect_pinned(interaction.markers, figure, {on_level, on_imported, on_voltage}));
+        ASSERT_TRUE(undo.redo());
+        frame();
+        ASSERT_NO_FATAL_FAILURE(expect_pinned(interaction.markers, figure, {on_voltage}));
+    }
+}
+
+// A formula that can no longer follow its data (the line it names was deleted) is told again
+// as soon as Auto Plot's undo gives its line back, not at the row's next refill.
+TEST_F(CanvasLogViewTest, TheNoticeOfAFormulaThatCannotFollowComesBackWithItsLine) {
+    ASSERT_TRUE(sync.open_ulog(presets_log()));
+    sync.plot_field("estimator_status", "level", -1);
+    sync.plot_field("battery_status", "current_a", -1);
+    frame();
+    LineSeries* level = line_labelled(figure, "estimator_status.level");
+    const LineSeries* current = line_labelled(figure, "battery_status.current_a");
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(current, nullptr);
+    const Series* slots[] = {current};
+    const std::optional<PointEdit> formula = formula_choice("y + s0_y", false, slots);
+    ASSERT_TRUE(formula.has_value());
+    ASSERT_EQ(apply_point_edit({level}, *formula, reach, &undo).changed, 1u);
+    Axes* fields = axes_titled(figure, "PX4 ULog Fields");
+    ASSERT_NE(fields, nullptr);
+    const auto at = std::find_if(fields->series().begin(), fields->series().end(),
+                                 [&](const auto& series) { return series.get() == current; });
+    ASSERT_NE(at, fields->series().end());
+    ASSERT_TRUE(fields->remove_series(static_cast<std::size_t>(at - fields->series().begin())));
+    frame();
+    const std::string notice = "estimator_status.level: 'y + s0_y' can no longer follow its data: s0 "
+                               "(battery_status.current_a) is gone; it goes on with the values it last read";
+    ASSERT_EQ(sync.edit_notice(), notice);
+    const Floats shown = level->y;
+
+    sync.auto_plot_ulog();
+    frame();
+    EXPECT_TRUE(sync.edit_notice().empty()) << "its line went";
+    ASSERT_TRUE(undo.undo());
+    frame();
+    ASSERT_EQ(line_labelled(figure, "estimator_status.level"), level);
+    EXPECT_EQ(sync.edit_notice(), notice);
+    EXPECT_EQ(level->y, shown);
+    ASSERT_TRUE(undo.redo());
+    frame();
+    EXPECT_TRUE(sync.edit_notice().empty());
 }
 
 }  // namespace
