@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "adapters/px4/auto_plot_presets.hpp"
 #include "adapters/px4/px4_bridge.hpp"
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "adapters/px4/ulog_reader.hpp"
@@ -97,49 +96,12 @@ Px4CanvasSync::~Px4CanvasSync() {
     if (Figure* figure = homed_) figure->series_home = {};
 }
 
-bool Px4CanvasSync::open_ulog(const std::string& path) {
-    if (path.empty()) {
-        status_message = "No ULog file was selected.";
-        return false;
-    }
-    // Read into a reader of its own: a file that cannot be opened leaves the log on show,
-    // its panel and its plots as they were.
-    ULogReader candidate;
-    if (!candidate.open(path, cancelled)) {
-        status_message = candidate.last_error();
-        return false;
-    }
-    // Nothing may keep pointing into the log being replaced; the live fields are not its.
-    plot_manager_.clear_log();
-    forget_deleted(false);
-    reader_ = std::move(candidate);
-    plot_manager_.load_ulog(reader_);
-    status_message.clear();
-    auto_plot_ulog();
-    return true;
-}
-
-void Px4CanvasSync::auto_plot_ulog() {
-    if (!reader_.is_open()) {
-        return;
-    }
-    auto_plot_groups.clear();
-    plot_manager_.clear_log();
-    forget_deleted(false);
-    plot_manager_.load_ulog(reader_);
-    auto_plot_groups = build_auto_plot_groups(reader_, plot_manager_, cancelled);
-    if (cancelled && cancelled()) {
-        return;  // the figure is left as it was
-    }
-    auto_plot_mode = !auto_plot_groups.empty();
-    sync_canvas_figure(true);
-}
-
 void Px4CanvasSync::close_all_plots() {
     auto_plot_groups.clear();
     auto_plot_mode = false;
     plot_manager_.clear();
     forget_deleted(true);
+    end_held_views("the plots were closed since");
     if (reader_.is_open()) {
         plot_manager_.load_ulog(reader_);
     }
@@ -221,8 +183,15 @@ std::vector<Px4CanvasSync::LineEntry> Px4CanvasSync::field_entries(bool live) co
 
 bool Px4CanvasSync::holds_foreign_series(const std::string& key) const {
     const DrawnRow* row = drawn_row(key);
-    if (row == nullptr) return false;
-    const Axes* axes = canvas_axes(*row);
+    const Axes* axes = row != nullptr ? canvas_axes(*row) : nullptr;
+    if (row == nullptr) {
+        // A row of a view shown again, placed by this sync.
+        const auto arriving = std::find_if(arriving_rows_.begin(), arriving_rows_.end(),
+                                           [&](const KeptRow& kept) { return kept.row.key == key; });
+        if (arriving == arriving_rows_.end()) return false;
+        row = &arriving->row;
+        axes = arriving->axes.get();
+    }
     if (axes == nullptr) return false;
     const auto drawn_lines = static_cast<std::size_t>(std::count_if(
         row->lines.begin(), row->lines.end(), [](const DrawnLine& line) { return line.line != nullptr; }));
@@ -342,16 +311,29 @@ void Px4CanvasSync::take_user_edits() {
 
 void Px4CanvasSync::show_readers_of(const std::vector<std::string>& sources) {
     if (sources.empty()) return;
-    const auto reads = [&](const Series& line) {
-        return std::any_of(line.point_edits.begin(), line.point_edits.end(), [&](const PointEdit& edit) {
-            return edit.kind == PointEdit::Kind::Formula &&
-                   std::any_of(edit.named.begin(), edit.named.end(), [&](const NamedSeries& named) {
-                       return std::find(sources.begin(), sources.end(), named.source) != sources.end();
-                   });
-        });
-    };
+    show_readers_where([&](const DrawnRow&, const NamedSeries& named) {
+        return std::find(sources.begin(), sources.end(), named.source) != sources.end();
+    });
+}
+
+void Px4CanvasSync::show_readers_in(const std::vector<std::string>& row_keys) {
+    if (row_keys.empty()) return;
+    show_readers_where([&](const DrawnRow& row, const NamedSeries&) {
+        return std::find(row_keys.begin(), row_keys.end(), row.key) != row_keys.end();
+    });
+}
+
+void Px4CanvasSync::show_readers_where(
+    const std::function<bool(const DrawnRow&, const NamedSeries&)>& picked) {
     for (const DrawnRow& row : drawn_) {
         if (canvas_axes(row) == nullptr) continue;
+        const auto reads = [&](const Series& line) {
+            return std::any_of(line.point_edits.begin(), line.point_edits.end(), [&](const PointEdit& edit) {
+                return edit.kind == PointEdit::Kind::Formula &&
+                       std::any_of(edit.named.begin(), edit.named.end(),
+                                   [&](const NamedSeries& named) { return picked(row, named); });
+            });
+        };
         for (const DrawnLine& drawn : row.lines) {
             Series* line = drawn.line;
             if (line == nullptr || !reads(*line)) continue;
@@ -497,6 +479,14 @@ std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans)
     std::vector<DrawnRow> arranged;
     for (const RowPlan& plan : plans) {
         DrawnRow* row = drawn_row(plan.key);
+        const auto arriving = std::find_if(arriving_rows_.begin(), arriving_rows_.end(),
+                                           [&](const KeptRow& k) { return k.row.key == plan.key; });
+        if (row == nullptr && arriving != arriving_rows_.end()) {
+            figure.axes.push_back(std::move(arriving->axes));
+            arranged.push_back(std::move(arriving->row));
+            arriving_rows_.erase(arriving);
+            continue;
+        }
         const auto kept = std::find_if(kept_rows_.begin(), kept_rows_.end(),
                                        [&](const KeptRow& k) { return k.row.key == plan.key; });
         if (row == nullptr && kept != kept_rows_.end()) {
@@ -586,6 +576,7 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
 
     const std::vector<bool> created = arrange_rows(plans);
     std::vector<std::string> returned;
+    std::vector<std::string> restored_keys;
     for (std::size_t k = 0; k < plans.size(); ++k) {
         const RowPlan& plan = plans[k];
         DrawnRow& row = drawn_[k];
@@ -594,7 +585,10 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
         axes.ylabel(plan.ylabel);
         // A paused live row is filled again only when its view moved: new samples are held
         // in the fields meanwhile, and the plot keeps what it showed.
-        bool refill = plan.refresh;
+        // A row shown again as it was keeps its points: they are of the same log.
+        const bool restored = std::erase(restored_rows_, plan.key) > 0;
+        if (restored) restored_keys.push_back(plan.key);
+        bool refill = plan.refresh && !restored;
         if (!paused(row, axes)) {
             row.filled_for.reset();
         } else if (!row.filled_for) {
@@ -629,6 +623,8 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
     // A line given back is followed again at once by the formulas naming it, also on a row
     // that is not refilled.
     show_readers_of(returned);
+    // So are those of a row shown again, whose notices went when it was taken away.
+    show_readers_in(restored_keys);
     // Rows closed or built anew (Close All Plots, another log) take their lines' notices along.
     forget_notices_of_lines_gone();
     synced_revision = revision;

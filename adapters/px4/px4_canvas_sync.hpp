@@ -14,10 +14,12 @@
 #include "core/lifetime.hpp"
 #include "core/types.hpp"
 #include "data/point_edit_apply.hpp"
+#include "ui/interaction/data_markers.hpp"
 
 namespace quorvel {
 class Axes;
 class Series;
+class UndoManager;
 }
 
 namespace quorvel::adapters::px4 {
@@ -56,6 +58,16 @@ class Px4Bridge;
 // Plot start the log's rows afresh and leave the live plot as it is; Close All Plots starts
 // the whole figure afresh.
 //
+// Auto Plot and a reopen of the log on show (the same bytes, by whatever path) rebuild the
+// log's rows from the file without losing what the user did: a preset line drawn again is
+// the same series, in its new row, with its edits applied to the points read again and its
+// data markers (`data_markers`) on it. What the rebuild takes away (hand-picked fields,
+// pastes, the rows as they were with their views, the markers on them) is kept whole for one
+// undo step, whose undo shows it again and whose redo the rebuild's rows; `tell_user` says
+// what went. Opening another log replaces the log's rows, and says
+// so when lines the user edited go with them; the steps of the log it replaced then say
+// that they can no longer act.
+//
 // The reader, bridge and plot manager are the shell's and outlive this object. Whoever
 // removes the canvas figure need not tell it: `canvas_figure` reads null then. Main thread
 // only.
@@ -91,6 +103,7 @@ public:
     // For the status bar: the lines whose formula can no longer follow its data; empty when
     // every kept edit applies.
     const std::string& edit_notice() const { return edit_notice_; }
+    const Lifetime& lifetime() const { return lifetime_; }
 
     // Asked during long work (reading a log, building the auto-plot); true abandons it, as
     // when the program is asked to quit. Empty: never.
@@ -100,6 +113,19 @@ public:
     std::vector<AutoPlotGroup> auto_plot_groups;
     bool auto_plot_mode = false;  // the figure shows `auto_plot_groups`
     std::string status_message;   // the last open error, for the status bar
+    // Where Auto Plot and a reopen record their step; none: they record nothing.
+    UndoManager* undo_manager = nullptr;
+    // The data markers of the window that shows the canvas figure. A rebuild of the log's rows
+    // keeps those on the lines it draws again, and holds those on what it takes away for its
+    // undo; none: they go with the rows, as the window hears them leave.
+    DataMarkerManager* data_markers = nullptr;
+    // Given a passing note for the status bar (what a rebuild of the log's rows took away,
+    // what opening another log replaced); it is logged too.
+    std::function<void(const std::string&)> tell_user;
+    // Runs the undo or redo of a rebuild, which changes the figure's axes and may be asked for
+    // while the interface is drawn (a menu): at once when it is not, else after its frame.
+    // Empty: at once.
+    std::function<void(std::function<void()>)> between_frames;
 
 private:
     // One line a row shows: a field or a preset line, with what its series needs.
@@ -157,6 +183,67 @@ private:
         std::size_t position = 0;  // its drawing position in the row
     };
 
+    // A line of a view that another view draws now, and where it sat in its row's axes.
+    struct LentLine {
+        Checked<Series> line;
+        std::size_t position = 0;
+    };
+    // The log's part of the canvas, whole: what it plots and the rows that drew it, with
+    // their axes. One is shown; those an Auto Plot or a reopen replaced wait in their undo
+    // steps. A preset line both show is one series, in the rows of the view shown, and its
+    // points are kept once, by the view shown.
+    struct LogView {
+        bool auto_plot_mode = false;
+        std::vector<AutoPlotGroup> groups;
+        std::vector<PlotField> fields;  // the log's hand-picked fields
+        std::vector<KeptRow> rows;
+        std::map<std::string, DeletedLine> deleted;  // deletes of its lines that undo may give back
+        std::vector<KeptRow> emptied;                // its rows those deletes emptied
+        std::optional<bool> legend_visible;          // unset: as a new column shows it
+        std::vector<LentLine> lent;
+        std::vector<DataMarker> markers;  // on its rows and lines, while it is not shown
+    };
+    // A view replaced, for its undo step; `generation` is `views_generation_` when replaced.
+    struct HeldView {
+        LogView view;
+        std::uint64_t generation = 0;
+    };
+    // What the view shown had when it came: what came later by other means than its undo
+    // steps (a field picked from the tree, a CSV import) stays when it goes.
+    struct Arrival {
+        std::vector<std::string> fields;
+        std::vector<Checked<Series>> foreign;
+    };
+
+    // Reads the log on show again into rows of the presets (Auto Plot; a reopen hands the
+    // reader of the same bytes in `read_again`); the step it records is called `what`.
+    void rebuild_log_view(const std::string& what, ULogReader* read_again);
+    // Takes the log's part of the canvas out whole (after a sync, so that what the user did
+    // is in it), with the data markers on it; the live row stays.
+    LogView take_log_view();
+    // Shows `view` as the log's part of the canvas: its rows come back as they were.
+    void show_log_view(LogView view);
+    // The undo and the redo of a rebuild: shows the view it holds, and holds the one shown.
+    void swap_held_view(HeldView& held);
+    // Once a view is shown: markers whose line or plot the canvas shows go back to the window,
+    // shown where their line is now; those on `held`'s rows wait with it; the rest go.
+    void hand_over_markers(std::vector<DataMarker> markers, LogView* held);
+    // Lines of `view` that `from`'s rows draw now go back to `view`'s rows, where they sat.
+    void take_back_lent(LogView& view, LogView& from);
+    // Gives `view`'s preset lines whose points `from` keeps those points, and reads the
+    // others again from the log.
+    void take_preset_points(LogView& view, LogView& from);
+    // What came after `from` arrived (fields and their lines, series of the user's) goes on
+    // to `view`.
+    void carry_newcomers(LogView& from, LogView& view);
+    // Records the undo step of a rebuild holding `replaced`, and says what it took away.
+    void record_rebuild(const std::string& what, LogView replaced);
+    // Ends the views replaced so far: their steps say `why` and do nothing.
+    void end_held_views(const std::string& why);
+    // The labels of the log's lines that carry edits, for the note of a log replaced.
+    std::vector<std::string> edited_log_lines() const;
+    Arrival arrival_now() const;
+
     // The rows wanted now, in column order.
     std::vector<RowPlan> plan_rows() const;
     std::vector<LineEntry> field_entries(bool live) const;
@@ -213,6 +300,9 @@ private:
     // also on a row that is not refilled (a paused live plot). Their points stay what their
     // history gives.
     void show_readers_of(const std::vector<std::string>& sources);
+    // The same for the drawn lines of the rows of `row_keys` whose formula names any series.
+    void show_readers_in(const std::vector<std::string>& row_keys);
+    void show_readers_where(const std::function<bool(const DrawnRow&, const NamedSeries&)>& picked);
     // Notes whether the edits of the line showing `source` follow their data, for `edit_notice`.
     void tell_outcome(const std::string& source, const std::string& label, const EditsOutcome& outcome);
     // Drops what was told of lines no longer drawn.
@@ -243,6 +333,16 @@ private:
     std::vector<ReturningLine> returning_;
     std::vector<KeptRow> kept_rows_;
     Checked<Figure> homed_;  // the canvas figure whose `series_home` is this
+    // Rows of a view shown again, placed by the next sync as they are (points, view).
+    std::vector<KeptRow> arriving_rows_;
+    std::vector<std::string> restored_rows_;  // their keys, until that sync
+    Arrival arrival_;
+    // Counts the logs replaced and the closes of all plots: a view replaced before either
+    // cannot come back. `generation_ends_[g]` says what ended generation g.
+    std::uint64_t views_generation_ = 0;
+    std::vector<std::string> generation_ends_;
+    std::vector<std::weak_ptr<HeldView>> held_views_;  // those of the generation now, to free at its end
+    Lifetime lifetime_;
 };
 
 }  // namespace quorvel::adapters::px4

@@ -1,5 +1,8 @@
 #include "adapters/px4/px4_program.hpp"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "core/figure.hpp"
 #include "core/logger.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -117,6 +120,25 @@ bool Px4Program::start() {
                 return shell.canvas_figure_name();
             };
         }
+        // Auto Plot and a reopen of the log are steps of the window the canvas lives in, and
+        // what they take away is said in its status bar; they keep its data markers.
+        if (main != nullptr && main->ui_ctx) {
+            WindowUIContext& ui = *main->ui_ctx;
+            shell.canvas.undo_manager = &ui.undo_mgr;
+            if (ui.data_interaction) shell.canvas.data_markers = &ui.data_interaction->markers;
+            ImGuiIntegration* imgui = ui.imgui.get();
+            shell.canvas.tell_user = [imgui](const std::string& note) {
+                if (imgui != nullptr) imgui->show_status_note(note, false);
+            };
+            shell.canvas.between_frames = [imgui](std::function<void()> work) {
+                const ImGuiContext* drawing = ImGui::GetCurrentContext();
+                if (imgui != nullptr && drawing != nullptr && drawing->WithinFrameScope) {
+                    imgui->defer_between_frames(std::move(work));
+                } else {
+                    work();
+                }
+            };
+        }
     }
     if (WindowUIContext* ctx = app.ui_context(); ctx != nullptr && ctx->imgui) {
         ImGuiIntegration& ui = *ctx->imgui;
@@ -160,6 +182,10 @@ void Px4Program::stop() {
         shell.set_window_interface(nullptr);
         shell.set_window_manager(nullptr);
         shell.canvas.canvas_figure = nullptr;  // nothing plots after the run
+        shell.canvas.undo_manager = nullptr;
+        shell.canvas.data_markers = nullptr;
+        shell.canvas.tell_user = nullptr;
+        shell.canvas.between_frames = nullptr;
         ui::set_file_chooser(nullptr);
         app.shutdown_runtime();
     }

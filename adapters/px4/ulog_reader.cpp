@@ -224,6 +224,8 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
     fill_metadata();
 
     open_ = true;
+    content_ = image_;
+    content_size_ = size;
     // Only the series keep the image now; the opening scratch goes.
     image_.reset();
     routes_ = {};
@@ -254,6 +256,15 @@ void ULogReader::close() {
     looped_.clear();
     appended_offsets_.clear();
     image_.reset();
+    content_.reset();
+    content_size_ = 0;
+}
+
+bool ULogReader::same_content(const ULogReader& other) const {
+    if (!open_ || !other.open_ || content_size_ != other.content_size_) return false;
+    if (content_ == other.content_) return true;
+    return content_ && other.content_ &&
+           std::memcmp(content_.get(), other.content_.get(), content_size_) == 0;
 }
 
 const ULogMessageFormat* ULogReader::format(const std::string& name) const {

@@ -72,6 +72,10 @@ public:
     // messages; not readable". Empty for a log read whole.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
+    // Whether both were read from the same bytes: the same file again, by whatever path, or
+    // a copy of it. False unless both are open.
+    bool same_content(const ULogReader& other) const;
+
     const std::string& last_error() const { return last_error_; }
     void clear_error() { last_error_.clear(); }
 
@@ -128,6 +132,9 @@ private:
     std::vector<std::uint64_t> appended_offsets_;
     std::shared_ptr<const std::uint8_t[]> image_;
     CancelCheck cancelled_;
+    // The bytes of the open log, which its series share anyway.
+    std::shared_ptr<const std::uint8_t[]> content_;
+    std::size_t content_size_ = 0;
 };
 
 }  // namespace quorvel::adapters::px4

@@ -40,6 +40,18 @@ bool passes(const DataMarker& m, const Axes* axes) {
     return axes == nullptr || m.axes == axes;
 }
 
+// Whether the marker is shown in one of `plots` or sits on one of their series.
+bool on_plots(const DataMarker& m, const std::vector<const Axes*>& plots) {
+    const Axes* own_axes = m.axes;
+    const Series* own_series = m.series;
+    for (const Axes* axes : plots) {
+        if (axes == own_axes) return true;
+        for (const auto& s : axes->series())
+            if (s.get() == own_series && own_series != nullptr) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void DataMarkerManager::add(double x, double y, const Series* series, std::size_t index,
@@ -94,26 +106,26 @@ void DataMarkerManager::remove_for_axes(const AxesBase* axes) {
 }
 
 std::vector<DataMarker> DataMarkerManager::take_figure(const Figure& figure) {
-    auto in_figure = [&figure](const DataMarker& m) {
-        const Axes* own_axes = m.axes;
-        const Series* own_series = m.series;
-        for (const auto& axes : figure.axes) {
-            if (!axes) continue;
-            if (axes.get() == own_axes) return true;
-            for (const auto& s : axes->series())
-                if (s.get() == own_series && own_series != nullptr) return true;
-        }
-        return false;
-    };
+    std::vector<const Axes*> plots;
+    for (const auto& axes : figure.axes)
+        if (axes) plots.push_back(axes.get());
     std::vector<DataMarker> taken;
     std::vector<DataMarker> kept;
     for (DataMarker& m : markers_) {
-        if (in_figure(m)) {
+        if (on_plots(m, plots)) {
             taken.push_back(std::move(m));
         } else if (m.series != nullptr || m.axes != nullptr) {
             kept.push_back(std::move(m));
         }
     }
+    markers_ = std::move(kept);
+    return taken;
+}
+
+std::vector<DataMarker> DataMarkerManager::take_plots(const std::vector<const Axes*>& plots) {
+    std::vector<DataMarker> taken;
+    std::vector<DataMarker> kept;
+    for (DataMarker& m : markers_) (on_plots(m, plots) ? taken : kept).push_back(std::move(m));
     markers_ = std::move(kept);
     return taken;
 }

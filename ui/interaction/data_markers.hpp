@@ -55,6 +55,9 @@ public:
     // Takes out, in order, the markers on the figure's 2D axes or series, and drops those
     // whose series and axes are both gone (nothing shows them any more).
     std::vector<DataMarker> take_figure(const Figure& figure);
+    // Takes out, in order, the markers on one of `plots` or on one of their series, for a
+    // caller that moves those plots or series and gives the markers back with `adopt`.
+    std::vector<DataMarker> take_plots(const std::vector<const Axes*>& plots);
     // Appends markers taken from another window's manager (a figure moved between windows).
     void adopt(std::vector<DataMarker> markers);
     void clear() { markers_.clear(); }
