@@ -307,6 +307,8 @@ void Px4CanvasSync::take_user_edits() {
                 gone.push_back(line->source);
                 note_edit_success(line->source);  // what it said of its own edits goes with it
                 if (series != nullptr) {
+                    // Held by the delete's undo step, whole: its history is its own again.
+                    series->history_handoff.cancel();
                     keep_deleted(row.key, line->source);
                 } else if (group != nullptr) {
                     std::erase_if(group->series, [&](const AutoPlotSeries& s) {
@@ -425,6 +427,7 @@ Figure::SeriesReturn Px4CanvasSync::take_back_line(std::unique_ptr<Series>& line
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(deleted.position, lines.size())),
                      std::move(*deleted.preset));
     }
+    line->history_handoff.hand_to(history_place(found->first));
     returning_.push_back({found->first, std::move(line), position});
     deleted_.erase(found);
     return {Answer::Taken, {}};
@@ -435,6 +438,7 @@ std::unique_ptr<Series> Px4CanvasSync::give_up_line(const Series* line) {
                                     [&](const ReturningLine& r) { return r.line.get() == line; });
     if (found == returning_.end()) return nullptr;
     std::unique_ptr<Series> given = std::move(found->line);
+    given->history_handoff.cancel();
     const std::string source = found->source;
     returning_.erase(found);
     // Its entry leaves again, kept for the next undo.
@@ -690,6 +694,12 @@ bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, b
         if (returning != returning_.end()) {
             Series& back = axes.insert_series(returning->position, std::move(returning->line));
             returning_.erase(returning);
+            // Its row drawn again meanwhile (its figure closed or moved away), a line drawn then
+            // may show its colour: it takes one that no other line of the row shows.
+            if (std::any_of(axes.series().begin(), axes.series().end(), [&](const auto& other) {
+                    return other.get() != &back && other->color == back.color;
+                }))
+                back.color = axes.unused_series_color();
             returned.push_back(entry.source);
             back.streams = plan.live;
             back.label(entry.label);

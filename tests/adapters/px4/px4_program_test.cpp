@@ -236,6 +236,12 @@ TEST_P(Px4CanvasDrawnAgain, AFormulaLineKeepsWhatItReadAndTheDeleteStillUndoes) 
     EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
     steps(3);
     EXPECT_EQ(line_in(program->canvas_figure(), "voltage (V)"), volts) << "the line itself, drawn now";
+    // Told apart from the lines drawn meanwhile: no other line of its plot shows its colour.
+    for (const auto& axes : program->canvas_figure()->axes)
+        for (const auto& series : axes->series())
+            if (series.get() == volts)
+                for (const auto& other : axes->series())
+                    if (other.get() != volts) EXPECT_FALSE(other->color == volts->color) << other->label_text;
     EXPECT_TRUE(program->shell.canvas.edit_notice().empty()) << program->shell.canvas.edit_notice();
     EXPECT_EQ(points_of(line_in(program->canvas_figure(), "current (A)")), read);
 }
