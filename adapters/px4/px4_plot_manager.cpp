@@ -332,10 +332,9 @@ void Px4PlotManager::extend_held_field(PlotField& field,
     // the newest stamp already taken are skipped by count.
     const std::uint64_t taken_stamp = field.newest_stamp;
     std::size_t to_skip = field.taken_at_newest;
-    // The points are shared and never changed: the held ones and those taken now make new ones,
-    // made only when anything is taken.
-    std::vector<double> times;
-    std::vector<double> values;
+    // Changed in place while the field alone holds its points (its paused line keeps those it
+    // showed), else on a copy of them.
+    KeptPoints* held = nullptr;
     for (const TelemetryMessage& message : messages) {
         if (message.timestamp < taken_stamp) {
             continue;
@@ -353,29 +352,16 @@ void Px4PlotManager::extend_held_field(PlotField& field,
         const auto entry = std::find_if(message.fields.begin(), message.fields.end(),
                                         [&](const TelemetryField& f) { return f.name == field.field; });
         if (entry != message.fields.end()) {
-            times.push_back(seconds_between(field.live_origin, message.timestamp));
-            values.push_back(entry->value);
+            if (held == nullptr) held = &sole_points(field.data);
+            held->x.push_back(seconds_between(field.live_origin, message.timestamp));
+            held->y.push_back(entry->value);
         }
     }
-    if (times.empty()) return;
-    // The newest kMaxHeldLiveSamples of the held points and the new ones.
-    const std::size_t total = field.times().size() + times.size();
-    const std::size_t dropped = total > kMaxHeldLiveSamples ? total - kMaxHeldLiveSamples : 0;
-    std::vector<double> held_times;
-    std::vector<double> held_values;
-    held_times.reserve(total - dropped);
-    held_values.reserve(total - dropped);
-    const auto append = [&](const std::vector<double>& from_times, const std::vector<double>& from_values,
-                            std::size_t skip) {
-        skip = std::min(skip, from_times.size());
-        held_times.insert(held_times.end(), from_times.begin() + static_cast<std::ptrdiff_t>(skip), from_times.end());
-        held_values.insert(held_values.end(), from_values.begin() + static_cast<std::ptrdiff_t>(skip),
-                           from_values.end());
-        return skip;
-    };
-    const std::size_t skipped = append(field.times(), field.values(), dropped);
-    append(times, values, dropped - skipped);
-    field.data = share_points(std::move(held_times), std::move(held_values));
+    if (held != nullptr && held->x.size() > kMaxHeldLiveSamples) {
+        const auto excess = static_cast<std::ptrdiff_t>(held->x.size() - kMaxHeldLiveSamples);
+        held->x.erase(held->x.begin(), held->x.begin() + excess);
+        held->y.erase(held->y.begin(), held->y.begin() + excess);
+    }
 }
 
 std::vector<std::string> Px4PlotManager::available_topics() const {
