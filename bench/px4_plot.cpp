@@ -118,12 +118,12 @@ void BM_PausedLiveFftFrame(benchmark::State& state) {
     // not hold it while paused would never get there.
     const std::size_t rounds = 2 * Px4PlotManager::kMaxHeldLiveSamples / 900 + 2;
     for (std::size_t round = 0;
-         round < rounds && manager.fields()[0].times.size() < Px4PlotManager::kMaxHeldLiveSamples;
+         round < rounds && manager.fields()[0].times().size() < Px4PlotManager::kMaxHeldLiveSamples;
          ++round) {
         push(900);
         sync.poll();
     }
-    if (manager.fields()[0].times.size() < Px4PlotManager::kMaxHeldLiveSamples) {
+    if (manager.fields()[0].times().size() < Px4PlotManager::kMaxHeldLiveSamples) {
         state.SkipWithError("the paused plot does not hold its field");
         return;
     }
@@ -131,7 +131,7 @@ void BM_PausedLiveFftFrame(benchmark::State& state) {
         push(1);
         sync.poll();
     }
-    state.counters["held_points"] = static_cast<double>(manager.fields()[0].times.size());
+    state.counters["held_points"] = static_cast<double>(manager.fields()[0].times().size());
 }
 BENCHMARK(BM_PausedLiveFftFrame)->Unit(benchmark::kMicrosecond);
 

@@ -195,21 +195,19 @@ Color default_series_color(std::size_t index) {
     return kSeriesColors[index % kSeriesColors.size()];
 }
 
+Color Axes::unused_series_color() const {
+    for (const Color& candidate : kSeriesColors) {
+        const bool taken = std::any_of(series().begin(), series().end(), [&](const auto& other) {
+            return other && other->color == candidate;
+        });
+        if (!taken) return candidate;
+    }
+    return default_series_color(series().size());
+}
+
 template <typename Kind, typename... Args>
 Kind& Axes::add_series(Args&&... args) {
-    // The first palette colour that no series of the axes shows: after a delete, a new series
-    // does not take the colour of one still there.
-    const std::size_t slot = series().size();
-    Color color = default_series_color(slot);
-    for (std::size_t k = 0; k < kSeriesColors.size(); ++k) {
-        const bool taken = std::any_of(series().begin(), series().end(), [&](const auto& other) {
-            return other && other->color == kSeriesColors[k];
-        });
-        if (!taken) {
-            color = kSeriesColors[k];
-            break;
-        }
-    }
+    const Color color = unused_series_color();
     Kind& added = append_series<Kind>(std::forward<Args>(args)...);
     added.color = color;
     added.dirty = true;

@@ -59,6 +59,10 @@ public:
     HistogramSeries& histogram(std::span<const float> values, int bins);
     BarSeries& bar(std::span<const float> positions, std::span<const float> heights);
     ShapeSeries& shapes();
+    // The colour a series added now takes: the first of the palette that no series of the
+    // axes shows (after a delete, a new series does not take the colour of one still there),
+    // else its slot's.
+    Color unused_series_color() const;
 
     // Store fixed limits; `xlim` also stops following. Non-finite limits are ignored.
     void xlim(double min, double max);

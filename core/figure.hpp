@@ -149,7 +149,11 @@ public:
     // it is not one of its own (the series goes back to its axes), or refuses it with the
     // reason (what it showed is shown again by another series: the series stays out); the
     // last two leave it untouched. `give_up` hands back a series it took and has not placed
-    // yet (null when it holds none such). Unset: a series goes back to its axes.
+    // yet (null when it holds none such). Unset: a series goes back to its axes. `owner`, when
+    // set, lives as long as the home may be called: a series taken out while the figure had
+    // the home may come back through it after the figure is gone or no longer the owner's (a
+    // viewer's plots drawn again in a new figure); without it the home serves only while the
+    // figure has it.
     struct SeriesReturn {
         enum class Answer { Taken, NotOwn, Refused };
         Answer answer = Answer::NotOwn;
@@ -158,6 +162,7 @@ public:
     struct SeriesHome {
         std::function<SeriesReturn(std::unique_ptr<Series>& series, std::size_t position)> take_back;
         std::function<std::unique_ptr<Series>(const Series* series)> give_up;
+        std::weak_ptr<const void> owner;
     };
     SeriesHome series_home;
 

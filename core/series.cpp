@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -94,6 +95,11 @@ PlotStyle parse_format_string(std::string_view text) {
 }
 
 }  // namespace
+
+Series::~Series() {
+    if (const std::shared_ptr<KeptHistory> place = history_handoff.place())
+        *place = SeriesHistory{std::move(point_edits), std::move(source), std::move(formula_readings)};
+}
 
 Series& Series::plot_style(const PlotStyle& new_style) {
     style = new_style;

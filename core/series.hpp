@@ -8,6 +8,7 @@
 #include "core/lifetime.hpp"
 #include "core/plot_style.hpp"
 #include "core/point_edit.hpp"
+#include "core/series_history.hpp"
 #include "core/types.hpp"
 
 namespace quorvel {
@@ -24,7 +25,8 @@ class Renderer;
 // Kinds are told apart by run-time type tests, never by a kind field.
 class Series {
 public:
-    virtual ~Series() = default;
+    // Hands the history over (see `history_handoff`).
+    virtual ~Series();
 
     // Drawing hook of a kind. The renderer's own frame uploads series itself and does not
     // call it.
@@ -62,13 +64,17 @@ public:
     // points, oldest first (the points already show them), and the points before them
     // (`source`, even when they are none): a refill from the source applies them again, and
     // taking one off shows the source with the others. The source is kept only while there
-    // are edits (line and scatter series); null while it is not.
+    // are edits (line and scatter series), or while a view that fills the series shares it
+    // (see `show_source`); null while it is not.
     std::vector<PointEdit> point_edits;
     SharedPoints source;
     // What each formula of the history that names other series read of them, for when one of
     // those is gone. Nothing else is kept: a transform applies again by its kind, a value by
     // its point and number.
     std::vector<FormulaReadings> formula_readings;
+    // Where the history goes when the series is destroyed (its figure closed), for the series
+    // a view draws afresh for the same data; nowhere unless a view set it.
+    HistoryHandoff history_handoff;
     // The points are refilled from a source that moves on (a live feed): a point's place in
     // them does not stay with its sample, so no value can be set on one by its place.
     bool streams = false;

@@ -15,6 +15,12 @@ void drop_source(Series& series) {
     std::vector<FormulaReadings>().swap(series.formula_readings);
 }
 
+// The series shows a view's data (see `Series::data_source`) whose points another holds as
+// well (the view's field): its source is those points, kept at no cost.
+bool shares_view_source(const Series& series) {
+    return !series.data_source.empty() && series.source && series.source.use_count() > 1;
+}
+
 }  // namespace
 
 std::optional<SourcePoints> source_points(const Series& series) {
@@ -39,7 +45,11 @@ EditsOutcome show_edits(Series& series, const NamedSeriesLookup& lookup) {
     if (series.point_edits.empty()) {
         // An empty source is a source too: the points go back to none.
         if (series.source) set_point_arrays(series, series.source->x, series.source->y);
-        drop_source(series);
+        if (shares_view_source(series)) {
+            std::vector<FormulaReadings>().swap(series.formula_readings);
+        } else {
+            drop_source(series);
+        }
         return {};
     }
     keep_source(series);
@@ -62,6 +72,17 @@ EditsOutcome show_source(Series& series, std::span<const double> x, std::span<co
         return {};
     }
     series.source = keep_points(x, y);
+    return show_edits(series, lookup);
+}
+
+EditsOutcome show_source(Series& series, SharedPoints points, const NamedSeriesLookup& lookup) {
+    if (!points) points = keep_points({}, {});
+    series.source = std::move(points);
+    if (series.point_edits.empty()) {
+        std::vector<FormulaReadings>().swap(series.formula_readings);
+        set_point_arrays(series, series.source->x, series.source->y);
+        return {};
+    }
     return show_edits(series, lookup);
 }
 

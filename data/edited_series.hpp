@@ -27,13 +27,19 @@ void keep_source(Series& series);
 
 // Shows the series' source with its history applied again (an edit was added or taken off):
 // an edit that can no longer follow its data is named in the outcome and the rest apply on
-// top (see `apply_history`). Without edits the points are the source and the kept copy goes.
+// top (see `apply_history`). Without edits the points are the source and the kept copy goes,
+// unless a view fills the series from it (`data_source`) and shares it: then keeping it costs
+// nothing, and a next edit starts from it without a copy.
 EditsOutcome show_edits(Series& series, const NamedSeriesLookup& lookup);
 
 // Takes `x` and `y` as the series' new source (a refill) and shows them with its edits
 // applied again, as `show_edits` does.
 EditsOutcome show_source(Series& series, std::span<const double> x, std::span<const double> y,
                          const NamedSeriesLookup& lookup);
+// The same for a view's shared points (null: none), which the series keeps as its source
+// also without edits: its source, what formulas naming it read, and the view's own copy are
+// then the one buffer.
+EditsOutcome show_source(Series& series, SharedPoints points, const NamedSeriesLookup& lookup);
 
 // Takes the edit of that id out of the series' history and shows the rest; false when the
 // series does not hold it.

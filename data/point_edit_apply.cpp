@@ -16,19 +16,29 @@ void say(std::string* why, std::string text) {
     if (why != nullptr) *why = std::move(text);
 }
 
+// What a history's transforms write into, in turn with the points: each transform writes into
+// the arrays the one before it left, so a long history takes two line-sized buffers in all, not
+// two for each transform (new buffers are slow to fill the first time a process touches them).
+struct SpareArrays {
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
 bool apply_transform(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
-                     std::string* why) {
+                     SpareArrays& spare, std::string* why) {
     DataTransform transform(edit.transform_type, edit.params);
     if (edit.transform_type == TransformType::Custom &&
         !TransformRegistry::instance().get_transform(edit.transform_name, transform)) {
         say(why, "the transform \"" + edit.transform_name + "\" is not known in this run");
         return false;
     }
-    std::vector<double> out_x;
-    std::vector<double> out_y;
-    transform.apply_y(x, y, out_x, out_y);
-    x = std::move(out_x);
-    y = std::move(out_y);
+    // Emptied, keeping their storage: a transform gets outputs as fresh ones would be (a custom
+    // one may append, a kind out of range leaves them as they are).
+    spare.x.clear();
+    spare.y.clear();
+    transform.apply_y(x, y, spare.x, spare.y);
+    x.swap(spare.x);
+    y.swap(spare.y);
     return true;
 }
 
@@ -114,6 +124,17 @@ FormulaReadings* readings_for(std::vector<FormulaReadings>& readings, std::uint6
     return found != readings.end() ? &*found : nullptr;
 }
 
+bool apply_one(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
+               const NamedSeriesLookup& lookup, SpareArrays& spare, std::string* why) {
+    switch (edit.kind) {
+        case PointEdit::Kind::Formula:
+            return apply_formula_edit(edit, x, y, lookup, nullptr, nullptr, why, nullptr);
+        case PointEdit::Kind::Value: return apply_value(edit, x, y, why);
+        case PointEdit::Kind::Transform: break;
+    }
+    return apply_transform(edit, x, y, spare, why);
+}
+
 }  // namespace
 
 std::string EditsOutcome::why_not(std::uint64_t edit_id) const {
@@ -123,20 +144,16 @@ std::string EditsOutcome::why_not(std::uint64_t edit_id) const {
 
 bool apply_point_edit_to(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
                          const NamedSeriesLookup& lookup, std::string* why) {
-    switch (edit.kind) {
-        case PointEdit::Kind::Formula:
-            return apply_formula_edit(edit, x, y, lookup, nullptr, nullptr, why, nullptr);
-        case PointEdit::Kind::Value: return apply_value(edit, x, y, why);
-        case PointEdit::Kind::Transform: break;
-    }
-    return apply_transform(edit, x, y, why);
+    SpareArrays spare;
+    return apply_one(edit, x, y, lookup, spare, why);
 }
 
 bool apply_point_edits(const std::vector<PointEdit>& edits, std::vector<double>& x,
                        std::vector<double>& y, const NamedSeriesLookup& lookup, std::string* why) {
+    SpareArrays spare;
     for (const PointEdit& edit : edits) {
         std::string reason;
-        if (apply_point_edit_to(edit, x, y, lookup, &reason)) continue;
+        if (apply_one(edit, x, y, lookup, spare, &reason)) continue;
         say(why, cannot_follow(edit, reason));
         return false;
     }
@@ -147,6 +164,7 @@ EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<doub
                            std::vector<double>& y, const NamedSeriesLookup& lookup,
                            std::vector<FormulaReadings>& readings) {
     EditsOutcome outcome;
+    SpareArrays spare;
     const auto unfollowed = [&](const PointEdit& edit, const std::string& reason) {
         outcome.unfollowed.push_back({edit.id, cannot_follow(edit, reason), reason});
     };
@@ -162,7 +180,7 @@ EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<doub
                 if (!gone.empty()) unfollowed(edit, gone);
                 continue;
             }
-        } else if (apply_point_edit_to(edit, x, y, lookup, &reason)) {
+        } else if (apply_one(edit, x, y, lookup, spare, &reason)) {
             continue;
         }
         unfollowed(edit, reason);

@@ -125,8 +125,7 @@ std::vector<AutoPlotGroup> build_auto_plot_groups(const ULogReader& reader,
                     value *= 180.0 / std::numbers::pi;
                 }
             }
-            series.times = std::move(times);
-            series.values = std::move(values);
+            series.data = share_points(std::move(times), std::move(values));
             group.series.push_back(std::move(series));
         }
         if (!group.series.empty()) {

@@ -163,8 +163,7 @@ void Px4CanvasSync::rebuild_log_view(const std::string& what, ULogReader* read_a
     for (AutoPlotGroup& group : replaced.groups)
         for (AutoPlotSeries& series : group.series)
             if (fresh_position(preset_source(group, series))) {
-                series.times = {};
-                series.values = {};
+                series.data.reset();
             }
     show_log_view(std::move(fresh));
     // The markers on the lines drawn again go with them; the others wait for the undo.
@@ -338,14 +337,13 @@ void Px4CanvasSync::take_preset_points(LogView& view, LogView& from) {
     std::vector<AutoPlotSeries*> missing;
     for (AutoPlotGroup& group : view.groups) {
         for (AutoPlotSeries& series : group.series) {
-            if (!series.times.empty()) continue;
+            if (!series.times().empty()) continue;
             AutoPlotSeries* kept = find(from.groups, preset_source(group, series));
-            if (kept == nullptr || kept->times.empty()) {
+            if (kept == nullptr || kept->times().empty()) {
                 missing.push_back(&series);
                 continue;
             }
-            series.times = std::exchange(kept->times, {});
-            series.values = std::exchange(kept->values, {});
+            series.data = std::exchange(kept->data, nullptr);
         }
     }
     if (missing.empty()) return;
@@ -356,8 +354,7 @@ void Px4CanvasSync::take_preset_points(LogView& view, LogView& from) {
         for (AutoPlotSeries& series : group.series) {
             if (std::find(missing.begin(), missing.end(), &series) == missing.end()) continue;
             if (AutoPlotSeries* again = find(read, preset_source(group, series))) {
-                series.times = std::move(again->times);
-                series.values = std::move(again->values);
+                series.data = std::move(again->data);
             }
         }
     }

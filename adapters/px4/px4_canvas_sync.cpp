@@ -84,6 +84,13 @@ std::string x_label_of(const Axes& axes) {
     return label;
 }
 
+std::vector<std::uint64_t> edit_ids_of(const Series& series) {
+    std::vector<std::uint64_t> ids;
+    ids.reserve(series.point_edits.size());
+    for (const PointEdit& edit : series.point_edits) ids.push_back(edit.id);
+    return ids;
+}
+
 }  // namespace
 
 Px4CanvasSync::Px4CanvasSync(ULogReader& reader, const Px4Bridge& bridge,
@@ -175,8 +182,7 @@ std::vector<Px4CanvasSync::LineEntry> Px4CanvasSync::field_entries(bool live) co
     std::vector<LineEntry> entries;
     for (const PlotField& field : plot_manager_.fields()) {
         if (field.live != live) continue;
-        entries.push_back({field_source(field), &field.times, &field.values, &field.point_edits,
-                           field.label, field.visible});
+        entries.push_back({field_source(field), field.data, field.line_history, field.label, field.visible});
     }
     return entries;
 }
@@ -211,8 +217,8 @@ std::vector<Px4CanvasSync::RowPlan> Px4CanvasSync::plan_rows() const {
         for (const AutoPlotGroup& group : auto_plot_groups) {
             RowPlan plan{preset_key(group), group.title, group.unit, {}, refresh_log, false};
             for (const AutoPlotSeries& series : group.series) {
-                plan.entries.push_back({preset_source(group, series), &series.times,
-                                        &series.values, &series.point_edits, series.label, true});
+                plan.entries.push_back(
+                    {preset_source(group, series), series.data, series.line_history, series.label, true});
             }
             plans.push_back(std::move(plan));
         }
@@ -270,6 +276,8 @@ void Px4CanvasSync::take_user_edits() {
                 gone.push_back(line->source);
                 note_edit_success(line->source);  // what it said of its own edits goes with it
                 if (series != nullptr) {
+                    // Held by the delete's undo step, whole: its history is its own again.
+                    series->history_handoff.cancel();
                     keep_deleted(row.key, line->source);
                 } else if (group != nullptr) {
                     std::erase_if(group->series, [&](const AutoPlotSeries& s) {
@@ -281,32 +289,42 @@ void Px4CanvasSync::take_user_edits() {
                 line = row.lines.erase(line);
                 continue;
             }
+            if (group == nullptr)
+                plot_manager_.set_field_visible(plot_manager_.find_field(line->source), series->visible);
             // Edits put on or taken off since (an undo, a workspace): whether they follow their
             // data is told anew.
-            const auto edits_changed = [&](const std::vector<PointEdit>& noted) {
-                if (same_point_edits(noted, series->point_edits)) return false;
+            if (!std::ranges::equal(line->edit_ids, series->point_edits, {}, {}, &PointEdit::id)) {
+                line->edit_ids = edit_ids_of(*series);
                 if (unfollowed_.contains(line->source))
                     tell_outcome(line->source, series->label_text, show_edits(*series, lookup_));
-                return true;
-            };
-            if (group != nullptr) {
-                const auto entry = std::find_if(group->series.begin(), group->series.end(),
-                                                [&](const AutoPlotSeries& s) {
-                                                    return preset_source(*group, s) == line->source;
-                                                });
-                if (entry != group->series.end() && edits_changed(entry->point_edits))
-                    entry->point_edits = series->point_edits;
-            } else {
-                const std::size_t index = plot_manager_.find_field(line->source);
-                plot_manager_.set_field_visible(index, series->visible);
-                if (index < plot_manager_.fields().size() &&
-                    edits_changed(plot_manager_.fields()[index].point_edits))
-                    plot_manager_.set_field_point_edits(index, series->point_edits);
             }
             ++line;
         }
     }
     show_readers_of(gone);
+}
+
+void Px4CanvasSync::take_histories_of_lines_elsewhere() {
+    for (const DrawnRow& row : drawn_) {
+        if (canvas_axes(row) != nullptr) continue;
+        for (const DrawnLine& drawn : row.lines) {
+            Series* line = drawn.line;
+            if (line == nullptr) continue;
+            const std::shared_ptr<KeptHistory> place = line->history_handoff.place();
+            if (place && !*place && place == history_place(drawn.source))
+                *place = SeriesHistory{line->point_edits, line->source, line->formula_readings};
+            line->history_handoff.cancel();
+        }
+    }
+}
+
+std::shared_ptr<KeptHistory> Px4CanvasSync::history_place(const std::string& source) const {
+    const std::size_t index = plot_manager_.find_field(source);
+    if (index < plot_manager_.fields().size()) return plot_manager_.fields()[index].line_history;
+    for (const AutoPlotGroup& group : auto_plot_groups)
+        for (const AutoPlotSeries& series : group.series)
+            if (preset_source(group, series) == source) return series.line_history;
+    return nullptr;
 }
 
 void Px4CanvasSync::show_readers_of(const std::vector<std::string>& sources) {
@@ -391,6 +409,7 @@ Figure::SeriesReturn Px4CanvasSync::take_back_line(std::unique_ptr<Series>& line
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(deleted.position, lines.size())),
                      std::move(*deleted.preset));
     }
+    line->history_handoff.hand_to(history_place(found->first));
     returning_.push_back({found->first, std::move(line), position});
     deleted_.erase(found);
     return {Answer::Taken, {}};
@@ -401,6 +420,7 @@ std::unique_ptr<Series> Px4CanvasSync::give_up_line(const Series* line) {
                                     [&](const ReturningLine& r) { return r.line.get() == line; });
     if (found == returning_.end()) return nullptr;
     std::unique_ptr<Series> given = std::move(found->line);
+    given->history_handoff.cancel();
     const std::string source = found->source;
     returning_.erase(found);
     // Its entry leaves again, kept for the next undo.
@@ -535,13 +555,16 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
     Figure& figure = *canvas_figure;
     if (!homed_.is(&figure)) {
         if (Figure* before = homed_) before->series_home = {};
+        // Owned by this sync, not the figure: a line deleted here comes back through it also
+        // once the plots are drawn in another figure.
         figure.series_home = {
             [this](std::unique_ptr<Series>& line, std::size_t position) {
                 return take_back_line(line, position);
             },
-            [this](const Series* line) { return give_up_line(line); }};
+            [this](const Series* line) { return give_up_line(line); }, lifetime_.watch()};
         homed_ = &figure;
     }
+    take_histories_of_lines_elsewhere();
     if (force) {
         if (is_clean_column(figure)) {
             drop_log_rows();
@@ -667,38 +690,54 @@ bool Px4CanvasSync::draw_lines(DrawnRow& row, Axes& axes, const RowPlan& plan, b
         if (returning != returning_.end()) {
             Series& back = axes.insert_series(returning->position, std::move(returning->line));
             returning_.erase(returning);
+            // Its row drawn again meanwhile (its figure closed or moved away), a line drawn then
+            // may show its colour: it takes one that no other line of the row shows.
+            if (std::any_of(axes.series().begin(), axes.series().end(), [&](const auto& other) {
+                    return other.get() != &back && other->color == back.color;
+                }))
+                back.color = axes.unused_series_color();
             returned.push_back(entry.source);
             back.streams = plan.live;
             back.label(entry.label);
             fill_line(back, entry);
-            row.lines.push_back({entry.source, &back});
+            row.lines.push_back({entry.source, &back, edit_ids_of(back)});
             continue;  // the view stays as the delete left it
         }
         LineSeries& line = axes.line();
         line.data_source = entry.source;
         line.streams = plan.live;
-        line.point_edits = *entry.point_edits;
+        // The line before it went with its figure: this one has its history, what its
+        // formulas read included (a series they name may be gone since).
+        if (entry.history) {
+            if (*entry.history) {
+                line.point_edits = std::move((*entry.history)->point_edits);
+                line.formula_readings = std::move((*entry.history)->formula_readings);
+                entry.history->reset();
+            }
+            line.history_handoff.hand_to(entry.history);
+        }
         line.label(entry.label);
         line.visible = entry.visible;  // whether a line shows is the user's, kept by its entry
         fill_line(line, entry);
-        row.lines.push_back({entry.source, &line});
+        row.lines.push_back({entry.source, &line, edit_ids_of(line)});
         changed = true;
     }
     return changed;
 }
 
 void Px4CanvasSync::fill_line(Series& line, const LineEntry& entry) {
-    tell_outcome(entry.source, entry.label, show_source(line, *entry.times, *entry.values, lookup_));
+    tell_outcome(entry.source, entry.label, show_source(line, entry.data, lookup_));
 }
 
 std::optional<SourcePoints> Px4CanvasSync::find_named(const NamedSeries& named) const {
     if (!named.source.empty()) {
         for (const PlotField& field : plot_manager_.fields())
-            if (field_source(field) == named.source) return SourcePoints{field.times, field.values};
+            if (field_source(field) == named.source)
+                return SourcePoints{field.times(), field.values(), field.data};
         for (const AutoPlotGroup& group : auto_plot_groups)
             for (const AutoPlotSeries& series : group.series)
                 if (preset_source(group, series) == named.source)
-                    return SourcePoints{series.times, series.values};
+                    return SourcePoints{series.times(), series.values(), series.data};
     }
     // A series of the user's in the canvas (a paste), or one shown from a source the viewer
     // does not fill.

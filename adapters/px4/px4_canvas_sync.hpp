@@ -11,7 +11,9 @@
 #include "adapters/px4/auto_plot_group.hpp"
 #include "adapters/px4/px4_plot_manager.hpp"
 #include "core/figure.hpp"
+#include "core/kept_points.hpp"
 #include "core/lifetime.hpp"
+#include "core/series_history.hpp"
 #include "core/types.hpp"
 #include "data/point_edit_apply.hpp"
 #include "ui/interaction/data_markers.hpp"
@@ -47,11 +49,15 @@ class Px4Bridge;
 // comes back when its delete is undone (through the figure's `series_home`): the line itself,
 // its entry again (the field, live ones refilled again), in its row, made anew if it went;
 // while its entry is plotted again by a line of its own, it stays out and the undo says so
-// (one line shows one field). A transform or formula the user applied to a line is applied
-// again to its refreshed points; one that can no longer follow its data (a series it names
-// went) leaves the line as it was and says so in `edit_notice` from the first sync after the
-// delete, whether its row is refilled or not, until that series is back. An edit that makes x another quantity (an FFT's frequencies) takes its
-// row along once no line of the row shows time: the live plot fits those lines instead of
+// (one line shows one field), also once the plots are drawn in another figure. A transform or
+// formula the user applied to a line is applied again to its refreshed points, and a line drawn
+// afresh for its entry (its figure closed, or moved to another window) has the history of the
+// line before it, what its formulas read included; a field's samples are held once, by the
+// field, its line's source and every formula reading it. An edit that can no longer follow
+// its data (a series it names went) leaves the line as it was and says so in `edit_notice`
+// from the first sync after the delete, whether its row is refilled or not, until that series
+// is back. An edit that makes x another quantity (an FFT's frequencies) takes its row along
+// once no line of the row shows time: the live plot fits those lines instead of
 // following the clock (see `Axes::shows_source_x`), the x axis names what x now is, and once
 // a line shows time again the row follows the clock again if it did when they left it. A row
 // whose lines show time and another quantity together stays on time. Opening a log and Auto
@@ -131,9 +137,9 @@ private:
     // One line a row shows: a field or a preset line, with what its series needs.
     struct LineEntry {
         std::string source;  // see `field_source`, `preset_source`
-        const std::vector<double>* times = nullptr;
-        const std::vector<double>* values = nullptr;
-        const std::vector<PointEdit>* point_edits = nullptr;
+        SharedPoints data;   // its samples, shared with its line's source
+        // Where its line's history waits for a line drawn for it afresh (`PlotField::line_history`).
+        std::shared_ptr<KeptHistory> history;
         std::string label;
         bool visible = true;  // for a line drawn for it afresh
     };
@@ -149,6 +155,8 @@ private:
     struct DrawnLine {
         std::string source;
         Checked<Series> line;
+        // Its edits at the last look (their ids), to tell when the user put one on or took one off.
+        std::vector<std::uint64_t> edit_ids;
     };
     // A row as the sync drew it.
     struct DrawnRow {
@@ -167,7 +175,7 @@ private:
     struct DeletedLine {
         std::string row_key;
         std::size_t position = 0;  // among the fields, or the group's lines
-        std::optional<PlotField> field;        // a hand-picked field, with its data and edits
+        std::optional<PlotField> field;        // a hand-picked field, with its data
         std::optional<AutoPlotSeries> preset;  // else a preset line
     };
     // A row emptied by deletes that undo may take back: kept whole with its axes (its view,
@@ -257,9 +265,15 @@ private:
     // Takes out the drawn rows of the log (presets and log fields) with their axes.
     void drop_log_rows();
     // What the user did to the lines since the last sync: a removed line drops its entry; a
-    // shown or hidden one, and the edits applied to it, are noted in its entry (so that a
-    // line drawn for it afresh is the same).
+    // shown or hidden one is noted in its entry (so that a line drawn for it afresh is the
+    // same), and one whose edits changed says again whether they follow their data.
     void take_user_edits();
+    // Lines drawn into a figure that is no longer the canvas (gone to another window) are that
+    // figure's now, with their history: the line drawn afresh for their entry takes a copy of
+    // it. (A line destroyed with its figure hands its history over itself.)
+    void take_histories_of_lines_elsewhere();
+    // The entry's line history place of the field or preset line showing `source`; null when none.
+    std::shared_ptr<KeptHistory> history_place(const std::string& source) const;
     // The label of the field or preset line whose line shows `source` now; nothing when none does.
     std::optional<std::string> plotted_label(const std::string& source) const;
     // Takes the entry of a line the user deleted out of what is plotted, kept in `deleted_`.
@@ -342,7 +356,7 @@ private:
     std::uint64_t views_generation_ = 0;
     std::vector<std::string> generation_ends_;
     std::vector<std::weak_ptr<HeldView>> held_views_;  // those of the generation now, to free at its end
-    Lifetime lifetime_;
+    Lifetime lifetime_;  // the owner of the homes it gives its figures; its undo steps check it
 };
 
 }  // namespace quorvel::adapters::px4

@@ -118,7 +118,7 @@ std::size_t Px4PlotManager::add_field(const std::string& topic, const std::strin
         return static_cast<std::size_t>(plotted - fields_.begin());
     }
     refresh_ulog_field(added);
-    notice_ = ulog_open() && added.times.empty() ? nothing_to_plot(*reader_, added) : std::string();
+    notice_ = ulog_open() && added.times().empty() ? nothing_to_plot(*reader_, added) : std::string();
     notice_tells_of_fields_ = false;
     if (!notice_.empty()) ++notice_count_;
     fields_.push_back(std::move(added));
@@ -169,13 +169,6 @@ void Px4PlotManager::set_field_visible(std::size_t index, bool visible) {
     if (index < fields_.size() && fields_[index].visible != visible) {
         fields_[index].visible = visible;
         forget_plotted_notice();
-    }
-}
-
-void Px4PlotManager::set_field_point_edits(std::size_t index, const std::vector<PointEdit>& edits) {
-    // Called every poll: the list is copied only when it changed.
-    if (index < fields_.size() && !same_point_edits(fields_[index].point_edits, edits)) {
-        fields_[index].point_edits = edits;
     }
 }
 
@@ -257,7 +250,7 @@ void Px4PlotManager::poll() {
         if (!copy->second.empty()) {
             const LiveClock clock = live_clock(first_message_time, newest_message_time, copy->second);
             // A field held on another clock (a new connection) starts again on this one.
-            if (hold_live && field.live_origin == clock.origin && !field.times.empty()) {
+            if (hold_live && field.live_origin == clock.origin && !field.times().empty()) {
                 extend_held_field(field, copy->second);
             } else {
                 fill_live_field(field, copy->second, clock.origin, clock.newest);
@@ -283,8 +276,7 @@ void Px4PlotManager::refresh_ulog_field(PlotField& field) const {
     auto [times, values] = field.array_index < 0
                                ? series->extract_field(field.field)
                                : series->extract_array_element(field.field, field.array_index);
-    field.times = std::move(times);
-    field.values = std::move(values);
+    field.data = share_points(std::move(times), std::move(values));
 }
 
 bool Px4PlotManager::refresh_live_field(PlotField& field) const {
@@ -303,10 +295,10 @@ bool Px4PlotManager::refresh_live_field(PlotField& field) const {
 
 void Px4PlotManager::fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
                                      std::uint64_t origin, std::uint64_t newest) const {
-    field.times.clear();
-    field.values.clear();
-    field.times.reserve(messages.size());
-    field.values.reserve(messages.size());
+    std::vector<double> times;
+    std::vector<double> values;
+    times.reserve(messages.size());
+    values.reserve(messages.size());
     // A fixed origin, not the oldest message held: the ring drops its oldest message with
     // every new one, and times counted from it would stand still while the data scroll.
     // The window ends at the newest message of any channel, so the last points of a channel
@@ -322,10 +314,11 @@ void Px4PlotManager::fill_live_field(PlotField& field, std::span<const Telemetry
         const auto entry = std::find_if(message.fields.begin(), message.fields.end(),
                                         [&](const TelemetryField& f) { return f.name == field.field; });
         if (entry != message.fields.end()) {
-            field.times.push_back(t);
-            field.values.push_back(entry->value);
+            times.push_back(t);
+            values.push_back(entry->value);
         }
     }
+    field.data = share_points(std::move(times), std::move(values));
     field.live_origin = origin;
     field.newest_stamp = messages.empty() ? 0 : messages.back().timestamp;
     field.taken_at_newest = static_cast<std::size_t>(std::count_if(
@@ -339,6 +332,9 @@ void Px4PlotManager::extend_held_field(PlotField& field,
     // the newest stamp already taken are skipped by count.
     const std::uint64_t taken_stamp = field.newest_stamp;
     std::size_t to_skip = field.taken_at_newest;
+    // Changed in place while the field alone holds its points (its paused line keeps those it
+    // showed), else on a copy of them.
+    KeptPoints* held = nullptr;
     for (const TelemetryMessage& message : messages) {
         if (message.timestamp < taken_stamp) {
             continue;
@@ -356,14 +352,15 @@ void Px4PlotManager::extend_held_field(PlotField& field,
         const auto entry = std::find_if(message.fields.begin(), message.fields.end(),
                                         [&](const TelemetryField& f) { return f.name == field.field; });
         if (entry != message.fields.end()) {
-            field.times.push_back(seconds_between(field.live_origin, message.timestamp));
-            field.values.push_back(entry->value);
+            if (held == nullptr) held = &sole_points(field.data);
+            held->x.push_back(seconds_between(field.live_origin, message.timestamp));
+            held->y.push_back(entry->value);
         }
     }
-    if (field.times.size() > kMaxHeldLiveSamples) {
-        const auto excess = static_cast<std::ptrdiff_t>(field.times.size() - kMaxHeldLiveSamples);
-        field.times.erase(field.times.begin(), field.times.begin() + excess);
-        field.values.erase(field.values.begin(), field.values.begin() + excess);
+    if (held != nullptr && held->x.size() > kMaxHeldLiveSamples) {
+        const auto excess = static_cast<std::ptrdiff_t>(held->x.size() - kMaxHeldLiveSamples);
+        held->x.erase(held->x.begin(), held->x.begin() + excess);
+        held->y.erase(held->y.begin(), held->y.begin() + excess);
     }
 }
 

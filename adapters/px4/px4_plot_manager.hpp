@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "core/point_edit.hpp"
+#include "core/kept_points.hpp"
+#include "core/series_history.hpp"
 
 namespace quorvel::adapters::px4 {
 
@@ -24,11 +26,18 @@ struct PlotField {
     bool live = false;             // a live channel field
     std::string label;             // legend text, made when the field is added
     bool visible = true;           // as the user last left its line
-    // Transforms and formulas the user applied to its line, oldest first; `times` and
-    // `values` stay as the source gives them.
-    std::vector<PointEdit> point_edits;
-    std::vector<double> times;   // seconds
-    std::vector<double> values;  // as long as `times`
+    // Its samples as the source gives them: times in seconds as x, values as y, as long as
+    // each other; null before any. Shared, never changed once made, by the field, its line's
+    // source and every formula reading the field: a refill makes new points, and whoever
+    // held the old ones keeps them as long as it needs them.
+    SharedPoints data;
+    const std::vector<double>& times() const { return kept_x(data); }
+    const std::vector<double>& values() const { return kept_y(data); }
+    // Where the history of its line (the transforms, formulas and values the user applied,
+    // and what its formulas read) is kept while no line holds it (its figure closed), for the
+    // line drawn for it afresh. A copy of the field (one kept for a delete's undo) is the same
+    // field and shares it.
+    std::shared_ptr<KeptHistory> line_history = std::make_shared<KeptHistory>();
     // Live fields: the clock origin the points count from and the newest message taken in
     // (its stamp, and how many messages of that stamp), so that a held field takes only newer ones.
     std::uint64_t live_origin = 0;
@@ -72,15 +81,13 @@ public:
     std::size_t add_live_field(const std::string& channel, const std::string& field);
     // An index past the end is ignored.
     void remove_field(std::size_t index);
-    // Puts back a field removed earlier (a deleted line brought back by undo), with its data
-    // and edits, at `index` (the end when past it); the next poll refills a live one. False,
-    // with nothing changed, when a field showing the same is plotted again since.
+    // Puts back a field removed earlier (a deleted line brought back by undo), with its data,
+    // at `index` (the end when past it); the next poll refills a live one. False, with nothing
+    // changed, when a field showing the same is plotted again since.
     bool restore_field(PlotField field, std::size_t index);
     // Notes whether the user shows or hides a field's line, so that a line drawn for it
     // afresh keeps that. No revision: nothing needs drawing again.
     void set_field_visible(std::size_t index, bool visible);
-    // Notes the transforms the user applied to a field's line, likewise.
-    void set_field_point_edits(std::size_t index, const std::vector<PointEdit>& edits);
     // Removes every field of a topic, or of one instance when given a series key "name[k]".
     void remove_topic(const std::string& topic);
     // Removes every field and forgets the ULog file. The bridge stays attached, so live

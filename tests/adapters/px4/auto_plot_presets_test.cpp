@@ -77,8 +77,8 @@ TEST_F(AutoPlotPresetTest, BatteryOnlyGivesOneGroupOfTwoLines) {
     EXPECT_EQ(current.topic, "battery_status");
     EXPECT_EQ(current.field, "current_a");
     EXPECT_EQ(current.array_index, -1);
-    EXPECT_EQ(current.times, (Floats{1.0f, 2.0f}));  // seconds since the log's start
-    EXPECT_EQ(current.values, (Floats{2.5f, 3.5f}));
+    EXPECT_EQ(current.times(), (Floats{1.0f, 2.0f}));  // seconds since the log's start
+    EXPECT_EQ(current.values(), (Floats{2.5f, 3.5f}));
 }
 
 TEST_F(AutoPlotPresetTest, MotorRowsFollowTheLoggedArraySize) {
@@ -109,7 +109,7 @@ TEST_F(AutoPlotPresetTest, MotorRowsFollowTheLoggedArraySize) {
         ASSERT_EQ(groups.size(), 1u);
         EXPECT_EQ(groups[0].title, "Actuator Outputs");
         EXPECT_EQ(labels(groups[0]), c.motors);
-        EXPECT_EQ(groups[0].series.back().values,
+        EXPECT_EQ(groups[0].series.back().values(),
                   (Floats(2, 1000.0f + static_cast<float>(c.motors.size() - 1))));
     }
 }
@@ -125,7 +125,7 @@ TEST_F(AutoPlotPresetTest, LocalPositionWithoutSetpoint) {
     ASSERT_EQ(titles(groups), (Names{"Altitude (m)", "Velocity (m/s)"}));
     EXPECT_EQ(labels(groups[0]), Names{"altitude (NED z)"});
     EXPECT_EQ(labels(groups[1]), (Names{"vx", "vy", "vz"}));
-    EXPECT_EQ(groups[1].series[2].values, Floats{3.0f});
+    EXPECT_EQ(groups[1].series[2].values(), Floats{3.0f});
 }
 
 TEST_F(AutoPlotPresetTest, NoPresetTopicsAndOtherInstancesGiveNothing) {
@@ -153,13 +153,13 @@ TEST_F(AutoPlotPresetTest, AttitudeSetpointsInDegrees) {
     const auto groups = groups_of(log);
     ASSERT_EQ(titles(groups), (Names{"Attitude (deg)", "Angular Velocity (rad/s)"}));
     ASSERT_EQ(labels(groups[0]), (Names{"roll sp", "pitch sp", "yaw sp"}));
-    EXPECT_FLOAT_EQ(groups[0].series[0].values[0], 90.0f);
-    EXPECT_FLOAT_EQ(groups[0].series[1].values[0], -45.0f);
-    EXPECT_FLOAT_EQ(groups[0].series[2].values[0], 5.729578f);
-    EXPECT_EQ(groups[0].series[0].times, Floats{3.0f});
+    EXPECT_FLOAT_EQ(groups[0].series[0].values()[0], 90.0f);
+    EXPECT_FLOAT_EQ(groups[0].series[1].values()[0], -45.0f);
+    EXPECT_FLOAT_EQ(groups[0].series[2].values()[0], 5.729578f);
+    EXPECT_EQ(groups[0].series[0].times(), Floats{3.0f});
     // Rates stay in rad/s.
     EXPECT_EQ(labels(groups[1]), (Names{"roll rate sp", "pitch rate sp", "yaw rate sp"}));
-    EXPECT_EQ(groups[1].series[0].values, Floats{0.5f});
+    EXPECT_EQ(groups[1].series[0].values(), Floats{0.5f});
 }
 
 TEST_F(AutoPlotPresetTest, AccelerationElementsAndTheirUnit) {
@@ -173,10 +173,10 @@ TEST_F(AutoPlotPresetTest, AccelerationElementsAndTheirUnit) {
     EXPECT_EQ(groups[0].unit, "m/s\xC2\xB2");
     EXPECT_EQ(labels(groups[0]), (Names{"ax", "ay", "az"}));
     EXPECT_EQ(groups[0].series[2].array_index, 2);
-    EXPECT_EQ(groups[0].series[2].values, (Floats{-9.81f, -9.79f}));
-    ASSERT_EQ(groups[0].series[2].times.size(), 2u);
-    EXPECT_EQ(groups[0].series[2].times[0], 0.0);
-    EXPECT_DOUBLE_EQ(groups[0].series[2].times[1], 0.004);
+    EXPECT_EQ(groups[0].series[2].values(), (Floats{-9.81f, -9.79f}));
+    ASSERT_EQ(groups[0].series[2].times().size(), 2u);
+    EXPECT_EQ(groups[0].series[2].times()[0], 0.0);
+    EXPECT_DOUBLE_EQ(groups[0].series[2].times()[1], 0.004);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(LivePanelTest, ConnectThenDoubleClickFillsALiveField) {
     ASSERT_TRUE(sender.send(bridge.port(), attitude));
     ASSERT_TRUE(loopback::wait_until([&] { return bridge.total_messages() >= 2; }, std::chrono::milliseconds(10000)));
     plot_manager.poll();
-    EXPECT_EQ(plot_manager.fields()[0].values, (std::vector<double>{0.5f, 0.5f}));
+    EXPECT_EQ(plot_manager.fields()[0].values(), (std::vector<double>{0.5f, 0.5f}));
 
     // Connected, the button disconnects; the plot manager keeps the bridge.
     ASSERT_TRUE(click("Disconnect"));

@@ -191,11 +191,11 @@ TEST(LivePrecisionTest, LatitudeAndTimesHoursIntoAConnection) {
     manager.add_live_field("GLOBAL_POSITION_INT", "lat");
     manager.poll();
     const PlotField& field = manager.fields()[0];
-    ASSERT_EQ(field.times.size(), 5u);
+    ASSERT_EQ(field.times().size(), 5u);
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(field.values[k], (473977421 + k) * 1e-7);
-        EXPECT_NEAR(field.times[k], start + 0.004 * k, 1e-6);
+        EXPECT_EQ(field.values()[k], (473977421 + k) * 1e-7);
+        EXPECT_NEAR(field.times()[k], start + 0.004 * k, 1e-6);
     }
 }
 

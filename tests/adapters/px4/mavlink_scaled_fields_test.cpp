@@ -97,8 +97,8 @@ TEST(MavlinkScaledFields, LiveFieldPointsHoldTheLoggedDecimals) {
                                      std::chrono::milliseconds(10000)));
     manager.poll();
     ASSERT_EQ(manager.fields().size(), 2u);
-    EXPECT_EQ(manager.fields()[0].values, std::vector<double>{47.3978272});
-    EXPECT_EQ(manager.fields()[1].values, std::vector<double>{500.768});
+    EXPECT_EQ(manager.fields()[0].values(), std::vector<double>{47.3978272});
+    EXPECT_EQ(manager.fields()[1].values(), std::vector<double>{500.768});
     const auto newest = live.bridge.channel_latest("GLOBAL_POSITION_INT");
     ASSERT_TRUE(newest.has_value());
     for (const TelemetryField& field : newest->fields) {
@@ -140,11 +140,11 @@ TEST(MavlinkScaledFields, HoverCardReadsLiveLatitudesAsSent) {
     manager.poll();
     ASSERT_EQ(manager.fields().size(), 1u);
     const PlotField& field = manager.fields()[0];
-    ASSERT_EQ(field.values.size(), sent.size());
+    ASSERT_EQ(field.values().size(), sent.size());
 
     Figure shown({1400, 800});
     Axes& axes = shown.subplot(1, 1, 1);
-    axes.line(field.times, field.values).label("lat");
+    axes.line(field.times(), field.values()).label("lat");
     axes.viewport = Rect{100.0f, 100.0f, 1000.0f, 500.0f};
     const AxisLimits xl = axes.x_limits(), yl = axes.y_limits();
     const std::vector<std::string> expected = {"47.4057510", "47.4057511", "47.4057512", "47.4057513"};
@@ -152,8 +152,8 @@ TEST(MavlinkScaledFields, HoverCardReadsLiveLatitudesAsSent) {
         SCOPED_TRACE(sent[k]);
         CursorReadout cursor;
         cursor.valid = true;
-        cursor.screen_x = 100.0 + (field.times[k] - xl.min) / (xl.max - xl.min) * 1000.0;
-        cursor.screen_y = 100.0 + (1.0 - (field.values[k] - yl.min) / (yl.max - yl.min)) * 500.0;
+        cursor.screen_x = 100.0 + (field.times()[k] - xl.min) / (xl.max - xl.min) * 1000.0;
+        cursor.screen_y = 100.0 + (1.0 - (field.values()[k] - yl.min) / (yl.max - yl.min)) * 500.0;
         const NearestPointResult nearest = NearestPointSearch().find(cursor, shown);
         ASSERT_TRUE(nearest.found);
         ASSERT_EQ(nearest.point_index, k);

@@ -114,7 +114,7 @@ TEST_F(Px4CanvasEdits, AutoPlotAndReopenKeepWhatThePilotDid) {
     apart_fields.load_ulog(apart);
     std::map<std::string, Floats> logged;
     for (const AutoPlotGroup& group : build_auto_plot_groups(apart, apart_fields))
-        for (const AutoPlotSeries& series : group.series) logged[preset_source(group, series)] = series.values;
+        for (const AutoPlotSeries& series : group.series) logged[preset_source(group, series)] = series.values();
 
     auto* typed_line = dynamic_cast<LineSeries*>(figure().axes[0]->series()[0].get());
     ASSERT_NE(typed_line, nullptr);

@@ -212,7 +212,7 @@ TEST_F(CanvasLogViewTest, RebuildsFromTheFileKeepTheEditsOfThePresetLines) {
         undo.clear();
         notes.clear();
         const LoggedPresets logged(path);
-        const Floats volts = logged.line("voltage (V)").values;
+        const Floats volts = logged.line("voltage (V)").values();
         ASSERT_EQ(volts.size(), 3u);
         LineSeries* voltage = line_labelled(figure, "voltage (V)");
         ASSERT_NE(voltage, nullptr);
@@ -233,13 +233,13 @@ TEST_F(CanvasLogViewTest, RebuildsFromTheFileKeepTheEditsOfThePresetLines) {
         EXPECT_TRUE(notes.empty()) << notes.front();  // nothing was taken away
         ASSERT_EQ(line_labelled(figure, "voltage (V)"), voltage);
         EXPECT_EQ(voltage->id(), id);
-        EXPECT_EQ(voltage->x, logged.line("voltage (V)").times);
+        EXPECT_EQ(voltage->x, logged.line("voltage (V)").times());
         EXPECT_EQ(voltage->y, negated(typed));
         for (const auto& [line, label] : presets) {
             SCOPED_TRACE(label);
             ASSERT_EQ(line_labelled(figure, label), line) << "the same series, in its new row";
             if (label != "voltage (V)") {
-                EXPECT_EQ(line->y, negated(logged.line(label).values));
+                EXPECT_EQ(line->y, negated(logged.line(label).values()));
             }
         }
         // The rows are drawn afresh: their axes fit the points again.
@@ -323,7 +323,7 @@ TEST_F(CanvasLogViewTest, UndoOfAutoPlotGivesBackWhatItTookAway) {
         EXPECT_EQ(level->y, (Floats{-7.5, 0.25}));
         const std::size_t field = manager.find_field(level->data_source);
         ASSERT_LT(field, manager.fields().size());
-        EXPECT_EQ(manager.fields()[field].point_edits.size(), 1u);
+        EXPECT_EQ(level->point_edits.size(), 1u);
         EXPECT_EQ(line_labelled(figure, "battery_status.current_a"), current);
         EXPECT_LT(manager.find_field(current->data_source), manager.fields().size());
         EXPECT_EQ(count_labelled(figure, "voltage (V)"), 1u);

@@ -286,7 +286,7 @@ TEST_F(CanvasSyncTest, AutoPlotTwiceGivesTheSameGroupsAndDropsHandPickedFields) 
     for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(sync.auto_plot_groups[i].title, first[i].title);
         ASSERT_EQ(sync.auto_plot_groups[i].series.size(), first[i].series.size());
-        EXPECT_EQ(sync.auto_plot_groups[i].series[0].values, first[i].series[0].values);
+        EXPECT_EQ(sync.auto_plot_groups[i].series[0].values(), first[i].series[0].values());
     }
     EXPECT_EQ(figure.axes.size(), 3u);
 }
@@ -403,7 +403,7 @@ TEST_F(CanvasSyncTest, LiveFieldsKeepRefreshingAfterEveryClear) {
         if (manager.fields().empty()) manager.add_live_field("ATTITUDE", "roll");
         live_sync.poll();
         ASSERT_EQ(manager.fields().size(), 1u);
-        EXPECT_EQ(manager.fields()[0].values, (Floats{0.5f, 0.75f}));
+        EXPECT_EQ(manager.fields()[0].values(), (Floats{0.5f, 0.75f}));
     }
     // After the failed open the figure shows the live field under the live title.
     live_sync.close_all_plots();
@@ -502,7 +502,7 @@ TEST_F(CanvasSyncTest, LiveRowEndsAtTheNewestMessageOfAnyChannel) {
     send_attitude(1501, 1600);
     live_sync.poll();
     EXPECT_EQ(line_at(axes, 0).x.back(), 150.0f);  // it keeps what it showed
-    EXPECT_EQ(manager.fields()[0].times.back(), 160.0f);  // and holds what came since
+    EXPECT_EQ(manager.fields()[0].times().back(), 160.0f);  // and holds what came since
     EXPECT_NEAR(axes.x_limits().min, 125.0, 1e-6);
     EXPECT_NEAR(axes.x_limits().max, 135.0, 1e-6);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "ui/dialogs/custom_transform_dialog.hpp"
 #include "ui/interaction/data_markers.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "data/edited_series.hpp"
 #include "data/point_edit_choice.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
 
@@ -260,8 +262,8 @@ TEST_F(KeptEditsTest, TransformOnALogFieldStaysWhenAnotherFieldIsAdded) {
     }
 }
 
-// The edits on a preset line or a hand-picked field's line are noted for its entry, so that
-// a line drawn for the entry afresh takes them, and stay noted through polls.
+// The edits on a preset line or a hand-picked field's line stay with it through polls, and a
+// line drawn for its entry afresh (its figure closed) takes them.
 TEST_F(KeptEditsTest, KeptEditsAreNotedForTheLinesEntry) {
     const std::string path = battery_log();
     for (const bool presets : {true, false}) {
@@ -275,16 +277,15 @@ TEST_F(KeptEditsTest, KeptEditsAreNotedForTheLinesEntry) {
         ASSERT_TRUE(squaring.has_value());
         ASSERT_EQ(apply_point_edit({const_cast<LineSeries*>(volts)}, *squaring, {}, nullptr).changed, 1u);
         for (int i = 0; i < 10; ++i) sync.poll();
+        ASSERT_EQ(volts->point_edits.size(), 1u);
 
-        const std::vector<PointEdit>* kept = nullptr;
-        for (const AutoPlotGroup& group : sync.auto_plot_groups)
-            for (const AutoPlotSeries& entry : group.series)
-                if (entry.label == label) kept = &entry.point_edits;
-        for (const PlotField& field : manager.fields())
-            if (field.label == label) kept = &field.point_edits;
-        ASSERT_NE(kept, nullptr);
-        ASSERT_EQ(kept->size(), 1u);
-        EXPECT_EQ(kept->front().id, squaring->id);
+        figure.clear_axes();  // the figure closing takes its lines with it
+        sync.poll();
+        const LineSeries* again = line_labelled(figure, label);
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(again->point_edits.size(), 1u);
+        EXPECT_EQ(again->point_edits.front().id, squaring->id);
+        EXPECT_EQ(again->y, (Floats{12.0 * 12.0, 11.5 * 11.5}));
     }
 }
 
@@ -323,7 +324,7 @@ TEST_F(KeptEditsTest, PausedLivePlotKeepsWhatItShowedWhileFedPastItsWindow) {
     EXPECT_EQ(axes.x_limits().max, shown.max);
     EXPECT_EQ(lat->x, shown_x);  // the still view is not filled again
     EXPECT_EQ(lat->y, shown_lat);
-    ASSERT_EQ(manager.fields()[0].times.size(), 1601u);  // nothing lost: the field holds them
+    ASSERT_EQ(manager.fields()[0].times().size(), 1601u);  // nothing lost: the field holds them
     EXPECT_EQ(axes.y_limits().min, shown_y.min);
     EXPECT_EQ(axes.y_limits().max, shown_y.max);
 
@@ -416,7 +417,7 @@ TEST_F(KeptEditsTest, HeldLiveFieldDropsOnlyItsOldestPastItsCap) {
     }
     manager.poll();
     ASSERT_EQ(manager.fields().size(), 1u);
-    const Floats& values = manager.fields()[0].values;
+    const Floats& values = manager.fields()[0].values();
     ASSERT_EQ(values.size(), cap);
     EXPECT_EQ(values.front(), static_cast<double>(total - cap));
     EXPECT_EQ(values.back(), static_cast<double>(total - 1));
@@ -540,7 +541,8 @@ TEST_F(KeptEditsTest, UndoReachesAnEditWhereverItsLineWasDrawnAgain) {
     sync.poll();
     EXPECT_EQ(volts->y, (Floats{12.0, 11.5}));
     ASSERT_EQ(manager.fields().size(), 1u);
-    EXPECT_TRUE(manager.fields()[0].point_edits.empty());
+    EXPECT_TRUE(volts->point_edits.empty());
+    EXPECT_FALSE(*manager.fields()[0].line_history) << "kept nowhere else either";
     EXPECT_FALSE(formula.undo.can_undo());
 
     // Redone, it goes on the line that shows the field now.
@@ -552,6 +554,124 @@ TEST_F(KeptEditsTest, UndoReachesAnEditWhereverItsLineWasDrawnAgain) {
     sync.poll();
     ASSERT_TRUE(formula.undo.undo());
     EXPECT_EQ(formula.undo.skipped(), "\"Apply y * 1000\" skipped: its target no longer exists");
+}
+
+// A line drawn afresh has the history of the line before it, what its formula read included:
+// the line its formula names deleted, then the plots drawn in a new figure (the canvas closed,
+// or gone to another window), it shows bit for bit the values it last read, through refills,
+// and the viewer still says so. The delete's undo brings the named line itself back, into the
+// figure the plots are drawn in now, and the formula follows it again.
+TEST_F(KeptEditsTest, AFormulaLineDrawnAfreshGoesOnWithWhatItLastRead) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "canvas closed" : "canvas gone to another window");
+        auto canvas = std::make_unique<Figure>(FigureConfig{1400, 800});
+        Px4PlotManager fields;
+        Px4CanvasSync view{reader, live.bridge, fields};
+        view.canvas_figure = canvas.get();
+        ASSERT_TRUE(view.open_ulog(battery_log()));
+        view.close_all_plots();
+        view.plot_field("battery_status", "voltage_v", -1);
+        view.plot_field("battery_status", "current_a", -1);
+        view.poll();
+        FormulaDialog formula;
+        formula.apply(*canvas, "y - s0_y");  // s0: the voltage
+        view.poll();
+        Series* volts = const_cast<LineSeries*>(line_labelled(*canvas, "battery_status.voltage_v"));
+        ASSERT_NE(volts, nullptr);
+        const Floats differences{1.0 - 12.0, 1.5 - 11.5};
+        ASSERT_EQ(line_labelled(*canvas, "battery_status.current_a")->y, differences);
+
+        delete_series(&formula.undo, nullptr, {DeletedSeries::of(canvas.get(), *canvas->axes[0], *volts)});
+        view.poll();
+        const std::string notice = "battery_status.current_a: 'y - s0_y' can no longer follow its data: s0 "
+                                   "(battery_status.voltage_v) is gone; it goes on with the values it last read";
+        ASSERT_EQ(view.edit_notice(), notice);
+
+        if (closed) canvas.reset();
+        Figure again{{1400, 800}};
+        view.canvas_figure = &again;
+        for (int refill = 0; refill < 2; ++refill) {
+            SCOPED_TRACE(refill);
+            if (refill > 0) fields.load_ulog(reader);
+            view.poll();
+            const LineSeries* amps = line_labelled(again, "battery_status.current_a");
+            ASSERT_NE(amps, nullptr);
+            EXPECT_EQ(amps->x, (Floats{0.5, 1.5}));
+            ASSERT_EQ(amps->y.size(), differences.size());
+            EXPECT_EQ(std::memcmp(amps->y.data(), differences.data(), sizeof(double) * differences.size()), 0)
+                << amps->y[0] << ", " << amps->y[1];
+            EXPECT_EQ(view.edit_notice(), notice);
+        }
+
+        ASSERT_TRUE(formula.undo.undo());
+        EXPECT_TRUE(formula.undo.skipped().empty()) << formula.undo.skipped();
+        view.poll();
+        EXPECT_EQ(line_labelled(again, "battery_status.voltage_v"), volts) << "the line itself, in the new figure";
+        if (!closed) EXPECT_EQ(line_labelled(*canvas, "battery_status.voltage_v"), nullptr);
+        EXPECT_TRUE(view.edit_notice().empty()) << view.edit_notice();
+        fields.load_ulog(reader);
+        view.poll();
+        const LineSeries* amps = line_labelled(again, "battery_status.current_a");
+        ASSERT_NE(amps, nullptr);
+        EXPECT_EQ(amps->y, differences);
+        EXPECT_TRUE(view.edit_notice().empty()) << view.edit_notice();
+    }
+}
+
+// A field's samples are held once: its line's source and what every formula naming it read are
+// the field's own buffer, on preset lines and hand-picked fields alike, from the formula's
+// Apply on (no copy waits for a refill) and through refills, each a new buffer shared again.
+TEST_F(KeptEditsTest, AFieldsDataIsSharedByItsLineAndTheFormulasReadingIt) {
+    const std::string path = battery_log();
+    for (const bool presets : {true, false}) {
+        SCOPED_TRACE(presets ? "preset lines" : "hand-picked fields");
+        ASSERT_TRUE(sync.open_ulog(path));
+        if (!presets) {
+            sync.close_all_plots();
+            sync.plot_field("battery_status", "voltage_v", -1);
+            sync.plot_field("battery_status", "current_a", -1);
+        }
+        sync.poll();
+        const std::string volts_label = presets ? "voltage (V)" : "battery_status.voltage_v";
+        const std::string amps_label = presets ? "current (A)" : "battery_status.current_a";
+        // Where each line's samples are held by the viewer.
+        const auto data_of = [&](const std::string& label) -> SharedPoints {
+            for (const AutoPlotGroup& group : sync.auto_plot_groups)
+                for (const AutoPlotSeries& entry : group.series)
+                    if (entry.label == label) return entry.data;
+            for (const PlotField& field : manager.fields())
+                if (field.label == label) return field.data;
+            return nullptr;
+        };
+        const LineSeries* volts = line_labelled(figure, volts_label);
+        LineSeries* amps = const_cast<LineSeries*>(line_labelled(figure, amps_label));
+        ASSERT_NE(volts, nullptr);
+        ASSERT_NE(amps, nullptr);
+        const Series* slots[] = {volts};
+        const std::optional<PointEdit> difference = formula_choice("y - s0_y", false, slots);
+        ASSERT_TRUE(difference.has_value());
+        ASSERT_EQ(apply_point_edit({amps}, *difference, figure_alone(figure), nullptr).changed, 1u);
+
+        // A preset line's data are its group's, made once with the plots; a field is filled
+        // again from the log.
+        const int refills = presets ? 0 : 2;
+        for (int refill = 0; refill <= refills; ++refill) {
+            SCOPED_TRACE(refill);
+            if (refill > 0) {
+                const SharedPoints before = data_of(amps_label);
+                manager.load_ulog(reader);
+                sync.poll();
+                ASSERT_NE(data_of(amps_label), before) << "a refill makes new points";
+            }
+            ASSERT_NE(data_of(amps_label), nullptr);
+            EXPECT_EQ(amps->source, data_of(amps_label)) << "the line's source is the field's data";
+            ASSERT_EQ(amps->formula_readings.size(), 1u);
+            ASSERT_EQ(amps->formula_readings[0].named.size(), 1u);
+            EXPECT_EQ(amps->formula_readings[0].named[0], data_of(volts_label)) << "read is the named field's data";
+            EXPECT_EQ(held_bytes(*amps), data_of(volts_label)->bytes());
+            EXPECT_EQ(amps->y, (Floats{1.0 - 12.0, 1.5 - 11.5}));
+        }
+    }
 }
 
 // Undo on a live line after the link went quiet shows the field's points at once, all of
@@ -684,7 +804,7 @@ TEST_F(KeptEditsTest, AKeptTransformOnAPausedLivePlotWaitsForTheViewToMove) {
         sync.poll();
     }
     EXPECT_EQ(roll->y, spectrum);
-    EXPECT_EQ(manager.fields()[0].times.size(), 756u);
+    EXPECT_EQ(manager.fields()[0].times().size(), 756u);
 
     axes.xlim(0.0, 25.0);
     sync.poll();
@@ -870,12 +990,12 @@ TEST_F(KeptEditsTest, AFormulaOnLiveFieldsComesBackWithTheWorkspace) {
         Floats differences;
         for (std::size_t k = 0; k < rolls.size(); ++k) differences.push_back(pitches[k] - rolls[k]);
         EXPECT_EQ(pitch->y, differences);
-        for (const PlotField& field : manager.fields()) EXPECT_EQ(field.point_edits.size(), 1u) << field.label;
+        for (const LineSeries* line : {roll, pitch}) EXPECT_EQ(line->point_edits.size(), 1u) << line->label_text;
     };
     const auto expect_raw = [&] {
         EXPECT_EQ(roll->y, rolls);
         EXPECT_EQ(pitch->y, pitches);
-        for (const PlotField& field : manager.fields()) EXPECT_TRUE(field.point_edits.empty()) << field.label;
+        for (const LineSeries* line : {roll, pitch}) EXPECT_TRUE(line->point_edits.empty()) << line->label_text;
     };
 
     FormulaDialog formula;
@@ -991,7 +1111,7 @@ TEST_F(KeptEditsTest, UndoOfADeleteGivesBackTheLineItselfWithItsEdits) {
         if (c.lines != Lines::Presets) {
             const std::size_t field = fields.find_field(line->data_source);
             ASSERT_LT(field, fields.fields().size());
-            EXPECT_EQ(fields.fields()[field].point_edits.size(), 1u);
+            EXPECT_EQ(line->point_edits.size(), 1u);
         }
         if (c.lines == Lines::LiveRoll) {
             // It receives samples again, negated as they come.

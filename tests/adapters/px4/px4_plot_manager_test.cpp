@@ -94,24 +94,24 @@ TEST_F(PlotManagerLogTest, FieldsFillFromTheLogInSecondsSinceItsStart) {
 
     const auto& f = manager.fields();
     ASSERT_EQ(f.size(), 6u);
-    EXPECT_EQ(f[0].times, (Floats{0.5f, 1.5f}));
-    EXPECT_EQ(f[0].values, (Floats{16.0f, 15.5f}));
-    EXPECT_EQ(f[1].times, (Floats{1.0f, 2.0f}));
-    EXPECT_EQ(f[1].values, (Floats{-9.8f, -9.7f}));
-    EXPECT_EQ(f[2].times, Floats{0.75f});
-    EXPECT_EQ(f[2].values, Floats{12.0f});
+    EXPECT_EQ(f[0].times(), (Floats{0.5f, 1.5f}));
+    EXPECT_EQ(f[0].values(), (Floats{16.0f, 15.5f}));
+    EXPECT_EQ(f[1].times(), (Floats{1.0f, 2.0f}));
+    EXPECT_EQ(f[1].values(), (Floats{-9.8f, -9.7f}));
+    EXPECT_EQ(f[2].times(), Floats{0.75f});
+    EXPECT_EQ(f[2].values(), Floats{12.0f});
     for (std::size_t i = 3; i < 6; ++i) {
         SCOPED_TRACE(f[i].label);
-        EXPECT_TRUE(f[i].times.empty());
-        EXPECT_TRUE(f[i].values.empty());
+        EXPECT_TRUE(f[i].times().empty());
+        EXPECT_TRUE(f[i].values().empty());
     }
 }
 
 TEST_F(PlotManagerLogTest, FieldAddedBeforeTheLogIsFilledByLoad) {
     manager.add_field("battery_status", "voltage_v", -1, 0);
-    EXPECT_TRUE(manager.fields()[0].times.empty());
+    EXPECT_TRUE(manager.fields()[0].times().empty());
     manager.load_ulog(reader);
-    EXPECT_EQ(manager.fields()[0].values, (Floats{16.0f, 15.5f}));
+    EXPECT_EQ(manager.fields()[0].values(), (Floats{16.0f, 15.5f}));
     EXPECT_EQ(manager.reader(), &reader);
 }
 
@@ -127,7 +127,7 @@ TEST_F(PlotManagerLogTest, MultiInstanceKeysMapToTheirFormatAndInstance) {
     EXPECT_EQ(field.topic, "battery_status");
     EXPECT_EQ(field.multi_id, 1);
     EXPECT_EQ(field.label, "battery_status.current_a (1)");
-    EXPECT_EQ(field.values, Floats{2.0f});
+    EXPECT_EQ(field.values(), Floats{2.0f});
 
     // Removing by key takes that instance only; by name, every instance.
     manager.add_field("battery_status", "current_a", -1, 0);
@@ -233,16 +233,16 @@ TEST_F(PlotManagerLiveTest, KeepsTheLastWindowBeforeTheNewestMessage) {
     manager.add_live_field("ATTITUDE", "roll");
     manager.poll();
     const PlotField& field = manager.fields()[0];
-    ASSERT_EQ(field.times.size(), 31u);  // 15 s .. 45 s
-    EXPECT_FLOAT_EQ(field.times.front(), 15.0f);
-    EXPECT_FLOAT_EQ(field.times.back(), 45.0f);
-    EXPECT_FLOAT_EQ(field.values.front(), 7.5f);
-    EXPECT_EQ(field.values.size(), field.times.size());
+    ASSERT_EQ(field.times().size(), 31u);  // 15 s .. 45 s
+    EXPECT_FLOAT_EQ(field.times().front(), 15.0f);
+    EXPECT_FLOAT_EQ(field.times().back(), 45.0f);
+    EXPECT_FLOAT_EQ(field.values().front(), 7.5f);
+    EXPECT_EQ(field.values().size(), field.times().size());
 
     manager.live_window_s = 5.0;
     manager.poll();
-    EXPECT_EQ(manager.fields()[0].times.size(), 6u);
-    EXPECT_FLOAT_EQ(manager.fields()[0].times.front(), 40.0f);
+    EXPECT_EQ(manager.fields()[0].times().size(), 6u);
+    EXPECT_FLOAT_EQ(manager.fields()[0].times().front(), 40.0f);
 }
 
 // A stream long past the ring's 1000 messages: every point keeps the time it was sent at
@@ -280,12 +280,12 @@ TEST_F(PlotManagerLiveTest, TimesCountFromTheConnectionsFirstMessageAsTheRingTur
             }
             viewer.poll();
             const PlotField& field = viewer.fields()[0];
-            ASSERT_FALSE(field.times.empty());
-            EXPECT_NEAR(field.times.back(), newest, 1e-3) << "after " << newest << " s";
+            ASSERT_FALSE(field.times().empty());
+            EXPECT_NEAR(field.times().back(), newest, 1e-3) << "after " << newest << " s";
             const double oldest = std::max(0.0, newest - c.shown_s);
-            EXPECT_NEAR(field.times.front(), oldest, 1e-3) << "after " << newest << " s";
-            for (std::size_t i = 0; i < field.times.size(); ++i) {
-                ASSERT_NEAR(field.times[i], field.values[i], 1e-3) << "point " << i;
+            EXPECT_NEAR(field.times().front(), oldest, 1e-3) << "after " << newest << " s";
+            for (std::size_t i = 0; i < field.times().size(); ++i) {
+                ASSERT_NEAR(field.times()[i], field.values()[i], 1e-3) << "point " << i;
             }
         }
     }
@@ -298,7 +298,7 @@ TEST_F(PlotManagerLiveTest, ChannelWithMessagesCountsEvenWithoutTheField) {
     const std::uint64_t before = manager.revision();
     manager.poll();
     EXPECT_EQ(manager.revision(), before + 1);
-    EXPECT_TRUE(manager.fields()[0].times.empty());
+    EXPECT_TRUE(manager.fields()[0].times().empty());
 
     Px4PlotManager only_silent;
     only_silent.bridge = &live.bridge;
@@ -337,7 +337,7 @@ TEST_F(PlotManagerLiveTest, ClearKeepsTheBridge) {
     EXPECT_EQ(manager.bridge, &live.bridge);
     manager.add_live_field("ATTITUDE", "roll");
     manager.poll();
-    EXPECT_EQ(manager.fields()[0].values, Floats{1.0f});
+    EXPECT_EQ(manager.fields()[0].values(), Floats{1.0f});
 }
 
 // Fields of one channel are filled from one copy of it per poll, so while messages keep
@@ -354,7 +354,7 @@ TEST_F(PlotManagerLiveTest, FieldsOfOneChannelShareOneCopyPerPoll) {
     for (int poll = 0; poll < 100; ++poll) {
         manager.poll();
         const auto& f = manager.fields();
-        if (f[0].times != f[1].times) ++differing;
+        if (f[0].times() != f[1].times()) ++differing;
     }
     stop = true;
     sender.join();
@@ -368,12 +368,12 @@ TEST_F(PlotManagerLiveTest, StoppedBridgeIsNotPolled) {
     const std::uint64_t before = manager.revision();
     manager.poll();
     EXPECT_EQ(manager.revision(), before);
-    EXPECT_TRUE(manager.fields()[0].times.empty());
+    EXPECT_TRUE(manager.fields()[0].times().empty());
     EXPECT_TRUE(manager.available_topics().empty());
     // Filling one field by hand still reads the channel, whatever the state.
     PlotField field = manager.fields()[0];
     EXPECT_TRUE(manager.refresh_live_field(field));
-    EXPECT_EQ(field.values, Floats{1.0f});
+    EXPECT_EQ(field.values(), Floats{1.0f});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/commands/key_codes.hpp"
+#include "ui/commands/standard/undoable.hpp"
+#include "ui/commands/undo_manager.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
+#include "data/point_edit_choice.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -257,6 +262,90 @@ TEST_F(Px4ProgramRun, UndoOfALoadTakesOffItsMarkersAndSaysWhatItSkipped) {
     EXPECT_EQ(ui.imgui->status_note, redone);
     expect_loaded(again);
 }
+
+// A formula on a preset line whose named line the user deleted goes on with the values it last
+// read, and says so, also once the canvas tab is closed or moved to another window and the
+// plots are drawn again in a new figure; Ctrl+Z on the delete then brings the named line back
+// into the new figure, and the formula follows it again.
+class Px4CanvasDrawnAgain : public Px4ProgramRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Px4CanvasDrawnAgain, AFormulaLineKeepsWhatItReadAndTheDeleteStillUndoes) {
+    const bool closed = GetParam();
+    const auto line_in = [](const Figure* figure, const std::string& label) -> Series* {
+        if (figure == nullptr) return nullptr;
+        for (const auto& axes : figure->axes)
+            for (const auto& series : axes->series())
+                if (series->label_text == label) return series.get();
+        return nullptr;
+    };
+    const auto points_of = [](const Series* series) {
+        const auto* line = dynamic_cast<const LineSeries*>(series);
+        return line != nullptr ? line->y : std::vector<double>{};
+    };
+    const FigureId first = canvas_id();
+    Figure& canvas = *program->canvas_figure();
+    Series* volts = line_in(&canvas, "voltage (V)");
+    Series* amps = line_in(&canvas, "current (A)");
+    ASSERT_NE(volts, nullptr);
+    ASSERT_NE(amps, nullptr);
+    Axes* battery = nullptr;
+    for (const auto& axes : canvas.axes)
+        for (const auto& series : axes->series())
+            if (series.get() == volts) battery = axes.get();
+    ASSERT_NE(battery, nullptr);
+    UndoManager& undo = main->ui_ctx->undo_mgr;
+    ImGuiIntegration& imgui = *main->ui_ctx->imgui;
+    const Series* slots[] = {volts};
+    const std::optional<PointEdit> difference = formula_choice("y - s0_y", false, slots);
+    ASSERT_TRUE(difference.has_value());
+    ASSERT_TRUE(apply_point_edit({amps}, *difference, [&] { return imgui.reachable_figures(); }, &undo));
+    steps(2);
+    const std::vector<double> read = points_of(amps);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0], static_cast<double>(2.0f) - static_cast<double>(16.8f));
+
+    delete_series(&undo, &imgui, {DeletedSeries::of(&canvas, *battery, *volts)});
+    steps(3);
+    const std::string notice = "current (A): 'y - s0_y' can no longer follow its data: s0 (voltage (V)) "
+                               "is gone; it goes on with the values it last read";
+    ASSERT_EQ(program->shell.canvas.edit_notice(), notice);
+
+    if (closed) {
+        figures->queue_create();
+        steps(2);
+        figures->queue_close(first);
+    } else {
+        windows->on_figure_detach()(first, 640, 400, "Figure", 80, 80);
+    }
+    steps(3);
+    ASSERT_TRUE(main_shows_canvas());
+    ASSERT_NE(canvas_id(), first);
+    const Series* drawn_again = line_in(program->canvas_figure(), "current (A)");
+    ASSERT_NE(drawn_again, nullptr);
+    const std::vector<double> shown = points_of(drawn_again);
+    ASSERT_EQ(shown.size(), read.size());
+    EXPECT_EQ(std::memcmp(shown.data(), read.data(), read.size() * sizeof(double)), 0);
+    EXPECT_EQ(program->shell.canvas.edit_notice(), notice);
+    EXPECT_EQ(line_in(program->canvas_figure(), "voltage (V)"), nullptr);
+
+    ASSERT_TRUE(undo.undo());  // the delete
+    EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+    steps(3);
+    EXPECT_EQ(line_in(program->canvas_figure(), "voltage (V)"), volts) << "the line itself, drawn now";
+    // Told apart from the lines drawn meanwhile: no other line of its plot shows its colour.
+    for (const auto& axes : program->canvas_figure()->axes)
+        for (const auto& series : axes->series())
+            if (series.get() == volts)
+                for (const auto& other : axes->series())
+                    if (other.get() != volts) EXPECT_FALSE(other->color == volts->color) << other->label_text;
+    EXPECT_TRUE(program->shell.canvas.edit_notice().empty()) << program->shell.canvas.edit_notice();
+    EXPECT_EQ(points_of(line_in(program->canvas_figure(), "current (A)")), read);
+}
+
+INSTANTIATE_TEST_SUITE_P(TabClosedOrMoved, Px4CanvasDrawnAgain, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TabClosed" : "MovedToAnotherWindow";
+                         });
 
 // The viewer's per-frame work does not hang on the canvas being shown: with another tab in
 // front, queued work still runs, and closing the canvas tab there brings a new canvas.

@@ -139,7 +139,7 @@ TEST_F(ULogPanelTest, SecondInstanceIsPlottedWithItsMultiId) {
     EXPECT_EQ(field.topic, "battery_status");
     EXPECT_EQ(field.field, "voltage_v");
     EXPECT_EQ(field.multi_id, 1);
-    EXPECT_EQ(field.values, (std::vector<double>{12.5f, 12.25f}));
+    EXPECT_EQ(field.values(), (std::vector<double>{12.5f, 12.25f}));
 }
 
 TEST_F(ULogPanelTest, TopicWithAVeryLongNameStillGetsANode) {
@@ -273,7 +273,7 @@ TEST_F(ULogPanelTest, LogRowsAreOnThePlotsClockWithoutTerminalCodes) {
     open(wall_clock_log());
     plot_manager.add_field("vehicle_status", "arming_state", -1, 0);
     const PlotField& plotted = plot_manager.fields().at(0);
-    ASSERT_EQ(plotted.times.size(), 4u);
+    ASSERT_EQ(plotted.times().size(), 4u);
 
     const std::uint64_t start = reader.metadata().start_time;
     const auto& messages = reader.log_messages();
@@ -294,12 +294,12 @@ TEST_F(ULogPanelTest, LogRowsAreOnThePlotsClockWithoutTerminalCodes) {
         EXPECT_STREQ(row.level, expected[i].level);
         EXPECT_EQ(row.text, expected[i].text);
         if (expected[i].sample != SIZE_MAX) {
-            EXPECT_NEAR(std::stod(row.time), plotted.times[expected[i].sample], 1e-3) << row.time;
+            EXPECT_NEAR(std::stod(row.time), plotted.times()[expected[i].sample], 1e-3) << row.time;
         }
     }
     // The sample logged before the logger started sits left of the origin on both.
-    EXPECT_EQ(plotted.times[0], -2.0f);
-    EXPECT_EQ(plotted.times[2], 16.75f);
+    EXPECT_EQ(plotted.times()[0], -2.0f);
+    EXPECT_EQ(plotted.times()[2], 16.75f);
 }
 
 // Drawn, the Log and Parameters tabs show those texts, and the time and level columns are

@@ -70,7 +70,7 @@ TEST_F(ULogFileTest, PlottedFieldThatYieldsNothingSaysWhy) {
         SCOPED_TRACE(std::string(c.topic) + "." + c.field);
         const std::size_t index = manager.add_field(c.topic, c.field, c.index, c.multi_id);
         EXPECT_EQ(manager.notice(), c.notice);
-        EXPECT_EQ(manager.fields()[index].times.empty(), std::string(c.notice) != "");
+        EXPECT_EQ(manager.fields()[index].times().empty(), std::string(c.notice) != "");
     }
     manager.clear();
     EXPECT_EQ(manager.notice(), "");

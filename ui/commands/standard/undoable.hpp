@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/camera.hpp"
+#include "core/figure.hpp"
 #include "core/lifetime.hpp"
 #include "core/types.hpp"
 
@@ -15,7 +16,6 @@ namespace quorvel {
 class Axes;
 class Axes3D;
 class AxesBase;
-class Figure;
 class FigureRegistry;
 class ImGuiIntegration;
 class Series;
@@ -123,6 +123,9 @@ struct DeletedSeries {
     Checked<AxesBase> axes;
     Checked<Series> series;
     std::size_t position = 0;  // its drawing position in `axes`
+    // The figure's `series_home` when the series left: it still takes the series back once
+    // the figure is gone or no longer its owner's, while its owner lives.
+    Figure::SeriesHome home;
 
     // `series` at its place in `axes`, one of `figure`'s.
     static DeletedSeries of(Figure* figure, AxesBase& axes, Series& series);
@@ -133,7 +136,9 @@ struct DeletedSeries {
 // keeps them. Its undo gives back each series itself (its id, points, edits and source) in
 // its place: through its figure's `series_home` when the figure has one (a view that fills
 // the figure from a source puts its line back in its row, or refuses it when another line
-// shows its data again: it stays out, and the step says why), else in its axes; its redo
+// shows its data again: it stays out, and the step says why), or through the home it left by
+// while that home's owner lives (the view draws its plots in another figure now), else in its
+// axes; its redo
 // takes them out again. A step that finds nothing says so. The formulas of other lines that
 // name a series deleted can no longer follow their data: the delete says so at once, in the
 // log and the status bar, and its undo lets them follow again (see named_series_gone.hpp).

@@ -37,6 +37,17 @@ void hold(MovedSeries& entry, std::unique_ptr<Series> series) {
     if (entry.held) entry.held->kept_out = true;
 }
 
+// Where a series of the step comes back through: its figure's home while the figure has one,
+// else the home it left by while that home's owner lives (its figure gone, or no longer the
+// owner's). Null: back to its axes.
+const Figure::SeriesHome* home_of(const MovedSeries& entry) {
+    const Figure* figure = entry.where.figure;
+    if (figure != nullptr && figure->series_home.take_back) return &figure->series_home;
+    const Figure::SeriesHome& left_by = entry.where.home;
+    if (left_by.take_back && !left_by.owner.expired()) return &left_by;
+    return nullptr;
+}
+
 // Where the series sits now among the figure's axes (a view may have moved its line to a
 // new row): its axes first.
 bool find_series(const MovedSeries& entry, AxesBase*& axes, std::size_t& index) {
@@ -78,10 +89,9 @@ std::size_t take_out(const std::shared_ptr<MovedList>& moved, ImGuiIntegration* 
             present.push_back(k);
             continue;
         }
-        // Given to its figure's home and not placed yet.
-        Figure* figure = entry.where.figure;
-        if (figure != nullptr && figure->series_home.give_up) {
-            if (std::unique_ptr<Series> back = figure->series_home.give_up(entry.where.series)) {
+        // Given to its home and not placed yet.
+        if (const Figure::SeriesHome* home = home_of(entry); home != nullptr && home->give_up) {
+            if (std::unique_ptr<Series> back = home->give_up(entry.where.series)) {
                 hold(entry, std::move(back));
                 ++found;
             }
@@ -127,10 +137,9 @@ PutBack put_back(MovedList& moved, ImGuiIntegration* imgui) {
             continue;
         }
         entry->held->kept_out = false;
-        Figure* figure = entry->where.figure;
-        if (figure != nullptr && figure->series_home.take_back) {
+        if (const Figure::SeriesHome* home = home_of(*entry)) {
             using Answer = Figure::SeriesReturn::Answer;
-            const Figure::SeriesReturn back = figure->series_home.take_back(entry->held, entry->where.position);
+            const Figure::SeriesReturn back = home->take_back(entry->held, entry->where.position);
             if (back.answer == Answer::Taken) {
                 ++done.found;
                 continue;
@@ -228,7 +237,7 @@ void report_taken_out(UndoManager& undo, const char* what, const char* nothing_b
 DeletedSeries DeletedSeries::of(Figure* figure, AxesBase& axes, Series& series) {
     std::size_t position = 0;
     while (position < axes.series().size() && axes.series()[position].get() != &series) ++position;
-    return {figure, &axes, &series, position};
+    return {figure, &axes, &series, position, figure != nullptr ? figure->series_home : Figure::SeriesHome{}};
 }
 
 void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<DeletedSeries> deleted) {
