@@ -265,8 +265,11 @@ private:
     double press_y_ = 0.0;
     AxisLimits press_xlim_;
     AxisLimits press_ylim_;
-    // A live plot that followed at the press follows again after a click; its y as stored.
+    // A click puts the view back as it was at the press: a live plot that followed follows
+    // again, and an axis that fitted its data fits it again (the limits it stored, or none).
     bool press_followed_ = false;
+    bool press_follow_ = false;
+    std::optional<AxisLimits> press_stored_xlim_;
     std::optional<AxisLimits> press_stored_ylim_;
     double sample_x_ = 0.0;
     double sample_y_ = 0.0;

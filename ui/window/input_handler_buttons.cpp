@@ -315,6 +315,8 @@ void InputHandler::press_left_2d(double x, double y) {
             press_xlim_ = active_axes_->x_limits();
             press_ylim_ = active_axes_->y_limits();
             press_followed_ = active_axes_->follows_stream();
+            press_follow_ = active_axes_->follow;
+            press_stored_xlim_ = active_axes_->stored_xlim;
             press_stored_ylim_ = active_axes_->stored_ylim;
             break;
         case ToolMode::Measure:
@@ -389,13 +391,16 @@ void InputHandler::release_pan(double x, double y) {
     Axes& axes = *active_axes_;
     if (distance(press_x_, press_y_, x, y) < click_distance) {
         // A click, not a pan: the view goes back exactly and the click may pin a data tip. A
-        // live plot that followed goes on following (the first click of a double-click too).
+        // live plot that followed goes on following (the first click of a double-click too),
+        // and a view fitted to its data stays fitted, so that later fits and undo steps see it
+        // as the user left it.
         if (press_followed_ && axes.presented_buffer_width) {
             axes.resume_follow();
             if (press_stored_ylim_) axes.ylim(press_stored_ylim_->min, press_stored_ylim_->max);
         } else {
-            axes.xlim(press_xlim_.min, press_xlim_.max);
-            axes.ylim(press_ylim_.min, press_ylim_.max);
+            axes.stored_xlim = press_stored_xlim_;
+            axes.stored_ylim = press_stored_ylim_;
+            axes.follow = press_follow_;
         }
         datatip_click(0, x, y);
         return;

@@ -280,6 +280,22 @@ TEST_F(Input, PanFollowsTheCursorAndAClickRestoresTheView) {
     run({press(500, 300), move(503, 302), release(503, 302)});
     expect_limits(ax.x_limits(), 0.1, 99.7, 0);
     expect_limits(ax.y_limits(), -3, 47, 0);
+
+    // An axis that fitted its data fits it again after a click, beside one with set limits:
+    // the click leaves no limits of its own behind.
+    for (const bool x_fitted : {true, false}) {
+        SCOPED_TRACE(x_fitted ? "x fitted" : "y fitted");
+        ax.xlim(0.1, 99.7);
+        ax.ylim(-3, 47);
+        if (x_fitted)
+            ax.stored_xlim.reset();
+        else
+            ax.clear_ylim();
+        advance(1);
+        run({press(500, 300), move(503, 302), release(503, 302)});
+        EXPECT_EQ(ax.stored_xlim.has_value(), !x_fitted);
+        EXPECT_EQ(ax.stored_ylim.has_value(), x_fitted);
+    }
 }
 
 TEST_F(Input, PanReleasedMovingStartsInertia) {
