@@ -443,7 +443,11 @@ bool ImGuiIntegration::wants_capture_mouse_at(float x, float y) const {
 bool ImGuiIntegration::wants_capture_keyboard() const {
     if (!initialized_) return false;
     const ScopedContext scope(imgui_context_);
-    return ImGui::GetIO().WantCaptureKeyboard;
+    // io's flag was worked out when the last frame began; what that frame asked for is read
+    // by the next one only, and keys come between the two.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.IO.WantCaptureKeyboard || g.WantCaptureKeyboardNextFrame == 1 ||
+           g.WantTextInputNextFrame == 1;
 }
 
 void ImGuiIntegration::shutdown() {

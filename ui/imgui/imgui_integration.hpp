@@ -225,6 +225,9 @@ public:
     // that takes the mouse drawn there in the last frame, or a pane's tab strip. The mouse
     // position and hover state of the last frame play no part.
     bool wants_capture_mouse_at(float x, float y) const;
+    // Whether a key pressed now is the interface's: ImGui wanted the keyboard when the last
+    // frame began, or something in that frame asked for it (a text field being typed into,
+    // or a cell opened for typing that has not yet taken the keyboard).
     bool wants_capture_keyboard() const;
 
     bool is_initialized() const { return initialized_; }

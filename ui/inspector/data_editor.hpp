@@ -92,6 +92,10 @@ private:
     Figure* figure_ = nullptr;  // the figure being drawn, this frame only
     std::array<char, 64> edit_buf_{};
     bool edit_focus_pending_ = false;  // a cell just opened: give it the keyboard once
+    // Typed into the open cell before its field took the keyboard, for the field to take.
+    std::vector<std::uint32_t> early_chars_;
+    bool early_enter_ = false;
+    bool field_active_ = false;  // the open cell's field had the keyboard at the last frame
     ImFont* font_body_ = nullptr;
     ImFont* font_heading_ = nullptr;
     ImFont* font_title_ = nullptr;

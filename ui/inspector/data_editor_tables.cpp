@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/series_3d.hpp"
 #include "core/surface_series.hpp"
 #include "core/logger.hpp"
+#include "core/utf8.hpp"
 #include "data/number_text.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
@@ -174,6 +176,9 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
     const bool open = editing_ && edit_row_ == static_cast<int>(row) && edit_col_ == column &&
                       edit_series_.is(&series);
     if (open) {
+        // Keys typed while the cell is open are its own, also before its field has taken the
+        // keyboard (a frame or two after the click): no shortcut may act on them.
+        ImGui::CaptureKeyboardFromApp(true);
         char id[48];
         std::snprintf(id, sizeof id, "##%s_%d_%d", cell_id, series_index, static_cast<int>(row));
         ImGui::SetNextItemWidth(-FLT_MIN);
@@ -181,9 +186,52 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             ImGui::SetKeyboardFocusHere();
             edit_focus_pending_ = false;
         }
-        const bool entered =
+        // The field takes the keyboard two frames after the click and reads typed text from
+        // the frame after that: text typed before is held until then and handed to it first,
+        // in typed order. An Enter typed before sets the value, with the text typed before it
+        // in place of what the cell opened with, as typing over its selected text does.
+        const bool reading = field_active_;
+        ImGuiIO& io = ImGui::GetIO();
+        if (reading && !early_chars_.empty()) {
+            ImVector<ImWchar> typed;
+            for (const std::uint32_t c : early_chars_) typed.push_back(static_cast<ImWchar>(c));
+            for (const ImWchar c : io.InputQueueCharacters) typed.push_back(c);
+            io.InputQueueCharacters.swap(typed);
+            early_chars_.clear();
+        } else if (!reading) {
+            early_chars_.insert(early_chars_.end(), io.InputQueueCharacters.begin(),
+                                io.InputQueueCharacters.end());
+            io.InputQueueCharacters.resize(0);
+            early_enter_ = early_enter_ || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+        }
+        bool entered =
             ImGui::InputText(id, edit_buf_.data(), edit_buf_.size(),
                              ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+        field_active_ = ImGui::IsItemActive();
+        if (reading) {
+            entered = entered || early_enter_;
+            early_enter_ = false;
+        } else if (entered) {
+            // Enter taken in the frame the field took the keyboard.
+            if (!early_chars_.empty()) {
+                std::string typed;
+                for (const std::uint32_t c : early_chars_) utf8::append(typed, c);
+                const std::size_t length = std::min(typed.size(), edit_buf_.size() - 1);
+                std::memcpy(edit_buf_.data(), typed.data(), length);
+                edit_buf_[length] = '\0';
+            }
+            early_chars_.clear();
+            early_enter_ = false;
+        } else if (!field_active_ && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+                   !ImGui::IsItemHovered()) {
+            // A click elsewhere before the field took the keyboard: the cell closes as when
+            // its field loses the keyboard, and lets the keyboard go.
+            editing_ = false;
+            early_chars_.clear();
+            early_enter_ = false;
+            return false;
+        }
         if (entered) {
             editing_ = false;
             // The whole text is the number, or nothing is set: "1,5" is not 1.
@@ -218,6 +266,11 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
         }
         editing_ = true;
         edit_focus_pending_ = true;
+        early_chars_.clear();
+        early_enter_ = false;
+        field_active_ = false;
+        // From this frame on, keys are the cell's (see above).
+        ImGui::CaptureKeyboardFromApp(true);
         refusal_.reset();
         edit_row_ = static_cast<int>(row);
         edit_col_ = column;

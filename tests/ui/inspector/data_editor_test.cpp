@@ -508,5 +508,49 @@ TEST_F(DataEditorTest, ALiveSeriesTakesNoValueAndSaysWhy) {
     EXPECT_TRUE(line.point_edits.empty());
 }
 
+// A value typed into an x cell that puts its point out of order, typed at once after the click
+// or a few frames later, on quick frames or slow ones (a long line drawn at 4 a second): the
+// field takes the keyboard two frames after the click, and what was typed before reaches it
+// all the same. Enter sets the value, closes the cell, and the cell stays closed. From the
+// click on the cell claims the keyboard, so that the window gives no key to a shortcut.
+TEST_F(DataEditorTest, KeysTypedBeforeTheFieldTakesTheKeyboardAreTheCellsAndEnterClosesIt) {
+    std::vector<double> x(1000), y(1000);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = y[i] = static_cast<double>(i);
+    auto& line = figure.subplot(1, 1, 1).line(x, y);
+    int row = 0;
+    for (const float dt : {1.0f / 60.0f, 0.25f}) {
+        for (const int frames_before_typing : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "dt " << dt << ", typed after "
+                                            << frames_before_typing << " frames");
+            ++row;
+            h.set_delta_time(1.0f / 60.0f);
+            const ImVec2 at = cell_centre("##data_table_2d", 0, row, 1);
+            ASSERT_GE(at.x, 0.0f);
+            h.set_delta_time(dt);
+            h.mouse_move(at.x, at.y);
+            h.frame([&] { draw(); });
+            h.mouse_down();
+            h.frame([&] { draw(); });
+            h.mouse_up();
+            h.frame([&] { draw(); });
+            ASSERT_TRUE(editor.editing());
+            EXPECT_EQ(GImGui->WantCaptureKeyboardNextFrame, 1) << "the keyboard is claimed at once";
+            h.frames(frames_before_typing, [&] { draw(); });
+            h.type_text("-5");
+            h.key_down(ImGuiKey_Enter);
+            h.frame([&] { draw(); });
+            h.key_up(ImGuiKey_Enter);
+            // Closed within two frames, and closed it stays.
+            h.frames(2, [&] { draw(); });
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_FALSE(editor.editing()) << "frame " << i;
+                h.frame([&] { draw(); });
+            }
+            EXPECT_EQ(line.x[static_cast<std::size_t>(row)], -5.0);
+            EXPECT_NE(GImGui->WantCaptureKeyboardNextFrame, 1) << "closed, it lets the keyboard go";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::ui

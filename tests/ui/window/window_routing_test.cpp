@@ -24,6 +24,7 @@
 #include "ui/commands/log_capture.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "ui/inspector/data_editor.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/tab_drag_controller.hpp"
@@ -838,6 +839,74 @@ TEST_F(WindowRoutingTest, ClosingAFigureDropsItsStateInEveryWindow) {
     EXPECT_TRUE(ui->home_limits.empty());
     EXPECT_EQ(ui->imgui->current_figure, nullptr);
     EXPECT_EQ(other->ui_ctx->data_interaction->figure, nullptr);
+}
+
+// A value typed into a Data Editor cell right after the click that opens it, before the cell's
+// field has taken the keyboard (a frame or two), as a quick typist or a slow frame gives it:
+// the digits are the cell's, never a shortcut's (a 2 would switch to figure 2), and Enter sets
+// the value and closes the cell for good.
+TEST_F(WindowRoutingTest, KeysTypedIntoAnOpenDataEditorCellAreTheCells) {
+    ui->cmd_registry.register_command("figure.tab_2", "figure.tab_2",
+                                      [this] { ran.emplace_back("figure.tab_2"); }, "", "Test", 0);
+    Figure& figure = *app->registry().get(1);
+    LineSeries& line = *dynamic_cast<LineSeries*>(figure.subplot(1, 1, 1).series()[0].get());
+    ui::DataEditor editor;
+    float mouse_x = -1.0f, mouse_y = -1.0f;
+    bool mouse_down = false;
+    ImVec2 cell{-1.0f, -1.0f};
+    const auto frame = [&] {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGuiIntegration::HeadlessFrameInput input;
+        input.display_width = 640;
+        input.display_height = 400;
+        input.mouse_x = mouse_x;
+        input.mouse_y = mouse_y;
+        input.mouse_down[0] = mouse_down;
+        ui->imgui->new_frame_headless(input);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(600, 380));
+        ImGui::Begin("data");
+        editor.draw(figure);
+        // The x cell of point 1, found by its table's columns.
+        for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+            const ImGuiTable* t = GImGui->Tables.TryGetMapData(i);
+            if (t == nullptr || t->ColumnsCount != 3) continue;
+            const float row = ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().CellPadding.y;
+            cell = ImVec2((t->Columns[1].MinX + t->Columns[1].MaxX) / 2,
+                          t->OuterRect.Min.y + row * 2.5f + 1);
+        }
+        ImGui::End();
+        ImGui::EndFrame();
+        ImGui::SetCurrentContext(previous);
+    };
+    const auto type = [&](int k, unsigned int c) {
+        WindowManager::glfw_key_callback(handle, k, 0, press, 0);
+        if (c != 0) WindowManager::glfw_char_callback(handle, c);
+        WindowManager::glfw_key_callback(handle, k, 0, release, 0);
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_GE(cell.x, 0.0f);
+    mouse_x = cell.x;
+    mouse_y = cell.y;
+    frame();
+    mouse_down = true;
+    frame();
+    mouse_down = false;
+    frame();
+    ASSERT_TRUE(editor.editing());
+    // "2" at once, another "2" after one more frame, Enter after the next.
+    type('2', '2');
+    frame();
+    type('2', '2');
+    frame();
+    type(GLFW_KEY_ENTER, 0);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_TRUE(ran.empty()) << ran.front();
+    EXPECT_EQ(line.x[1], 22.0);
+    EXPECT_FALSE(editor.editing());
+    // A digit now, with the cell closed, is the shortcut's again.
+    type('2', '2');
+    EXPECT_EQ(ran, std::vector<std::string>{"figure.tab_2"});
 }
 
 }  // namespace
