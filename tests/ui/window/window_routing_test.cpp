@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -857,20 +858,24 @@ TEST_F(WindowRoutingTest, KeysTypedIntoAnOpenDataEditorCellAreTheCells) {
     const auto frame = [&] {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGuiIntegration::HeadlessFrameInput input;
+        // Tall enough for the editor's table below its heading and series selector.
         input.display_width = 640;
-        input.display_height = 400;
+        input.display_height = 1000;
         input.mouse_x = mouse_x;
         input.mouse_y = mouse_y;
         input.mouse_down[0] = mouse_down;
         ui->imgui->new_frame_headless(input);
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(600, 380));
+        ImGui::SetNextWindowSize(ImVec2(600, 980));
         ImGui::Begin("data");
         editor.draw(figure);
         // The x cell of point 1, found by its table's columns.
         for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
             const ImGuiTable* t = GImGui->Tables.TryGetMapData(i);
-            if (t == nullptr || t->ColumnsCount != 3) continue;
+            if (t == nullptr || t->ColumnsCount != 3 || t->OuterWindow == nullptr ||
+                std::strncmp(t->OuterWindow->Name, "data", 4) != 0 ||
+                t->LastFrameActive != ImGui::GetFrameCount())
+                continue;
             const float row = ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().CellPadding.y;
             cell = ImVec2((t->Columns[1].MinX + t->Columns[1].MaxX) / 2,
                           t->OuterRect.Min.y + row * 2.5f + 1);
@@ -893,7 +898,7 @@ TEST_F(WindowRoutingTest, KeysTypedIntoAnOpenDataEditorCellAreTheCells) {
     frame();
     mouse_down = false;
     frame();
-    ASSERT_TRUE(editor.editing());
+    ASSERT_TRUE(editor.editing()) << cell.x << ", " << cell.y;
     // "2" at once, another "2" after one more frame, Enter after the next.
     type('2', '2');
     frame();
