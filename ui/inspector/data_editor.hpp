@@ -96,6 +96,9 @@ private:
     std::vector<std::uint32_t> early_chars_;
     bool early_enter_ = false;
     bool field_active_ = false;  // the open cell's field had the keyboard at the last frame
+    // The left button was pressed since the last open cell closed: only such a click opens one.
+    bool fresh_click_ = true;
+    void close_cell();
     ImFont* font_body_ = nullptr;
     ImFont* font_heading_ = nullptr;
     ImFont* font_title_ = nullptr;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
@@ -170,6 +171,15 @@ void DataEditor::set_value(Series& series, int column, std::size_t row, double v
                  }});
 }
 
+void DataEditor::close_cell() {
+    editing_ = false;
+    early_chars_.clear();
+    early_enter_ = false;
+    field_active_ = false;
+    // A press in this frame (on another cell, say) stays one that may open a cell.
+    fresh_click_ = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+}
+
 bool DataEditor::value_cell(const Series& series, int series_index, std::size_t row, int column,
                             const char* cell_id, double& value, bool single_precision,
                             bool editable) {
@@ -193,6 +203,9 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
         const bool reading = field_active_;
         ImGuiIO& io = ImGui::GetIO();
         if (reading && !early_chars_.empty()) {
+            // They replace the whole text the cell opened with, wherever the field's cursor is.
+            if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetID(id)))
+                state->SelectAll();
             ImVector<ImWchar> typed;
             for (const std::uint32_t c : early_chars_) typed.push_back(static_cast<ImWchar>(c));
             for (const ImWchar c : io.InputQueueCharacters) typed.push_back(c);
@@ -227,13 +240,11 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
                    !ImGui::IsItemHovered()) {
             // A click elsewhere before the field took the keyboard: the cell closes as when
             // its field loses the keyboard, and lets the keyboard go.
-            editing_ = false;
-            early_chars_.clear();
-            early_enter_ = false;
+            close_cell();
             return false;
         }
         if (entered) {
-            editing_ = false;
+            close_cell();
             // The whole text is the number, or nothing is set: "1,5" is not 1.
             const std::string_view text = trimmed(edit_buf_.data());
             std::size_t read = 0;
@@ -250,14 +261,17 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             refuse(series, "Not set: \"" + std::string(text) + "\" is not a number");
             return false;
         }
-        if (ImGui::IsItemDeactivated()) editing_ = false;  // focus lost: nothing is written
+        if (ImGui::IsItemDeactivated()) close_cell();  // focus lost: nothing is written
         return false;
     }
     // The cell shows the value as held, to the digits that tell it from its neighbours' kind
     // of value: the shortest text that reads back to it.
     const std::string text = format_shortest(value);
     ImGui::PushID(column);
-    if (ImGui::Selectable(text.c_str(), false)) {
+    // Only a click that began after the last cell closed opens one: nothing the closing
+    // frames leave behind (the Enter that closed it, a press already taken) opens it again.
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) fresh_click_ = true;
+    if (ImGui::Selectable(text.c_str(), false) && fresh_click_) {
         highlighted_series_ = &series;
         highlighted_index_ = row;
         if (!editable) {
@@ -265,6 +279,7 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             return false;
         }
         editing_ = true;
+        fresh_click_ = false;
         edit_focus_pending_ = true;
         early_chars_.clear();
         early_enter_ = false;
