@@ -186,9 +186,6 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
     const bool open = editing_ && edit_row_ == static_cast<int>(row) && edit_col_ == column &&
                       edit_series_.is(&series);
     if (open) {
-        // Keys typed while the cell is open are its own, also before its field has taken the
-        // keyboard (a frame or two after the click): no shortcut may act on them.
-        ImGui::CaptureKeyboardFromApp(true);
         char id[48];
         std::snprintf(id, sizeof id, "##%s_%d_%d", cell_id, series_index, static_cast<int>(row));
         ImGui::SetNextItemWidth(-FLT_MIN);
@@ -218,9 +215,15 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             early_enter_ = early_enter_ || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
         }
+        // The field is no taller than a row of text: the rows below stay where they are while
+        // it is open, so a click on one of them (which closes this cell) lands on the cell
+        // under the pointer, and the list's clipper keeps its even rows.
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
         bool entered =
             ImGui::InputText(id, edit_buf_.data(), edit_buf_.size(),
                              ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+        ImGui::PopStyleVar();
         field_active_ = ImGui::IsItemActive();
         if (reading) {
             entered = entered || early_enter_;
@@ -262,6 +265,10 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             return false;
         }
         if (ImGui::IsItemDeactivated()) close_cell();  // focus lost: nothing is written
+        // Keys typed while the cell stays open are its own, also before its field has taken
+        // the keyboard (a frame or two after the click): no shortcut may act on them. Once
+        // it has closed (a click elsewhere), they are the shortcuts' again.
+        if (editing_) ImGui::CaptureKeyboardFromApp(true);
         return false;
     }
     // The cell shows the value as held, to the digits that tell it from its neighbours' kind

@@ -243,6 +243,43 @@ TEST_F(DataEditorTest, LosingFocusWritesNothing) {
     EXPECT_FALSE(line.dirty);
 }
 
+// A click on another cell while one is open closes the open one, writing nothing, and opens
+// the one clicked at once, above the open cell or below it (with the program's roomy frame
+// padding): the value typed next is that cell's, and Enter sets it there.
+TEST_F(DataEditorTest, AClickOnAnotherCellWhileOneIsOpenOpensIt) {
+    h.make_current();
+    ImGui::GetStyle().FramePadding = ImVec2(12.0f, 10.0f);
+    struct Case {
+        int row, column;              // the cell open first
+        int other_row, other_column;  // the cell clicked while it is open
+    };
+    std::vector<float> long_x, long_y;
+    for (int i = 0; i < 12; ++i) {
+        long_x.push_back(static_cast<float>(i));
+        long_y.push_back(static_cast<float>(10 + i));
+    }
+    auto& line = figure.subplot(1, 1, 1).line(long_x, long_y);
+    std::vector<double> want_x = widened(long_x), want_y = widened(long_y);
+    const Case cases[] = {{2, 1, 0, 2}, {2, 2, 2, 1}, {3, 1, 4, 1}, {3, 1, 9, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "open (" << c.row << ", " << c.column << "), click ("
+                                        << c.other_row << ", " << c.other_column << ")");
+        const ImVec2 other = cell_centre("##data_table_2d", 0, c.other_row, c.other_column);
+        ASSERT_GE(other.x, 0.0f);
+        type_into_cell(c.row, c.column, "99");
+        click(other);
+        EXPECT_TRUE(editor.editing()) << "the cell clicked is open";
+        h.frames(2, [&] { draw(); });
+        h.type_text("7");
+        h.frame([&] { draw(); });
+        press_enter();
+        EXPECT_FALSE(editor.editing());
+        (c.other_column == 1 ? want_x : want_y)[static_cast<std::size_t>(c.other_row)] = 7.0;
+        EXPECT_EQ(line.x, want_x);
+        EXPECT_EQ(line.y, want_y);
+    }
+}
+
 TEST_F(DataEditorTest, RowsFollowTheShorterArrayWhileTheSelectorCountsX) {
     Axes& axes = figure.subplot(1, 1, 1);
     const std::vector<float> five{1, 2, 3, 4, 5};
