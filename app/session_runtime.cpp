@@ -189,6 +189,8 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
         }
         if (window->is_preview || window->panel_draw_callback) {
             if (render) draw_aux_window(*vulkan, manager, registry_, *window, several);
+            // Keys typed right after a click go once its frame has acted on it.
+            WindowManager::route_held_keys(*window);
             continue;
         }
 
@@ -234,6 +236,10 @@ SessionRuntime::WindowsPass SessionRuntime::draw_windows(WindowManager& manager,
                 note_animated(*local.active_figure);
             }
             if (first) state = local;
+            // Keys typed right after a click go once its frames have acted on it (a cell it
+            // opened takes them), between frames as keys always come, with the window's
+            // figure as the frame left it.
+            WindowManager::route_held_keys(*window);
         }
         first = false;
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "render/line_reduction.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -193,9 +195,9 @@ bool build_line_columns(const double* x, const double* y, const std::size_t* ind
     double previous_x = 0.0, previous_y = 0.0;
     for (std::size_t n = 0; n < count; ++n) {
         const std::size_t i = indices[n];
-        const double sx = (x[i] - map.x0) * map.x_scale;
-        const double sy = (y[i] - map.y0) * map.y_scale;
-        if (!std::isfinite(sx) || !std::isfinite(sy)) {
+        const double sx = i == kept_break ? 0.0 : (x[i] - map.x0) * map.x_scale;
+        const double sy = i == kept_break ? 0.0 : (y[i] - map.y0) * map.y_scale;
+        if (i == kept_break || !std::isfinite(sx) || !std::isfinite(sy)) {
             walker.begin_piece();
             have_previous = false;
             continue;

@@ -47,7 +47,8 @@ struct ScreenMap {
 };
 
 // The strips of the polyline through the points `indices` of (x, y) (x sorted; a point with
-// a non-finite coordinate breaks the line, and a piece of one point draws nothing). Parts of
+// a non-finite coordinate, or the index `kept_break` (line_reduction.hpp), breaks the line, and
+// a piece of one point draws nothing). Parts of
 // the line outside the grid are cut away at its edges; y is kept within 32768 pixels of the
 // viewport of height `viewport_height`. `out` is resized to the grid.
 // The pieces on either side of a break stay apart: where one ends and the next begins inside

@@ -73,7 +73,7 @@ std::size_t first_equal(const double* y, std::size_t begin, std::size_t end, dou
 }
 
 void keep(std::size_t index, std::vector<std::size_t>& kept) {
-    if (kept.empty() || kept.back() < index) kept.push_back(index);
+    if (kept.empty() || kept.back() == kept_break || kept.back() < index) kept.push_back(index);
 }
 
 // Keeps first, lowest, highest and last of the finite run [begin, end), each once, in order.
@@ -144,6 +144,41 @@ void reduce_line_m4(const double* x, const double* y, std::size_t first, std::si
         keep_run(y, run, column_end, kept);
         i = column_end;
     }
+}
+
+std::size_t reduce_line_runs(const double* x, const double* y, const std::vector<SortedRun>& runs,
+                             double x_lo, double x_hi, const PixelColumns& columns,
+                             std::vector<std::size_t>& kept) {
+    const auto add_break = [&] {
+        if (!kept.empty() && kept.back() != kept_break) kept.push_back(kept_break);
+    };
+    std::size_t reduced = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const SortedRun& run = runs[r];
+        if (run.count == 0) continue;
+        // Joined to its neighbours by a segment, or broken from them by samples without x.
+        const bool joined_before = r > 0 && runs[r - 1].end() == run.first;
+        const bool joined_after = r + 1 < runs.size() && runs[r + 1].first == run.end();
+        if (!joined_before) add_break();
+        const double* begin = x + run.first;
+        const double* end = x + run.end();
+        const std::size_t lo = static_cast<std::size_t>(std::lower_bound(begin, end, x_lo) - x);
+        const std::size_t hi = static_cast<std::size_t>(std::upper_bound(begin, end, x_hi) - x);
+        // The samples over the range and one on each side: at least one sample of the run.
+        const std::size_t first = lo > run.first ? lo - 1 : run.first;
+        const std::size_t last = std::max(first + 1, std::min(run.end(), hi + 1));
+        if (joined_before && first > run.first) {
+            kept.push_back(run.first);
+            if (first > run.first + 1) kept.push_back(kept_break);
+        }
+        reduce_line_m4(x, y, first, last - first, columns, kept);
+        reduced += last - first;
+        if (joined_after && last < run.end()) {
+            if (last + 1 < run.end()) kept.push_back(kept_break);
+            kept.push_back(run.end() - 1);
+        }
+    }
+    return reduced;
 }
 
 }  // namespace quorvel

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include "core/sorted_runs.hpp"
 
 namespace quorvel {
 
@@ -25,5 +28,19 @@ PixelColumns pixel_columns(double x_lo, double x_hi, double viewport_x, double v
 // each run. Appends the kept indices of [first, first + count) to `kept`, in order.
 void reduce_line_m4(const double* x, const double* y, std::size_t first, std::size_t count,
                     const PixelColumns& columns, std::vector<std::size_t>& kept);
+
+// In a list of kept indices: the line is not drawn from the index before to the one after.
+inline constexpr std::size_t kept_break = SIZE_MAX;
+
+// The reduction of a line made of sorted runs (core/sorted_runs.hpp), seen over data x in
+// [x_lo, x_hi]. Of each run, the samples over that range and one on each side are reduced as
+// reduce_line_m4 does; what lies farther out is left out with a `kept_break`, but where a run
+// follows the one before it without a break its first sample is kept, and so is the last of a
+// run followed that way, so that the segment joining the two is drawn as in the whole line
+// (across the view, if x went back far). Appends to `kept` in the line's order and returns
+// the number of samples that were reduced.
+std::size_t reduce_line_runs(const double* x, const double* y, const std::vector<SortedRun>& runs,
+                             double x_lo, double x_hi, const PixelColumns& columns,
+                             std::vector<std::size_t>& kept);
 
 }  // namespace quorvel

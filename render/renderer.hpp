@@ -11,6 +11,7 @@
 #include "core/lifetime.hpp"
 #include "core/plot_style.hpp"
 #include "core/removal_watch.hpp"
+#include "core/sorted_runs.hpp"
 #include "core/types.hpp"
 #include "render/backend.hpp"
 #include "render/frame_ubo.hpp"
@@ -66,7 +67,9 @@ public:
         double origin_x = 0.0;  // subtracted from the 2D data at the last upload
         double origin_y = 0.0;
         const AxesBase* owner = nullptr;  // the axes the series was last drawn in
-        bool x_sorted = false;  // 2D line: x finite and non-decreasing at the last upload
+        // 2D line: the sorted runs of its x at the last upload (core/sorted_runs.hpp); empty
+        // when it has none or too many to be drawn by runs.
+        std::vector<SortedRun> x_runs;
         std::vector<GrowBuffer> reduced_line;  // 2D line reduced to its pixel columns, by frame slot
     };
 
@@ -206,10 +209,12 @@ public:
     void render_axis_border(AxesBase& axes, const Rect& viewport, std::uint32_t width,
                             std::uint32_t height);
 
-    // Dense solid lines with sorted x are drawn reduced to the samples that decide each pixel
-    // column's picture (M4): up to a width of 5 pixels as one quad per pixel column, which
-    // shades each covered pixel once (line_columns.hpp), thicker ones as the polyline of the
-    // kept samples. On by default; tests and benchmarks turn it off to compare.
+    // Dense solid lines are drawn reduced to the samples that decide each pixel column's
+    // picture (M4): up to a width of 5 pixels as one quad per pixel column, which shades each
+    // covered pixel once (line_columns.hpp), thicker ones as the polyline of the kept samples.
+    // A line whose x goes back (a value typed out of order) is reduced run by run, joined as
+    // the whole line is, and drawn as the polyline of the kept samples. On by default; tests
+    // and benchmarks turn it off to compare.
     void set_line_reduction(bool on) { line_reduction_ = on; }
     bool line_reduction() const { return line_reduction_; }
 
@@ -265,9 +270,9 @@ private:
     // The scissor of `area` within the width x height target and the pane being drawn;
     // none when the pane leaves nothing of it.
     std::optional<Scissor> pane_scissor(const Rect& area, double width, double height) const;
-    // Draws segments [span.first, span.first + span.segments) of a solid 2D line reduced to
-    // its pixel columns; false when the line is not dense enough to gain from it.
-    bool draw_reduced_line(const LineSeries& line, SeriesGpuData& record, const LineSpan& span,
+    // Draws the first n points of a solid 2D line over `range`, reduced to its pixel columns;
+    // false when the line is not dense enough to gain from it.
+    bool draw_reduced_line(const LineSeries& line, SeriesGpuData& record, std::size_t n,
                            const Rect& viewport, const VisibleRange& range,
                            const SeriesPushConstants& block);
     // Device pixel columns read on each side of a pixel by the column drawing of dense lines.

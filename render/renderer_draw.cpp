@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
@@ -65,6 +66,19 @@ std::size_t outline_point_count(const Series& series, Renderer::SeriesKind kind)
 }
 
 float luminance(const ui::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// Whether the finite x of the kept samples, held within [lo, hi], never decrease from one to
+// the next, breaks aside: beyond those bounds the line may go back, as no strip sees it there.
+bool kept_in_order(const double* x, const std::vector<std::size_t>& kept, double lo, double hi) {
+    double previous = lo;
+    for (const std::size_t i : kept) {
+        if (i == kept_break || !std::isfinite(x[i])) continue;
+        const double at = std::clamp(x[i], lo, hi);
+        if (at < previous) return false;
+        previous = at;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -316,9 +330,9 @@ Renderer::LineSpan Renderer::visible_line_span(const double* x, std::size_t n,
     return span;
 }
 
-bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record,
-                                 const LineSpan& span, const Rect& viewport,
-                                 const VisibleRange& range, const SeriesPushConstants& block) {
+bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, std::size_t n,
+                                 const Rect& viewport, const VisibleRange& range,
+                                 const SeriesPushConstants& block) {
     // One column a pixel is exact only without anti-aliasing: two keep the anti-aliased
     // edges of the full drawing within a few levels, where four would halve the remaining
     // difference for twice the fragments.
@@ -331,29 +345,46 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record,
     constexpr double min_points_per_pixel_kept = 16.0;
     const bool in_columns = line_column_reach(block.line_width) > 0;
     const double width = viewport.w;
-    const double min_points_per_pixel =
-        in_columns ? min_points_per_pixel_in_columns : min_points_per_pixel_kept;
+    const double min_points =
+        (in_columns ? min_points_per_pixel_in_columns : min_points_per_pixel_kept) *
+        (width + 2.0);
+    // A line whose x goes back is dense as a whole: drawn whole it would cost every segment
+    // whatever the range, where its runs leave out what lies beside the view.
+    const bool one_run = record.x_runs.size() == 1 && record.x_runs.front().count == n;
     if (!(width >= 1.0) || !(range.x_max > range.x_min) ||
-        static_cast<double>(span.points) < min_points_per_pixel * (width + 2.0)) {
+        static_cast<double>(n) < min_points) {
         return false;
     }
     const PixelColumns columns = pixel_columns(range.x_min, range.x_max, viewport.x, width,
                                                reduction_columns_per_pixel);
     if (!(columns.x_per_column > 0.0) || !std::isfinite(columns.x_min)) return false;
     reduced_indices_.clear();
-    reduce_line_m4(line.x.data(), line.y.data(), span.first, span.points, columns,
-                   reduced_indices_);
+    const std::size_t reduced = reduce_line_runs(line.x.data(), line.y.data(), record.x_runs,
+                                                 range.x_min, range.x_max, columns,
+                                                 reduced_indices_);
+    if (one_run && static_cast<double>(reduced) < min_points) return false;
     const std::size_t kept = reduced_indices_.size();
-    if (kept < 2) return false;
-    if (in_columns && draw_line_columns(line, record, viewport, range, block)) return true;
+    if (kept < 2) return !one_run;  // nothing of the line reaches the view
+    // The columns hold a line whose x never goes back; the polyline of the kept samples draws
+    // any other, its joins included.
+    const double strips_beside = (line_column_margin + 1) * (range.x_max - range.x_min) / width;
+    if (in_columns &&
+        kept_in_order(line.x.data(), reduced_indices_, range.x_min - strips_beside,
+                      range.x_max + strips_beside) &&
+        draw_line_columns(line, record, viewport, range, block))
+        return true;
 
-    // Too thick for the columns: the polyline of the kept samples, in the same floats as
-    // the stored data, so that the kept segments land where they did.
+    // Too thick for the columns, or going back: the polyline of the kept samples, in the same
+    // floats as the stored data, so that the kept segments land where they did. A break is a
+    // point without a place, which ends one piece and begins the next.
+    constexpr float no_place = std::numeric_limits<float>::quiet_NaN();
     reduced_points_.resize(2 * kept);
     for (std::size_t k = 0; k < kept; ++k) {
         const std::size_t i = reduced_indices_[k];
-        reduced_points_[2 * k] = static_cast<float>(line.x[i] - record.origin_x);
-        reduced_points_[2 * k + 1] = static_cast<float>(line.y[i] - record.origin_y);
+        const bool gap = i == kept_break;
+        reduced_points_[2 * k] = gap ? no_place : static_cast<float>(line.x[i] - record.origin_x);
+        reduced_points_[2 * k + 1] =
+            gap ? no_place : static_cast<float>(line.y[i] - record.origin_y);
     }
     const std::size_t slot = backend_.current_flight_frame();
     if (record.reduced_line.size() <= slot) record.reduced_line.resize(slot + 1);
@@ -380,7 +411,9 @@ int Renderer::line_column_reach(float line_width) {
 double Renderer::polyline_rows(const LineSeries& line, double y_scale, float line_width) const {
     double total = 0.0;
     for (std::size_t k = 1; k < reduced_indices_.size(); ++k) {
-        const double dy = (line.y[reduced_indices_[k]] - line.y[reduced_indices_[k - 1]]) * y_scale;
+        const std::size_t a = reduced_indices_[k - 1], b = reduced_indices_[k];
+        if (a == kept_break || b == kept_break) continue;
+        const double dy = (line.y[b] - line.y[a]) * y_scale;
         if (std::isfinite(dy)) total += std::fabs(dy) + line_width + 2.0;
     }
     return total;
@@ -558,14 +591,21 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
                 pc.dash_count = d.count;
             }
         }
-        const LineSpan span = visible_line_span(line.x.data(), n, range);
+        // Runs known for these points: one is a sorted line, which is cut to the range; a
+        // line whose x goes back is drawn whole or reduced by its runs.
+        const bool runs_known = !record.x_runs.empty() && record.x_runs.back().end() <= n;
+        const bool sorted = runs_known && record.x_runs.size() == 1 &&
+                            record.x_runs.front().count == n;
+        const LineSpan span =
+            sorted || !runs_known ? visible_line_span(line.x.data(), n, range)
+                                  : visible_line_span(line.x.data(), n, nullptr);
         if (series.style.line_style != LineStyle::None && span.segments > 0) {
             SeriesPushConstants block = pc;
             block.line_width = line.line_width;
             // Dashes are measured along every segment: dashed lines keep all their points.
-            const bool reducible = line_reduction_ && range != nullptr && record.x_sorted &&
+            const bool reducible = line_reduction_ && range != nullptr && runs_known &&
                                    series.style.line_style == LineStyle::Solid;
-            if (!reducible || !draw_reduced_line(line, record, span, viewport, *range, block)) {
+            if (!reducible || !draw_reduced_line(line, record, n, viewport, *range, block)) {
                 backend_.bind_pipeline(line_pipeline_);
                 backend_.push_constants(block);
                 backend_.bind_buffer(record.data_buffer, 0);

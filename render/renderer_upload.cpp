@@ -46,16 +46,14 @@ StatGeometry rebuilt(Series& series) {
     return {{&kind.outline_x, &kind.outline_y, nullptr}, &kind.fill_vertices};
 }
 
-// Whether x is finite and never decreases, so that pixel columns hold runs of samples.
-bool sorted_finite(const std::vector<double>& x, std::size_t n) {
-    if (n == 0) return false;
-    double previous = -std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = x[i];
-        if (!(v >= previous) || v > std::numeric_limits<double>::max()) return false;
-        previous = v;
+// The sorted runs of a line's x, which pixel columns are read by; none when runs are so short
+// on average that reading by runs would keep most samples anyway.
+void find_sorted_runs(const std::vector<double>& x, std::size_t n, std::vector<SortedRun>& runs) {
+    constexpr std::size_t least_samples_a_run = 16;
+    if (!sorted_runs(x.data(), n, n / least_samples_a_run + 1, runs)) {
+        runs.clear();
+        runs.shrink_to_fit();
     }
-    return true;
 }
 
 template <typename T>
@@ -145,7 +143,7 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
         record.data_count = n;
         record.origin_x = ox;
         record.origin_y = oy;
-        record.x_sorted = kind == SeriesKind::Line && sorted_finite(*points.x, n);
+        if (kind == SeriesKind::Line) find_sorted_runs(*points.x, n, record.x_runs);
 
         if (geometry.fill != nullptr) {
             const std::vector<float>& fill = *geometry.fill;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -100,6 +101,56 @@ TEST(LineReduction, ColumnsFollowDevicePixels) {
     EXPECT_EQ(kept, (std::vector<std::size_t>{1, 4, 5}));
 }
 
+// A line read by its sorted runs over a view: each run's part over the view and one sample on
+// each side, the samples that join a run to the next (the segment between them may cross the
+// view), and breaks where samples are left out. One data unit a column: one or two samples a
+// column are all kept.
+TEST(LineReduction, RunsKeepTheirJoinsAndBreakWhereSamplesAreLeftOut) {
+    constexpr std::size_t cut = kept_break;
+    struct Case {
+        const char* name;
+        std::vector<double> x;
+        double lo, hi;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {"sorted, zoomed: one sample beside the view on each side",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 4.5, 6.5, {4, 5, 6, 7}},
+        {"a value typed back, all in view", {0, 1, 2, 3, -1, 5, 6}, -2, 8, {0, 1, 2, 3, 4, 5, 6}},
+        // 1 -> 20 -> 3 crosses the view; 0 lies beside it.
+        {"a value typed ahead, zoomed", {0, 1, 20, 3, 4, 5, 6, 7, 8, 9}, 4.5, 6.5,
+         {1, 2, 3, 4, 5, 6, 7}},
+        // The samples at 31 and 32 are left out; 30 and 33 end the segments that lead there
+        // and back.
+        {"a run beside the view, joined on both sides",
+         {10, 11, 12, 30, 31, 32, 33, 13, 14}, 10, 20, {0, 1, 2, 3, cut, 6, 7, 8}},
+        {"zoomed into the run after a value typed back",
+         {0, 1, 2, 3, 4, -9, 6, 7, 8, 9, 10, 11}, 8.5, 9.5, {4, 5, cut, 8, 9, 10}},
+        {"a gap in x breaks the line", {0, 1, std::nan(""), 2, 3}, -1, 5, {0, 1, cut, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> y(c.x.size(), 1.0);
+        std::vector<SortedRun> runs;
+        ASSERT_TRUE(sorted_runs(c.x.data(), c.x.size(), c.x.size(), runs)) << c.name;
+        std::vector<std::size_t> kept;
+        reduce_line_runs(c.x.data(), y.data(), runs, c.lo, c.hi, {-0.5, 1.0}, kept);
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+    // A sorted line gives what the reduction of its samples over the view gives.
+    std::vector<double> x(400), y(400);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = 0.25 * static_cast<double>(i);
+        y[i] = std::sin(0.3 * static_cast<double>(i));
+    }
+    std::vector<std::size_t> by_runs, whole;
+    const std::size_t reduced =
+        reduce_line_runs(x.data(), y.data(), {{0, x.size()}}, 3.1, 12.1, {0.0, 1.0}, by_runs);
+    // 3.0 and 12.25 are the samples on each side of the view.
+    reduce_line_m4(x.data(), y.data(), 12, 38, {0.0, 1.0}, whole);
+    EXPECT_EQ(by_runs, whole);
+    EXPECT_EQ(reduced, 38u);
+}
+
 // Which lines are drawn reduced, and from what.
 class LineReductionTest : public test::RendererTest {};
 
@@ -143,7 +194,9 @@ TEST_F(LineReductionTest, OnlyDenseSolidSortedLinesAreReducedAndMarkersKeepEvery
          true, true, Drawn::Columns, 0.1f, 0.5f, 0.01f, 0.0f, 1000, 0.0f},
         {"dense dashed", 100'000, LineStyle::Dashed, 2.0f, true, true, Drawn::Whole},
         {"dense dotted", 100'000, LineStyle::Dotted, 2.0f, true, true, Drawn::Whole},
-        {"dense unsorted", 100'000, LineStyle::Solid, 2.0f, false, true, Drawn::Whole},
+        // Reduced by its runs, and drawn as the polyline of the kept samples (which may go
+        // back), whatever its width.
+        {"dense unsorted", 100'000, LineStyle::Solid, 2.0f, false, true, Drawn::KeptPolyline},
         {"sparse solid", 2'000, LineStyle::Solid, 2.0f, true, true, Drawn::Whole},
         {"reduction off", 100'000, LineStyle::Solid, 2.0f, true, false, Drawn::Whole},
     };
@@ -437,6 +490,118 @@ TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) 
         }
         EXPECT_EQ(off, 0u) << c.name;
         EXPECT_EQ(blended_twice, 0u) << c.name;
+    }
+}
+
+// A dense line whose x goes back (values typed out of order, samples without x): drawn reduced
+// by its runs, its picture is the full one but for anti-aliasing, the long segments that lead
+// to a point typed elsewhere and back included.
+TEST_F(LineReductionGpuTest, ALineWhoseXGoesBackIsDrawnReducedAsItIsWhole) {
+    constexpr std::size_t n = 100'000;
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<float>(i) * 2e-3f;
+        y[i] = std::sin(x[i] * 0.4f) * 3.0f + 0.3f * noise(random);
+    }
+    const auto with = [&](const std::function<void(std::vector<double>&)>& change) {
+        std::vector<double> changed = x;
+        change(changed);
+        return changed;
+    };
+    const std::vector<double> back_into_view = with([](auto& v) { v[60'000] = 50.0; });
+    const std::vector<double> back_beside_view = with([](auto& v) { v[60'000] = -500.0; });
+    const std::vector<double> ahead_beyond_view = with([](auto& v) { v[30'000] = 1000.0; });
+    const std::vector<double> hundred_back = with([](auto& v) {
+        for (std::size_t k = 1; k <= 100; ++k) v[k * 990] -= 40.0;
+    });
+    const std::vector<double> gaps_in_x = with([](auto& v) {
+        for (std::size_t i = 2'500; i < v.size(); i += 5'000) v[i] = std::nan("");
+    });
+    struct Case {
+        const char* name;
+        const std::vector<double>* x;
+        float width;
+        double mean = 10.0;
+        std::size_t stray_per = 2000;  // at most one painted pixel in this many stray
+    };
+    const Case cases[] = {
+        {"a value typed back into the view, 1 px", &back_into_view, 1.0f},
+        {"a value typed back into the view, 2 px", &back_into_view, 2.0f},
+        // The full drawing's square-ended segments leave notches at the sharp turns to the
+        // point typed back and from it, which differ where the turn comes from a kept sample.
+        {"a value typed back into the view, 8 px", &back_into_view, 8.0f, 5.0, 300},
+        {"a value typed back beside the view, 2 px", &back_beside_view, 2.0f},
+        {"a value typed ahead beyond the view, 2 px", &ahead_beyond_view, 2.0f},
+        {"a hundred values typed back, 1 px", &hundred_back, 1.0f},
+        {"a hundred values typed back, 2 px", &hundred_back, 2.0f},
+        {"gaps in x, 2 px", &gaps_in_x, 2.0f},
+    };
+    for (const Case& c : cases) {
+        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
+        Axes& axes = bare_axes();
+        axes.viewport = Rect{37.5f, 21.0f, 500.3f, 300.0f};
+        axes.xlim(20.0, 180.0);
+        axes.ylim(-5.0, 5.0);
+        LineSeries& line = axes.line(*c.x, y);
+        line.line_width = c.width;
+        line.color = {0.1f, 0.2f, 0.8f, 1.0f};
+        renderer->set_line_reduction(false);
+        const std::vector<Rgba> full = render();
+        renderer->set_line_reduction(true);
+        const std::vector<Rgba> reduced = render();
+        ASSERT_EQ(full.size(), reduced.size());
+        const Renderer::SeriesGpuData* record = renderer->series_record(&line);
+        ASSERT_NE(record, nullptr);
+        bool drawn_reduced = false;
+        for (const auto& buffer : record->reduced_line) drawn_reduced |= bool(buffer.handle);
+        EXPECT_TRUE(drawn_reduced) << c.name;
+        const Difference d = compare(full, reduced);
+        EXPECT_LE(d.stray, d.painted / c.stray_per) << c.name;
+        EXPECT_LE(d.lost, d.painted / 40) << c.name;
+        EXPECT_LE(d.mean, c.mean) << c.name;
+        EXPECT_GT(d.painted, 1000u) << c.name;
+    }
+    renderer->set_line_reduction(true);
+}
+
+// What a line whose x goes back costs to draw: about the samples of its pixel columns in each
+// run over the view, not its length.
+TEST_F(LineReductionTest, ALineWhoseXGoesBackDrawsAboutItsPixelColumnsPerRun) {
+    constexpr std::size_t n = 200'000;
+    for (const std::size_t out_of_order : {1u, 100u}) {
+        figure = std::make_unique<Figure>(FigureConfig{800, 600});
+        Axes& axes = single_axes();
+        std::vector<double> x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = static_cast<double>(i);
+            y[i] = std::sin(static_cast<double>(i) * 0.01) + 0.1 * static_cast<double>((i * 7919) % 13);
+        }
+        for (std::size_t k = 1; k <= out_of_order; ++k) x[k * n / (out_of_order + 1)] -= n / 4.0;
+        LineSeries& line = axes.line(x, y);
+        for (const bool zoomed : {false, true}) {
+            if (zoomed) {
+                axes.xlim(n / 2.0, n / 2.0 + 20'000.0);
+            } else {
+                axes.xlim(-1.0, static_cast<double>(n));
+            }
+            frame();
+            const Renderer::SeriesGpuData& r = record(line);
+            const std::size_t runs = r.x_runs.size();
+            EXPECT_EQ(runs, out_of_order + 1);
+            // In pixel columns where the line goes back only beside the view, else as the
+            // polyline of the kept samples.
+            const auto lines = backend.draws_with(PipelineType::Line);
+            const auto columns = backend.draws_with(PipelineType::LineColumnsNarrow);
+            ASSERT_EQ(lines.size() + columns.size(), 1u) << out_of_order << zoomed;
+            const auto& drawn = lines.empty() ? columns[0] : lines[0];
+            EXPECT_NE(drawn.buffer, r.data_buffer.id) << out_of_order << zoomed;
+            const std::size_t width = static_cast<std::size_t>(axes.viewport.w) + 2;
+            // Four samples in each half pixel a run covers, and a join, a break and a sample on
+            // each side of the view for every run.
+            EXPECT_LE(drawn.count, 6 * (8 * width + 8 * runs)) << out_of_order << zoomed;
+        }
     }
 }
 

@@ -291,18 +291,21 @@ void ImGuiIntegration::new_frame() {
     feed_held_chars();
     ImGui::NewFrame();
     start_frame_chords();
-    if (glfw_backend_) {
-        // Clicks counted from when the presses came, not from when the frames showed them.
-        for (int b = 0; b < MouseButtonQueue::button_count; ++b) {
-            if (!io.MouseClicked[b] || buttons.clicks[b] == 0) continue;
-            const auto clicks = static_cast<ImU16>(buttons.clicks[b]);
-            io.MouseClickedCount[b] = clicks;
-            io.MouseClickedLastCount[b] = clicks;
-            io.MouseDoubleClicked[b] = clicks == 2;
-        }
-    }
+    if (glfw_backend_) set_click_counts(buttons);
     release_held_keys();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
+}
+
+// Clicks counted from when the presses came, not from when the frames showed them.
+void ImGuiIntegration::set_click_counts(const MouseButtonQueue::FrameButtons& buttons) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (int b = 0; b < MouseButtonQueue::button_count; ++b) {
+        if (!io.MouseClicked[b] || buttons.clicks[b] == 0) continue;
+        const auto clicks = static_cast<ImU16>(buttons.clicks[b]);
+        io.MouseClickedCount[b] = clicks;
+        io.MouseClickedLastCount[b] = clicks;
+        io.MouseDoubleClicked[b] = clicks == 2;
+    }
 }
 
 void ImGuiIntegration::on_mouse_button(int button, int action, float x, float y) {
@@ -379,7 +382,8 @@ void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
     io.DisplaySize = ImVec2(input.display_width, input.display_height);
     io.DeltaTime = input.delta_time > 0.0f ? input.delta_time : default_frame_time;
     io.MousePos = ImVec2(input.mouse_x, input.mouse_y);
-    for (int i = 0; i < 5; ++i) io.MouseDown[i] = input.mouse_down[i];
+    const MouseButtonQueue::FrameButtons buttons = mouse_buttons_.next_frame();
+    for (int i = 0; i < 5; ++i) io.MouseDown[i] = input.mouse_down[i] || buttons.down[i];
     io.MouseWheel = input.wheel;
     io.MouseWheelH = input.wheel_h;
     io.DisplayFramebufferScale = ImVec2(input.framebuffer_scale, input.framebuffer_scale);
@@ -388,6 +392,7 @@ void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
     feed_held_chars();
     ImGui::NewFrame();
     start_frame_chords();
+    set_click_counts(buttons);
     release_held_keys();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
 }
@@ -443,7 +448,17 @@ bool ImGuiIntegration::wants_capture_mouse_at(float x, float y) const {
 bool ImGuiIntegration::wants_capture_keyboard() const {
     if (!initialized_) return false;
     const ScopedContext scope(imgui_context_);
-    return ImGui::GetIO().WantCaptureKeyboard;
+    // io's flag was worked out when the last frame began; what that frame asked for is read
+    // by the next one only, and keys come between the two.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    bool wanted = g.IO.WantCaptureKeyboard;
+    // An item held when the last frame began and let go in it no longer holds the keyboard:
+    // a press on a panel's empty space holds the panel until the frame of its release, which
+    // still began with it held.
+    if (wanted && g.ActiveId == 0 && g.ActiveIdPreviousFrame != 0 &&
+        ImGui::GetTopMostPopupModal() == nullptr)
+        wanted = false;
+    return wanted || g.WantCaptureKeyboardNextFrame == 1 || g.WantTextInputNextFrame == 1;
 }
 
 void ImGuiIntegration::shutdown() {

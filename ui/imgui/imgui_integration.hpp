@@ -179,6 +179,8 @@ public:
 
     void update_layout(float width, float height, float dt);
     void new_frame();
+    // A frame from `input`; a button is also down while the window's own queued changes
+    // (see on_mouse_button) have it down, one change a frame as new_frame shows them.
     void new_frame_headless(const HeadlessFrameInput& input);
     // Dear ImGui 1.86 reads a key as held or not when a frame starts, so a key pressed and
     // released between two frames (a quick tap on a slow frame) would never be seen. The
@@ -215,6 +217,10 @@ public:
     void on_mouse_button(int button, int action, float x, float y);
     // Input recorded that no frame has shown yet: another frame should follow.
     bool has_pending_input() const { return mouse_buttons_.pending(); }
+    // A mark of the mouse input recorded so far, and whether frames have shown all the input
+    // recorded before that mark: keys typed right after a click wait until they have.
+    std::uint64_t mouse_input_mark() const { return mouse_buttons_.mark(); }
+    bool mouse_input_shown(std::uint64_t mark) const { return mouse_buttons_.shown(mark); }
     // Records the frame's draw data into the active window's command buffer, inside the
     // render pass that the window runtime opened.
     void render(VulkanBackend& backend);
@@ -225,6 +231,9 @@ public:
     // that takes the mouse drawn there in the last frame, or a pane's tab strip. The mouse
     // position and hover state of the last frame play no part.
     bool wants_capture_mouse_at(float x, float y) const;
+    // Whether a key pressed now is the interface's: ImGui wanted the keyboard when the last
+    // frame began, or something in that frame asked for it (a text field being typed into,
+    // or a cell opened for typing that has not yet taken the keyboard).
     bool wants_capture_keyboard() const;
 
     bool is_initialized() const { return initialized_; }
@@ -636,6 +645,8 @@ private:
     std::vector<Shortcut> frame_chords_;        // those the running frame shows
     void start_frame_chords();
     MouseButtonQueue mouse_buttons_;
+    // After NewFrame: a shown press counts as the click its own time made it.
+    static void set_click_counts(const MouseButtonQueue::FrameButtons& buttons);
     // draw_canvas leaves its frame to the pane frames window, which lies under the windows
     // opened over the canvas (imgui_split_view_splitters.cpp).
     bool canvas_frame_due_ = false;

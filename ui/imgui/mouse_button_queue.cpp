@@ -6,7 +6,7 @@ namespace quorvel {
 
 void MouseButtonQueue::record(int button, bool pressed, double time, float x, float y) {
     if (button < 0 || button >= button_count) return;
-    Change change{pressed, 0};
+    Change change{pressed, 0, ++recorded_};
     if (pressed) {
         Press& last = last_press_[button];
         const bool repeated = last.clicks > 0 && time - last.time >= 0.0 &&
@@ -39,6 +39,13 @@ bool MouseButtonQueue::pending() const {
     for (const auto& changes : changes_)
         if (!changes.empty()) return true;
     return false;
+}
+
+bool MouseButtonQueue::shown(std::uint64_t mark) const {
+    // Each button's changes are taken in the order they came.
+    for (const auto& changes : changes_)
+        if (!changes.empty() && changes.front().serial <= mark) return false;
+    return true;
 }
 
 }  // namespace quorvel

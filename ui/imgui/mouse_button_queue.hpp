@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 
 namespace quorvel {
@@ -39,11 +40,17 @@ public:
     FrameButtons next_frame();
     // Changes recorded that no frame has taken yet: another frame should follow.
     bool pending() const;
+    // A mark of what has been recorded so far (the count of changes), and whether frames
+    // have taken every change recorded before `mark` was read. Input that must come after
+    // a click (keys typed right after it) waits for its mark to be shown.
+    std::uint64_t mark() const { return recorded_; }
+    bool shown(std::uint64_t mark) const;
 
 private:
     struct Change {
         bool pressed = false;
         int clicks = 0;
+        std::uint64_t serial = 0;  // 1 for the first change recorded
     };
     struct Press {
         int clicks = 0;  // 0: none yet
@@ -55,6 +62,7 @@ private:
     std::array<std::deque<Change>, button_count> changes_;
     std::array<bool, button_count> down_{};
     std::array<Press, button_count> last_press_{};
+    std::uint64_t recorded_ = 0;
     double double_click_seconds_ = 0.30;
     float double_click_distance_ = 6.0f;
 };

@@ -92,6 +92,13 @@ private:
     Figure* figure_ = nullptr;  // the figure being drawn, this frame only
     std::array<char, 64> edit_buf_{};
     bool edit_focus_pending_ = false;  // a cell just opened: give it the keyboard once
+    // Typed into the open cell before its field took the keyboard, for the field to take.
+    std::vector<std::uint32_t> early_chars_;
+    bool early_enter_ = false;
+    bool field_active_ = false;  // the open cell's field had the keyboard at the last frame
+    // The left button was pressed since the last open cell closed: only such a click opens one.
+    bool fresh_click_ = true;
+    void close_cell();
     ImFont* font_body_ = nullptr;
     ImFont* font_heading_ = nullptr;
     ImFont* font_title_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,11 +15,13 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/line_series.hpp"
 #include "core/series_3d.hpp"
 #include "core/surface_series.hpp"
 #include "core/logger.hpp"
+#include "core/utf8.hpp"
 #include "data/number_text.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
@@ -168,6 +171,15 @@ void DataEditor::set_value(Series& series, int column, std::size_t row, double v
                  }});
 }
 
+void DataEditor::close_cell() {
+    editing_ = false;
+    early_chars_.clear();
+    early_enter_ = false;
+    field_active_ = false;
+    // A press in this frame (on another cell, say) stays one that may open a cell.
+    fresh_click_ = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+}
+
 bool DataEditor::value_cell(const Series& series, int series_index, std::size_t row, int column,
                             const char* cell_id, double& value, bool single_precision,
                             bool editable) {
@@ -181,11 +193,61 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             ImGui::SetKeyboardFocusHere();
             edit_focus_pending_ = false;
         }
-        const bool entered =
+        // The field takes the keyboard two frames after the click and reads typed text from
+        // the frame after that: text typed before is held until then and handed to it first,
+        // in typed order. An Enter typed before sets the value, with the text typed before it
+        // in place of what the cell opened with, as typing over its selected text does.
+        const bool reading = field_active_;
+        ImGuiIO& io = ImGui::GetIO();
+        if (reading && !early_chars_.empty()) {
+            // They replace the whole text the cell opened with, wherever the field's cursor is.
+            if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetID(id)))
+                state->SelectAll();
+            ImVector<ImWchar> typed;
+            for (const std::uint32_t c : early_chars_) typed.push_back(static_cast<ImWchar>(c));
+            for (const ImWchar c : io.InputQueueCharacters) typed.push_back(c);
+            io.InputQueueCharacters.swap(typed);
+            early_chars_.clear();
+        } else if (!reading) {
+            early_chars_.insert(early_chars_.end(), io.InputQueueCharacters.begin(),
+                                io.InputQueueCharacters.end());
+            io.InputQueueCharacters.resize(0);
+            early_enter_ = early_enter_ || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+        }
+        // The field is no taller than a row of text: the rows below stay where they are while
+        // it is open, so a click on one of them (which closes this cell) lands on the cell
+        // under the pointer, and the list's clipper keeps its even rows.
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
+        bool entered =
             ImGui::InputText(id, edit_buf_.data(), edit_buf_.size(),
                              ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+        ImGui::PopStyleVar();
+        field_active_ = ImGui::IsItemActive();
+        if (reading) {
+            entered = entered || early_enter_;
+            early_enter_ = false;
+        } else if (entered) {
+            // Enter taken in the frame the field took the keyboard.
+            if (!early_chars_.empty()) {
+                std::string typed;
+                for (const std::uint32_t c : early_chars_) utf8::append(typed, c);
+                const std::size_t length = std::min(typed.size(), edit_buf_.size() - 1);
+                std::memcpy(edit_buf_.data(), typed.data(), length);
+                edit_buf_[length] = '\0';
+            }
+            early_chars_.clear();
+            early_enter_ = false;
+        } else if (!field_active_ && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+                   !ImGui::IsItemHovered()) {
+            // A click elsewhere before the field took the keyboard: the cell closes as when
+            // its field loses the keyboard, and lets the keyboard go.
+            close_cell();
+            return false;
+        }
         if (entered) {
-            editing_ = false;
+            close_cell();
             // The whole text is the number, or nothing is set: "1,5" is not 1.
             const std::string_view text = trimmed(edit_buf_.data());
             std::size_t read = 0;
@@ -202,14 +264,21 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             refuse(series, "Not set: \"" + std::string(text) + "\" is not a number");
             return false;
         }
-        if (ImGui::IsItemDeactivated()) editing_ = false;  // focus lost: nothing is written
+        if (ImGui::IsItemDeactivated()) close_cell();  // focus lost: nothing is written
+        // Keys typed while the cell stays open are its own, also before its field has taken
+        // the keyboard (a frame or two after the click): no shortcut may act on them. Once
+        // it has closed (a click elsewhere), they are the shortcuts' again.
+        if (editing_) ImGui::CaptureKeyboardFromApp(true);
         return false;
     }
     // The cell shows the value as held, to the digits that tell it from its neighbours' kind
     // of value: the shortest text that reads back to it.
     const std::string text = format_shortest(value);
     ImGui::PushID(column);
-    if (ImGui::Selectable(text.c_str(), false)) {
+    // Only a click that began after the last cell closed opens one: nothing the closing
+    // frames leave behind (the Enter that closed it, a press already taken) opens it again.
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) fresh_click_ = true;
+    if (ImGui::Selectable(text.c_str(), false) && fresh_click_) {
         highlighted_series_ = &series;
         highlighted_index_ = row;
         if (!editable) {
@@ -217,7 +286,13 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             return false;
         }
         editing_ = true;
+        fresh_click_ = false;
         edit_focus_pending_ = true;
+        early_chars_.clear();
+        early_enter_ = false;
+        field_active_ = false;
+        // From this frame on, keys are the cell's (see above).
+        ImGui::CaptureKeyboardFromApp(true);
         refusal_.reset();
         edit_row_ = static_cast<int>(row);
         edit_col_ = column;

@@ -34,6 +34,7 @@ struct Best {
     float d = std::numeric_limits<float>::max();
     std::size_t i = 0;
     float sx = 0.0f, sy = 0.0f;
+    std::size_t read = 0;  // points whose distance was worked out
 
     // The plain scan keeps the first strictly nearer point, i.e. the lowest index among equals.
     bool beats(float d2, std::size_t i2) const {
@@ -47,6 +48,7 @@ struct Best {
 
 void scan(const Mapping& m, const double* x, const double* y, std::size_t from, std::size_t to,
           Best& best) {
+    best.read += to - from;
     for (std::size_t i = from; i < to; ++i) {
         const float sx = m.sx(x[i]);
         const float sy = m.sy(y[i]);
@@ -64,24 +66,27 @@ void scan(const Mapping& m, const double* x, const double* y, std::size_t from, 
 // Distance of the cursor to a screen interval along one axis; 0 inside it.
 float gap(float c, float lo, float hi) { return c < lo ? lo - c : c > hi ? c - hi : 0.0f; }
 
-void search_sorted(const Mapping& m, const NearestPointSearch::SeriesIndex& idx, Best& best) {
+// Searches one sorted run, whose blocks start at block `first_block`.
+void search_run(const Mapping& m, const NearestPointSearch::SeriesIndex& idx, const SortedRun& run,
+                std::size_t first_block, Best& best) {
     const double* x = idx.x;
-    const std::size_t n = idx.n;
-    const std::size_t blocks = idx.block_ymin.size();
+    const std::size_t begin = run.first;
+    const std::size_t end = run.end();
+    const std::size_t blocks = (run.count + block_size - 1) / block_size;
     const std::size_t k = static_cast<std::size_t>(
-        std::partition_point(x, x + n, [&](double v) { return m.sx(v) < m.cx; }) - x);
-    const std::size_t b0 = std::min(k / block_size, blocks - 1);
+        std::partition_point(x + begin, x + end, [&](double v) { return m.sx(v) < m.cx; }) - x);
+    const std::size_t b0 = std::min((k - begin) / block_size, blocks - 1);
 
     // Returns false once this block, and every block farther out, is too far in x alone.
     auto visit = [&](std::size_t b, bool going_right) {
-        const std::size_t first = b * block_size;
-        const std::size_t last = std::min(n, first + block_size) - 1;
+        const std::size_t first = begin + b * block_size;
+        const std::size_t last = std::min(end, first + block_size) - 1;
         const float dx = gap(m.cx, m.sx(x[first]), m.sx(x[last]));
         const float bound_x = Mapping::length(dx, 0.0f);
         if (going_right ? best.excludes(bound_x, first) : (best.found && bound_x > best.d))
             return false;
-        const double ymin = idx.block_ymin[b];
-        const double ymax = idx.block_ymax[b];
+        const double ymin = idx.block_ymin[first_block + b];
+        const double ymax = idx.block_ymax[first_block + b];
         if (!(ymin <= ymax)) return true;  // no finite-or-infinite y in the block
         const float dy = gap(m.cy, m.sy(ymax), m.sy(ymin));
         if (best.excludes(Mapping::length(dx, dy), first)) return true;
@@ -92,6 +97,13 @@ void search_sorted(const Mapping& m, const NearestPointSearch::SeriesIndex& idx,
         if (!visit(b, true)) break;
     for (std::size_t b = b0; b-- > 0;)
         if (!visit(b, false)) break;
+}
+
+// Searches every run in order: a run's blocks are bounded against the best point of the runs
+// before it, so that one whose x lies far from the cursor costs a binary search.
+void search_sorted(const Mapping& m, const NearestPointSearch::SeriesIndex& idx, Best& best) {
+    for (std::size_t r = 0; r < idx.runs.size(); ++r)
+        search_run(m, idx, idx.runs[r], idx.run_blocks[r], best);
 }
 
 }  // namespace
@@ -126,27 +138,30 @@ const NearestPointSearch::SeriesIndex* NearestPointSearch::index_for(
     idx.stamp = series.upload_stamp();
     idx.block_ymin.clear();
     idx.block_ymax.clear();
-    idx.sorted = n > 0;
-    for (std::size_t i = 0; i < n && idx.sorted; ++i)
-        idx.sorted = std::isfinite(x[i]) && (i == 0 || x[i] >= x[i - 1]);
-    if (!idx.sorted) return &idx;
-    const std::size_t blocks = (n + block_size - 1) / block_size;
-    idx.block_ymin.resize(blocks);
-    idx.block_ymax.resize(blocks);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        double lo = std::numeric_limits<double>::infinity();
-        double hi = -std::numeric_limits<double>::infinity();
-        const std::size_t end = std::min(n, (b + 1) * block_size);
-        bool any = false;
-        for (std::size_t i = b * block_size; i < end; ++i) {
-            const double v = y[i];
-            if (std::isnan(v)) continue;
-            any = true;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+    idx.run_blocks.clear();
+    // Runs shorter than a few blocks on average: the walk would cost about what a scan does.
+    if (!sorted_runs(x.data(), n, n / (4 * block_size) + 1, idx.runs)) {
+        idx.runs.clear();
+        idx.runs.shrink_to_fit();
+        return &idx;
+    }
+    for (const SortedRun& run : idx.runs) {
+        idx.run_blocks.push_back(idx.block_ymin.size());
+        for (std::size_t first = run.first; first < run.end(); first += block_size) {
+            double lo = std::numeric_limits<double>::infinity();
+            double hi = -std::numeric_limits<double>::infinity();
+            const std::size_t end = std::min(run.end(), first + block_size);
+            bool any = false;
+            for (std::size_t i = first; i < end; ++i) {
+                const double v = y[i];
+                if (std::isnan(v)) continue;
+                any = true;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            idx.block_ymin.push_back(any ? lo : 1.0);
+            idx.block_ymax.push_back(any ? hi : 0.0);
         }
-        idx.block_ymin[b] = any ? lo : 1.0;
-        idx.block_ymax[b] = any ? hi : 0.0;
     }
     return &idx;
 }
@@ -159,6 +174,7 @@ NearestPointResult NearestPointSearch::find(const CursorReadout& cursor,
 NearestPointResult NearestPointSearch::find(const CursorReadout& cursor, const Figure& figure,
                                             const KnownLimits& known) const {
     NearestPointResult result;
+    points_read_ = 0;
     if (!cursor.valid) return result;
     ++calls_;
     const float cx = static_cast<float>(cursor.screen_x);
@@ -185,10 +201,11 @@ NearestPointResult NearestPointSearch::find(const CursorReadout& cursor, const F
             if (n == 0) continue;
             Best best;
             const SeriesIndex* idx = monotone ? index_for(*s, *xs, *ys, n) : nullptr;
-            if (idx != nullptr && idx->sorted)
+            if (idx != nullptr && !idx->runs.empty())
                 search_sorted(m, *idx, best);
             else
                 scan(m, xs->data(), ys->data(), 0, n, best);
+            points_read_ += best.read;
             if (!best.found || !(best.d < result.distance)) continue;
             result.found = true;
             result.series = s;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/sorted_runs.hpp"
 #include "core/types.hpp"
 #include "ui/interaction/readout_text.hpp"
 
@@ -35,7 +36,8 @@ struct NearestPointResult {
 // under it. The result is the one a plain scan gives (the first of equally near points wins:
 // earlier axes, earlier series, lower index); for a series whose x values are sorted it is
 // found by a binary search and a walk over blocks of points bounded in y, so a hover over a
-// million-point flight log costs microseconds.
+// million-point flight log costs microseconds. A series whose x goes back now and then (a
+// value typed out of order) is searched so in each of its sorted runs.
 //
 // The per-series block index is trusted only while the series is clean and carries the upload
 // stamp it was built under (Series::mark_uploaded); a dirty series is scanned plainly.
@@ -54,6 +56,8 @@ public:
     void forget(const Series* series) const { index_.erase(series); }
     void clear() const { index_.clear(); }
     std::size_t indexed_series() const { return index_.size(); }
+    // The points whose distance to the cursor the last search worked out (tests).
+    std::size_t points_read() const { return points_read_; }
 
     // The local slope at point i by the forward, central or backward difference; false when
     // the x step is too small or the series has fewer than two points.
@@ -66,7 +70,10 @@ public:
         std::size_t n = 0;
         std::uint64_t stamp = 0;
         std::uint64_t last_used = 0;
-        bool sorted = false;  // x finite and non-decreasing over the n points
+        // The sorted runs of x (core/sorted_runs.hpp); empty when there are too many to gain
+        // from. Samples without a finite x, in no run, are never the nearest.
+        std::vector<SortedRun> runs;
+        std::vector<std::size_t> run_blocks;  // the first block of each run
         std::vector<double> block_ymin;  // NaN-free y range of each block; empty: min > max
         std::vector<double> block_ymax;
     };
@@ -77,6 +84,7 @@ private:
 
     mutable std::unordered_map<const Series*, SeriesIndex> index_;
     mutable std::uint64_t calls_ = 0;
+    mutable std::size_t points_read_ = 0;
 };
 
 }  // namespace quorvel

@@ -109,6 +109,80 @@ const char* action_name(int action) {
     return action == glfw_press ? "press" : action == glfw_release ? "release" : "repeat";
 }
 
+// A key event as the routing rules have it: ImGui first, then the shortcut manager and the
+// input handler, unless ImGui has the keyboard.
+void route_key(GLFWwindow* handle, int key, int scancode, int action, int mods) {
+    const Target t = find_target(handle);
+    if (t.ui == nullptr) return;
+    const ContextSwitch scope(*t.window);
+    if (scope.imgui()) {
+        if (t.ui->imgui) t.ui->imgui->on_key_event(key, action, mods);
+        const bool held = action == glfw_release && t.ui->imgui &&
+                          t.ui->imgui->defer_key_release(key);
+        if (action == glfw_press && t.ui->imgui) t.ui->imgui->cancel_held_release(key);
+        // Ctrl+Tab is the window's (the figure tabs): ImGui, which would switch the focus
+        // between its own windows on it, never sees Tab go down with Ctrl held.
+        const bool figure_tab_chord = key == key_tab && (mods & mod_ctrl) != 0 && action != glfw_release;
+        if (!held && !figure_tab_chord) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
+    }
+    t.manager->request_redraw("key");
+    QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
+    WindowUIContext& ui = *t.ui;
+    const bool imgui_keyboard = ui.imgui && ui.imgui->wants_capture_keyboard();
+    if (action == glfw_press && !imgui_keyboard) ui.input_handler.take_key_aim();
+    // Escape cancels a box zoom being dragged on the plot, unless the interface (the palette,
+    // a text field, a popup) has the keyboard and takes it first.
+    if (action == glfw_press && key == key_escape && ui.input_handler.box_zoom_held() &&
+        !ui.cmd_palette.is_open() && !imgui_keyboard) {
+        ui.input_handler.on_key(key, action, mods);
+        return;
+    }
+    // Undo, redo, Escape and Delete work while a text field has the keyboard.
+    const bool bypass = action == glfw_press &&
+                        ((mods & mod_ctrl) != 0 || key == key_delete || key == key_escape);
+    if (bypass && ui.shortcut_mgr.on_key(key, glfw_press, mods)) return;
+    if (imgui_keyboard) return;
+    if (ui.shortcut_mgr.on_key(key, action, mods)) return;
+    if (action == glfw_press && key == key_q && mods == 0 && ui.fig_manager != nullptr) {
+        ui.fig_manager->queue_close(ui.fig_manager->active_id);
+        return;
+    }
+    ui.input_handler.on_key(key, action, mods);
+}
+
+void route_char(GLFWwindow* handle, unsigned int codepoint) {
+    const Target t = find_target(handle);
+    if (t.ui == nullptr) return;
+    const ContextSwitch scope(*t.window);
+    if (scope.imgui() && !(t.ui->imgui && t.ui->imgui->defer_char(codepoint)))
+        ImGui_ImplGlfw_CharCallback(handle, codepoint);
+    t.manager->request_redraw("char");
+}
+
+void route_held(GLFWwindow* handle, const HeldKeyEvents::Event& event) {
+    if (event.character) {
+        route_char(handle, event.codepoint);
+    } else {
+        route_key(handle, event.key, event.scancode, event.action, event.mods);
+    }
+}
+
+// Keys and characters typed while a click waits for a frame to show it wait behind it (see
+// HeldKeyEvents); once one waits, those after it wait behind it. With no click waiting,
+// nothing is delayed. True when `event` waits.
+bool hold_behind_click(const Target& t, HeldKeyEvents::Event event) {
+    if (t.ui == nullptr) return false;
+    const ImGuiIntegration* imgui = t.ui->imgui.get();
+    if (imgui == nullptr || !imgui->is_initialized()) return false;
+    HeldKeyEvents& held = t.ui->held_keys;
+    if (held.empty() && !imgui->has_pending_input()) return false;
+    event.after = imgui->mouse_input_mark();
+    GLFWwindow* handle = t.window->glfw_window;
+    for (const HeldKeyEvents::Event& due : held.hold(event)) route_held(handle, due);
+    t.manager->request_redraw(event.character ? "char" : "key");
+    return true;
+}
+
 }  // namespace
 
 void WindowManager::glfw_cursor_pos_callback(GLFWwindow* handle, double x, double y) {
@@ -175,51 +249,30 @@ void WindowManager::glfw_scroll_callback(GLFWwindow* handle, double x_offset, do
 }
 
 void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode, int action, int mods) {
-    const Target t = find_target(handle);
-    if (t.ui == nullptr) return;
-    const ContextSwitch scope(*t.window);
-    if (scope.imgui()) {
-        if (t.ui->imgui) t.ui->imgui->on_key_event(key, action, mods);
-        const bool held = action == glfw_release && t.ui->imgui &&
-                          t.ui->imgui->defer_key_release(key);
-        if (action == glfw_press && t.ui->imgui) t.ui->imgui->cancel_held_release(key);
-        // Ctrl+Tab is the window's (the figure tabs): ImGui, which would switch the focus
-        // between its own windows on it, never sees Tab go down with Ctrl held.
-        const bool figure_tab_chord = key == key_tab && (mods & mod_ctrl) != 0 && action != glfw_release;
-        if (!held && !figure_tab_chord) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
-    }
-    t.manager->request_redraw("key");
-    QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
-    WindowUIContext& ui = *t.ui;
-    const bool imgui_keyboard = ui.imgui && ui.imgui->wants_capture_keyboard();
-    if (action == glfw_press && !imgui_keyboard) ui.input_handler.take_key_aim();
-    // Escape cancels a box zoom being dragged on the plot, unless the interface (the palette,
-    // a text field, a popup) has the keyboard and takes it first.
-    if (action == glfw_press && key == key_escape && ui.input_handler.box_zoom_held() &&
-        !ui.cmd_palette.is_open() && !imgui_keyboard) {
-        ui.input_handler.on_key(key, action, mods);
-        return;
-    }
-    // Undo, redo, Escape and Delete work while a text field has the keyboard.
-    const bool bypass = action == glfw_press &&
-                        ((mods & mod_ctrl) != 0 || key == key_delete || key == key_escape);
-    if (bypass && ui.shortcut_mgr.on_key(key, glfw_press, mods)) return;
-    if (imgui_keyboard) return;
-    if (ui.shortcut_mgr.on_key(key, action, mods)) return;
-    if (action == glfw_press && key == key_q && mods == 0 && ui.fig_manager != nullptr) {
-        ui.fig_manager->queue_close(ui.fig_manager->active_id);
-        return;
-    }
-    ui.input_handler.on_key(key, action, mods);
+    HeldKeyEvents::Event event;
+    event.key = key;
+    event.scancode = scancode;
+    event.action = action;
+    event.mods = mods;
+    if (!hold_behind_click(find_target(handle), event)) route_key(handle, key, scancode, action, mods);
 }
 
 void WindowManager::glfw_char_callback(GLFWwindow* handle, unsigned int codepoint) {
-    const Target t = find_target(handle);
-    if (t.ui == nullptr) return;
-    const ContextSwitch scope(*t.window);
-    if (scope.imgui() && !(t.ui->imgui && t.ui->imgui->defer_char(codepoint)))
-        ImGui_ImplGlfw_CharCallback(handle, codepoint);
-    t.manager->request_redraw("char");
+    HeldKeyEvents::Event event;
+    event.character = true;
+    event.codepoint = codepoint;
+    if (!hold_behind_click(find_target(handle), event)) route_char(handle, codepoint);
+}
+
+void WindowManager::route_held_keys(WindowContext& window) {
+    const Target t = find_target(window.glfw_window);
+    if (t.ui == nullptr || t.ui->held_keys.empty()) return;
+    const ImGuiIntegration* imgui = t.ui->imgui.get();
+    const std::vector<HeldKeyEvents::Event> ready =
+        t.ui->held_keys.take_shown([imgui](std::uint64_t mark) {
+            return imgui == nullptr || !imgui->is_initialized() || imgui->mouse_input_shown(mark);
+        });
+    for (const HeldKeyEvents::Event& event : ready) route_held(window.glfw_window, event);
 }
 
 void WindowManager::glfw_cursor_enter_callback(GLFWwindow* handle, int entered) {

@@ -209,6 +209,11 @@ public:
     static void glfw_key_callback(GLFWwindow* window, int key, int scancode, int action, int mods);
     static void glfw_char_callback(GLFWwindow* window, unsigned int codepoint);
     static void glfw_cursor_enter_callback(GLFWwindow* window, int entered);
+    // Keys and characters typed right after a click wait until the window's frames have
+    // shown it, so that they go where the click left the keyboard (a cell it opened, or the
+    // shortcuts when it opened nothing). Routes, in the order they came, those whose click
+    // the frames have now shown; call between frames, after each frame of `window`.
+    static void route_held_keys(WindowContext& window);
 
 private:
     // create_window at screen (x, y), opened fully inside the work area of the monitor it lands

@@ -27,6 +27,7 @@
 #include "ui/window/dock_system.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/gesture_recognizer.hpp"
+#include "ui/window/held_key_events.hpp"
 #include "ui/window/input_handler.hpp"
 #include "ui/window/svg_export_request.hpp"
 #include "ui/window/tab_drag_controller.hpp"
@@ -91,6 +92,9 @@ struct WindowUIContext {
     AnimationController anim_controller;
     GestureRecognizer gesture_recognizer;
     InputHandler input_handler;
+    // Keys typed right after a click, waiting for the frames that show it (see the window
+    // manager's route_held_keys).
+    HeldKeyEvents held_keys;
     // A framebuffer resize waiting for its swapchain recreation (after 50 ms of quiet).
     bool needs_resize = false;
     std::uint32_t new_width = 0;

@@ -18,10 +18,12 @@
 #include "app/session_runtime.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/line_series.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "tests/app/display_available.hpp"
 #include "ui/commands/log_capture.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/layout_manager.hpp"
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -263,6 +265,45 @@ TEST_F(Px4WindowInput, ZoomToFitFromTheCommandBarFitsThePlotLastWorkedIn) {
     input->tap(XK_a, 0);
     EXPECT_TRUE(steps_until([&] { return view_of(fields) == fitted.back(); })) << describe(view_of(fields));
     EXPECT_EQ(view_of(top), top_panned);
+}
+
+// The Data Editor on the first plot, a click on the y cell of its first line's point 1 and
+// a value typed at once, all read by the window before its next frame (as `xdotool click 1
+// type 42 key Return` gives them to a window drawing slow frames): the cell the click opens
+// takes the value, no digit reaches a shortcut (the figure shown stays), and Enter leaves
+// the cell closed.
+TEST_F(Px4WindowInput, AValueTypedAtOnceAfterTheClickOnADataEditorCellIsTheCells) {
+    ImGuiIntegration& ui = interface();
+    ui.inspector_section = 3;
+    ui.layout_manager().set_inspector_visible(true);
+    steps(4);
+    auto& line = dynamic_cast<LineSeries&>(*figure().axes.front()->series().front());
+    ASSERT_GE(line.y.size(), 2u);
+    // The topmost table of three columns the last frame drew: the first line's.
+    const ImGuiTable* table = nullptr;
+    ImGuiContext& g = imgui();
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
+        const ImGuiTable* t = g.Tables.TryGetMapData(i);
+        if (t == nullptr || t->ColumnsCount != 3 || t->LastFrameActive != g.FrameCount) continue;
+        if (table == nullptr || t->OuterRect.Min.y < table->OuterRect.Min.y) table = t;
+    }
+    ASSERT_NE(table, nullptr) << "no Data Editor table drawn";
+    const float row = g.FontSize + 2 * g.Style.CellPadding.y;
+    const float x = (table->Columns[2].MinX + table->Columns[2].MaxX) / 2;
+    const float y = table->OuterRect.Min.y + row * 2.5f + 1;
+    const std::string shown = figure_title();
+
+    move(x, y);
+    input->button(static_cast<int>(x), static_cast<int>(y), true);
+    input->button(static_cast<int>(x), static_cast<int>(y), false);
+    input->tap(XK_4, 0);
+    input->tap(XK_2, 0);
+    input->tap(XK_Return, 0);
+    EXPECT_TRUE(steps_until([&] { return line.y[1] == 42.0; }, 20)) << "y[1] is " << line.y[1];
+    steps(4);
+    EXPECT_FALSE(ui.data_editor.editing());
+    EXPECT_EQ(figure_title(), shown);
+    EXPECT_EQ(line.y[1], 42.0);
 }
 
 }  // namespace

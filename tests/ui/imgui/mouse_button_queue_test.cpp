@@ -2,6 +2,7 @@
 // from when the presses came, however far apart the frames that show them are.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,31 @@ TEST(MouseButtonQueue, ButtonsAreQueuedApartAndOthersIgnored) {
     frame = queue.next_frame();
     EXPECT_FALSE(frame.down[0]);
     EXPECT_FALSE(frame.down[1]);
+    EXPECT_FALSE(queue.pending());
+}
+
+// A mark is shown once the frames have taken every change recorded before it, of whichever
+// button; changes recorded after it never hold it back.
+TEST(MouseButtonQueue, AMarkIsShownOnceTheFramesTookEveryChangeBeforeIt) {
+    MouseButtonQueue queue;
+    const std::uint64_t nothing = queue.mark();
+    EXPECT_TRUE(queue.shown(nothing));
+    queue.record(0, true, 0.0, 0.0f, 0.0f);
+    queue.record(1, true, 0.0, 0.0f, 0.0f);
+    queue.record(0, false, 0.05, 0.0f, 0.0f);
+    const std::uint64_t click = queue.mark();
+    EXPECT_TRUE(queue.shown(nothing));
+    EXPECT_FALSE(queue.shown(click));
+    queue.next_frame();  // both presses
+    EXPECT_FALSE(queue.shown(click)) << "the left release is still to come";
+    queue.record(1, false, 0.3, 0.0f, 0.0f);
+    queue.record(0, true, 0.6, 0.0f, 0.0f);
+    const std::uint64_t later = queue.mark();
+    queue.next_frame();  // the left release and the right one
+    EXPECT_TRUE(queue.shown(click)) << "though later changes wait";
+    EXPECT_FALSE(queue.shown(later));
+    queue.next_frame();
+    EXPECT_TRUE(queue.shown(later));
     EXPECT_FALSE(queue.pending());
 }
 

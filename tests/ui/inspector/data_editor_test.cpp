@@ -243,6 +243,43 @@ TEST_F(DataEditorTest, LosingFocusWritesNothing) {
     EXPECT_FALSE(line.dirty);
 }
 
+// A click on another cell while one is open closes the open one, writing nothing, and opens
+// the one clicked at once, above the open cell or below it (with the program's roomy frame
+// padding): the value typed next is that cell's, and Enter sets it there.
+TEST_F(DataEditorTest, AClickOnAnotherCellWhileOneIsOpenOpensIt) {
+    h.make_current();
+    ImGui::GetStyle().FramePadding = ImVec2(12.0f, 10.0f);
+    struct Case {
+        int row, column;              // the cell open first
+        int other_row, other_column;  // the cell clicked while it is open
+    };
+    std::vector<float> long_x, long_y;
+    for (int i = 0; i < 12; ++i) {
+        long_x.push_back(static_cast<float>(i));
+        long_y.push_back(static_cast<float>(10 + i));
+    }
+    auto& line = figure.subplot(1, 1, 1).line(long_x, long_y);
+    std::vector<double> want_x = widened(long_x), want_y = widened(long_y);
+    const Case cases[] = {{2, 1, 0, 2}, {2, 2, 2, 1}, {3, 1, 4, 1}, {3, 1, 9, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "open (" << c.row << ", " << c.column << "), click ("
+                                        << c.other_row << ", " << c.other_column << ")");
+        const ImVec2 other = cell_centre("##data_table_2d", 0, c.other_row, c.other_column);
+        ASSERT_GE(other.x, 0.0f);
+        type_into_cell(c.row, c.column, "99");
+        click(other);
+        EXPECT_TRUE(editor.editing()) << "the cell clicked is open";
+        h.frames(2, [&] { draw(); });
+        h.type_text("7");
+        h.frame([&] { draw(); });
+        press_enter();
+        EXPECT_FALSE(editor.editing());
+        (c.other_column == 1 ? want_x : want_y)[static_cast<std::size_t>(c.other_row)] = 7.0;
+        EXPECT_EQ(line.x, want_x);
+        EXPECT_EQ(line.y, want_y);
+    }
+}
+
 TEST_F(DataEditorTest, RowsFollowTheShorterArrayWhileTheSelectorCountsX) {
     Axes& axes = figure.subplot(1, 1, 1);
     const std::vector<float> five{1, 2, 3, 4, 5};
@@ -506,6 +543,50 @@ TEST_F(DataEditorTest, ALiveSeriesTakesNoValueAndSaysWhy) {
     click(at);
     EXPECT_FALSE(editor.editing());
     EXPECT_TRUE(line.point_edits.empty());
+}
+
+// A value typed into an x cell that puts its point out of order, typed at once after the click
+// or a few frames later, on quick frames or slow ones (a long line drawn at 4 a second): the
+// field takes the keyboard two frames after the click, and what was typed before reaches it
+// all the same. Enter sets the value, closes the cell, and the cell stays closed. From the
+// click on the cell claims the keyboard, so that the window gives no key to a shortcut.
+TEST_F(DataEditorTest, KeysTypedBeforeTheFieldTakesTheKeyboardAreTheCellsAndEnterClosesIt) {
+    std::vector<double> x(1000), y(1000);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = y[i] = static_cast<double>(i);
+    auto& line = figure.subplot(1, 1, 1).line(x, y);
+    int row = 0;
+    for (const float dt : {1.0f / 60.0f, 0.25f}) {
+        for (const int frames_before_typing : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "dt " << dt << ", typed after "
+                                            << frames_before_typing << " frames");
+            ++row;
+            h.set_delta_time(1.0f / 60.0f);
+            const ImVec2 at = cell_centre("##data_table_2d", 0, row, 1);
+            ASSERT_GE(at.x, 0.0f);
+            h.set_delta_time(dt);
+            h.mouse_move(at.x, at.y);
+            h.frame([&] { draw(); });
+            h.mouse_down();
+            h.frame([&] { draw(); });
+            h.mouse_up();
+            h.frame([&] { draw(); });
+            ASSERT_TRUE(editor.editing());
+            EXPECT_EQ(GImGui->WantCaptureKeyboardNextFrame, 1) << "the keyboard is claimed at once";
+            h.frames(frames_before_typing, [&] { draw(); });
+            h.type_text("-5");
+            h.key_down(ImGuiKey_Enter);
+            h.frame([&] { draw(); });
+            h.key_up(ImGuiKey_Enter);
+            // Closed within two frames, and closed it stays.
+            h.frames(2, [&] { draw(); });
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_FALSE(editor.editing()) << "frame " << i;
+                h.frame([&] { draw(); });
+            }
+            EXPECT_EQ(line.x[static_cast<std::size_t>(row)], -5.0);
+            EXPECT_NE(GImGui->WantCaptureKeyboardNextFrame, 1) << "closed, it lets the keyboard go";
+        }
+    }
 }
 
 }  // namespace

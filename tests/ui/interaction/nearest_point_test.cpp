@@ -209,5 +209,56 @@ TEST(NearestPoint, EditsBetweenSearchesAreNeverMissed) {
     EXPECT_EQ(search.indexed_series(), 0u);
 }
 
+// A long line whose x goes back at a few points (values typed out of order) or has gaps is
+// searched run by run: what the plain scan finds, reading a few blocks instead of every point.
+TEST(NearestPoint, ALineWhoseXGoesBackIsSearchedByItsRuns) {
+    constexpr std::size_t n = 200'000;
+    std::mt19937 rng(95);
+    std::normal_distribution<float> noise(0.0f, 0.3f);
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> moved;  // points whose x goes back by 4
+        std::size_t gap_every = 0;       // a sample without x every this many
+    };
+    const Case cases[] = {
+        {"one value typed back", {120'000}},
+        {"a hundred typed back", {}},
+        {"gaps in x", {}, 20'000},
+    };
+    for (const Case& c : cases) {
+        Plot p;
+        std::vector<double> x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = 10.0 * static_cast<double>(i) / n;
+            y[i] = 5.0 + 3.0 * std::sin(x[i]) + noise(rng);
+            if (c.gap_every != 0 && i % c.gap_every == c.gap_every / 2) x[i] = std::nan("");
+        }
+        std::vector<std::size_t> moved = c.moved;
+        if (moved.empty() && c.gap_every == 0)
+            for (std::size_t k = 1; k <= 100; ++k) moved.push_back(100'000 + k * 990);
+        for (const std::size_t i : moved) x[i] -= 4.0;
+        LineSeries& line = p.ax.line(x, y);
+        line.mark_uploaded();
+        NearestPointSearch search;
+        std::uniform_real_distribution<double> cx(100.0, 700.0), cy(50.0, 450.0);
+        std::vector<CursorReadout> cursors;
+        // On each moved point itself, then anywhere.
+        for (const std::size_t i : moved) {
+            if (cursors.size() == 5) break;
+            cursors.push_back(at(100.0 + 60.0 * x[i], 450.0 - 40.0 * y[i]));
+        }
+        while (cursors.size() < 200) cursors.push_back(at(cx(rng), cy(rng)));
+        for (std::size_t q = 0; q < cursors.size(); ++q) {
+            const NearestPointResult want = oracle(cursors[q], p.fig);
+            const NearestPointResult got = search.find(cursors[q], p.fig);
+            ASSERT_TRUE(got.found) << c.name << " " << q;
+            ASSERT_EQ(got.point_index, want.point_index) << c.name << " " << q;
+            ASSERT_EQ(got.distance, want.distance) << c.name << " " << q;
+            if (q < moved.size() && q < 5) EXPECT_EQ(got.point_index, moved[q]) << c.name;
+            EXPECT_LT(search.points_read(), n / 20) << c.name << " " << q;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "ui/commands/log_capture.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
+#include "ui/inspector/data_editor.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/tab_drag_controller.hpp"
@@ -120,6 +122,14 @@ protected:
         during();
         ImGui::EndFrame();
         ImGui::SetCurrentContext(previous);
+    }
+    // Empty frames until they have shown every click the window's events queued, each
+    // followed by the keys that waited for it, as the runtime routes them between frames.
+    void show_queued_clicks() {
+        while (ui->imgui->has_pending_input()) {
+            headless_frame([] {});
+            WindowManager::route_held_keys(*main);
+        }
     }
     // Two interface frames of figure 1 that see the mouse at (x, y), then the data
     // interaction's update, as the window's update does once a frame.
@@ -374,6 +384,7 @@ TEST_F(WindowRoutingTest, EachEventSetsTheModifiersTheUserHolds) {
             read.chord = ui->imgui->chord_pressed({'A', GLFW_MOD_CONTROL});
             read.plain = ui->imgui->chord_pressed({'A', 0});
         });
+        WindowManager::route_held_keys(*main);
         return read;
     };
     auto send = [&](int k, int action, int mods) { WindowManager::glfw_key_callback(handle, k, 0, action, mods); };
@@ -389,6 +400,7 @@ TEST_F(WindowRoutingTest, EachEventSetsTheModifiersTheUserHolds) {
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
     WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
     EXPECT_EQ(next_frame(), (Read{false, false, false})) << "a click tells as much";
+    next_frame();  // the release's own frame
 
     key('A', GLFW_MOD_CONTROL);  // Ctrl went down in another window
     EXPECT_EQ(next_frame(), (Read{true, true, false}));
@@ -488,6 +500,7 @@ TEST_F(WindowRoutingTest, MenuCommandsActOnThePlotInHandKeysOnThePlotUnderThePoi
 
     move(490, 200);
     key('A');
+    show_queued_clicks();
     EXPECT_TRUE(fitted(right)) << "A fits the plot under the pointer";
 }
 
@@ -621,6 +634,7 @@ TEST_F(WindowRoutingTest, EscapeCancelsABoxZoomDraggedOnThePlot) {
     begin_box();
     ASSERT_TRUE(input.box_zoom_held());
     key(GLFW_KEY_ESCAPE);
+    show_queued_clicks();
     EXPECT_FALSE(input.box_zoom().active);
     EXPECT_EQ(input.drag_state(), 0);
     EXPECT_TRUE(ran.empty()) << "the binding did not run";
@@ -633,6 +647,7 @@ TEST_F(WindowRoutingTest, EscapeCancelsABoxZoomDraggedOnThePlot) {
     for (const bool palette : {true, false}) {
         ran.clear();
         begin_box();
+        show_queued_clicks();  // a frame comes before the interface takes the keyboard
         if (palette) ui->cmd_palette.open();
         else imgui_wants_keyboard(true);
         key(GLFW_KEY_ESCAPE);
@@ -647,6 +662,7 @@ TEST_F(WindowRoutingTest, EscapeCancelsABoxZoomDraggedOnThePlot) {
 
     ran.clear();
     key(GLFW_KEY_ESCAPE);
+    show_queued_clicks();
     EXPECT_EQ(ran, std::vector<std::string>{"app.cancel"});
 }
 
@@ -838,6 +854,217 @@ TEST_F(WindowRoutingTest, ClosingAFigureDropsItsStateInEveryWindow) {
     EXPECT_TRUE(ui->home_limits.empty());
     EXPECT_EQ(ui->imgui->current_figure, nullptr);
     EXPECT_EQ(other->ui_ctx->data_interaction->figure, nullptr);
+}
+
+// A key typed as a user types it: down, its character, up.
+void type(GLFWwindow* handle, int k, unsigned int c) {
+    WindowManager::glfw_key_callback(handle, k, 0, press, 0);
+    if (c != 0) WindowManager::glfw_char_callback(handle, c);
+    WindowManager::glfw_key_callback(handle, k, 0, release, 0);
+}
+
+// Frames of a window that shows a Data Editor on figure 1, drawn in an ImGui window of its
+// own, tall enough for the editor's table below its heading and series selector.
+class DataEditorFrames {
+public:
+    DataEditorFrames(ImGuiIntegration& imgui, Figure& figure) : imgui_(imgui), figure_(figure) {}
+
+    ui::DataEditor editor;
+
+    // One frame with the mouse at (x, y) and the left button down as `down` or the window's
+    // queued clicks have it. Returns the middle of the x cell of point 1, found by its
+    // table's columns; (-1, -1) until the table is drawn.
+    ImVec2 frame(float x, float y, bool down = false) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGuiIntegration::HeadlessFrameInput input;
+        input.display_width = 640;
+        input.display_height = 1000;
+        input.mouse_x = x;
+        input.mouse_y = y;
+        input.mouse_down[0] = down;
+        imgui_.new_frame_headless(input);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(600, 980));
+        ImGui::Begin("data");
+        editor.draw(figure_);
+        ImVec2 cell{-1.0f, -1.0f};
+        for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+            const ImGuiTable* t = GImGui->Tables.TryGetMapData(i);
+            if (t == nullptr || t->ColumnsCount != 3 || t->OuterWindow == nullptr ||
+                std::strncmp(t->OuterWindow->Name, "data", 4) != 0 ||
+                t->LastFrameActive != ImGui::GetFrameCount())
+                continue;
+            const float row = ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().CellPadding.y;
+            cell = ImVec2((t->Columns[1].MinX + t->Columns[1].MaxX) / 2,
+                          t->OuterRect.Min.y + row * 2.5f + 1);
+        }
+        ImGui::End();
+        ImGui::EndFrame();
+        ImGui::SetCurrentContext(previous);
+        return cell;
+    }
+
+private:
+    ImGuiIntegration& imgui_;
+    Figure& figure_;
+};
+
+// A value typed into a Data Editor cell right after the click that opens it, before the cell's
+// field has taken the keyboard (a frame or two), as a quick typist or a slow frame gives it:
+// the digits are the cell's, never a shortcut's (a 2 would switch to figure 2), and Enter sets
+// the value and closes the cell for good.
+TEST_F(WindowRoutingTest, KeysTypedIntoAnOpenDataEditorCellAreTheCells) {
+    ui->cmd_registry.register_command("figure.tab_2", "figure.tab_2",
+                                      [this] { ran.emplace_back("figure.tab_2"); }, "", "Test", 0);
+    Figure& figure = *app->registry().get(1);
+    LineSeries& line = *dynamic_cast<LineSeries*>(figure.subplot(1, 1, 1).series()[0].get());
+    DataEditorFrames data(*ui->imgui, figure);
+    ImVec2 cell;
+    for (int i = 0; i < 3; ++i) cell = data.frame(-1, -1);
+    ASSERT_GE(cell.x, 0.0f);
+    data.frame(cell.x, cell.y);
+    data.frame(cell.x, cell.y, true);
+    data.frame(cell.x, cell.y);
+    ASSERT_TRUE(data.editor.editing()) << cell.x << ", " << cell.y;
+    // "2" at once, another "2" after one more frame, Enter after the next.
+    type(handle, '2', '2');
+    data.frame(cell.x, cell.y);
+    type(handle, '2', '2');
+    data.frame(cell.x, cell.y);
+    type(handle, GLFW_KEY_ENTER, 0);
+    for (int i = 0; i < 4; ++i) data.frame(cell.x, cell.y);
+    EXPECT_TRUE(ran.empty()) << ran.front();
+    EXPECT_EQ(line.x[1], 22.0);
+    EXPECT_FALSE(data.editor.editing());
+    // A digit now, with the cell closed, is the shortcut's again.
+    type(handle, '2', '2');
+    EXPECT_EQ(ran, std::vector<std::string>{"figure.tab_2"});
+}
+
+// A click on a Data Editor cell and a value typed at once, all before the next frame (as
+// `xdotool click 1 type 42 key Return` sends them to a window drawing slow frames): the keys
+// wait for the frames that show the press and the release, so the cell the click opens takes
+// them in the order typed. The value is set, no shortcut acts on a digit (a 4 would switch to
+// figure 4), and the cell Enter closed stays closed.
+TEST_F(WindowRoutingTest, KeysTypedBeforeAFrameShowsTheClickThatOpensACellAreTheCells) {
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        const std::string id = std::string("figure.tab_") + digit;
+        ui->cmd_registry.register_command(id, id, [this, id] { ran.push_back(id); }, "", "Test", 0);
+    }
+    Figure& figure = *app->registry().get(1);
+    LineSeries& line = *dynamic_cast<LineSeries*>(figure.subplot(1, 1, 1).series()[0].get());
+    DataEditorFrames data(*ui->imgui, figure);
+    ImVec2 cell;
+    for (int i = 0; i < 3; ++i) cell = data.frame(-1, -1);
+    ASSERT_GE(cell.x, 0.0f);
+    WindowManager::glfw_cursor_pos_callback(handle, cell.x, cell.y);
+    data.frame(cell.x, cell.y);
+
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    type(handle, '4', '4');
+    type(handle, '2', '2');
+    type(handle, GLFW_KEY_ENTER, 0);
+    // Open or not at each frame, with the keys that waited routed after it, as the runtime
+    // routes them between frames.
+    std::string open;
+    for (int i = 0; i < 10; ++i) {
+        data.frame(cell.x, cell.y);
+        WindowManager::route_held_keys(*main);
+        open += data.editor.editing() ? 'o' : '-';
+    }
+    EXPECT_TRUE(ran.empty()) << ran.front();
+    EXPECT_EQ(line.x[1], 42.0);
+    const std::size_t opened = open.find('o');
+    ASSERT_NE(opened, std::string::npos) << "the click opened no cell";
+    EXPECT_EQ(open.find('-', opened), open.find_last_not_of('-') + 1) << open;
+    EXPECT_LE(open.find_last_not_of('-'), 5u) << "closed late: " << open;
+
+    // With no click waiting for a frame, a digit is the shortcut's at once.
+    type(handle, '2', '2');
+    EXPECT_EQ(ran, std::vector<std::string>{"figure.tab_2"});
+
+    // The cell opened again, then a click beside the editor or on its window's empty space,
+    // which closes it, and a digit typed at once: the digit is the shortcut's, as it would be
+    // had a frame come between, not the closing cell's nor the window's the click held.
+    for (const ImVec2 at : {ImVec2(620, 500), ImVec2(300, 960)}) {
+        SCOPED_TRACE(testing::Message() << "a click at (" << at.x << ", " << at.y << ")");
+        ran.clear();
+        WindowManager::glfw_cursor_pos_callback(handle, cell.x, cell.y);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+        for (int i = 0; i < 4; ++i) data.frame(cell.x, cell.y);
+        ASSERT_TRUE(data.editor.editing());
+        WindowManager::glfw_cursor_pos_callback(handle, at.x, at.y);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+        type(handle, '3', '3');
+        for (int i = 0; i < 4; ++i) {
+            data.frame(at.x, at.y);
+            WindowManager::route_held_keys(*main);
+        }
+        EXPECT_FALSE(data.editor.editing());
+        EXPECT_EQ(ran, std::vector<std::string>{"figure.tab_3"});
+        EXPECT_EQ(line.x[1], 42.0);
+    }
+}
+
+// A click on the plot (which opens nothing) and keys typed at once, before the next frame:
+// they wait for the frames that show the click, then go where they would have gone. Each
+// binding runs once, in the order typed, with the modifiers its own key came with.
+TEST_F(WindowRoutingTest, KeysTypedRightAfterAClickOnThePlotRunTheirBindingsOnce) {
+    ui->cmd_registry.register_command("figure.tab_2", "figure.tab_2",
+                                      [this] { ran.emplace_back("figure.tab_2"); }, "", "Test", 0);
+    const auto send = [&](int k, int action, int mods) {
+        WindowManager::glfw_key_callback(handle, k, 0, action, mods);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> typed;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"a digit", [&] { type(handle, '2', '2'); }, {"figure.tab_2"}},
+        {"Ctrl+Z, held as users hold it",
+         [&] {
+             send(GLFW_KEY_LEFT_CONTROL, press, GLFW_MOD_CONTROL);
+             send('Z', press, GLFW_MOD_CONTROL);
+             send('Z', release, GLFW_MOD_CONTROL);
+             send(GLFW_KEY_LEFT_CONTROL, release, 0);
+         },
+         {"edit.undo"}},
+        {"a Ctrl tapped before a digit",
+         [&] {
+             send(GLFW_KEY_LEFT_CONTROL, press, GLFW_MOD_CONTROL);
+             send(GLFW_KEY_LEFT_CONTROL, release, 0);
+             type(handle, '2', '2');
+         },
+         {"figure.tab_2"}},
+        {"a digit, then Delete",
+         [&] {
+             type(handle, '2', '2');
+             key(GLFW_KEY_DELETE);
+         },
+         {"figure.tab_2", "series.delete"}},
+    };
+    frame_at(0, 0);
+    const Rect canvas = ui->imgui->layout_manager().canvas_rect();
+    const float x = canvas.x + canvas.w / 2, y = canvas.y + canvas.h / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ran.clear();
+        WindowManager::glfw_cursor_pos_callback(handle, x, y);
+        frame_at(x, y);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+        c.typed();
+        EXPECT_TRUE(ran.empty()) << "ran before a frame showed the click";
+        for (int i = 0; i < 4; ++i) {
+            frame_at(x, y);
+            WindowManager::route_held_keys(*main);
+        }
+        EXPECT_EQ(ran, c.runs);
+    }
 }
 
 }  // namespace
