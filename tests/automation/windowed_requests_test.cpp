@@ -17,10 +17,13 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
@@ -33,6 +36,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "data/tsv_export.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "theme/theme_manager.hpp"
@@ -42,6 +46,7 @@
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
+#include "ui/window/x_clipboard_paster.hpp"
 
 namespace {
 
@@ -586,6 +591,58 @@ TEST_F(WindowedRequests, ResizeIsAnsweredOnceTheWindowHasTheNewSize) {
         EXPECT_EQ(main_->swapchain.extent.width, static_cast<std::uint32_t>(size.width));
         EXPECT_EQ(main_->swapchain.extent.height, static_cast<std::uint32_t>(size.height));
     }
+}
+
+// Copy Data of a line whose text is larger than one request to the X server carries puts the
+// whole text on the clipboard, answered once it is there: another X client pastes it whole,
+// and so does the program's own paste (GLFW's, behind its text fields). A copy that the
+// clipboard refuses fails the reply with how large the text is and why, and the status bar
+// says the same in the error colour.
+TEST_F(WindowedRequests, CopyDataPutsTheWholeTextOnTheClipboardOrSaysWhyNot) {
+    Figure& figure = app_->figure(FigureConfig{1600, 1000});
+    const std::size_t points = 1100000;
+    std::vector<double> x(points), y(points, -0.125);
+    for (std::size_t i = 0; i < points; ++i) x[i] = 100000.5 + static_cast<double>(i);
+    const Series& line = figure.subplot(1, 1, 1).line(x, y).label("voltage");
+    const std::string tsv = series_to_tsv({&line});
+    ASSERT_EQ(tsv.size(), 17800020u);  // beyond the 16777212 bytes of Xvfb's largest request
+    start();
+
+    idle();
+    EXPECT_EQ(result("execute_command", {{"command_id", "data.copy_to_clipboard"}}),
+              (Json{{"executed", "data.copy_to_clipboard"}}));
+    EXPECT_EQ(status_note(), "Copied 1 series to the clipboard: 17.8 MB of TSV");
+    EXPECT_FALSE(status_note_error());
+    testing::XPaster paster;
+    ASSERT_TRUE(paster.connected());
+    const testing::Paste pasted = paster.paste("UTF8_STRING", 60s);
+    ASSERT_TRUE(pasted.complete) << pasted.failure;
+    EXPECT_TRUE(pasted.incremental) << "more than a request carries, yet sent at once";
+    EXPECT_EQ(pasted.text.size(), tsv.size());
+    EXPECT_TRUE(pasted.text == tsv) << "another client pasted other text";
+    const char* own = glfwGetClipboardString(nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(std::string_view(own).size(), tsv.size());
+    EXPECT_TRUE(own == tsv) << "the program's own paste got other text";
+
+    app_->window_manager()->set_clipboard_writer([](std::string) {
+        return std::string("the display takes at most 16777184 bytes at once");
+    });
+    const std::string why = "Copy Data failed: 17.8 MB of TSV (17800020 bytes) not copied: the "
+                            "display takes at most 16777184 bytes at once";
+    idle();
+    const Json reply = call("execute_command", {{"command_id", "data.copy_to_clipboard"}});
+    EXPECT_EQ(reply.value("ok", true), false) << reply;
+    EXPECT_EQ(reply.value("error", ""), "Command failed: data.copy_to_clipboard: " + why);
+    EXPECT_EQ(status_note(), why);
+    EXPECT_TRUE(status_note_error());
+    EXPECT_EQ(log_.count("clipboard: " + why), 1u);
+    // As the window shows it.
+    const std::string window = dir_.path() + "/window.png";
+    result("capture_window", {{"path", window}});
+    const fs::path here = fs::current_path();
+    fs::create_directories(here / "ui-png");
+    fs::copy_file(window, here / "ui-png/copy-data-failed.png", fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui/window/window_placement.hpp"
 #include "ui/window/window_ui_context.hpp"
 #include "ui/window/window_ui_setup.hpp"
+#include "ui/window/x_clipboard_owner.hpp"
 
 namespace quorvel {
 namespace {
@@ -32,7 +33,19 @@ WindowManager* manager_of(GLFWwindow* window) {
 
 }  // namespace
 
+WindowManager::WindowManager() = default;
 WindowManager::~WindowManager() { shutdown(); }
+
+std::string WindowManager::put_on_clipboard(std::string text) {
+    if (clipboard_writer_) return clipboard_writer_(std::move(text));
+    if (!x_clipboard_ || !x_clipboard_->usable()) {
+        x_clipboard_.reset();
+        std::string why;
+        x_clipboard_ = XClipboardOwner::connect(nullptr, why);
+        if (!x_clipboard_) return "no clipboard: " + why;
+    }
+    return x_clipboard_->offer(std::move(text));
+}
 
 void WindowManager::init(VulkanBackend* backend, FigureRegistry* registry, Renderer* renderer) {
     backend_ = backend;
