@@ -52,6 +52,7 @@ void CommandRegistry::unregister_command(const std::string& id) {
 
 std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
     CommandCallback body;
+    std::string label;
     {
         std::lock_guard lock(mutex_);
         auto it = commands_.find(id);
@@ -60,11 +61,27 @@ std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
             return std::nullopt;
         }
         body = it->second->callback;
+        label = it->second->label;
     }
     QUORVEL_LOG_TRACE("command", "Executing command '{}'", id);
     CommandResult result = body();
     record_execution(id);
+    if (!result.ok()) {
+        FailureListener told;
+        {
+            std::lock_guard lock(mutex_);
+            told = on_failure_;
+        }
+        if (told) told(label, result.error);
+    }
     return result;
+}
+
+void CommandRegistry::set_failure_listener(FailureListener listener) {
+    FailureListener replaced;  // destroyed after unlocking: its captures may call back
+    std::lock_guard lock(mutex_);
+    replaced = std::move(on_failure_);
+    on_failure_ = std::move(listener);
 }
 
 void CommandRegistry::record_execution(const std::string& id) {

@@ -62,6 +62,12 @@ public:
     bool execute(const std::string& id) { return run(id).has_value(); }
     // The same, with what the body reported; empty when nothing was run.
     std::optional<CommandResult> run(const std::string& id);
+
+    // Told, with the command's label, of each body that reports a failure, after it ran.
+    // The menus, the palette and the keys run commands without looking at the result: the
+    // window shows it through this. Called on the thread that ran the command.
+    using FailureListener = std::function<void(const std::string& label, const std::string& error)>;
+    void set_failure_listener(FailureListener listener);
     void record_execution(const std::string& id);
 
     const Command* find(const std::string& id) const;
@@ -88,6 +94,7 @@ private:
     Records commands_;
     Records retired_;  // unregistered records, kept so that old pointers stay readable
     std::vector<std::string> recent_;  // most recent first, no id twice
+    FailureListener on_failure_;
 };
 
 }  // namespace quorvel

@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/io_test_support.hpp"
-#include "standard_window.hpp"
+#include "interface_window.hpp"
 #include "ui/commands/command_registry.hpp"
 #include "ui/commands/log_capture.hpp"
 
@@ -48,8 +49,42 @@ TEST(CommandFailures, CommandsOnTheCurrentFigureSayWhenThereIsNone) {
     EXPECT_EQ(outcome(w, "view.toggle_grid"), "ran");
     EXPECT_EQ(outcome(w, "file.export_svg"), "ran");
     EXPECT_EQ(outcome(w, "view.toggle_3d"), "No 3D axes");
-    // Undo and the like have nothing that can fail.
-    EXPECT_EQ(outcome(w, "edit.undo"), "ran");
+}
+
+// What a command could not do is a failure, never a done, and the status bar says it however
+// the command was run: the menus, the palette and the keys look at no result. A body's own
+// note stays as it said it; any other failure is shown with the command's name.
+TEST(CommandFailures, RefusalsFailAndEveryFailureIsInTheStatusBar) {
+    const struct {
+        const char* command;
+        const char* reason;
+        const char* note;  // null: the reason itself, as a passing note
+    } cases[] = {
+        {"series.copy", "Nothing copied: no series is selected", nullptr},
+        {"series.cut", "Nothing cut: no series is selected", nullptr},
+        {"series.paste", "Nothing to paste: copy or cut a series first", nullptr},
+        {"edit.undo", "Nothing to undo", nullptr},
+        {"edit.redo", "Nothing to redo", nullptr},
+        {"view.close_split", "Nothing closed: the canvas has no split pane", nullptr},
+        {"view.toggle_3d", "No 3D axes", "Toggle 2D/3D View: No 3D axes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        test::InterfaceWindow w;
+        ASSERT_TRUE(w.initialised);
+        w.add_figure().subplot(1, 1, 1).line(std::vector<float>{0, 1}, std::vector<float>{2, 3});
+        w.open();
+        EXPECT_EQ(outcome(w, c.command), c.reason);
+        EXPECT_EQ(w.note(), c.note != nullptr ? c.note : c.reason);
+        EXPECT_EQ(w.note_is_error(), c.note != nullptr);
+    }
+
+    // A command that did its work leaves the status bar alone.
+    test::InterfaceWindow w;
+    w.add_figure().subplot(1, 1, 1);
+    w.open();
+    EXPECT_EQ(outcome(w, "view.toggle_grid"), "ran");
+    EXPECT_EQ(w.note(), "");
 }
 
 TEST(CommandFailures, WorkspaceFilesThatCannotBeWrittenOrReadAreReported) {
