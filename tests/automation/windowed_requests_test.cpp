@@ -645,5 +645,40 @@ TEST_F(WindowedRequests, CopyDataPutsTheWholeTextOnTheClipboardOrSaysWhyNot) {
     fs::copy_file(window, here / "ui-png/copy-data-failed.png", fs::copy_options::overwrite_existing);
 }
 
+// Copied data outlives the program: at its end the program hands the clipboard's text to the
+// display's clipboard manager, which keeps it pasteable once the program is gone.
+TEST_F(WindowedRequests, CopyDataStaysPasteableAfterTheProgramEnds) {
+    Figure& figure = app_->figure(FigureConfig{1600, 1000});
+    const Series& line = figure.subplot(1, 1, 1)
+                             .line(std::vector<double>{1, 2, 3}, std::vector<double>{3.5, -4, 0.25})
+                             .label("voltage");
+    const std::string tsv = series_to_tsv({&line});
+    start();
+    idle();
+    EXPECT_EQ(result("execute_command", {{"command_id", "data.copy_to_clipboard"}}),
+              (Json{{"executed", "data.copy_to_clipboard"}}));
+
+    auto manager = std::make_unique<testing::XPaster>();
+    ASSERT_TRUE(manager->own("CLIPBOARD_MANAGER"));
+    std::future<testing::Paste> kept = std::async(std::launch::async, [&manager] {
+        testing::Paste paste;
+        const auto asked = manager->next_request(60s);
+        if (!asked) {
+            paste.failure = "the clipboard manager was not asked to keep the text";
+            return paste;
+        }
+        paste = manager->paste("UTF8_STRING", 60s);
+        manager->answer(*asked, true);
+        return paste;
+    });
+    app_->shutdown_runtime();
+    const testing::Paste paste = kept.get();
+    ASSERT_TRUE(paste.complete) << paste.failure;
+    EXPECT_EQ(paste.text, tsv);
+    EXPECT_EQ(log_.count("clipboard: The clipboard manager took the clipboard's text (" +
+                         std::to_string(tsv.size()) + " bytes): it stays pasteable"),
+              1u);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -256,6 +256,17 @@ void WindowManager::process_pending_closes() {
 }
 
 void WindowManager::shutdown() {
+    close_all_windows();
+    // Once the windows are gone, so that the program looks closed during the wait: the text
+    // the program holds on the clipboard goes to the display's clipboard manager, if any, to
+    // stay pasteable after the program ends.
+    if (x_clipboard_) {
+        x_clipboard_->hand_over();
+        x_clipboard_.reset();
+    }
+}
+
+void WindowManager::close_all_windows() {
     if (backend_ == nullptr) return;
     backend_->wait_idle();
     if (pooled_preview_) windows_.push_back(std::move(pooled_preview_));

@@ -100,7 +100,9 @@ public:
     // Destroys the windows closed since the last call: by their close button, by request, or
     // because another X client destroyed them (those are closed as their close button would).
     void process_pending_closes();
-    // Destroys every window (the figures stay registered); a second call does nothing.
+    // Destroys every window (the figures stay registered), then hands the text the program
+    // holds on the display's clipboard to its clipboard manager (a couple of seconds at
+    // most); a second call does nothing.
     void shutdown();
 
     // Tells everyone who may hold the figure ("figure closed", then the figure's own axes and
@@ -198,8 +200,8 @@ public:
     // The one clipboard of every window, so series copied in one window paste in another.
     SeriesClipboard& series_clipboard() { return series_clipboard_; }
     // Puts text on the display's clipboard, whole whatever its size (the program serves it
-    // until another client takes the clipboard or the run ends). Empty on success, else why
-    // not.
+    // until another client takes the clipboard, or the run ends and a clipboard manager
+    // keeps it). Empty on success, else why not.
     std::string put_on_clipboard(std::string text);
     // Takes the place of the display's clipboard (tests); an empty writer gives it back.
     void set_clipboard_writer(ClipboardWriter writer) { clipboard_writer_ = std::move(writer); }
@@ -235,6 +237,7 @@ private:
     static void install_routing_callbacks(GLFWwindow* window);
     // Framebuffer size, close and mouse button: the ghost window takes no other input.
     static void install_preview_callbacks(GLFWwindow* window);
+    void close_all_windows();
     // Shuts the window's interface down with the window active in the backend, then drops it.
     void tear_down_ui(WindowContext& window);
     // Releases the window's Vulkan objects and its OS window.

@@ -49,6 +49,13 @@ bool plain_ascii(const std::string& text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The most target and property pairs one MULTIPLE request is read for.
+constexpr std::uint32_t most_multiple_pairs = 512;
+
+std::string bytes_of(std::size_t size) {
+    return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
 }  // namespace
 
 // Set before the thread starts: options to atoms. Shared with offer under `mutex`: pending to
@@ -61,7 +68,8 @@ struct XClipboardOwner::State {
     std::size_t request_limit = 0;
     std::size_t piece = 0;
     struct {
-        xcb_atom_t clipboard, targets, timestamp, utf8_string, incr, stamp_property;
+        xcb_atom_t clipboard, targets, timestamp, utf8_string, incr, stamp_property, multiple,
+            clipboard_manager, save_targets, save_property;
     } atoms{};
 
     std::mutex mutex;
@@ -76,6 +84,12 @@ struct XClipboardOwner::State {
     std::uint64_t answered_id = 0;
     std::string answer;
     std::uint64_t given_up_id = 0;  // an offer whose caller stopped waiting: not to be owned
+    std::size_t owned_bytes = 0;    // the size of the text last taken on
+    // hand_over's requests, each with the time its caller stops waiting, and their answers.
+    std::uint64_t handovers_asked = 0;
+    Clock::time_point handover_deadline;
+    std::uint64_t handover_answered_id = 0;
+    XClipboardOwner::Handover handover_result = XClipboardOwner::Handover::NotOurs;
     bool stop = false;
 
     std::atomic<bool> lost{false};
@@ -96,6 +110,14 @@ struct XClipboardOwner::State {
         Clock::time_point deadline;
     };
     std::vector<Transfer> transfers;
+    // A hand-over under way: the clipboard manager's window is watched for going away.
+    struct HandoverRun {
+        std::uint64_t id;
+        xcb_window_t manager;
+        Clock::time_point deadline;
+    };
+    std::optional<HandoverRun> handing;
+    std::uint64_t handovers_started = 0;
     std::thread thread;
 
     void run();
@@ -103,10 +125,16 @@ struct XClipboardOwner::State {
     void handle(const xcb_generic_event_t& event);
     void acquire(xcb_timestamp_t time);
     void serve(const xcb_selection_request_event_t& request);
+    bool convert(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target);
+    bool convert_multiple(xcb_window_t requestor, xcb_atom_t property);
     bool start_text(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type);
     void next_piece(Transfer& transfer);
     void drop_transfers_of(xcb_window_t window, const char* why);
     void let_go_of(xcb_window_t window);
+    void watch(xcb_window_t window);
+    void take_handover();
+    void handover_answered(std::uint64_t id, XClipboardOwner::Handover outcome);
+    void end_handover(XClipboardOwner::Handover outcome);
     void expire(Clock::time_point now);
     std::optional<int> poll_timeout(Clock::time_point now) const;
 };
@@ -150,9 +178,16 @@ std::unique_ptr<XClipboardOwner> XClipboardOwner::connect(const char* display, s
         why = "the X server refused a window for the clipboard";
         return nullptr;
     }
-    state->atoms = {intern(connection, "CLIPBOARD"),   intern(connection, "TARGETS"),
-                    intern(connection, "TIMESTAMP"),   intern(connection, "UTF8_STRING"),
-                    intern(connection, "INCR"),        intern(connection, "QUORVEL_CLIPBOARD_TIME")};
+    state->atoms = {intern(connection, "CLIPBOARD"),
+                    intern(connection, "TARGETS"),
+                    intern(connection, "TIMESTAMP"),
+                    intern(connection, "UTF8_STRING"),
+                    intern(connection, "INCR"),
+                    intern(connection, "QUORVEL_CLIPBOARD_TIME"),
+                    intern(connection, "MULTIPLE"),
+                    intern(connection, "CLIPBOARD_MANAGER"),
+                    intern(connection, "SAVE_TARGETS"),
+                    intern(connection, "QUORVEL_CLIPBOARD_SAVE")};
     // The largest request the server takes (with BIG-REQUESTS where it has it); a longer one
     // would close the connection.
     const std::size_t limit_bytes =
@@ -209,6 +244,60 @@ std::string XClipboardOwner::offer(std::string text) {
            std::to_string(s.options.answer_timeout.count()) + " ms";
 }
 
+XClipboardOwner::Handover XClipboardOwner::hand_over() {
+    State& s = *state_;
+    Handover outcome = Handover::ConnectionLost;
+    std::size_t bytes = 0;
+    {
+        std::unique_lock lock(s.mutex);
+        if (!s.lost) {
+            const std::uint64_t id = ++s.handovers_asked;
+            // The thread ends the hand-over by this time too; whichever sees it first says so.
+            s.handover_deadline = Clock::now() + s.options.handover_timeout;
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(s.wake_fd, &one, sizeof one);
+            s.answered.wait_until(lock, s.handover_deadline,
+                                  [&] { return s.handover_answered_id == id || s.lost; });
+            if (s.handover_answered_id == id) {
+                outcome = s.handover_result;
+            } else if (!s.lost) {
+                outcome = Handover::TimedOut;
+                s.handover_answered_id = id;  // an answer coming later changes nothing
+            }
+        }
+        bytes = s.owned_bytes;
+    }
+    const std::string text = "the clipboard's text (" + bytes_of(bytes) + ")";
+    switch (outcome) {
+    case Handover::HandedOver:
+        QUORVEL_LOG_INFO(category, "The clipboard manager took {}: it stays pasteable", text);
+        break;
+    case Handover::NotOurs:
+        QUORVEL_LOG_DEBUG(category, "The clipboard is not the program's: nothing to hand over");
+        break;
+    case Handover::NoManager:
+        QUORVEL_LOG_INFO(category, "No clipboard manager: {} goes with the program", text);
+        break;
+    case Handover::Refused:
+        QUORVEL_LOG_WARN(category, "The clipboard manager refused {}: it goes with the program",
+                         text);
+        break;
+    case Handover::ManagerGone:
+        QUORVEL_LOG_WARN(category, "The clipboard manager went away before it took {}: it goes "
+                                   "with the program", text);
+        break;
+    case Handover::TimedOut:
+        QUORVEL_LOG_WARN(category, "The clipboard manager did not take {} within {} ms: it goes "
+                                   "with the program", text, s.options.handover_timeout.count());
+        break;
+    case Handover::ConnectionLost:
+        QUORVEL_LOG_WARN(category, "The connection to the X display was lost: the clipboard's "
+                                   "text went with it");
+        break;
+    }
+    return outcome;
+}
+
 bool XClipboardOwner::usable() const { return !state_->lost; }
 bool XClipboardOwner::owns() const { return state_->owned; }
 std::size_t XClipboardOwner::one_request_limit() const { return state_->request_limit; }
@@ -221,6 +310,7 @@ void XClipboardOwner::State::run() {
             if (stop) return;
         }
         take_offer();
+        take_handover();
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             handle(*event);
             std::free(event);
@@ -276,6 +366,7 @@ void XClipboardOwner::State::handle(const xcb_generic_event_t& event) {
                           static_cast<int>(error.error_code), static_cast<int>(error.major_code),
                           error.resource_id);
         drop_transfers_of(error.resource_id, "its window is gone");
+        if (handing && error.resource_id == handing->manager) end_handover(Handover::ManagerGone);
         break;
     }
     case XCB_PROPERTY_NOTIFY: {
@@ -296,6 +387,15 @@ void XClipboardOwner::State::handle(const xcb_generic_event_t& event) {
     case XCB_SELECTION_REQUEST:
         serve(reinterpret_cast<const xcb_selection_request_event_t&>(event));
         break;
+    case XCB_SELECTION_NOTIFY: {
+        // The clipboard manager's answer to SAVE_TARGETS: the property named, or None when it
+        // did not keep the text.
+        const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+        if (handing && notify.requestor == window && notify.selection == atoms.clipboard_manager &&
+            notify.target == atoms.save_targets)
+            end_handover(notify.property != XCB_NONE ? Handover::HandedOver : Handover::Refused);
+        break;
+    }
     case XCB_SELECTION_CLEAR: {
         const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
         // A clear from before the last taking is about an ownership already replaced.
@@ -305,10 +405,12 @@ void XClipboardOwner::State::handle(const xcb_generic_event_t& event) {
         QUORVEL_LOG_DEBUG(category, "Another program took the clipboard");
         break;
     }
-    case XCB_DESTROY_NOTIFY:
-        drop_transfers_of(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window,
-                          "its window was destroyed");
+    case XCB_DESTROY_NOTIFY: {
+        const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        drop_transfers_of(gone, "its window was destroyed");
+        if (handing && gone == handing->manager) end_handover(Handover::ManagerGone);
         break;
+    }
     default:
         break;
     }
@@ -339,6 +441,7 @@ void XClipboardOwner::State::acquire(xcb_timestamp_t time) {
         return;
     }
     answer.clear();
+    owned_bytes = offer.text->size();
     owned_since = time;
     text_is_ascii = offer.ascii;
     text = std::move(offer.text);
@@ -352,21 +455,11 @@ void XClipboardOwner::State::serve(const xcb_selection_request_event_t& request)
     const bool in_time =
         request.time == XCB_CURRENT_TIME || !earlier(request.time, owned_since);
     if (owned && text && request.owner == window && request.selection == atoms.clipboard && in_time) {
-        if (request.target == atoms.targets) {
-            std::vector<xcb_atom_t> targets{atoms.targets, atoms.timestamp, atoms.utf8_string};
-            // STRING is Latin-1: only a text in plain ASCII reads the same in it.
-            if (text_is_ascii) targets.push_back(XCB_ATOM_STRING);
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                                XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(targets.size()),
-                                targets.data());
-            given = true;
-        } else if (request.target == atoms.timestamp) {
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                                XCB_ATOM_INTEGER, 32, 1, &owned_since);
-            given = true;
-        } else if (request.target == atoms.utf8_string ||
-                   (request.target == XCB_ATOM_STRING && text_is_ascii)) {
-            given = start_text(request.requestor, property, request.target);
+        // Several targets at once, as clipboard managers ask for them; it names its pairs.
+        if (request.target == atoms.multiple) {
+            given = request.property != XCB_NONE && convert_multiple(request.requestor, property);
+        } else {
+            given = convert(request.requestor, property, request.target);
         }
     }
     xcb_selection_notify_event_t notify{};
@@ -378,6 +471,54 @@ void XClipboardOwner::State::serve(const xcb_selection_request_event_t& request)
     notify.property = given ? property : static_cast<xcb_atom_t>(XCB_NONE);
     xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&notify));
+}
+
+bool XClipboardOwner::State::convert(xcb_window_t requestor, xcb_atom_t property,
+                                     xcb_atom_t target) {
+    if (target == atoms.targets) {
+        std::vector<xcb_atom_t> targets{atoms.targets, atoms.timestamp, atoms.multiple,
+                                        atoms.utf8_string};
+        // STRING is Latin-1: only a text in plain ASCII reads the same in it.
+        if (text_is_ascii) targets.push_back(XCB_ATOM_STRING);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM,
+                            32, static_cast<std::uint32_t>(targets.size()), targets.data());
+        return true;
+    }
+    if (target == atoms.timestamp) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property,
+                            XCB_ATOM_INTEGER, 32, 1, &owned_since);
+        return true;
+    }
+    if (target == atoms.utf8_string || (target == XCB_ATOM_STRING && text_is_ascii))
+        return start_text(requestor, property, target);
+    return false;
+}
+
+// The requestor's property lists target and property pairs; each pair whose target cannot be
+// given has its property replaced by None, and the list is written back (ICCCM).
+bool XClipboardOwner::State::convert_multiple(xcb_window_t requestor, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                         most_multiple_pairs * 2),
+        nullptr);
+    if (reply == nullptr) return false;
+    if (reply->format != 32) {
+        std::free(reply);
+        return false;
+    }
+    const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const std::size_t count = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / 4;
+    std::vector<xcb_atom_t> pairs(listed, listed + count - count % 2);
+    const xcb_atom_t type = reply->type;
+    std::free(reply);
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        if (pairs[i + 1] == XCB_NONE || !convert(requestor, pairs[i + 1], pairs[i]))
+            pairs[i + 1] = XCB_NONE;
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, type, 32,
+                        static_cast<std::uint32_t>(pairs.size()), pairs.data());
+    return true;
 }
 
 bool XClipboardOwner::State::start_text(xcb_window_t requestor, xcb_atom_t property,
@@ -397,16 +538,15 @@ bool XClipboardOwner::State::start_text(xcb_window_t requestor, xcb_atom_t prope
                          transfers.size());
         return false;
     }
+    transfers.push_back({requestor, property, type, text, 0,
+                         Clock::now() + options.requestor_timeout});
     // Told of its deletions (each asks for the next piece) and of its window going.
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, requestor, XCB_CW_EVENT_MASK, &events);
+    watch(requestor);
     // The size is a lower bound, as the ICCCM allows for what a 32-bit number cannot hold.
     const auto size = static_cast<std::uint32_t>(
         std::min<std::size_t>(whole.size(), std::numeric_limits<std::uint32_t>::max()));
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, atoms.incr, 32, 1,
                         &size);
-    transfers.push_back({requestor, property, type, text, 0,
-                         Clock::now() + options.requestor_timeout});
     QUORVEL_LOG_DEBUG(category, "Pasting {} bytes of text in pieces of at most {} bytes",
                       whole.size(), piece);
     return true;
@@ -442,11 +582,74 @@ void XClipboardOwner::State::drop_transfers_of(xcb_window_t window_gone, const c
 void XClipboardOwner::State::let_go_of(xcb_window_t requestor) {
     for (const Transfer& t : transfers)
         if (t.requestor == requestor) return;
-    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(connection, requestor, XCB_CW_EVENT_MASK, &none);
+    watch(requestor);
+}
+
+// What this connection hears of another client's window: the deletions and the going of a
+// requestor in a transfer, the going of the clipboard manager during a hand-over; else
+// nothing.
+void XClipboardOwner::State::watch(xcb_window_t other) {
+    std::uint32_t events = XCB_EVENT_MASK_NO_EVENT;
+    for (const Transfer& t : transfers)
+        if (t.requestor == other)
+            events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (handing && handing->manager == other) events |= XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, other, XCB_CW_EVENT_MASK, &events);
+}
+
+// Starts the hand-over hand_over asked for (ICCCM and freedesktop convention): the manager,
+// asked to convert CLIPBOARD_MANAGER to SAVE_TARGETS, converts CLIPBOARD itself, and answers
+// with a SelectionNotify once it holds the text.
+void XClipboardOwner::State::take_handover() {
+    std::uint64_t id = 0;
+    Clock::time_point deadline;
+    {
+        const std::lock_guard lock(mutex);
+        if (handovers_asked == handovers_started) return;
+        id = handovers_started = handovers_asked;
+        deadline = handover_deadline;
+    }
+    if (handing) end_handover(Handover::TimedOut);  // replaced by the newer request
+    if (!owned || !text) {
+        handover_answered(id, Handover::NotOurs);
+        return;
+    }
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, atoms.clipboard_manager), nullptr);
+    const xcb_window_t manager = reply != nullptr ? reply->owner : xcb_window_t{XCB_NONE};
+    std::free(reply);
+    if (manager == XCB_NONE) {
+        handover_answered(id, Handover::NoManager);
+        return;
+    }
+    handing = HandoverRun{id, manager, deadline};
+    // A manager that quits or dies ends the wait at once: its window goes. One already gone
+    // answers with an error for this request.
+    watch(manager);
+    // The property stays unset: the manager keeps every target it finds (freedesktop).
+    xcb_convert_selection(connection, window, atoms.clipboard_manager, atoms.save_targets,
+                          atoms.save_property, XCB_CURRENT_TIME);
+    QUORVEL_LOG_DEBUG(category, "Handing {} to the clipboard manager (window {})",
+                      bytes_of(text->size()), manager);
+}
+
+void XClipboardOwner::State::handover_answered(std::uint64_t id, Handover outcome) {
+    const std::lock_guard lock(mutex);
+    if (handover_answered_id >= id) return;  // its caller stopped waiting
+    handover_answered_id = id;
+    handover_result = outcome;
+    answered.notify_all();
+}
+
+void XClipboardOwner::State::end_handover(Handover outcome) {
+    const HandoverRun run = *handing;
+    handing.reset();
+    watch(run.manager);
+    handover_answered(run.id, outcome);
 }
 
 void XClipboardOwner::State::expire(Clock::time_point now) {
+    if (handing && handing->deadline <= now) end_handover(Handover::TimedOut);
     std::vector<xcb_window_t> stalled;
     for (const Transfer& t : transfers)
         if (t.deadline <= now) stalled.push_back(t.requestor);
@@ -460,8 +663,8 @@ void XClipboardOwner::State::expire(Clock::time_point now) {
 }
 
 std::optional<int> XClipboardOwner::State::poll_timeout(Clock::time_point now) const {
-    if (transfers.empty()) return std::nullopt;
-    Clock::time_point first = transfers.front().deadline;
+    if (transfers.empty() && !handing) return std::nullopt;
+    Clock::time_point first = handing ? handing->deadline : transfers.front().deadline;
     for (const Transfer& t : transfers) first = std::min(first, t.deadline);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - now).count();
     return static_cast<int>(std::clamp<long long>(wait, 0, 60000));

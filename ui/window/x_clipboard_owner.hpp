@@ -13,9 +13,21 @@ namespace quorvel {
 // pieces by the incremental transfer (INCR) of the ICCCM. Requests are served on the thread,
 // so a slow requestor never holds up the frame loop; one that stops taking pieces is given
 // up after a while, one whose window goes at once. The selection is the program's until
-// another client takes it, this object is destroyed, or the process ends (X11 keeps no copy).
+// another client takes it, this object is destroyed, or the process ends (X11 keeps no copy):
+// hand_over gives the text to the display's clipboard manager first, where there is one.
 class XClipboardOwner {
 public:
+    // What became of the text at hand_over.
+    enum class Handover {
+        HandedOver,      // the clipboard manager took it: pasteable after the program ends
+        NotOurs,         // nothing to hand: no copy was made, or another program's copy came since
+        NoManager,       // the display has no clipboard manager
+        Refused,         // the manager answered without taking it
+        ManagerGone,     // the manager went away before it answered
+        TimedOut,        // the manager did not answer within handover_timeout
+        ConnectionLost,  // the connection to the display is gone
+    };
+
     struct Options {
         // Largest piece of an incremental transfer, and largest text written at once; 0 for
         // what one request to the server carries.
@@ -26,6 +38,9 @@ public:
         std::chrono::milliseconds answer_timeout{5000};
         // Incremental transfers served at once; requests beyond them are refused.
         std::size_t most_transfers = 8;
+        // How long hand_over waits for the clipboard manager: the program's end waits this
+        // long at most.
+        std::chrono::milliseconds handover_timeout{2000};
     };
 
     // Connects to `display` (null: $DISPLAY). Null, with `why`, when there is no display or
@@ -42,6 +57,12 @@ public:
     // Makes `text` the clipboard's content once the server has made this the selection's
     // owner. Empty on success, else why not (the clipboard then holds what it held).
     std::string offer(std::string text);
+
+    // At the program's end: while the clipboard is still this object's and the display has a
+    // clipboard manager (the owner of CLIPBOARD_MANAGER), asks the manager to keep the text
+    // (SAVE_TARGETS) and serves its requests, pieces included, until it answers, goes away or
+    // handover_timeout has passed. Says in the log what became of the text.
+    Handover hand_over();
 
     // Whether the connection still works; once lost, offer fails and a new owner is needed.
     bool usable() const;

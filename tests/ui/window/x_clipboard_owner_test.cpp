@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -239,6 +241,123 @@ TEST_F(XClipboardOwnerTest, RequestorsThatQuitOrStallAreLetGo) {
         ASSERT_EQ(clipboard->offer("after the stall"), "");
         XPaster after;
         EXPECT_EQ(after.paste("UTF8_STRING", answer_bound).text, "after the stall");
+    }
+}
+
+// At the program's end the clipboard manager is asked to keep the text and gets it whole,
+// whether it asks for the text alone or through MULTIPLE, at once or in pieces; its answer
+// ends the wait.
+TEST_F(XClipboardOwnerTest, AtTheEndTheClipboardManagerTakesTheText) {
+    std::unique_ptr<XClipboardOwner> probe = owner();
+    ASSERT_NE(probe, nullptr);
+    const std::size_t limit = probe->one_request_limit();
+    probe.reset();
+
+    const struct {
+        const char* name;
+        std::size_t largest_piece;  // 0: what one request carries
+        std::size_t size;
+        bool multiple;
+        bool incremental;
+    } cases[] = {
+        {"a few bytes", 0, 12, false, false},
+        {"more than one request carries", 0, limit + 1, false, true},
+        {"a few bytes through MULTIPLE", 0, 40, true, false},
+        {"in pieces through MULTIPLE", 4096, 300000, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XClipboardOwner::Options options;
+        options.largest_piece = c.largest_piece;
+        options.handover_timeout = answer_bound;  // only the manager's answer ends the wait
+        std::unique_ptr<XClipboardOwner> clipboard = owner(options);
+        ASSERT_NE(clipboard, nullptr);
+        const std::string text = text_of(c.size);
+        ASSERT_EQ(clipboard->offer(text), "");
+
+        XPaster manager;
+        ASSERT_TRUE(manager.own("CLIPBOARD_MANAGER"));
+        std::future<XClipboardOwner::Handover> handed = std::async(
+            std::launch::async, [&clipboard] { return clipboard->hand_over(); });
+        const std::optional<xcb_selection_request_event_t> asked =
+            manager.next_request(answer_bound);
+        ASSERT_TRUE(asked.has_value()) << "the clipboard manager was not asked";
+        EXPECT_EQ(manager.atom_name(asked->selection), "CLIPBOARD_MANAGER");
+        EXPECT_EQ(manager.atom_name(asked->target), "SAVE_TARGETS");
+        const Paste kept = c.multiple ? manager.paste_multiple("UTF8_STRING", answer_bound)
+                                      : manager.paste("UTF8_STRING", answer_bound);
+        // As a manager does once it holds the text: it serves the clipboard from then on.
+        manager.take_clipboard();
+        manager.answer(*asked, true);
+        EXPECT_EQ(handed.get(), XClipboardOwner::Handover::HandedOver);
+        ASSERT_TRUE(kept.complete) << kept.failure;
+        EXPECT_EQ(kept.incremental, c.incremental);
+        EXPECT_EQ(kept.text.size(), text.size());
+        EXPECT_TRUE(kept.text == text) << "the manager kept other text";
+        EXPECT_EQ(log_.count("clipboard: The clipboard manager took the clipboard's text (" +
+                             std::to_string(c.size) + " bytes): it stays pasteable"),
+                  1u);
+    }
+}
+
+// A hand-over that cannot be made ends, and the log says why: no manager, a text that is no
+// longer the program's, a manager that refuses it, one that never answers (given up after the
+// time-out) and one that goes away (at once, long before the time-out).
+TEST_F(XClipboardOwnerTest, AHandOverThatCannotBeMadeEndsAndSaysWhy) {
+    enum class Manager { Absent, Refuses, Silent, Vanishes };
+    const struct {
+        const char* name;
+        Manager manager;
+        bool copied_elsewhere;
+        std::chrono::milliseconds timeout;
+        XClipboardOwner::Handover outcome;
+        const char* log;
+    } cases[] = {
+        {"no manager", Manager::Absent, false, answer_bound, XClipboardOwner::Handover::NoManager,
+         "clipboard: No clipboard manager: the clipboard's text (12 bytes) goes with the program"},
+        {"another program copied since", Manager::Refuses, true, answer_bound,
+         XClipboardOwner::Handover::NotOurs, nullptr},
+        {"refused", Manager::Refuses, false, answer_bound, XClipboardOwner::Handover::Refused,
+         "clipboard: The clipboard manager refused the clipboard's text (12 bytes): it goes with "
+         "the program"},
+        {"never answers", Manager::Silent, false, 200ms, XClipboardOwner::Handover::TimedOut,
+         "clipboard: The clipboard manager did not take the clipboard's text (12 bytes) within "
+         "200 ms: it goes with the program"},
+        {"goes away", Manager::Vanishes, false, answer_bound,
+         XClipboardOwner::Handover::ManagerGone,
+         "clipboard: The clipboard manager went away before it took the clipboard's text (12 "
+         "bytes): it goes with the program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XClipboardOwner::Options options;
+        options.handover_timeout = c.timeout;
+        std::unique_ptr<XClipboardOwner> clipboard = owner(options);
+        ASSERT_NE(clipboard, nullptr);
+        ASSERT_EQ(clipboard->offer(text_of(12)), "");
+        auto manager = std::make_unique<XPaster>();
+        if (c.manager != Manager::Absent) {
+            ASSERT_TRUE(manager->own("CLIPBOARD_MANAGER"));
+        }
+        if (c.copied_elsewhere) {
+            XPaster other;
+            other.take_clipboard();
+            ASSERT_TRUE(reaches([&] { return !clipboard->owns(); }));
+        }
+        std::future<XClipboardOwner::Handover> handed = std::async(
+            std::launch::async, [&clipboard] { return clipboard->hand_over(); });
+        if (c.manager != Manager::Absent && !c.copied_elsewhere) {
+            const std::optional<xcb_selection_request_event_t> asked =
+                manager->next_request(answer_bound);
+            ASSERT_TRUE(asked.has_value()) << "the clipboard manager was not asked";
+            if (c.manager == Manager::Refuses) manager->answer(*asked, false);
+            if (c.manager == Manager::Vanishes) manager.reset();  // its connection and window go
+        }
+        EXPECT_EQ(handed.get(), c.outcome);
+        if (c.log != nullptr) {
+            EXPECT_EQ(log_.count(c.log), 1u);
+        }
+        clipboard.reset();  // returns, whatever the manager still does
     }
 }
 
