@@ -645,6 +645,56 @@ TEST_F(WindowedRequests, CopyDataPutsTheWholeTextOnTheClipboardOrSaysWhyNot) {
     fs::copy_file(window, here / "ui-png/copy-data-failed.png", fs::copy_options::overwrite_existing);
 }
 
+// A request with nothing to act on fails, with the reason, instead of answering done; for a
+// command, the window's status bar says the same in the error colour. One that acts is done.
+TEST_F(WindowedRequests, RequestsWithNothingToActOnFailWithTheReason) {
+    plotted(*app_, 800, 500);
+    plotted(*app_, 640, 400);  // not linked to the first: a window of its own
+    start();
+    WindowUIContext& ui = *app_->ui_context();  // the window the requests go to
+    ASSERT_EQ(ui.fig_manager->ordered_ids.size(), 1u);
+    const FigureId here = ui.fig_manager->ordered_ids.front();
+    const FigureId elsewhere = here == 1 ? 2 : 1;
+
+    const struct {
+        std::string method;
+        Json params;
+        std::string error;  // empty: done
+        std::string note;   // what the status bar then says; empty: as it was
+    } cases[] = {
+        {"execute_command", {{"command_id", "figure.tab_5"}},
+         "Command failed: figure.tab_5: No figure tab 5: the window has 1",
+         "Switch to Figure 5: No figure tab 5: the window has 1"},
+        {"execute_command", {{"command_id", "figure.next_tab"}},
+         "Command failed: figure.next_tab: No other figure to switch to",
+         "Next Figure Tab: No other figure to switch to"},
+        {"execute_command", {{"command_id", "series.delete"}},
+         "Command failed: series.delete: Nothing deleted: no series is selected",
+         "Delete Series: Nothing deleted: no series is selected"},
+        {"switch_figure", {{"figure_id", 7}}, "No figure 7", ""},
+        {"switch_figure", {{"figure_id", elsewhere}},
+         "Figure " + std::to_string(elsewhere) + " is in another window", ""},
+        {"switch_figure", {{"figure_id", "one"}}, "Figure not found", ""},
+        {"switch_figure", {{"figure_id", here}}, "", ""},
+        {"execute_command", {{"command_id", "view.zoom_in"}}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.params.dump());
+        idle();
+        ui.imgui->show_status_note("", false);
+        const Json reply = call(c.method, c.params);
+        if (c.error.empty()) {
+            EXPECT_EQ(reply.value("ok", false), true) << reply;
+        } else {
+            EXPECT_EQ(reply.value("ok", true), false) << reply;
+            EXPECT_EQ(reply.value("error", ""), c.error);
+        }
+        EXPECT_EQ(ui.imgui->status_note, c.note);
+        EXPECT_EQ(ui.imgui->status_note_error, !c.note.empty());
+    }
+    EXPECT_EQ(ui.fig_manager->active_id, here);
+}
+
 // Copied data outlives the program: at its end the program hands the clipboard's text to the
 // display's clipboard manager, which keeps it pasteable once the program is gone.
 TEST_F(WindowedRequests, CopyDataStaysPasteableAfterTheProgramEnds) {

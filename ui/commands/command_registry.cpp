@@ -50,7 +50,7 @@ void CommandRegistry::unregister_command(const std::string& id) {
     retired_.insert(std::move(node));
 }
 
-std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
+std::optional<CommandResult> CommandRegistry::run(const std::string& id, RunBy by) {
     CommandCallback body;
     std::string label;
     {
@@ -66,7 +66,7 @@ std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
     QUORVEL_LOG_TRACE("command", "Executing command '{}'", id);
     CommandResult result = body();
     record_execution(id);
-    if (!result.ok()) {
+    if (!result.ok() && !(by == RunBy::Key && result.unsaid_for_keys)) {
         FailureListener told;
         {
             std::lock_guard lock(mutex_);

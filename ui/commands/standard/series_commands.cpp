@@ -92,11 +92,11 @@ AxesBase* paste_target(const ui::SelectionContext& selection, Figure& figure) {
 }  // namespace
 
 CommandBody series_cycle_selection_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         Figure* figure = target_figure(scope);
-        if (figure == nullptr) return;
+        if (figure == nullptr) return no_current_figure();
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr) return;
+        if (imgui == nullptr) return {};
         for (std::size_t i = 0; i < figure->axes.size(); ++i) {
             Axes* axes = figure->axes[i].get();
             if (axes == nullptr || axes->series().empty()) continue;
@@ -109,8 +109,9 @@ CommandBody series_cycle_selection_command(const CommandScope& scope) {
             imgui->select_series(figure, axes, static_cast<int>(i), axes->series()[next].get(),
                                  static_cast<int>(next));
             imgui->inspector_section = 1;
-            return;
+            return {};
         }
+        return CommandResult::failed("Nothing to select: the figure has no series");
     };
 }
 
@@ -187,13 +188,14 @@ CommandBody series_paste_command(const CommandScope& scope) {
 }
 
 CommandBody series_delete_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr) return;
+        if (imgui == nullptr) return {};
         const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
-        // Silent: Delete also reaches this while a text field has the keyboard, where it is the
-        // field's key, and a note about series would read as a fault.
-        if (entries.empty()) return;
+        // Said when run by name; the Delete key also reaches this while a text field has the
+        // keyboard, where it is the field's key and a note about series would read as a fault.
+        if (entries.empty())
+            return CommandResult::failed_unsaid_for_keys("Nothing deleted: no series is selected");
         Figure* figure = target_figure(scope);
         std::vector<DeletedSeries> deleted;
         for (const ui::SelectedSeries& entry : entries) {
@@ -203,6 +205,7 @@ CommandBody series_delete_command(const CommandScope& scope) {
         }
         imgui->selection.clear();
         delete_series(&scope.undo(), imgui, std::move(deleted));
+        return {};
     };
 }
 

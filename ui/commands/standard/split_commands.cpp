@@ -94,8 +94,16 @@ CommandBody view_close_split_command(const CommandScope& scope) {
 }
 
 CommandBody view_reset_splits_command(const CommandScope& scope) {
-    DockSystem* dock = &scope.ui().dock_system;
-    return [dock] { dock->reset_splits(); };
+    WindowUIContext* ui = &scope.ui();
+    return [ui]() -> CommandResult {
+        if (ui->dock_system.split_view.is_split()) {
+            ui->dock_system.reset_splits();
+            return {};
+        }
+        const char* refused = "Nothing to reset: the canvas has no split pane";
+        if (ui->imgui) ui->imgui->show_status_note(refused, false);
+        return CommandResult::failed(refused);
+    };
 }
 
 }  // namespace quorvel
