@@ -644,7 +644,7 @@ void XClipboardOwner::State::handover_answered(std::uint64_t id, Handover outcom
 void XClipboardOwner::State::end_handover(Handover outcome) {
     const HandoverRun run = *handing;
     handing.reset();
-    watch(run.manager);
+    if (outcome != Handover::ManagerGone) watch(run.manager);  // a window gone hears nothing
     handover_answered(run.id, outcome);
 }
 
