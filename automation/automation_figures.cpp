@@ -1,6 +1,7 @@
 // Automation methods that make figures and series: create_figure, switch_figure, add_series.
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "app/app.hpp"
@@ -9,6 +10,7 @@
 #include "core/bar_series.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "ui/window/figure_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 namespace quorvel::automation {
@@ -28,10 +30,21 @@ Outcome create_figure(const Call& call) {
     return success(dump(result));
 }
 
+// Only a figure of this window can be switched to: any other id fails, instead of passing
+// for done while the window shows what it showed.
 Outcome switch_figure(const Call& call) {
     if (call.ui == nullptr || call.ui->fig_manager == nullptr) return failure("No UI");
-    // Not looked up here: the figure manager ignores an id it does not hold.
-    call.ui->fig_manager->queue_switch(call.params.uint64("figure_id"));
+    FigureManager& figures = *call.ui->fig_manager;
+    // 0: absent, or not a whole number that could name a figure.
+    const FigureId id = call.params.uint64("figure_id");
+    if (id == 0 || id == INVALID_FIGURE_ID) return failure("Figure not found");
+    if (figures.id_to_pos(id) == FigureManager::npos) {
+        const std::string number = std::to_string(id);
+        if (call.app.registry().get(id) != nullptr)
+            return failure("Figure " + number + " is in another window");
+        return failure("No figure " + number);
+    }
+    figures.queue_switch(id);
     return success("{}");
 }
 

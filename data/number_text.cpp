@@ -142,7 +142,8 @@ namespace quorvel {
 void append_shortest(std::string& out, double value) {
     char buffer[400];
     if (value == 0.0) {
-        out += '0';  // never "-0"
+        // -0 is a value of its own (a typed -0 is kept as such): it reads back only as "-0".
+        out += std::signbit(value) ? "-0" : "0";
         return;
     }
     // Plain digits where they stay readable (a time in microseconds since 1970 has sixteen),

@@ -22,7 +22,8 @@ void append_general(std::string& out, double value, int precision = 6);
 std::string format_general(double value, int precision = 6);
 
 // The shortest text that reads back to `value`; a value a float holds exactly is written as
-// the shortest text of that float (data logged as float read as logged). Zero is "0".
+// the shortest text of that float (data logged as float read as logged). Zero is "0", and
+// -0 is "-0".
 void append_shortest(std::string& out, double value);
 std::string format_shortest(double value);
 

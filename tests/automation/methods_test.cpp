@@ -431,7 +431,8 @@ TEST_F(AutomationMethods, HostileNumbers) {
         {"resize_window", R"({"height":"1e999"})", "Invalid height: not a finite number"},
         {"resize_window", R"({"height":"-1e999"})", "Invalid height: not a finite number"},
         {"resize_window", R"({"height":"1e-999"})", "Invalid height: must be from 1 to 8192"},
-        {"switch_figure", R"({"figure_id":-3})", nullptr},
+        {"switch_figure", R"({"figure_id":-3})", "Figure not found"},
+        {"switch_figure", R"({"figure_id":7})", "No figure 7"},
         {"get_figure_info", R"({"figure_id":18446744073709551615})", "Figure not found"},
     };
     for (const Case& c : cases) {

@@ -17,10 +17,13 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
@@ -33,6 +36,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "data/tsv_export.hpp"
 #include "render/vk/instance.hpp"
 #include "render/vulkan_backend.hpp"
 #include "theme/theme_manager.hpp"
@@ -42,6 +46,7 @@
 #include "ui/window/figure_manager.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
+#include "ui/window/x_clipboard_paster.hpp"
 
 namespace {
 
@@ -586,6 +591,143 @@ TEST_F(WindowedRequests, ResizeIsAnsweredOnceTheWindowHasTheNewSize) {
         EXPECT_EQ(main_->swapchain.extent.width, static_cast<std::uint32_t>(size.width));
         EXPECT_EQ(main_->swapchain.extent.height, static_cast<std::uint32_t>(size.height));
     }
+}
+
+// Copy Data of a line whose text is larger than one request to the X server carries puts the
+// whole text on the clipboard, answered once it is there: another X client pastes it whole,
+// and so does the program's own paste (GLFW's, behind its text fields). A copy that the
+// clipboard refuses fails the reply with how large the text is and why, and the status bar
+// says the same in the error colour.
+TEST_F(WindowedRequests, CopyDataPutsTheWholeTextOnTheClipboardOrSaysWhyNot) {
+    Figure& figure = app_->figure(FigureConfig{1600, 1000});
+    const std::size_t points = 1100000;
+    std::vector<double> x(points), y(points, -0.125);
+    for (std::size_t i = 0; i < points; ++i) x[i] = 100000.5 + static_cast<double>(i);
+    const Series& line = figure.subplot(1, 1, 1).line(x, y).label("voltage");
+    const std::string tsv = series_to_tsv({&line});
+    ASSERT_EQ(tsv.size(), 17800020u);  // beyond the 16777212 bytes of Xvfb's largest request
+    start();
+
+    idle();
+    EXPECT_EQ(result("execute_command", {{"command_id", "data.copy_to_clipboard"}}),
+              (Json{{"executed", "data.copy_to_clipboard"}}));
+    EXPECT_EQ(status_note(), "Copied 1 series to the clipboard: 17.8 MB of TSV");
+    EXPECT_FALSE(status_note_error());
+    testing::XPaster paster;
+    ASSERT_TRUE(paster.connected());
+    const testing::Paste pasted = paster.paste("UTF8_STRING", 60s);
+    ASSERT_TRUE(pasted.complete) << pasted.failure;
+    EXPECT_TRUE(pasted.incremental) << "more than a request carries, yet sent at once";
+    EXPECT_EQ(pasted.text.size(), tsv.size());
+    EXPECT_TRUE(pasted.text == tsv) << "another client pasted other text";
+    const char* own = glfwGetClipboardString(nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(std::string_view(own).size(), tsv.size());
+    EXPECT_TRUE(own == tsv) << "the program's own paste got other text";
+
+    app_->window_manager()->set_clipboard_writer([](std::string) {
+        return std::string("the display takes at most 16777184 bytes at once");
+    });
+    const std::string why = "Copy Data failed: 17.8 MB of TSV (17800020 bytes) not copied: the "
+                            "display takes at most 16777184 bytes at once";
+    idle();
+    const Json reply = call("execute_command", {{"command_id", "data.copy_to_clipboard"}});
+    EXPECT_EQ(reply.value("ok", true), false) << reply;
+    EXPECT_EQ(reply.value("error", ""), "Command failed: data.copy_to_clipboard: " + why);
+    EXPECT_EQ(status_note(), why);
+    EXPECT_TRUE(status_note_error());
+    EXPECT_EQ(log_.count("clipboard: " + why), 1u);
+    // As the window shows it.
+    const std::string window = dir_.path() + "/window.png";
+    result("capture_window", {{"path", window}});
+    const fs::path here = fs::current_path();
+    fs::create_directories(here / "ui-png");
+    fs::copy_file(window, here / "ui-png/copy-data-failed.png", fs::copy_options::overwrite_existing);
+}
+
+// A request with nothing to act on fails, with the reason, instead of answering done; for a
+// command, the window's status bar says the same in the error colour. One that acts is done.
+TEST_F(WindowedRequests, RequestsWithNothingToActOnFailWithTheReason) {
+    plotted(*app_, 800, 500);
+    plotted(*app_, 640, 400);  // not linked to the first: a window of its own
+    start();
+    WindowUIContext& ui = *app_->ui_context();  // the window the requests go to
+    ASSERT_EQ(ui.fig_manager->ordered_ids.size(), 1u);
+    const FigureId here = ui.fig_manager->ordered_ids.front();
+    const FigureId elsewhere = here == 1 ? 2 : 1;
+
+    const struct {
+        std::string method;
+        Json params;
+        std::string error;  // empty: done
+        std::string note;   // what the status bar then says; empty: as it was
+    } cases[] = {
+        {"execute_command", {{"command_id", "figure.tab_5"}},
+         "Command failed: figure.tab_5: No figure tab 5: the window has 1",
+         "Switch to Figure 5: No figure tab 5: the window has 1"},
+        {"execute_command", {{"command_id", "figure.next_tab"}},
+         "Command failed: figure.next_tab: No other figure to switch to",
+         "Next Figure Tab: No other figure to switch to"},
+        {"execute_command", {{"command_id", "series.delete"}},
+         "Command failed: series.delete: Nothing deleted: no series is selected",
+         "Delete Series: Nothing deleted: no series is selected"},
+        {"switch_figure", {{"figure_id", 7}}, "No figure 7", ""},
+        {"switch_figure", {{"figure_id", elsewhere}},
+         "Figure " + std::to_string(elsewhere) + " is in another window", ""},
+        {"switch_figure", {{"figure_id", "one"}}, "Figure not found", ""},
+        {"switch_figure", {{"figure_id", here}}, "", ""},
+        {"execute_command", {{"command_id", "view.zoom_in"}}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.params.dump());
+        idle();
+        ui.imgui->show_status_note("", false);
+        const Json reply = call(c.method, c.params);
+        if (c.error.empty()) {
+            EXPECT_EQ(reply.value("ok", false), true) << reply;
+        } else {
+            EXPECT_EQ(reply.value("ok", true), false) << reply;
+            EXPECT_EQ(reply.value("error", ""), c.error);
+        }
+        EXPECT_EQ(ui.imgui->status_note, c.note);
+        EXPECT_EQ(ui.imgui->status_note_error, !c.note.empty());
+    }
+    EXPECT_EQ(ui.fig_manager->active_id, here);
+}
+
+// Copied data outlives the program: at its end the program hands the clipboard's text to the
+// display's clipboard manager, which keeps it pasteable once the program is gone.
+TEST_F(WindowedRequests, CopyDataStaysPasteableAfterTheProgramEnds) {
+    Figure& figure = app_->figure(FigureConfig{1600, 1000});
+    const Series& line = figure.subplot(1, 1, 1)
+                             .line(std::vector<double>{1, 2, 3}, std::vector<double>{3.5, -4, 0.25})
+                             .label("voltage");
+    const std::string tsv = series_to_tsv({&line});
+    start();
+    idle();
+    EXPECT_EQ(result("execute_command", {{"command_id", "data.copy_to_clipboard"}}),
+              (Json{{"executed", "data.copy_to_clipboard"}}));
+
+    auto manager = std::make_unique<testing::XPaster>();
+    ASSERT_TRUE(manager->own("CLIPBOARD_MANAGER"));
+    std::future<testing::Paste> kept = std::async(std::launch::async, [&manager] {
+        testing::Paste paste;
+        const auto asked = manager->next_request(60s);
+        if (!asked) {
+            paste.failure = "the clipboard manager was not asked to keep the text";
+            return paste;
+        }
+        paste = manager->paste("UTF8_STRING", 60s);
+        manager->answer(*asked, true);
+        return paste;
+    });
+    app_->shutdown_runtime();
+    const testing::Paste paste = kept.get();
+    ASSERT_TRUE(paste.complete) << paste.failure;
+    EXPECT_EQ(paste.text, tsv);
+    EXPECT_EQ(log_.count("clipboard: The clipboard manager took the clipboard's text (" +
+                         std::to_string(tsv.size()) + " bytes): it stays pasteable"),
+              1u);
 }
 
 }  // namespace

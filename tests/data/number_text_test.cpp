@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "comma_locale.hpp"
 
@@ -103,11 +104,25 @@ TEST(NumberTextTest, ShortestTextReadsBack) {
         {static_cast<double>(3.214946f), "3.214946"},
         {1710773367123456.0, "1710773367123456"},
         {47.3977421377, "47.3977421377"},
-        {-0.0, "0"},
+        {-0.0, "-0"},
         {0.0, "0"},
         {2.5e-7, "2.5e-07"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(format_shortest(value), text);
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(format_shortest(value), text);
+        // And back, as a float where the value is one, else as a double; -0 stays -0.
+        double read = 1.0;
+        ASSERT_EQ(read_double_prefix(text, read), std::string_view(text).size()) << text;
+        float narrow = 1.0f;
+        ASSERT_EQ(read_float_prefix(text, narrow), std::string_view(text).size()) << text;
+        if (static_cast<double>(static_cast<float>(value)) == value) {
+            EXPECT_EQ(static_cast<double>(narrow), value) << text;
+        } else {
+            EXPECT_EQ(read, value) << text;
+        }
+        EXPECT_EQ(std::signbit(read), std::signbit(value)) << text;
+        EXPECT_EQ(std::signbit(narrow), std::signbit(value)) << text;
+    }
 }
 
 // A readout shows the places that tell a sample from its neighbour, one more where it is not a

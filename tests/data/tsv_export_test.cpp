@@ -28,7 +28,7 @@ TEST(TsvExportTest, OneLabelledSeriesByteForByte) {
 }
 
 // Copied values read back as held: float data as logged, doubles to their last digit, and
-// zero as "0" whatever its sign.
+// -0 as "-0" (a typed -0 is a value of its own).
 TEST(TsvExportTest, ValuesReadBackAsHeld) {
     Axes axes;
     const Series& floats = axes.line(Values{1174.058246f, -0.0f}, Values{3.214946f, 0.0f});
@@ -38,7 +38,7 @@ TEST(TsvExportTest, ValuesReadBackAsHeld) {
     EXPECT_EQ(series_to_tsv({&floats, &doubles}),
               "series_x\tseries_y\tseries_x\tseries_y\n"
               "1174.0582\t3.214946\t1710773367123456\t47.3977421377\n"
-              "0\t0\t1174.058246\t0\n");
+              "-0\t0\t1174.058246\t-0\n");
 }
 
 TEST(TsvExportTest, ShorterSeriesLeaveEmptyCells) {
@@ -93,7 +93,7 @@ TEST(TsvExportTest, NumbersAsShortestPlainText) {
               "1234567\tinf\n"
               "0.0001\t-inf\n"
               "1e-05\t100000\n"
-              "0\t1e-30\n");
+              "-0\t1e-30\n");
 }
 
 // The text uses "." whatever the process locale.

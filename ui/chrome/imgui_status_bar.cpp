@@ -137,7 +137,8 @@ void ImGuiIntegration::draw_status_bar() {
                 const std::string shown = ui::fit_with_dots(note, note_max.x - note_min.x, [](std::string_view text) {
                     return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
                 });
-                cut = shown.size() != note.size();
+                // By text, not size: cut by exactly three bytes, it is as long as the dots.
+                cut = shown != note;
                 ImGui::TextUnformatted(shown.c_str());
             }
             ImGui::PopStyleColor();

@@ -50,8 +50,9 @@ void CommandRegistry::unregister_command(const std::string& id) {
     retired_.insert(std::move(node));
 }
 
-std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
+std::optional<CommandResult> CommandRegistry::run(const std::string& id, RunBy by) {
     CommandCallback body;
+    std::string label;
     {
         std::lock_guard lock(mutex_);
         auto it = commands_.find(id);
@@ -60,11 +61,27 @@ std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
             return std::nullopt;
         }
         body = it->second->callback;
+        label = it->second->label;
     }
     QUORVEL_LOG_TRACE("command", "Executing command '{}'", id);
     CommandResult result = body();
     record_execution(id);
+    if (!result.ok() && !(by == RunBy::Key && result.unsaid_for_keys)) {
+        FailureListener told;
+        {
+            std::lock_guard lock(mutex_);
+            told = on_failure_;
+        }
+        if (told) told(label, result.error);
+    }
     return result;
+}
+
+void CommandRegistry::set_failure_listener(FailureListener listener) {
+    FailureListener replaced;  // destroyed after unlocking: its captures may call back
+    std::lock_guard lock(mutex_);
+    replaced = std::move(on_failure_);
+    on_failure_ = std::move(listener);
 }
 
 void CommandRegistry::record_execution(const std::string& id) {

@@ -74,8 +74,7 @@ bool FigureManager::close_figure(FigureId id) {
     const std::size_t pos = id_to_pos(id);
     if (pos == npos) return false;
     QUORVEL_LOG_TRACE("figure", "Closing figure id={}", id);
-    if (ordered_ids.size() == 1 && keep_last_figure) {
-        const std::string reason = get_title(id) + " stays open: this window keeps its last figure";
+    if (const std::string reason = close_refusal(id); !reason.empty()) {
         QUORVEL_LOG_INFO("figure", "{}", reason);
         if (on_close_refused) on_close_refused(id, reason);
         return false;
@@ -300,7 +299,12 @@ bool FigureManager::is_modified(FigureId id) const {
 bool FigureManager::can_close(FigureId) const { return ordered_ids.size() > 1; }
 
 bool FigureManager::closable(FigureId id) const {
-    return id_to_pos(id) != npos && !(keep_last_figure && ordered_ids.size() == 1);
+    return id_to_pos(id) != npos && close_refusal(id).empty();
+}
+
+std::string FigureManager::close_refusal(FigureId id) const {
+    if (!keep_last_figure || ordered_ids.size() != 1 || id_to_pos(id) == npos) return {};
+    return get_title(id) + " stays open: this window keeps its last figure";
 }
 
 std::size_t FigureManager::id_to_pos(FigureId id) const {

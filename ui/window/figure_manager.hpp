@@ -88,6 +88,9 @@ public:
     // Whether a close of `id` would be carried out: it is listed and is not a last figure
     // that the window keeps.
     bool closable(FigureId id) const;
+    // Why a close of `id` is refused when it is the last figure of a window that keeps it;
+    // else empty.
+    std::string close_refusal(FigureId id) const;
 
     std::size_t id_to_pos(FigureId id) const;
     FigureId pos_to_id(std::size_t pos) const;

@@ -20,6 +20,7 @@
 #include "ui/window/window_placement.hpp"
 #include "ui/window/window_ui_context.hpp"
 #include "ui/window/window_ui_setup.hpp"
+#include "ui/window/x_clipboard_owner.hpp"
 
 namespace quorvel {
 namespace {
@@ -32,7 +33,19 @@ WindowManager* manager_of(GLFWwindow* window) {
 
 }  // namespace
 
+WindowManager::WindowManager() = default;
 WindowManager::~WindowManager() { shutdown(); }
+
+std::string WindowManager::put_on_clipboard(std::string text) {
+    if (clipboard_writer_) return clipboard_writer_(std::move(text));
+    if (!x_clipboard_ || !x_clipboard_->usable()) {
+        x_clipboard_.reset();
+        std::string why;
+        x_clipboard_ = XClipboardOwner::connect(nullptr, why);
+        if (!x_clipboard_) return "no clipboard: " + why;
+    }
+    return x_clipboard_->offer(std::move(text));
+}
 
 void WindowManager::init(VulkanBackend* backend, FigureRegistry* registry, Renderer* renderer) {
     backend_ = backend;
@@ -243,6 +256,17 @@ void WindowManager::process_pending_closes() {
 }
 
 void WindowManager::shutdown() {
+    close_all_windows();
+    // Once the windows are gone, so that the program looks closed during the wait: the text
+    // the program holds on the clipboard goes to the display's clipboard manager, if any, to
+    // stay pasteable after the program ends.
+    if (x_clipboard_) {
+        x_clipboard_->hand_over();
+        x_clipboard_.reset();
+    }
+}
+
+void WindowManager::close_all_windows() {
     if (backend_ == nullptr) return;
     backend_->wait_idle();
     if (pooled_preview_) windows_.push_back(std::move(pooled_preview_));

@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/removal_notice.hpp"
 #include "core/types.hpp"
 #include "data/series_clipboard.hpp"
 #include "render/window_context.hpp"
+#include "ui/window/clipboard_writer.hpp"
 
 struct GLFWwindow;
 
@@ -22,6 +24,7 @@ class FigureRegistry;
 class Renderer;
 class VulkanBackend;
 class WindowUiSetup;
+class XClipboardOwner;
 enum class DropZone : std::uint8_t;  // ui/window/dock_system.hpp
 
 // Where a figure dragged over another window would land: that window, the zone of the pane
@@ -57,7 +60,7 @@ public:
     // Told while the figure still exists, just before it is destroyed.
     using FigureClosedListener = std::function<void(std::uint64_t id, const Figure& figure)>;
 
-    WindowManager() = default;
+    WindowManager();
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -97,7 +100,9 @@ public:
     // Destroys the windows closed since the last call: by their close button, by request, or
     // because another X client destroyed them (those are closed as their close button would).
     void process_pending_closes();
-    // Destroys every window (the figures stay registered); a second call does nothing.
+    // Destroys every window (the figures stay registered), then hands the text the program
+    // holds on the display's clipboard to its clipboard manager (a couple of seconds at
+    // most); a second call does nothing.
     void shutdown();
 
     // Tells everyone who may hold the figure ("figure closed", then the figure's own axes and
@@ -194,6 +199,12 @@ public:
     Renderer* renderer() const { return renderer_; }
     // The one clipboard of every window, so series copied in one window paste in another.
     SeriesClipboard& series_clipboard() { return series_clipboard_; }
+    // Puts text on the display's clipboard, whole whatever its size (the program serves it
+    // until another client takes the clipboard, or the run ends and a clipboard manager
+    // keeps it). Empty on success, else why not.
+    std::string put_on_clipboard(std::string text);
+    // Takes the place of the display's clipboard (tests); an empty writer gives it back.
+    void set_clipboard_writer(ClipboardWriter writer) { clipboard_writer_ = std::move(writer); }
 
     // The program icon on `window` (see set_window_icon in window_icon.hpp).
     static void set_window_icon(GLFWwindow* window);
@@ -231,6 +242,7 @@ private:
     static void install_routing_callbacks(GLFWwindow* window);
     // Framebuffer size, close and mouse button: the ghost window takes no other input.
     static void install_preview_callbacks(GLFWwindow* window);
+    void close_all_windows();
     // Shuts the window's interface down with the window active in the backend, then drops it.
     void tear_down_ui(WindowContext& window);
     // Releases the window's Vulkan objects and its OS window.
@@ -263,6 +275,9 @@ private:
     std::uint64_t next_listener_token_ = 1;
     std::vector<std::uint64_t> figures_closing_;
     SeriesClipboard series_clipboard_;
+    // Made at the first copy; lives until the manager goes.
+    std::unique_ptr<XClipboardOwner> x_clipboard_;
+    ClipboardWriter clipboard_writer_;
 
     CrossWindowDrop cross_drop_;
     struct PreviewRequest {

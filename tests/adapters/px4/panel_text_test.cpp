@@ -100,12 +100,14 @@ TEST(PanelText, FloatParametersReadBackAsTheSameFloat) {
         {1000000.0f, "1000000"},
         {123456792.0f, "123456792"},  // a whole float in full, as every other number text
         {3.4028235e38f, "3.4028235e+38"},
-        {-0.0f, "0"},
+        {-0.0f, "-0"},
     };
     for (const auto& c : cases) {
         const std::string text = parameter_value_text({"P", c.value, 0, true});
         EXPECT_EQ(text, c.text) << c.value;
-        EXPECT_EQ(std::strtof(text.c_str(), nullptr), c.value) << text;
+        const float read = std::strtof(text.c_str(), nullptr);
+        EXPECT_EQ(read, c.value) << text;
+        EXPECT_EQ(std::signbit(read), std::signbit(c.value)) << text;
     }
 }
 

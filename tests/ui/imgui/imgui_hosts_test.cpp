@@ -420,6 +420,73 @@ TEST_F(StatusBarHost, ALastingNoteStaysUntilItIsClickedAway) {
     EXPECT_TRUE(ui.lasting_notes.empty());
 }
 
+// A passing note too long for its place ends in dots and reads whole under the pointer,
+// however much was cut: also when the cut took exactly three bytes, as many as the dots add,
+// so that what is shown is as long as the note. The window is narrowed a pixel at a time
+// from where the note fits until more than its last three characters are cut.
+TEST_F(StatusBarHost, ANoteCutAtAnyLengthReadsWholeUnderThePointer) {
+    auto draw = [&] { ui.draw_status_bar(); };
+    const ImU32 note_color =
+        ImGui::GetColorU32(ui::to_vec4(ui::ThemeManager::instance().colors().text_secondary));
+    // Wide last characters: the dots that take their place are narrower.
+    const std::string note = "Exported to /home/pilot/flights/2026/december/evening/plot-MMM";
+    const std::size_t note_glyphs =
+        static_cast<std::size_t>(std::count_if(note.begin(), note.end(), [](char c) { return c != ' '; }));
+    const auto tooltip_open = [] { return drawn_this_frame("##Tooltip_00"); };
+    const float y = 720.0f - LayoutManager::status_bar_height / 2;
+
+    // Where the note starts: the glyph of a one-letter note, the last drawn in its colour.
+    set_display(1600, 720);
+    ui.show_status_note("N", false);
+    settle(-1, -1, false, draw);
+    float note_x = 0.0f;
+    {
+        const auto& vertices = ImGui::FindWindowByName("##statusbar")->DrawList->VtxBuffer;
+        std::vector<float> xs;
+        for (const ImDrawVert& v : vertices)
+            if (v.col == note_color) xs.push_back(v.pos.x);
+        ASSERT_GE(xs.size(), 4u);
+        note_x = *std::min_element(xs.end() - 4, xs.end());
+    }
+    ui.show_status_note(note, false);
+
+    // The note's glyphs as drawn: how many, and where the last one ends.
+    struct Drawn {
+        std::size_t glyphs = 0;
+        float right = 0.0f;
+    };
+    const auto drawn_note = [&] {
+        Drawn drawn;
+        std::size_t vertices = 0;
+        for (const ImDrawVert& v : ImGui::FindWindowByName("##statusbar")->DrawList->VtxBuffer) {
+            if (v.col != note_color || v.pos.x < note_x - 1.0f) continue;
+            ++vertices;
+            drawn.right = std::max(drawn.right, v.pos.x);
+        }
+        drawn.glyphs = vertices / 4;
+        return drawn;
+    };
+
+    set_display(1600, 720);
+    settle(note_x + 10, y - 1, false, draw);
+    const Drawn whole = drawn_note();
+    ASSERT_EQ(whole.glyphs, note_glyphs) << "the note does not fit a wide window";
+    EXPECT_FALSE(tooltip_open()) << "a note shown whole needs no tooltip";
+
+    bool cut_by_three = false;
+    for (unsigned width = 1600; width > 400; --width) {
+        set_display(width, 720);
+        settle(note_x + 10, y - 1, false, draw);
+        const Drawn shown = drawn_note();
+        const bool cut = shown.right < whole.right - 0.5f;
+        SCOPED_TRACE("window " + std::to_string(width) + " px wide");
+        EXPECT_EQ(tooltip_open(), cut) << (cut ? "cut, but no tooltip" : "whole, yet a tooltip");
+        if (cut && shown.glyphs == whole.glyphs) cut_by_three = true;  // "MMM" became "..."
+        if (cut && shown.glyphs < whole.glyphs) break;
+    }
+    EXPECT_TRUE(cut_by_three) << "no width cut the note by exactly its last three characters";
+}
+
 // A note the user must read (a recovery, a failure) that does not fit before the frame-rate
 // badge is shown whole without hovering: the bar grows and wraps it over lines of its own
 // above the readouts, and is one line again once the note is gone. A passing note that only

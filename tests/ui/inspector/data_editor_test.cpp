@@ -1,5 +1,6 @@
 #include "ui/inspector/data_editor.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "core/surface_series.hpp"
 #include "data/edited_series.hpp"
 #include "data/point_edit_choice.hpp"
+#include "data/tsv_export.hpp"
 #include "harness/imgui_harness.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
@@ -219,6 +221,26 @@ TEST_F(DataEditorTest, EnterOnTheValueTheCellHeldRecordsNothing) {
         EXPECT_EQ(shown().find("Not set"), std::string::npos);
         drawn = &figure;
     }
+}
+
+// A typed -0 is a value of its own, kept as a step over the 0 it replaced: the cell, the
+// step's name and the copied text all say "-0", which reads back as -0.
+TEST_F(DataEditorTest, ATypedNegativeZeroShowsAsNegativeZero) {
+    LineSeries& line = figure.subplot(1, 1, 1).line(xs, std::vector<float>{10, 0, 12, 13});
+    line.label("v");
+    UndoManager undo;
+    editor.set_undo_manager(&undo);
+    const std::string before = shown();
+    type_into_cell(1, 2, "-0");
+    press_enter();
+    ASSERT_EQ(line.point_edits.size(), 1u);
+    ASSERT_EQ(line.y[1], 0.0);
+    EXPECT_TRUE(std::signbit(line.y[1]));
+    EXPECT_EQ(undo.undo_description(), "Set y of point 1 to -0");
+    const std::string after = shown();
+    EXPECT_EQ(before.find("-0"), std::string::npos) << before;
+    EXPECT_NE(after.find("-0"), std::string::npos) << "the cell shows 0: " << after;
+    EXPECT_EQ(series_to_tsv({&line}), "v_x\tv_y\n0\t10\n1\t-0\n2\t12\n3\t13\n");
 }
 
 TEST_F(DataEditorTest, TextWithoutANumberClosesTheCellAndChangesNothing) {

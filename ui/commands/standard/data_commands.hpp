@@ -1,25 +1,33 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
+
+#include "ui/window/clipboard_writer.hpp"
 
 namespace quorvel {
 
 class Figure;
 class ImGuiIntegration;
 
-// The largest TSV text "data.copy_to_clipboard" puts on the clipboard.
-inline constexpr std::size_t tsv_clipboard_limit = 4194304;
+// What "data.copy_to_clipboard" did: how many series and bytes of TSV went to the clipboard,
+// or why nothing did. `nothing` tells a figure without data to copy from a failed copy.
+struct DataCopy {
+    std::size_t series = 0;
+    std::size_t bytes = 0;
+    std::string error;
+    bool nothing = false;
 
-// Puts text on the system clipboard.
-using ClipboardWriter = std::function<void(const std::string& text)>;
-// The platform clipboard, through GLFW (no window needed).
-ClipboardWriter system_clipboard_writer();
+    bool ok() const { return error.empty(); }
+};
 
 // The selected visible series of `imgui` (may be null) that are on the figure, else every
-// visible series of the figure's 2D axes, as TSV to `write`. Nothing is written for an empty
-// text; a text above the limit is refused with a WARN line. True when something was written.
-bool copy_series_tsv(Figure& figure, const ImGuiIntegration* imgui, const ClipboardWriter& write);
+// visible series of the figure's 2D axes, as TSV to `write`, whatever its size. Nothing is
+// written for an empty text; a text the writer refuses is reported with its size and the
+// writer's reason.
+DataCopy copy_series_tsv(Figure& figure, const ImGuiIntegration* imgui, const ClipboardWriter& write);
+
+// "1.2 MB", "5.0 kB", "12 bytes": the size of a text as the status bar says it.
+std::string text_size(std::size_t bytes);
 
 }  // namespace quorvel

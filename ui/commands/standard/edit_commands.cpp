@@ -15,16 +15,23 @@ CommandResult step_result(WindowUIContext& ui) {
     return CommandResult::failed(skipped);
 }
 
+// An empty stack is said too: Ctrl+Z that does nothing does not pass for an undo.
+CommandResult nothing_to(WindowUIContext& ui, const char* what) {
+    const std::string text = std::string("Nothing to ") + what;
+    if (ui.imgui) ui.imgui->show_status_note(text, false);
+    return CommandResult::failed(text);
+}
+
 }  // namespace
 
 CommandBody edit_undo_command(const CommandScope& scope) {
     WindowUIContext* ui = &scope.ui();
-    return [ui] { return ui->undo_mgr.undo() ? step_result(*ui) : CommandResult{}; };
+    return [ui] { return ui->undo_mgr.undo() ? step_result(*ui) : nothing_to(*ui, "undo"); };
 }
 
 CommandBody edit_redo_command(const CommandScope& scope) {
     WindowUIContext* ui = &scope.ui();
-    return [ui] { return ui->undo_mgr.redo() ? step_result(*ui) : CommandResult{}; };
+    return [ui] { return ui->undo_mgr.redo() ? step_result(*ui) : nothing_to(*ui, "redo"); };
 }
 
 }  // namespace quorvel

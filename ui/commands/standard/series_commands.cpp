@@ -35,9 +35,11 @@ Figure* target_figure(const CommandScope& scope) {
     return scope.current_figure();
 }
 
-// A clipboard action that does nothing says so where the user looks: in the status bar.
-void say_refused(ImGuiIntegration& imgui, std::string reason) {
-    imgui.show_status_note(std::move(reason), false);
+// A series action that does nothing says so where the user looks, in the status bar, and
+// to whoever ran it: it never passes for done.
+CommandResult refused(ImGuiIntegration& imgui, std::string reason) {
+    imgui.show_status_note(reason, false);
+    return CommandResult::failed(std::move(reason));
 }
 
 AxesBase* entry_axes(const ui::SelectedSeries& entry) {
@@ -90,11 +92,11 @@ AxesBase* paste_target(const ui::SelectionContext& selection, Figure& figure) {
 }  // namespace
 
 CommandBody series_cycle_selection_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         Figure* figure = target_figure(scope);
-        if (figure == nullptr) return;
+        if (figure == nullptr) return no_current_figure();
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr) return;
+        if (imgui == nullptr) return {};
         for (std::size_t i = 0; i < figure->axes.size(); ++i) {
             Axes* axes = figure->axes[i].get();
             if (axes == nullptr || axes->series().empty()) continue;
@@ -107,35 +109,34 @@ CommandBody series_cycle_selection_command(const CommandScope& scope) {
             imgui->select_series(figure, axes, static_cast<int>(i), axes->series()[next].get(),
                                  static_cast<int>(next));
             imgui->inspector_section = 1;
-            return;
+            return {};
         }
+        return CommandResult::failed("Nothing to select: the figure has no series");
     };
 }
 
 CommandBody series_copy_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr) return;
+        if (imgui == nullptr) return {};
         const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
         if (entries.empty() || imgui->series_clipboard == nullptr) {
             QUORVEL_LOG_DEBUG("clipboard", "series.copy: no series selected or no clipboard");
-            say_refused(*imgui, "Nothing copied: no series is selected");
-            return;
+            return refused(*imgui, "Nothing copied: no series is selected");
         }
         QUORVEL_LOG_INFO("clipboard", "series.copy: copying {} series", entries.size());
         store_selection(entries, *imgui->series_clipboard, false);
+        return {};
     };
 }
 
 CommandBody series_cut_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr) return;
+        if (imgui == nullptr) return {};
         const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
-        if (imgui->series_clipboard == nullptr || entries.empty()) {
-            say_refused(*imgui, "Nothing cut: no series is selected");
-            return;
-        }
+        if (imgui->series_clipboard == nullptr || entries.empty())
+            return refused(*imgui, "Nothing cut: no series is selected");
         store_selection(entries, *imgui->series_clipboard, true);
         std::vector<const Series*> leaving;
         for (const ui::SelectedSeries& entry : entries) {
@@ -146,53 +147,55 @@ CommandBody series_cut_command(const CommandScope& scope) {
         }
         tell_formulas_losing(leaving, [imgui] { return imgui->reachable_figures(); }, imgui);
         imgui->selection.clear();
+        return {};
     };
 }
 
 CommandBody series_paste_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr) return;
+        if (imgui == nullptr) return {};
         SeriesClipboard* clipboard = imgui->series_clipboard;
         if (clipboard == nullptr || !clipboard->has_data()) {
             QUORVEL_LOG_DEBUG("clipboard", "series.paste: no clipboard or no data");
-            say_refused(*imgui, "Nothing to paste: copy or cut a series first");
-            return;
+            return refused(*imgui, "Nothing to paste: copy or cut a series first");
         }
         Figure* figure = target_figure(scope);
         if (figure == nullptr) {
             QUORVEL_LOG_DEBUG("clipboard", "series.paste: no active figure");
-            say_refused(*imgui, "Nothing pasted: no figure is shown");
-            return;
+            return refused(*imgui, "Nothing pasted: no figure is shown");
         }
         AxesBase* target = paste_target(imgui->selection, *figure);
         if (target == nullptr) {
             QUORVEL_LOG_DEBUG("clipboard", "series.paste: the figure has no axes");
-            say_refused(*imgui, "Nothing pasted: the figure has no plot");
-            return;
+            return refused(*imgui, "Nothing pasted: the figure has no plot");
         }
         if (target->series().size() >= paste_series_limit) {
             QUORVEL_LOG_WARN("clipboard", "series.paste: axes already has {} series (max {})",
                              target->series().size(), paste_series_limit);
-            say_refused(*imgui, "Nothing pasted: the plot already has " +
-                                    std::to_string(target->series().size()) + " series (at most " +
-                                    std::to_string(paste_series_limit) + ")");
-            return;
+            return refused(*imgui, "Nothing pasted: the plot already has " +
+                                       std::to_string(target->series().size()) +
+                                       " series (at most " + std::to_string(paste_series_limit) +
+                                       ")");
         }
         const std::vector<Series*> pasted = clipboard->paste_all(*target);
         std::vector<DeletedSeries> record;
         for (Series* series : pasted) record.push_back(DeletedSeries::of(figure, *target, *series));
         push_paste_series(scope.undo(), imgui, std::move(record));
         QUORVEL_LOG_INFO("clipboard", "series.paste: pasted {} series", pasted.size());
+        return {};
     };
 }
 
 CommandBody series_delete_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         ImGuiIntegration* imgui = ready_integration(scope);
-        if (imgui == nullptr) return;
+        if (imgui == nullptr) return {};
         const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
-        if (entries.empty()) return;
+        // Said when run by name; the Delete key also reaches this while a text field has the
+        // keyboard, where it is the field's key and a note about series would read as a fault.
+        if (entries.empty())
+            return CommandResult::failed_unsaid_for_keys("Nothing deleted: no series is selected");
         Figure* figure = target_figure(scope);
         std::vector<DeletedSeries> deleted;
         for (const ui::SelectedSeries& entry : entries) {
@@ -202,6 +205,7 @@ CommandBody series_delete_command(const CommandScope& scope) {
         }
         imgui->selection.clear();
         delete_series(&scope.undo(), imgui, std::move(deleted));
+        return {};
     };
 }
 

@@ -76,16 +76,34 @@ CommandBody view_split_command(const CommandScope& scope, SplitDirection directi
     };
 }
 
+// A pane that cannot be closed says so too, instead of passing for closed.
 CommandBody view_close_split_command(const CommandScope& scope) {
-    DockSystem* dock = &scope.ui().dock_system;
-    return [dock] {
-        if (dock->split_view.is_split()) dock->close_split(dock->split_view.active_figure_index());
+    WindowUIContext* ui = &scope.ui();
+    return [ui]() -> CommandResult {
+        DockSystem& dock = ui->dock_system;
+        const char* refused = nullptr;
+        if (!dock.split_view.is_split()) {
+            refused = "Nothing closed: the canvas has no split pane";
+        } else if (!dock.close_split(dock.split_view.active_figure_index())) {
+            refused = "Nothing closed: the active pane is not one of the split panes";
+        }
+        if (refused == nullptr) return {};
+        if (ui->imgui) ui->imgui->show_status_note(refused, false);
+        return CommandResult::failed(refused);
     };
 }
 
 CommandBody view_reset_splits_command(const CommandScope& scope) {
-    DockSystem* dock = &scope.ui().dock_system;
-    return [dock] { dock->reset_splits(); };
+    WindowUIContext* ui = &scope.ui();
+    return [ui]() -> CommandResult {
+        if (ui->dock_system.split_view.is_split()) {
+            ui->dock_system.reset_splits();
+            return {};
+        }
+        const char* refused = "Nothing to reset: the canvas has no split pane";
+        if (ui->imgui) ui->imgui->show_status_note(refused, false);
+        return CommandResult::failed(refused);
+    };
 }
 
 }  // namespace quorvel

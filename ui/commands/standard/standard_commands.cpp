@@ -6,6 +6,7 @@
 
 #include "core/logger.hpp"
 #include "ui/commands/standard/command_bodies.hpp"
+#include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/window_ui_context.hpp"
 
 namespace quorvel {
@@ -113,6 +114,15 @@ const std::array<CommandRow, 35> trailing_rows{{
      figure_move_to_window_command},
 }};
 
+// A command that could not do what it was asked says why in the status bar, whoever ran it:
+// the menus, the palette and the keys look at no result. A body that said it already keeps
+// its own note.
+void say_failure(WindowUIContext& ui, const std::string& label, const std::string& error) {
+    ImGuiIntegration* imgui = ui.imgui.get();
+    if (imgui == nullptr || imgui->status_note == error) return;
+    imgui->show_status_note(label + ": " + error, true);
+}
+
 void register_rows(CommandRegistry& registry, const CommandScope& scope,
                    const auto& rows) {
     for (const CommandRow& row : rows)
@@ -137,6 +147,9 @@ void register_standard_commands(const CommandBindings& bindings) {
                                   figure_tab_command(scope, n - 1), digit, "Figure", 0);
     }
     register_rows(registry, scope, trailing_rows);
+    registry.set_failure_listener([&ui](const std::string& label, const std::string& error) {
+        say_failure(ui, label, error);
+    });
 
     ui.shortcut_mgr.register_defaults();
     QUORVEL_LOG_INFO("app", "Registered {} commands, {} shortcuts", registry.count(),

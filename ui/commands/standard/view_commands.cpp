@@ -2,6 +2,7 @@
 // crosshair switches; the fullscreen canvas and the 2D/3D switch.
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -93,12 +94,30 @@ ResetMotion window_motion(const CommandScope& scope, bool glide) {
     return motion;
 }
 
+bool has_plot(const Figure& figure) {
+    for (const auto& axes : figure.axes)
+        if (axes) return true;
+    for (const auto& axes : figure.all_axes)
+        if (axes) return true;
+    return false;
+}
+
+// Why a view command did nothing: the aimed-at plot is missing (an empty figure, or the
+// welcome screen).
+CommandResult no_plot(const char* nothing) {
+    return CommandResult::failed(std::string(nothing) + ": no plot");
+}
+CommandResult figure_without_plot(const char* nothing) {
+    return CommandResult::failed(std::string(nothing) + ": the figure has no plot");
+}
+
 }  // namespace
 
 CommandBody view_reset_command(const CommandScope& scope) {
     return [scope]() -> CommandResult {
         Figure* figure = scope.current_figure();
         if (figure == nullptr) return no_current_figure();
+        if (!has_plot(*figure)) return figure_without_plot("Nothing to reset");
         const FigureRef ref = scope.current_figure_ref();
         std::vector<Axes*> axes;
         for (const auto& each : figure->axes) axes.push_back(each.get());
@@ -114,17 +133,18 @@ CommandBody view_reset_command(const CommandScope& scope) {
 }
 
 CommandBody view_autofit_command(const CommandScope& scope) {
-    return [scope] {
+    return [scope]() -> CommandResult {
         AxesBase* plot = scope.ui().input_handler.plot_in_hand();
         if (auto* axes_3d = dynamic_cast<Axes3D*>(plot)) {
             axes_3d->auto_fit();
-            return;
+            return {};
         }
         auto* axes = dynamic_cast<Axes*>(plot);
-        if (axes == nullptr) return;
+        if (axes == nullptr) return no_plot("Nothing to fit");
         ViewChange change = reset_views({axes}, scope.bindings.registry, window_motion(scope, false));
         push_view_change(scope.undo(), "Auto-fit axes", std::move(change.before),
                          std::move(change.after));
+        return {};
     };
 }
 
@@ -132,6 +152,7 @@ CommandBody view_toggle_grid_command(const CommandScope& scope) {
     return [scope]() -> CommandResult {
         const FigureRef figure = scope.current_figure_ref();
         if (figure.get() == nullptr) return no_current_figure();
+        if (!has_plot(*figure.get())) return figure_without_plot("No grid to toggle");
         undoable_toggle_grid_all(&scope.undo(), figure);
         undoable_toggle_3d_grid_all(&scope.undo(), figure);
         return {};
@@ -142,6 +163,7 @@ CommandBody view_toggle_border_command(const CommandScope& scope) {
     return [scope]() -> CommandResult {
         const FigureRef figure = scope.current_figure_ref();
         if (figure.get() == nullptr) return no_current_figure();
+        if (!has_plot(*figure.get())) return figure_without_plot("No border to toggle");
         undoable_toggle_border_all(&scope.undo(), figure);
         undoable_toggle_3d_border_all(&scope.undo(), figure);
         return {};
@@ -187,6 +209,7 @@ CommandBody view_home_command(const CommandScope& scope) {
     return [scope]() -> CommandResult {
         Figure* figure = scope.current_figure();
         if (figure == nullptr) return no_current_figure();
+        if (!has_plot(*figure)) return figure_without_plot("Nothing to restore");
         const FigureRef ref = scope.current_figure_ref();
         const ViewSnapshot before = capture_view(ref);
         const auto& home = scope.ui().home_limits;
@@ -207,14 +230,14 @@ CommandBody view_home_command(const CommandScope& scope) {
 }
 
 CommandBody view_zoom_command(const CommandScope& scope, bool zoom_in) {
-    return [scope, zoom_in] {
+    return [scope, zoom_in]() -> CommandResult {
         AxesBase* plot = scope.ui().input_handler.plot_in_hand();
         if (auto* axes_3d = dynamic_cast<Axes3D*>(plot)) {
             axes_3d->zoom_limits(zoom_in ? 0.75f : 1.25f);
-            return;
+            return {};
         }
         auto* axes = dynamic_cast<Axes*>(plot);
-        if (axes == nullptr) return;
+        if (axes == nullptr) return no_plot("Nothing to zoom");
         const AxisLimits x = axes->x_limits();
         const AxisLimits y = axes->y_limits();
         double cx = (x.min + x.max) / 2.0;
@@ -227,6 +250,7 @@ CommandBody view_zoom_command(const CommandScope& scope, bool zoom_in) {
         const AxisLimits new_y{cy - hy, cy + hy};
         undoable_set_limits(&scope.undo(), figure_holding(scope.bindings.registry, *axes), *axes,
                             new_x, new_y);
+        return {};
     };
 }
 
@@ -237,7 +261,9 @@ CommandBody view_toggle_3d_command(const CommandScope& scope) {
         Axes3D* axes = first_3d_axes(*figure);
         if (axes == nullptr) return CommandResult::failed("No 3D axes");
         WindowUIContext& ui = scope.ui();
-        if (ui.mode_transition.is_active()) return {};
+        // A second switch during the first would start from a view that is half way.
+        if (ui.mode_transition.is_active())
+            return CommandResult::failed("Still switching between 2D and 3D; try again when it ends");
         const Camera current = axes->camera ? *axes->camera : Camera{};
         if (ui.is_3d_mode) {
             ui.saved_3d_camera = current;

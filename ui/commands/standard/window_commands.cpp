@@ -106,8 +106,11 @@ CommandBody figure_move_to_window_command(const CommandScope& scope) {
         }
         for (const auto& window : windows->windows()) {
             if (window.get() == source || !takes_figures(window.get())) continue;
-            windows->move_figure(id, source->id, window->id);
-            return {};
+            if (windows->move_figure(id, source->id, window->id)) return {};
+            const std::string why = figures.get_title(id) + " could not be moved to window " +
+                                    std::to_string(window->id);
+            if (scope.ui().imgui) scope.ui().imgui->show_status_note(why, true);
+            return CommandResult::failed(why);
         }
 
         std::uint32_t width = 0;

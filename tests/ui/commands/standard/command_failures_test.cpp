@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/io_test_support.hpp"
-#include "standard_window.hpp"
+#include "interface_window.hpp"
 #include "ui/commands/command_registry.hpp"
+#include "ui/commands/key_codes.hpp"
 #include "ui/commands/log_capture.hpp"
 
 namespace quorvel {
@@ -48,8 +50,168 @@ TEST(CommandFailures, CommandsOnTheCurrentFigureSayWhenThereIsNone) {
     EXPECT_EQ(outcome(w, "view.toggle_grid"), "ran");
     EXPECT_EQ(outcome(w, "file.export_svg"), "ran");
     EXPECT_EQ(outcome(w, "view.toggle_3d"), "No 3D axes");
-    // Undo and the like have nothing that can fail.
-    EXPECT_EQ(outcome(w, "edit.undo"), "ran");
+}
+
+// What a command could not do is a failure, never a done, and the status bar says it however
+// the command was run: the menus, the palette and the keys look at no result. A body's own
+// note stays as it said it; any other failure is shown with the command's name.
+TEST(CommandFailures, RefusalsFailAndEveryFailureIsInTheStatusBar) {
+    const struct {
+        const char* command;
+        const char* reason;
+        const char* note;  // null: the reason itself, as a passing note
+    } cases[] = {
+        {"series.copy", "Nothing copied: no series is selected", nullptr},
+        {"series.cut", "Nothing cut: no series is selected", nullptr},
+        {"series.paste", "Nothing to paste: copy or cut a series first", nullptr},
+        {"edit.undo", "Nothing to undo", nullptr},
+        {"edit.redo", "Nothing to redo", nullptr},
+        {"view.close_split", "Nothing closed: the canvas has no split pane", nullptr},
+        {"view.toggle_3d", "No 3D axes", "Toggle 2D/3D View: No 3D axes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        test::InterfaceWindow w;
+        ASSERT_TRUE(w.initialised);
+        w.add_figure().subplot(1, 1, 1).line(std::vector<float>{0, 1}, std::vector<float>{2, 3});
+        w.open();
+        EXPECT_EQ(outcome(w, c.command), c.reason);
+        EXPECT_EQ(w.note(), c.note != nullptr ? c.note : c.reason);
+        EXPECT_EQ(w.note_is_error(), c.note != nullptr);
+    }
+
+    // A command that did its work leaves the status bar alone.
+    test::InterfaceWindow w;
+    w.add_figure().subplot(1, 1, 1);
+    w.open();
+    EXPECT_EQ(outcome(w, "view.toggle_grid"), "ran");
+    EXPECT_EQ(w.note(), "");
+}
+
+// How a window stands before a command runs.
+void one_line(test::InterfaceWindow& w) {
+    w.add_figure().subplot(1, 1, 1).line(std::vector<float>{0, 1}, std::vector<float>{2, 3});
+    w.open();
+}
+void two_figures(test::InterfaceWindow& w) {
+    for (int i = 0; i < 2; ++i)
+        w.add_figure().subplot(1, 1, 1).line(std::vector<float>{0, 1}, std::vector<float>{2, 3});
+    w.open();
+}
+void empty_figure(test::InterfaceWindow& w) {  // a figure without a plot
+    w.add_figure();
+    w.open();
+}
+void no_figure(test::InterfaceWindow& w) { w.open(); }
+void plot_in_hand(test::InterfaceWindow& w) {
+    one_line(w);
+    w.ui.input_handler.set_active_axes(w.registry.get(w.ids.front())->axes.front().get());
+}
+void three_d(test::InterfaceWindow& w) {
+    w.add_figure().subplot3d(1, 1, 1);
+    w.open();
+}
+void turning_to_3d(test::InterfaceWindow& w) {
+    three_d(w);
+    ASSERT_EQ(outcome(w, "view.toggle_3d"), "ran");
+}
+void line_selected(test::InterfaceWindow& w) {
+    one_line(w);
+    Figure& figure = *w.registry.get(w.ids.front());
+    Axes& axes = *figure.axes.front();
+    w.ui.imgui->select_series(&figure, &axes, 0, axes.series().front().get(), 0);
+}
+void last_figure_kept(test::InterfaceWindow& w) {
+    one_line(w);
+    w.ui.fig_manager->keep_last_figure = true;
+}
+void split_canvas(test::InterfaceWindow& w) {
+    two_figures(w);
+    w.show_in_single_pane();
+    ASSERT_EQ(outcome(w, "view.split_right"), "ran");
+}
+
+// A command with nothing to act on fails with the reason, to whoever ran it by name and in
+// the status bar, never answering done; the same command with something to act on does its
+// work and says nothing is wrong.
+TEST(CommandFailures, ACommandWithNothingToActOnFailsWithTheReason) {
+    const struct {
+        const char* command;
+        void (*arrange)(test::InterfaceWindow&);
+        const char* reason;  // null: it ran
+        const char* note;    // null: the command's label and the reason, as an error
+    } cases[] = {
+        {"view.zoom_in", empty_figure, "Nothing to zoom: no plot", nullptr},
+        {"view.zoom_out", empty_figure, "Nothing to zoom: no plot", nullptr},
+        {"view.zoom_in", plot_in_hand, nullptr, nullptr},
+        {"view.autofit", empty_figure, "Nothing to fit: no plot", nullptr},
+        {"view.autofit", plot_in_hand, nullptr, nullptr},
+        {"view.reset", empty_figure, "Nothing to reset: the figure has no plot", nullptr},
+        {"view.reset", one_line, nullptr, nullptr},
+        {"view.home", empty_figure, "Nothing to restore: the figure has no plot", nullptr},
+        {"view.home", one_line, nullptr, nullptr},
+        {"view.toggle_grid", empty_figure, "No grid to toggle: the figure has no plot", nullptr},
+        {"view.toggle_border", empty_figure, "No border to toggle: the figure has no plot",
+         nullptr},
+        {"view.toggle_border", one_line, nullptr, nullptr},
+        {"figure.tab_7", two_figures, "No figure tab 7: the window has 2", nullptr},
+        {"figure.tab_3", two_figures, "No figure tab 3: the window has 2", nullptr},
+        {"figure.tab_2", two_figures, nullptr, nullptr},
+        {"figure.next_tab", one_line, "No other figure to switch to", nullptr},
+        {"figure.prev_tab", one_line, "No other figure to switch to", nullptr},
+        {"figure.next_tab", two_figures, nullptr, nullptr},
+        {"figure.close", no_figure, "Nothing to close: no figure", nullptr},
+        {"figure.close", last_figure_kept,
+         "Figure 1 stays open: this window keeps its last figure",
+         "Figure 1 stays open: this window keeps its last figure"},
+        {"figure.close", one_line, nullptr, nullptr},
+        {"view.toggle_3d", turning_to_3d,
+         "Still switching between 2D and 3D; try again when it ends", nullptr},
+        {"view.toggle_3d", three_d, nullptr, nullptr},
+        {"series.delete", one_line, "Nothing deleted: no series is selected", nullptr},
+        {"series.delete", line_selected, nullptr, nullptr},
+        {"series.cycle_selection", empty_figure, "Nothing to select: the figure has no series",
+         nullptr},
+        {"series.cycle_selection", one_line, nullptr, nullptr},
+        {"view.reset_splits", one_line, "Nothing to reset: the canvas has no split pane",
+         "Nothing to reset: the canvas has no split pane"},
+        {"view.reset_splits", split_canvas, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        test::InterfaceWindow w;
+        ASSERT_TRUE(w.initialised);
+        c.arrange(w);
+        SCOPED_TRACE(std::string(c.command) + (c.reason != nullptr ? " refused" : " done"));
+        const Command* command = w.ui.cmd_registry.find(c.command);
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(outcome(w, c.command), c.reason != nullptr ? c.reason : "ran");
+        if (c.reason == nullptr) {
+            EXPECT_FALSE(w.note_is_error()) << w.note();
+        } else if (c.note == nullptr) {
+            EXPECT_EQ(w.note(), command->label + ": " + c.reason);
+            EXPECT_TRUE(w.note_is_error());
+        } else {
+            EXPECT_EQ(w.note(), c.note);
+            EXPECT_FALSE(w.note_is_error());
+        }
+    }
+}
+
+// The Delete key reaches its command also while a text field has the keyboard, where it is
+// the field's key: with nothing selected it says nothing there, while the command run by name
+// says why it deleted nothing. Other keys' refusals are said as ever.
+TEST(CommandFailures, TheDeleteKeyWithNothingSelectedSaysNothing) {
+    test::InterfaceWindow w;
+    ASSERT_TRUE(w.initialised);
+    one_line(w);
+    EXPECT_TRUE(w.ui.shortcut_mgr.on_key(key::del, key_action::press, 0)) << "not bound";
+    EXPECT_EQ(w.note(), "");
+    EXPECT_EQ(outcome(w, "series.delete"), "Nothing deleted: no series is selected");
+    EXPECT_EQ(w.note(), "Delete Series: Nothing deleted: no series is selected");
+
+    EXPECT_TRUE(w.ui.shortcut_mgr.on_key(key::digit_0 + 7, key_action::press, 0));
+    EXPECT_EQ(w.note(), "Switch to Figure 7: No figure tab 7: the window has 1");
+    EXPECT_TRUE(w.note_is_error());
 }
 
 TEST(CommandFailures, WorkspaceFilesThatCannotBeWrittenOrReadAreReported) {

@@ -5,6 +5,8 @@
 #include <GLFW/glfw3.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,6 +123,27 @@ TEST_F(WindowCommandsTest, MoveToWindowKeepsTheFigureStateAndTitle) {
     EXPECT_EQ(figure_windows(), 2u);
     EXPECT_EQ(target.ordered_ids, (std::vector<FigureId>{2, 3}));
     EXPECT_EQ(source.ordered_ids, std::vector<FigureId>{1});
+}
+
+// A move that the window manager refuses (the window's list lags behind its tabs) fails and
+// says so, instead of passing for done with the figure still where it was.
+TEST_F(WindowCommandsTest, AMoveThatCannotBeMadeSaysSo) {
+    FigureManager& source = *ui->fig_manager;
+    source.switch_to(2);
+    show(2);
+    ASSERT_TRUE(ui->cmd_registry.execute("figure.move_to_window"));  // into a window of its own
+    ASSERT_EQ(figure_windows(), 2u);
+    const std::uint32_t other = manager.windows().back()->id;
+
+    source.add_figure(3, FigureState{});  // in the tabs, not yet in the window's list
+    show(3);
+    const std::optional<CommandResult> moved = ui->cmd_registry.run("figure.move_to_window");
+    ASSERT_TRUE(moved.has_value());
+    const std::string why = "Figure 3 could not be moved to window " + std::to_string(other);
+    EXPECT_EQ(moved->error, why);
+    EXPECT_EQ(ui->imgui->status_note, why);
+    EXPECT_TRUE(ui->imgui->status_note_error);
+    EXPECT_EQ(source.ordered_ids, (std::vector<FigureId>{1, 3}));
 }
 
 // A figure's data markers go with it by either road of the command, a new window or one

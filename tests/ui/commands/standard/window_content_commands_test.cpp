@@ -255,7 +255,7 @@ TEST(SeriesCommands, KeysOverAnotherFigureLeaveTheSeriesPickedOnTheFirstAlone) {
         bool removes;
         bool copies;
     } cases[] = {
-        {"series.delete", "", true, false},
+        {"series.delete", "Delete Series: Nothing deleted: no series is selected", true, false},
         {"series.cut", "Nothing cut: no series is selected", true, true},
         {"series.copy", "Nothing copied: no series is selected", false, true},
     };
