@@ -262,9 +262,7 @@ TEST_F(WindowedRun, WindowWithoutFiguresShowsTheWelcomeScreen) {
 }
 
 TEST_F(WindowedRun, IdleWindowStopsDrawingAndAnimatedOneKeepsItsFrameDeadline) {
-    plotted(*app_, 640, 400);
-    app_->init_runtime();
-    steps(10);  // the start-up frames
+    idle_main_window();  // the start-up frames, however long the machine takes to draw them
     const std::uint64_t settled = frames();
     steps(3);
     EXPECT_EQ(frames(), settled) << "nothing asked for a frame";
