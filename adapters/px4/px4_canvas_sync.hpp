@@ -47,7 +47,8 @@ class Px4Bridge;
 // of the sync's that the user deletes leaves what is plotted (its field, or its line of the
 // preset group), and a line the user hid stays hidden until the user shows it. A deleted line
 // comes back when its delete is undone (through the figure's `series_home`): the line itself,
-// its entry again (the field, live ones refilled again), in its row, made anew if it went;
+// its entry again (the field; a live one with every point a paused plot held, else filled
+// over the window again), in its row, made anew if it went;
 // while its entry is plotted again by a line of its own, it stays out and the undo says so
 // (one line shows one field), also once the plots are drawn in another figure. A transform or
 // formula the user applied to a line is applied again to its refreshed points, and a line drawn
@@ -98,7 +99,8 @@ public:
 
     // Once per frame: refreshes live fields while the bridge receives, then syncs. While
     // the live plot is paused (not following its window) its fields are held, so that it
-    // keeps what it showed, and its lines are filled again only when its view moves.
+    // keeps what it showed, and its lines are filled again only when its view moves; so are
+    // the fields of its deleted lines, which an undo gives back with every point held.
     void poll();
     // Syncs the figure; `force` starts the log's rows afresh (new axes, nothing the user
     // added to them kept), leaving the live plot as it is.
@@ -304,7 +306,8 @@ private:
     void show_x_quantity(DrawnRow& row, Axes& axes);
     // Whether the row is paused (its live window neither following nor gone).
     static bool paused(const DrawnRow& row, const Axes& axes);
-    // Holds the live fields while the live row does not follow its window.
+    // Holds the live fields while the live row (shown, or emptied by deletes and kept) does not
+    // follow its window.
     void hold_live_fields_while_paused();
     // Finds a series a formula names among the viewer's entries (at their source values),
     // else among the canvas figure's series.
