@@ -104,6 +104,7 @@ Px4CanvasSync::~Px4CanvasSync() {
 }
 
 void Px4CanvasSync::close_all_plots() {
+    const ShownWork before = shown_work();
     auto_plot_groups.clear();
     auto_plot_mode = false;
     plot_manager_.clear();
@@ -113,6 +114,7 @@ void Px4CanvasSync::close_all_plots() {
         plot_manager_.load_ulog(reader_);
     }
     sync_canvas_figure(true);
+    tell_work_gone("Closed all plots", before);
 }
 
 void Px4CanvasSync::plot_field(const std::string& topic, const std::string& field,
