@@ -91,8 +91,8 @@ bool Px4CanvasSync::open_ulog(const std::string& path) {
         rebuild_log_view("Reopen " + file_name(path), &candidate);
         return true;
     }
-    const std::vector<std::string> edited = edited_log_lines();
-    const std::string replaced = reader_.is_open() ? file_name(reader_.metadata().path) : std::string();
+    const ShownWork before = shown_work();
+    const std::string replaced = reader_.is_open() ? " of " + file_name(reader_.metadata().path) : std::string();
     // Nothing may keep pointing into the log being replaced; the live fields are not its.
     plot_manager_.clear_log();
     forget_deleted(false);
@@ -106,12 +106,7 @@ bool Px4CanvasSync::open_ulog(const std::string& path) {
     }
     auto_plot_mode = !auto_plot_groups.empty();
     sync_canvas_figure(true);
-    if (!edited.empty()) {
-        const std::string note = "Opening " + file_name(path) + " replaced the plots of " + replaced + "; " +
-                                 counted(edited.size(), "edited line") + " went with them " + named(edited);
-        QUORVEL_LOG_WARN("px4", "{}", note);
-        if (tell_user) tell_user(note);
-    }
+    tell_work_gone("Opening " + file_name(path) + " replaced the plots" + replaced, before);
     return true;
 }
 
@@ -475,16 +470,43 @@ void Px4CanvasSync::end_held_views(const std::string& why) {
     held_views_.clear();
 }
 
-std::vector<std::string> Px4CanvasSync::edited_log_lines() const {
-    std::vector<std::string> labels;
-    for (const DrawnRow& row : drawn_) {
-        if (row.key == kLiveRow || canvas_axes(row) == nullptr) continue;
-        for (const DrawnLine& drawn : row.lines) {
-            const Series* line = drawn.line;
-            if (line != nullptr && !line->point_edits.empty()) labels.push_back(label_of(*line));
+Px4CanvasSync::ShownWork Px4CanvasSync::shown_work() const {
+    ShownWork work;
+    if (const Figure* figure = canvas_figure) {
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            for (const auto& series : axes->series())
+                if (series && !series->point_edits.empty()) work.edited.emplace_back(series.get(), label_of(*series));
         }
     }
-    return labels;
+    if (data_markers != nullptr) {
+        for (const DataMarker& marker : data_markers->markers()) {
+            if (const Series* line = marker.series) {
+                work.marked_lines.push_back(line);
+            } else if (const Axes* plot = marker.axes) {
+                work.marked_plots.push_back(plot);
+            }
+        }
+    }
+    return work;
+}
+
+void Px4CanvasSync::tell_work_gone(const std::string& what, const ShownWork& before) {
+    // Gone is destroyed: a line or plot that lives on (the live plot another log leaves) is not.
+    std::vector<std::string> edited;
+    for (const auto& [line, label] : before.edited)
+        if (line.get() == nullptr) edited.push_back(label);
+    const auto gone = [](const auto& watched) { return watched.get() == nullptr; };
+    const auto markers = static_cast<std::size_t>(std::count_if(before.marked_lines.begin(), before.marked_lines.end(), gone) +
+                                                  std::count_if(before.marked_plots.begin(), before.marked_plots.end(), gone));
+    if (edited.empty() && markers == 0) return;
+    std::string went;
+    if (!edited.empty()) went = counted(edited.size(), "edited line");
+    if (markers > 0) went += (went.empty() ? "" : " and ") + counted(markers, "data marker");
+    std::string note = what + "; " + went + " went with them";
+    if (!edited.empty()) note += " " + named(edited);
+    QUORVEL_LOG_WARN("px4", "{}", note);
+    if (tell_user) tell_user(note);
 }
 
 }  // namespace quorvel::adapters::px4

@@ -104,6 +104,7 @@ Px4CanvasSync::~Px4CanvasSync() {
 }
 
 void Px4CanvasSync::close_all_plots() {
+    const ShownWork before = shown_work();
     auto_plot_groups.clear();
     auto_plot_mode = false;
     plot_manager_.clear();
@@ -113,6 +114,7 @@ void Px4CanvasSync::close_all_plots() {
         plot_manager_.load_ulog(reader_);
     }
     sync_canvas_figure(true);
+    tell_work_gone("Closed all plots", before);
 }
 
 void Px4CanvasSync::plot_field(const std::string& topic, const std::string& field,
@@ -130,7 +132,11 @@ void Px4CanvasSync::plot_field(const std::string& topic, const std::string& fiel
 void Px4CanvasSync::poll() {
     if (bridge_.state() == BridgeState::Receiving) {
         hold_live_fields_while_paused();
-        plot_manager_.poll();
+        // The fields of deleted live lines keep up too, so that an undo gives a line back whole.
+        std::vector<PlotField*> set_aside;
+        for (auto& [source, deleted] : deleted_)
+            if (deleted.field && deleted.field->live) set_aside.push_back(&*deleted.field);
+        plot_manager_.poll(set_aside);
     }
     sync_canvas_figure(false);
 }
@@ -142,6 +148,15 @@ bool Px4CanvasSync::paused(const DrawnRow& row, const Axes& axes) {
 void Px4CanvasSync::hold_live_fields_while_paused() {
     const DrawnRow* live = drawn_row(kLiveRow);
     const Axes* axes = live != nullptr ? canvas_axes(*live) : nullptr;
+    if (axes == nullptr) {
+        // Emptied by deletes, the live row waits as it was, paused or not, for its lines.
+        const auto kept = std::find_if(kept_rows_.begin(), kept_rows_.end(),
+                                       [](const KeptRow& k) { return k.row.key == kLiveRow; });
+        if (kept != kept_rows_.end()) {
+            live = &kept->row;
+            axes = kept->axes.get();
+        }
+    }
     plot_manager_.hold_live = axes != nullptr && paused(*live, *axes);
 }
 

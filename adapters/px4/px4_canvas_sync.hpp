@@ -47,7 +47,8 @@ class Px4Bridge;
 // of the sync's that the user deletes leaves what is plotted (its field, or its line of the
 // preset group), and a line the user hid stays hidden until the user shows it. A deleted line
 // comes back when its delete is undone (through the figure's `series_home`): the line itself,
-// its entry again (the field, live ones refilled again), in its row, made anew if it went;
+// its entry again (the field; a live one with every point a paused plot held, else filled
+// over the window again), in its row, made anew if it went;
 // while its entry is plotted again by a line of its own, it stays out and the undo says so
 // (one line shows one field), also once the plots are drawn in another figure. A transform or
 // formula the user applied to a line is applied again to its refreshed points, and a line drawn
@@ -62,7 +63,7 @@ class Px4Bridge;
 // a line shows time again the row follows the clock again if it did when they left it. A row
 // whose lines show time and another quantity together stays on time. Opening a log and Auto
 // Plot start the log's rows afresh and leave the live plot as it is; Close All Plots starts
-// the whole figure afresh.
+// the whole figure afresh, and says so when edited lines or data markers go with it.
 //
 // Auto Plot and a reopen of the log on show (the same bytes, by whatever path) rebuild the
 // log's rows from the file without losing what the user did: a preset line drawn again is
@@ -70,9 +71,9 @@ class Px4Bridge;
 // data markers (`data_markers`) on it. What the rebuild takes away (hand-picked fields,
 // pastes, the rows as they were with their views, the markers on them) is kept whole for one
 // undo step, whose undo shows it again and whose redo the rebuild's rows; `tell_user` says
-// what went. Opening another log replaces the log's rows, and says
-// so when lines the user edited go with them; the steps of the log it replaced then say
-// that they can no longer act.
+// what went. Opening another log replaces the log's rows, and says so when lines the user
+// edited or data markers go with them; the steps of the log it replaced then say that they
+// can no longer act.
 //
 // The reader, bridge and plot manager are the shell's and outlive this object. Whoever
 // removes the canvas figure need not tell it: `canvas_figure` reads null then. Main thread
@@ -90,7 +91,8 @@ public:
     // Rebuilds the auto-plot groups from the open log (dropping every hand-picked log field)
     // and redraws; without a group the figure falls back to the manual view.
     void auto_plot_ulog();
-    // Leaves auto-plot mode and removes every field; the open log stays the topic source.
+    // Leaves auto-plot mode and removes every field; the open log stays the topic source. No
+    // undo brings them back: the user asked to start afresh.
     void close_all_plots();
     // The ULog panel's plot request: adds the field (instance 0, or the instance of a
     // series key) and draws it at once; in auto-plot mode under the presets.
@@ -98,7 +100,8 @@ public:
 
     // Once per frame: refreshes live fields while the bridge receives, then syncs. While
     // the live plot is paused (not following its window) its fields are held, so that it
-    // keeps what it showed, and its lines are filled again only when its view moves.
+    // keeps what it showed, and its lines are filled again only when its view moves; so are
+    // the fields of its deleted lines, which an undo gives back with every point held.
     void poll();
     // Syncs the figure; `force` starts the log's rows afresh (new axes, nothing the user
     // added to them kept), leaving the live plot as it is.
@@ -126,7 +129,7 @@ public:
     // undo; none: they go with the rows, as the window hears them leave.
     DataMarkerManager* data_markers = nullptr;
     // Given a passing note for the status bar (what a rebuild of the log's rows took away,
-    // what opening another log replaced); it is logged too.
+    // what opening another log or Close All Plots took with them); it is logged too.
     std::function<void(const std::string&)> tell_user;
     // Runs the undo or redo of a rebuild, which changes the figure's axes and may be asked for
     // while the interface is drawn (a menu): at once when it is not, else after its frame.
@@ -248,8 +251,19 @@ private:
     void record_rebuild(const std::string& what, LogView replaced);
     // Ends the views replaced so far: their steps say `why` and do nothing.
     void end_held_views(const std::string& why);
-    // The labels of the log's lines that carry edits, for the note of a log replaced.
-    std::vector<std::string> edited_log_lines() const;
+    // What the canvas shows of the user's work, watched, so that what a change takes away for
+    // good (another log, Close All Plots) can be told: its edited lines (with their labels)
+    // and what its data markers sit on (their line, else their plot).
+    struct ShownWork {
+        std::vector<std::pair<Checked<const Series>, std::string>> edited;
+        std::vector<Checked<const Series>> marked_lines;
+        std::vector<Checked<const Axes>> marked_plots;
+    };
+    ShownWork shown_work() const;
+    // Says, in the status bar and the log, that `what` happened and which of `before` went
+    // with the plots ("2 edited lines and 1 data marker went with them (a, b)"); nothing when
+    // nothing went.
+    void tell_work_gone(const std::string& what, const ShownWork& before);
     Arrival arrival_now() const;
 
     // The rows wanted now, in column order.
@@ -304,7 +318,8 @@ private:
     void show_x_quantity(DrawnRow& row, Axes& axes);
     // Whether the row is paused (its live window neither following nor gone).
     static bool paused(const DrawnRow& row, const Axes& axes);
-    // Holds the live fields while the live row does not follow its window.
+    // Holds the live fields while the live row (shown, or emptied by deletes and kept) does not
+    // follow its window.
     void hold_live_fields_while_paused();
     // Finds a series a formula names among the viewer's entries (at their source values),
     // else among the canvas figure's series.

@@ -228,36 +228,61 @@ std::size_t Px4PlotManager::find_field(const std::string& source) const {
     return static_cast<std::size_t>(found - fields_.begin());
 }
 
-void Px4PlotManager::poll() {
+void Px4PlotManager::poll(std::span<PlotField* const> set_aside) {
     if (!bridge_receiving()) {
         return;
+    }
+    // Not held, a field set aside needs no points: given back, it is filled over the window.
+    if (!hold_live) {
+        for (PlotField* field : set_aside) field->data.reset();
     }
     // One copy per channel, shared by all of its fields: a copy costs a lock and up to a
     // thousand messages, and fields of one channel then agree on their times.
     std::vector<std::pair<const std::string*, std::vector<TelemetryMessage>>> copies;
+    const auto copy_of = [&](const std::string& channel) -> const std::vector<TelemetryMessage>& {
+        const auto copy = std::find_if(copies.begin(), copies.end(),
+                                       [&](const auto& entry) { return *entry.first == channel; });
+        if (copy != copies.end()) return copy->second;
+        return copies.emplace_back(&channel, bridge->channel_snapshot(channel)).second;
+    };
     // Read once, so that every field of this poll counts from the same origin and ends its
     // window at the same message.
     const std::optional<std::uint64_t> first_message_time = bridge->first_message_time();
     const std::optional<std::uint64_t> newest_message_time = bridge->newest_message_time();
     std::optional<double> window_end;
+    std::uint64_t window_origin = 0;
     for (PlotField& field : fields_) {
-        auto copy = std::find_if(copies.begin(), copies.end(),
-                                 [&](const auto& entry) { return *entry.first == field.topic; });
-        if (copy == copies.end()) {
-            copies.emplace_back(&field.topic, bridge->channel_snapshot(field.topic));
-            copy = copies.end() - 1;
+        const std::vector<TelemetryMessage>& messages = copy_of(field.topic);
+        if (messages.empty()) continue;
+        const LiveClock clock = live_clock(first_message_time, newest_message_time, messages);
+        const double end = seconds_between(clock.origin, clock.newest);
+        // A field held on another clock (a new connection) starts again on this one.
+        if (hold_live && field.live_origin == clock.origin && !field.times().empty()) {
+            extend_held_field(field, messages);
+        } else {
+            fill_live_field(field, messages, clock.origin, end - live_window_s);
         }
-        if (!copy->second.empty()) {
-            const LiveClock clock = live_clock(first_message_time, newest_message_time, copy->second);
-            // A field held on another clock (a new connection) starts again on this one.
-            if (hold_live && field.live_origin == clock.origin && !field.times().empty()) {
-                extend_held_field(field, copy->second);
-            } else {
-                fill_live_field(field, copy->second, clock.origin, clock.newest);
-            }
-            const double end = seconds_between(clock.origin, clock.newest);
-            window_end = std::max(window_end.value_or(end), end);
+        window_end = std::max(window_end.value_or(end), end);
+        window_origin = clock.origin;
+    }
+    // Held, the fields set aside keep up with the others, out of view: no revision.
+    for (PlotField* field : set_aside) {
+        if (!hold_live || !field->live) continue;
+        const std::vector<TelemetryMessage>& messages = copy_of(field->topic);
+        if (messages.empty()) continue;
+        const LiveClock clock = live_clock(first_message_time, newest_message_time, messages);
+        if (field->live_origin == clock.origin && !field->times().empty()) {
+            extend_held_field(*field, messages);
+            continue;
         }
+        const bool from_fields = unheld_window_ && unheld_window_->origin == clock.origin;
+        fill_live_field(*field, messages, clock.origin,
+                        from_fields ? unheld_window_->seconds
+                                    : seconds_between(clock.origin, clock.newest) - live_window_s);
+    }
+    if (!hold_live) {
+        unheld_window_.reset();
+        if (window_end) unheld_window_ = WindowStart{window_origin, *window_end - live_window_s};
     }
     if (window_end) {
         live_window_end_ = window_end;
@@ -289,12 +314,13 @@ bool Px4PlotManager::refresh_live_field(PlotField& field) const {
     }
     const LiveClock clock =
         live_clock(bridge->first_message_time(), bridge->newest_message_time(), messages);
-    fill_live_field(field, messages, clock.origin, clock.newest);
+    fill_live_field(field, messages, clock.origin,
+                    seconds_between(clock.origin, clock.newest) - live_window_s);
     return true;
 }
 
 void Px4PlotManager::fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
-                                     std::uint64_t origin, std::uint64_t newest) const {
+                                     std::uint64_t origin, double window_start) const {
     std::vector<double> times;
     std::vector<double> values;
     times.reserve(messages.size());
@@ -303,12 +329,11 @@ void Px4PlotManager::fill_live_field(PlotField& field, std::span<const Telemetry
     // every new one, and times counted from it would stand still while the data scroll.
     // The window ends at the newest message of any channel, so the last points of a channel
     // that stopped slide out of it instead of stretching the time axis.
-    const double cutoff = seconds_between(origin, newest) - live_window_s;
     for (const TelemetryMessage& message : messages) {
         const double t = seconds_between(origin, message.timestamp);
         // Before the origin: kept by the channel from an earlier connection, whose clock
         // this one does not share.
-        if (t < 0.0 || t < cutoff) {
+        if (t < 0.0 || t < window_start) {
             continue;
         }
         const auto entry = std::find_if(message.fields.begin(), message.fields.end(),

@@ -59,7 +59,9 @@ struct PlotField {
 // While `hold_live` is set (the live plot is paused) a live field drops nothing: it keeps the
 // points it has and appends newer messages, so what the paused plot showed stays. Memory
 // stays bounded: past `kMaxHeldLiveSamples` points a held field drops its oldest. Once the
-// hold ends, the next poll fills the fields from their channels over the window again.
+// hold ends, the next poll fills the fields from their channels over the window again. A live
+// field set aside (its line deleted, which undo may give back) is held with the others, so
+// that given back it has what it would have had had it stayed.
 //
 // Both sources are borrowed and must outlive their use here. Main thread only; the live
 // data are copied out of the bridge under its locks.
@@ -82,8 +84,9 @@ public:
     // An index past the end is ignored.
     void remove_field(std::size_t index);
     // Puts back a field removed earlier (a deleted line brought back by undo), with its data,
-    // at `index` (the end when past it); the next poll refills a live one. False, with nothing
-    // changed, when a field showing the same is plotted again since.
+    // at `index` (the end when past it); at the next poll a live one takes in what came since
+    // (see `poll`). False, with nothing changed, when a field showing the same is plotted again
+    // since.
     bool restore_field(PlotField field, std::size_t index);
     // Notes whether the user shows or hides a field's line, so that a line drawn for it
     // afresh keeps that. No revision: nothing needs drawing again.
@@ -100,8 +103,12 @@ public:
     std::size_t find_field(const std::string& source) const;
 
     // While the bridge is receiving: refills every field from its channel, copying each
-    // channel once, and counts one revision when any channel had messages.
-    void poll();
+    // channel once, and counts one revision when any channel had messages. The live fields of
+    // `set_aside` are out of the plot for now (their lines deleted): while held they keep their
+    // points and take in the newer messages like the fields, starting, when the hold began
+    // after they left, from where the fields' window started then; else they drop their
+    // points, which their return fills again.
+    void poll(std::span<PlotField* const> set_aside = {});
     // Where the live window ends: the newest message of any channel, in seconds on the live
     // clock, as of the last poll that filled a field; nothing before one and after `clear`.
     std::optional<double> live_window_end() const { return live_window_end_; }
@@ -150,9 +157,9 @@ private:
     void tell_already_plotted(const PlotField& plotted);
     void count_list_change();  // a revision of both counts
     // Refills a live field from a copy of its channel (oldest message first), in seconds
-    // since `origin`, keeping the last `live_window_s` before `newest` (message timestamps).
+    // since `origin`, keeping the messages from `window_start` (seconds) on.
     void fill_live_field(PlotField& field, std::span<const TelemetryMessage> messages,
-                         std::uint64_t origin, std::uint64_t newest) const;
+                         std::uint64_t origin, double window_start) const;
     // While held: appends the messages newer than those the field took in, dropping the
     // oldest points only past `kMaxHeldLiveSamples`.
     void extend_held_field(PlotField& field, std::span<const TelemetryMessage> messages) const;
@@ -165,6 +172,13 @@ private:
     bool notice_tells_of_fields_ = false;  // the notice says what is plotted, not why not
     std::uint64_t notice_count_ = 0;
     std::optional<double> live_window_end_;
+    // Where the window of the last poll that was not held started, and on which clock: a field
+    // set aside meanwhile is filled from there when the hold begins, as the fields were.
+    struct WindowStart {
+        std::uint64_t origin = 0;
+        double seconds = 0.0;
+    };
+    std::optional<WindowStart> unheld_window_;
 };
 
 // What a field's line shows, as its series' data source: "px4 log " or "px4 live " and the

@@ -20,6 +20,7 @@
 #include "core/removal_watch.hpp"
 #include "data/point_edit_choice.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
+#include "tests/ui/commands/log_capture.hpp"
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
@@ -351,37 +352,88 @@ TEST_F(CanvasLogViewTest, UndoOfAutoPlotGivesBackWhatItTookAway) {
     EXPECT_EQ(level->y, (Floats{0.5, 0.25}));
 }
 
-// Opening another log replaces the plots, and when lines the user edited go with them it says
-// which.
-TEST_F(CanvasLogViewTest, OpeningAnotherLogSaysWhichEditedLinesWent) {
+// Opening another log replaces the plots, and Close All Plots closes them all: when lines the
+// user edited or data markers go with them, the status bar and the log say how many and which
+// lines. Markers on the live plot, which another log leaves as it is, stay and are not counted.
+TEST_F(CanvasLogViewTest, ReplacingOrClosingThePlotsSaysWhichEditedLinesAndMarkersWent) {
+    enum class Then { OpenAnotherLog, CloseAllPlots };
     struct Case {
         const char* what;
+        Then then;
         bool edit;
+        bool mark;
         std::vector<std::string> notes;
     };
+    const std::string opening = "Opening battery.ulg replaced the plots of presets.ulg; ";
     const std::vector<Case> cases = {
-        {"edited lines", true,
-         {"Opening battery.ulg replaced the plots of presets.ulg; 2 edited lines went with them "
-          "(voltage (V), estimator_status.level)"}},
-        {"nothing edited", false, {}},
+        {"edited lines", Then::OpenAnotherLog, true, false,
+         {opening + "2 edited lines went with them (voltage (V), estimator_status.level)"}},
+        {"edited lines and markers", Then::OpenAnotherLog, true, true,
+         {opening + "2 edited lines and 2 data markers went with them (voltage (V), estimator_status.level)"}},
+        {"markers alone", Then::OpenAnotherLog, false, true, {opening + "2 data markers went with them"}},
+        {"nothing edited", Then::OpenAnotherLog, false, false, {}},
+        {"all closed, edited lines", Then::CloseAllPlots, true, false,
+         {"Closed all plots; 3 edited lines went with them (voltage (V), estimator_status.level, ATTITUDE.roll)"}},
+        {"all closed, edited lines and markers", Then::CloseAllPlots, true, true,
+         {"Closed all plots; 3 edited lines and 3 data markers went with them (voltage (V), "
+          "estimator_status.level, ATTITUDE.roll)"}},
+        {"all closed, markers alone", Then::CloseAllPlots, false, true,
+         {"Closed all plots; 3 data markers went with them"}},
+        {"all closed, nothing edited", Then::CloseAllPlots, false, false, {}},
     };
+    LiveBridge link;
+    ASSERT_TRUE(link.start_receiving());
+    link.push("ATTITUDE", 0.0, {{"roll", 0.25}});
+    link.push("ATTITUDE", 0.1, {{"roll", 0.5}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        interaction.clear_markers();
+        // The presets' log opened afresh, after another one.
+        ASSERT_TRUE(sync.open_ulog(folder.write("battery.ulg", battery_only_log().writer().bytes())));
         ASSERT_TRUE(sync.open_ulog(presets_log()));
         sync.plot_field("estimator_status", "level", -1);
-        sync.poll();
+        manager.add_live_field("ATTITUDE", "roll");
+        manager.bridge = &link.bridge;
+        manager.poll();
+        frame();
+        LineSeries* voltage = line_labelled(figure, "voltage (V)");
+        LineSeries* level = line_labelled(figure, "estimator_status.level");
+        LineSeries* roll = line_labelled(figure, "ATTITUDE.roll");
+        ASSERT_NE(voltage, nullptr);
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(roll, nullptr);
         if (c.edit) {
-            type_value(*line_labelled(figure, "voltage (V)"), 0, 1.0);
-            type_value(*line_labelled(figure, "estimator_status.level"), 1, 2.0);
-            sync.poll();
+            type_value(*voltage, 0, 1.0);
+            type_value(*level, 1, 2.0);
+            type_value(*roll, 1, 3.0);
+            frame();
+        }
+        if (c.mark) {
+            for (LineSeries* line : {level, roll}) {
+                const Axes* plot = nullptr;
+                for (const auto& axes : figure.axes)
+                    if (holds(*axes, line)) plot = axes.get();
+                ASSERT_TRUE(interaction.pin_marker(line, 0, plot));
+            }
+            // One on the plot of the battery, on no line.
+            interaction.markers.add(1.5, 16.0, nullptr, 0, axes_titled(figure, "Battery"), 0.0, false);
         }
         notes.clear();
-        ASSERT_TRUE(sync.open_ulog(folder.write("battery.ulg", battery_only_log().writer().bytes())));
-        sync.poll();
+        quorvel::test::LogCapture log;
+        if (c.then == Then::OpenAnotherLog) {
+            ASSERT_TRUE(sync.open_ulog(folder.write("battery.ulg", battery_only_log().writer().bytes())));
+        } else {
+            sync.close_all_plots();
+        }
+        frame();
         EXPECT_EQ(notes, c.notes);
-        ASSERT_EQ(figure.axes.size(), 1u);
-        EXPECT_EQ(figure.axes[0]->title(), "Battery");
-        EXPECT_TRUE(manager.fields().empty());
+        for (const std::string& note : c.notes) EXPECT_EQ(log.count("px4: " + note), 1u) << note;
+        const bool live_stays = c.then == Then::OpenAnotherLog;
+        EXPECT_EQ(line_labelled(figure, "ATTITUDE.roll") != nullptr, live_stays);
+        EXPECT_EQ(interaction.markers.size(), live_stays && c.mark ? 1u : 0u) << "a marker that went stays, or one that stayed went";
+        sync.close_all_plots();
+        manager.bridge = nullptr;
+        frame();
     }
 }
 

@@ -1141,6 +1141,107 @@ TEST_F(KeptEditsTest, UndoOfADeleteGivesBackTheLineItselfWithItsEdits) {
     }
 }
 
+// A live line deleted on a paused plot and given back by undo keeps every point the plot held:
+// those from before its delete, those that came while it was out (more than its channel
+// keeps) and the newer ones, as the other lines of the plot hold them, and the view stays as
+// it was. Given back once the plot plays again, it shows the window like the others.
+TEST_F(KeptEditsTest, ALiveLineDeletedOnAPausedPlotComesBackWithEveryPointItHeld) {
+    const struct {
+        const char* what;
+        bool beside_pitch;   // ATTITUDE.pitch is plotted too, and its row stays
+        double deleted_at;   // seconds of data when the line is deleted
+        double paused_at;    // when the plot is paused
+        double played_at;    // when it plays again before the undo; 0: it stays paused
+        int first;           // the first sample the line holds once given back
+    } cases[] = {
+        {"one line of two", true, 50.0, 40.0, 0.0, 200},
+        {"the only line, its row emptied", false, 50.0, 40.0, 0.0, 200},
+        {"deleted while following, paused after", true, 40.0, 50.0, 0.0, 400},
+        {"played again before the undo", true, 50.0, 40.0, 90.0, 2000},
+    };
+    constexpr double kUndoneAt = 130.0;  // 80 s of samples after the delete: 1600, past the 1000 kept
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveBridge link;
+        ASSERT_TRUE(link.start_receiving());
+        Figure canvas{{1400, 800}};
+        Px4PlotManager fields;
+        fields.bridge = &link.bridge;
+        Px4CanvasSync view{reader, link.bridge, fields};
+        view.canvas_figure = &canvas;
+        fields.add_live_field("ATTITUDE", "roll");
+        if (c.beside_pitch) fields.add_live_field("ATTITUDE", "pitch");
+        // Sample k at k / 20 s, roll and pitch alike k / 2.
+        int sent = 0;
+        const auto feed_until = [&](double seconds) {
+            for (; sent / 20.0 <= seconds + 1e-9; ++sent) {
+                link.push("ATTITUDE", sent / 20.0, {{"roll", sent * 0.5}, {"pitch", sent * 0.5}});
+                if (sent % 20 == 0) view.poll();
+            }
+            view.poll();
+        };
+        feed_until(1.0);
+        ASSERT_EQ(canvas.axes.size(), 1u);
+        Axes* plot = canvas.axes[0].get();
+        LineSeries* roll = const_cast<LineSeries*>(line_labelled(canvas, "ATTITUDE.roll"));
+        ASSERT_NE(roll, nullptr);
+        quorvel::UndoManager undo;
+        AxisLimits paused_on{};
+        const auto pause = [&] {
+            paused_on = plot->x_limits();
+            plot->xlim(paused_on.min, paused_on.max);  // the pause pill
+        };
+        for (const double until : {std::min(c.deleted_at, c.paused_at), std::max(c.deleted_at, c.paused_at)}) {
+            feed_until(until);
+            if (until == c.paused_at) pause();
+            if (until == c.deleted_at) {
+                delete_series(&undo, nullptr, {DeletedSeries::of(&canvas, *plot, *roll)});
+                view.poll();
+                ASSERT_EQ(line_labelled(canvas, "ATTITUDE.roll"), nullptr);
+            }
+        }
+        if (c.played_at > 0.0) {
+            feed_until(c.played_at);
+            plot->resume_follow();  // the play pill
+        }
+        for (double until = std::max({c.deleted_at, c.paused_at, c.played_at}) + 1.0; until <= kUndoneAt; until += 1.0)
+            feed_until(until);
+
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        view.poll();
+        ASSERT_EQ(canvas.axes.size(), 1u);
+        ASSERT_EQ(canvas.axes[0].get(), plot);
+        ASSERT_EQ(line_labelled(canvas, "ATTITUDE.roll"), roll);
+        Floats times, values;
+        for (int k = c.first; k < sent; ++k) {
+            times.push_back(static_cast<double>(k * 50'000) / 1e6);
+            values.push_back(k * 0.5);
+        }
+        ASSERT_FALSE(roll->x.empty());
+        EXPECT_EQ(roll->x.front(), times.front()) << "it starts elsewhere";
+        EXPECT_EQ(roll->x.size(), times.size());
+        EXPECT_TRUE(roll->x == times && roll->y == values) << "samples are missing or wrong";
+        if (c.beside_pitch) {
+            const PlotField& pitch = fields.fields()[fields.find_field("px4 live ATTITUDE.pitch")];
+            EXPECT_EQ(pitch.times(), roll->x) << "the lines of the plot hold other samples";
+        }
+        if (c.played_at > 0.0) {
+            EXPECT_TRUE(plot->follows_stream());
+            continue;
+        }
+        EXPECT_TRUE(plot->stream_paused());
+        EXPECT_EQ(plot->x_limits(), paused_on);
+
+        // Played again, it follows the window with the others.
+        plot->resume_follow();
+        feed_until(kUndoneAt + 1.0);
+        ASSERT_FALSE(roll->x.empty());
+        EXPECT_NEAR(roll->x.front(), kUndoneAt + 1.0 - fields.live_window_s, 1e-9);
+        EXPECT_NEAR(roll->x.back(), kUndoneAt + 1.0, 1e-9);
+    }
+}
+
 // A deleted line whose field was plotted again since does not come back beside the new line:
 // its undo says so and changes nothing, the redo finds nothing to take, and no later undo
 // brings it back while the field is plotted, even past the undo of a delete of the new line.
