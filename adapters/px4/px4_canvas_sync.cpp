@@ -22,6 +22,13 @@ constexpr const char* kTimeLabel = "time (s)";
 constexpr const char* kLogRow = "log";
 constexpr const char* kLiveRow = "live";
 
+// The row waiting under `key` among rows set aside (kept or arriving), else null.
+template <class Rows>
+auto* waiting_row(Rows& rows, const std::string& key) {
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& k) { return k.row.key == key; });
+    return found != rows.end() ? &*found : nullptr;
+}
+
 // A clean column: rows x 1 grid, one axes in each slot and no more.
 bool is_clean_column(const Figure& figure) {
     return figure.grid_cols == 1 && figure.grid_rows >= 1 &&
@@ -150,9 +157,7 @@ void Px4CanvasSync::hold_live_fields_while_paused() {
     const Axes* axes = live != nullptr ? canvas_axes(*live) : nullptr;
     if (axes == nullptr) {
         // Emptied by deletes, the live row waits as it was, paused or not, for its lines.
-        const auto kept = std::find_if(kept_rows_.begin(), kept_rows_.end(),
-                                       [](const KeptRow& k) { return k.row.key == kLiveRow; });
-        if (kept != kept_rows_.end()) {
+        if (const KeptRow* kept = waiting_row(kept_rows_, kLiveRow)) {
             live = &kept->row;
             axes = kept->axes.get();
         }
@@ -207,9 +212,8 @@ bool Px4CanvasSync::holds_foreign_series(const std::string& key) const {
     const Axes* axes = row != nullptr ? canvas_axes(*row) : nullptr;
     if (row == nullptr) {
         // A row of a view shown again, placed by this sync.
-        const auto arriving = std::find_if(arriving_rows_.begin(), arriving_rows_.end(),
-                                           [&](const KeptRow& kept) { return kept.row.key == key; });
-        if (arriving == arriving_rows_.end()) return false;
+        const KeptRow* arriving = waiting_row(arriving_rows_, key);
+        if (arriving == nullptr) return false;
         row = &arriving->row;
         axes = arriving->axes.get();
     }
@@ -514,21 +518,20 @@ std::vector<bool> Px4CanvasSync::arrange_rows(const std::vector<RowPlan>& plans)
     std::vector<DrawnRow> arranged;
     for (const RowPlan& plan : plans) {
         DrawnRow* row = drawn_row(plan.key);
-        const auto arriving = std::find_if(arriving_rows_.begin(), arriving_rows_.end(),
-                                           [&](const KeptRow& k) { return k.row.key == plan.key; });
-        if (row == nullptr && arriving != arriving_rows_.end()) {
-            figure.axes.push_back(std::move(arriving->axes));
-            arranged.push_back(std::move(arriving->row));
-            arriving_rows_.erase(arriving);
-            continue;
-        }
-        const auto kept = std::find_if(kept_rows_.begin(), kept_rows_.end(),
-                                       [&](const KeptRow& k) { return k.row.key == plan.key; });
-        if (row == nullptr && kept != kept_rows_.end()) {
-            figure.axes.push_back(std::move(kept->axes));
-            arranged.push_back(std::move(kept->row));
-            kept_rows_.erase(kept);
-            continue;
+        if (row == nullptr) {
+            // A row shown again by a view, else one emptied by deletes and given back.
+            std::vector<KeptRow>* from = &arriving_rows_;
+            KeptRow* waiting = waiting_row(arriving_rows_, plan.key);
+            if (waiting == nullptr) {
+                from = &kept_rows_;
+                waiting = waiting_row(kept_rows_, plan.key);
+            }
+            if (waiting != nullptr) {
+                figure.axes.push_back(std::move(waiting->axes));
+                arranged.push_back(std::move(waiting->row));
+                from->erase(from->begin() + (waiting - from->data()));
+                continue;
+            }
         }
         std::unique_ptr<Axes> axes = row != nullptr ? take(row->axes) : take_unknown();
         figure.axes.push_back(std::move(axes));
