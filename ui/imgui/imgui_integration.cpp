@@ -461,6 +461,14 @@ bool ImGuiIntegration::wants_capture_keyboard() const {
     return wanted || g.WantCaptureKeyboardNextFrame == 1 || g.WantTextInputNextFrame == 1;
 }
 
+bool ImGuiIntegration::text_field_has_keyboard() const {
+    if (!initialized_) return false;
+    const ScopedContext scope(imgui_context_);
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) return true;
+    return g.WantTextInputNextFrame == 1 || g.WantCaptureKeyboardNextFrame == 1;
+}
+
 void ImGuiIntegration::shutdown() {
     ui::release_shared_animations(this);
     if (!initialized_) return;

@@ -235,6 +235,10 @@ public:
     // frame began, or something in that frame asked for it (a text field being typed into,
     // or a cell opened for typing that has not yet taken the keyboard).
     bool wants_capture_keyboard() const;
+    // Whether a key pressed now is typed into a text field: one was active when the last
+    // frame ended, or that frame asked for text input or claimed the keyboard for a field
+    // still opening (the program claims it for nothing else).
+    bool text_field_has_keyboard() const;
 
     bool is_initialized() const { return initialized_; }
     bool is_headless() const { return headless_; }

@@ -10,6 +10,7 @@
 
 #include "core/figure_registry.hpp"
 #include "core/logger.hpp"
+#include "ui/commands/key_codes.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -105,6 +106,15 @@ void event_position(const Target& t, GLFWwindow* handle, double& x, double& y) {
     glfwGetCursorPos(handle, &x, &y);
 }
 
+// The keys a text field edits its text with that are bound to act on series too (delete,
+// copy, cut, paste; select all and Backspace alike): typed into a field they are the field's.
+// Undo, redo, Escape and the window's other chords still reach the shortcuts.
+bool text_editing_key(int key, int mods) {
+    if (key == key::del || key == key::backspace) return true;
+    const bool ctrl_only = (static_cast<unsigned>(mods) & mod::all) == mod::ctrl;
+    return ctrl_only && (key == 'A' || key == 'C' || key == 'X' || key == 'V');
+}
+
 const char* action_name(int action) {
     return action == glfw_press ? "press" : action == glfw_release ? "release" : "repeat";
 }
@@ -129,6 +139,11 @@ void route_key(GLFWwindow* handle, int key, int scancode, int action, int mods) 
     QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
     WindowUIContext& ui = *t.ui;
     const bool imgui_keyboard = ui.imgui && ui.imgui->wants_capture_keyboard();
+    // A text field being typed into (the palette's search included, open before its field
+    // takes the keys) keeps the keys it edits with: Delete in the topic filter deletes a
+    // character, not the selected series, and Ctrl+V pastes text, not series into the plot.
+    const bool typing = (ui.imgui && ui.imgui->text_field_has_keyboard()) || ui.cmd_palette.is_open();
+    if (typing && text_editing_key(key, mods)) return;
     if (action == glfw_press && !imgui_keyboard) ui.input_handler.take_key_aim();
     // Escape cancels a box zoom being dragged on the plot, unless the interface (the palette,
     // a text field, a popup) has the keyboard and takes it first.
@@ -137,7 +152,8 @@ void route_key(GLFWwindow* handle, int key, int scancode, int action, int mods) 
         ui.input_handler.on_key(key, action, mods);
         return;
     }
-    // Undo, redo, Escape and Delete work while a text field has the keyboard.
+    // Undo, redo, the window's chords, Escape and Delete work while the interface has the
+    // keyboard (a text field's own editing keys aside, above).
     const bool bypass = action == glfw_press &&
                         ((mods & mod_ctrl) != 0 || key == key_delete || key == key_escape);
     if (bypass && ui.shortcut_mgr.on_key(key, glfw_press, mods)) return;

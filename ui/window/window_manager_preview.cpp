@@ -10,6 +10,7 @@
 #include "core/logger.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/imgui_clipboard.hpp"
 #include "ui/window/window_hints.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -64,6 +65,7 @@ bool WindowManager::attach_imgui_only_ui(WindowContext& window) {
     ui->imgui->set_window_manager(this);
     ui->glfw_window = window.glfw_window;
     window.imgui_context = created;
+    use_program_clipboard(created, window.glfw_window);
     if (previous_context != nullptr) ImGui::SetCurrentContext(previous_context);
     window.ui_ctx = WindowUIContextPtr(ui.release(), WindowUIContextDeleter{&destroy_bundle});
     return true;

@@ -13,6 +13,7 @@
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/standard/standard_commands.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/window/imgui_clipboard.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/tab_bar.hpp"
 #include "ui/window/window_manager.hpp"
@@ -66,6 +67,7 @@ bool WindowUiBuilder::init_window_ui(WindowManager& manager, WindowContext& wind
             return false;
         }
         window.imgui_context = created;
+        use_program_clipboard(created, window.glfw_window);
         if (previous_context != nullptr) ImGui::SetCurrentContext(previous_context);
     }
 

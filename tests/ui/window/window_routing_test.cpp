@@ -211,6 +211,91 @@ TEST_F(WindowRoutingTest, KeysWhileImGuiWantsTheKeyboard) {
     EXPECT_EQ(std::count(redraws.begin(), redraws.end(), "key"), 10);
 }
 
+// Keys typed into a text field (the topic filter, the palette's search, a rename) that the
+// field edits its text with are the field's: Delete does not delete the selected series, Ctrl+V
+// does not paste series into the plot, and so on, while ImGui sees the key. Undo, redo, Escape
+// and the window's chords still run their commands from a field, and a plain Z does not. With no
+// field active each key runs its command.
+TEST_F(WindowRoutingTest, KeysTypedIntoATextFieldAreTheFieldsOnly) {
+    for (const char* id : {"series.paste", "series.copy", "series.cut", "edit.redo"})
+        ui->cmd_registry.register_command(id, id, [this, id] { ran.emplace_back(id); }, "", "Test", 0);
+    constexpr int ctrl = GLFW_MOD_CONTROL, shift = GLFW_MOD_SHIFT;
+    using Ran = std::vector<std::string>;
+    struct Case {
+        int key;
+        int mods;
+        const char* command;  // what the key runs with no field active
+        Ran from_field;       // what it runs while a field is typed into
+    };
+    const Case cases[] = {
+        {GLFW_KEY_DELETE, 0, "series.delete", {}},
+        {'V', ctrl, "series.paste", {}},
+        {'C', ctrl, "series.copy", {}},
+        {'X', ctrl, "series.cut", {}},
+        {'Z', ctrl, "edit.undo", {"edit.undo"}},
+        {'Z', ctrl | shift, "edit.redo", {"edit.redo"}},
+        {GLFW_KEY_ESCAPE, 0, "app.cancel", {"app.cancel"}},
+        {'Z', 0, "tool.box_zoom", {}},
+    };
+    manager.set_clipboard_writer([](std::string) { return std::string(); });
+    char text[64] = "estimator";
+    auto field = [&] { path_field(text, sizeof text); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " mods " << c.mods);
+        ran.clear();
+        for (int i = 0; i < 3; ++i) headless_frame(field);
+        key(c.key, c.mods);
+        bool seen = false;
+        headless_frame([&] {
+            seen = ImGui::IsKeyPressed(c.key, false);
+            field();
+        });
+        EXPECT_EQ(ran, c.from_field);
+        EXPECT_TRUE(seen) << "the field did not get the key";
+        // The field let go: the key is the command's.
+        ran.clear();
+        headless_frame([] {});
+        headless_frame([] {});
+        key(c.key, c.mods);
+        EXPECT_EQ(ran, Ran{c.command});
+        show_queued_clicks();
+    }
+    // The palette's chord is the window's: it still toggles the palette from a field.
+    for (int i = 0; i < 3; ++i) headless_frame(field);
+    key('K', ctrl);
+    EXPECT_TRUE(ui->cmd_palette.is_open());
+}
+
+// A field's Ctrl+C and Ctrl+V use the program's clipboard: text copied in a field goes where
+// the program's other copies go (and is served whole, and kept past the run), and a paste
+// takes what the program put there.
+TEST_F(WindowRoutingTest, TextFieldsCopyToAndPasteFromTheProgramsClipboard) {
+    std::vector<std::string> written;
+    manager.set_clipboard_writer([&](std::string text) {
+        written.push_back(std::move(text));
+        return std::string();
+    });
+    char text[64] = "/tmp/flight.ulg";
+    auto field = [&] { path_field(text, sizeof text); };
+    for (int i = 0; i < 3; ++i) headless_frame(field);
+    key('A', GLFW_MOD_CONTROL);
+    headless_frame(field);
+    key('C', GLFW_MOD_CONTROL);
+    headless_frame(field);
+    headless_frame(field);
+    EXPECT_EQ(written, std::vector<std::string>{"/tmp/flight.ulg"});
+
+    manager.set_clipboard_writer({});
+    ASSERT_EQ(manager.put_on_clipboard("/logs/other.ulg"), "");
+    key('A', GLFW_MOD_CONTROL);
+    headless_frame(field);
+    key('V', GLFW_MOD_CONTROL);
+    headless_frame(field);
+    headless_frame(field);
+    EXPECT_STREQ(text, "/logs/other.ulg");
+    EXPECT_TRUE(ran.empty());
+}
+
 // Ctrl+Tab and Ctrl+Shift+Tab switch the figure tabs. ImGui takes the same chord for its
 // own window switching (focus moved among its windows, a list drawn over the canvas); that
 // never starts, with the keys held over frames as a user holds them.
@@ -1007,6 +1092,33 @@ TEST_F(WindowRoutingTest, KeysTypedBeforeAFrameShowsTheClickThatOpensACellAreThe
         EXPECT_EQ(ran, std::vector<std::string>{"figure.tab_3"});
         EXPECT_EQ(line.x[1], 42.0);
     }
+}
+
+// A click that opens a Data Editor cell, then Delete and Ctrl+V at once, before a frame shows
+// the click: the keys wait for the frames that open the cell and are then the cell's, not the
+// bindings that would delete or paste series.
+TEST_F(WindowRoutingTest, EditingKeysTypedBeforeAFrameShowsTheClickThatOpensACellAreTheCells) {
+    ui->cmd_registry.register_command("series.paste", "series.paste",
+                                      [this] { ran.emplace_back("series.paste"); }, "", "Test", 0);
+    manager.set_clipboard_writer([](std::string) { return std::string(); });
+    Figure& figure = *app->registry().get(1);
+    DataEditorFrames data(*ui->imgui, figure);
+    ImVec2 cell;
+    for (int i = 0; i < 3; ++i) cell = data.frame(-1, -1);
+    ASSERT_GE(cell.x, 0.0f);
+    WindowManager::glfw_cursor_pos_callback(handle, cell.x, cell.y);
+    data.frame(cell.x, cell.y);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    type(handle, GLFW_KEY_DELETE, 0);
+    WindowManager::glfw_key_callback(handle, 'V', 0, press, GLFW_MOD_CONTROL);
+    WindowManager::glfw_key_callback(handle, 'V', 0, release, GLFW_MOD_CONTROL);
+    for (int i = 0; i < 6; ++i) {
+        data.frame(cell.x, cell.y);
+        WindowManager::route_held_keys(*main);
+    }
+    EXPECT_TRUE(data.editor.editing());
+    EXPECT_TRUE(ran.empty()) << ran.front();
 }
 
 // A click on the plot (which opens nothing) and keys typed at once, before the next frame:
