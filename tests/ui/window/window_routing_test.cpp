@@ -994,6 +994,19 @@ private:
     Figure& figure_;
 };
 
+// Draws the editor until its table shows, then presses and releases the mouse on the x cell of
+// point 1 before any frame has seen the click, as a quick user or a slow frame gives it.
+ImVec2 click_cell_unseen(GLFWwindow* handle, DataEditorFrames& data) {
+    ImVec2 cell;
+    for (int i = 0; i < 3; ++i) cell = data.frame(-1, -1);
+    EXPECT_GE(cell.x, 0.0f);
+    WindowManager::glfw_cursor_pos_callback(handle, cell.x, cell.y);
+    data.frame(cell.x, cell.y);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+    return cell;
+}
+
 // A value typed into a Data Editor cell right after the click that opens it, before the cell's
 // field has taken the keyboard (a frame or two), as a quick typist or a slow frame gives it:
 // the digits are the cell's, never a shortcut's (a 2 would switch to figure 2), and Enter sets
@@ -1039,14 +1052,8 @@ TEST_F(WindowRoutingTest, KeysTypedBeforeAFrameShowsTheClickThatOpensACellAreThe
     Figure& figure = *app->registry().get(1);
     LineSeries& line = *dynamic_cast<LineSeries*>(figure.subplot(1, 1, 1).series()[0].get());
     DataEditorFrames data(*ui->imgui, figure);
-    ImVec2 cell;
-    for (int i = 0; i < 3; ++i) cell = data.frame(-1, -1);
+    const ImVec2 cell = click_cell_unseen(handle, data);
     ASSERT_GE(cell.x, 0.0f);
-    WindowManager::glfw_cursor_pos_callback(handle, cell.x, cell.y);
-    data.frame(cell.x, cell.y);
-
-    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
-    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
     type(handle, '4', '4');
     type(handle, '2', '2');
     type(handle, GLFW_KEY_ENTER, 0);
@@ -1103,13 +1110,8 @@ TEST_F(WindowRoutingTest, EditingKeysTypedBeforeAFrameShowsTheClickThatOpensACel
     manager.set_clipboard_writer([](std::string) { return std::string(); });
     Figure& figure = *app->registry().get(1);
     DataEditorFrames data(*ui->imgui, figure);
-    ImVec2 cell;
-    for (int i = 0; i < 3; ++i) cell = data.frame(-1, -1);
+    const ImVec2 cell = click_cell_unseen(handle, data);
     ASSERT_GE(cell.x, 0.0f);
-    WindowManager::glfw_cursor_pos_callback(handle, cell.x, cell.y);
-    data.frame(cell.x, cell.y);
-    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
-    WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
     type(handle, GLFW_KEY_DELETE, 0);
     WindowManager::glfw_key_callback(handle, 'V', 0, press, GLFW_MOD_CONTROL);
     WindowManager::glfw_key_callback(handle, 'V', 0, release, GLFW_MOD_CONTROL);
