@@ -52,14 +52,7 @@ void reset_to_home(WindowUIContext& ctx, FigureRegistry& registry, Figure& figur
         ctx.anim_controller.animate_axis_limits(axes, x, y, reset_view_duration, &ease::ease_out);
     };
     motion.stop = [&ctx](Axes& axes) { ctx.anim_controller.cancel_for_axes(&axes); };
-    std::vector<Axes*> axes;
-    for (const auto& each : figure.axes) axes.push_back(each.get());
-    ViewChange change = reset_views(axes, &registry, motion);
-    const FigureRef ref = FigureRef::of(&registry, &figure);
-    change.before.axes3d = capture_view(ref).axes3d;
-    for (const auto& each : figure.all_axes)
-        if (auto* axes_3d = dynamic_cast<Axes3D*>(each.get())) axes_3d->auto_fit();
-    change.after.axes3d = capture_view(ref).axes3d;
+    ViewChange change = reset_figure_views(figure, FigureRef::of(&registry, &figure), motion);
     push_view_change(ctx.undo_mgr, "Reset view", std::move(change.before), std::move(change.after));
 }
 

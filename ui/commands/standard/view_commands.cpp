@@ -118,14 +118,8 @@ CommandBody view_reset_command(const CommandScope& scope) {
         Figure* figure = scope.current_figure();
         if (figure == nullptr) return no_current_figure();
         if (!has_plot(*figure)) return figure_without_plot("Nothing to reset");
-        const FigureRef ref = scope.current_figure_ref();
-        std::vector<Axes*> axes;
-        for (const auto& each : figure->axes) axes.push_back(each.get());
-        ViewChange change = reset_views(axes, ref.registry, window_motion(scope, true));
-        change.before.axes3d = capture_view(ref).axes3d;
-        for (const auto& base : figure->all_axes)
-            if (auto* axes_3d = dynamic_cast<Axes3D*>(base.get())) axes_3d->auto_fit();
-        change.after.axes3d = capture_view(ref).axes3d;
+        ViewChange change = reset_figure_views(*figure, scope.current_figure_ref(),
+                                               window_motion(scope, true));
         push_view_change(scope.undo(), "Reset view", std::move(change.before),
                          std::move(change.after));
         return {};

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "core/axes.hpp"
+#include "core/axes_3d.hpp"
+#include "core/figure.hpp"
 
 namespace quorvel {
 
@@ -48,6 +50,17 @@ ViewChange reset_views(const std::vector<Axes*>& axes, FigureRegistry* registry,
         }
         change.after.axes2d.push_back(Axes2DView{ref, x, y, false, false, false, std::nullopt});
     }
+    return change;
+}
+
+ViewChange reset_figure_views(Figure& figure, const FigureRef& ref, const ResetMotion& motion) {
+    std::vector<Axes*> axes;
+    for (const auto& each : figure.axes) axes.push_back(each.get());
+    ViewChange change = reset_views(axes, ref.registry, motion);
+    change.before.axes3d = capture_view(ref).axes3d;
+    for (const auto& base : figure.all_axes)
+        if (auto* axes_3d = dynamic_cast<Axes3D*>(base.get())) axes_3d->auto_fit();
+    change.after.axes3d = capture_view(ref).axes3d;
     return change;
 }
 

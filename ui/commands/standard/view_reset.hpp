@@ -35,6 +35,10 @@ struct ViewChange {
 ViewChange reset_views(const std::vector<Axes*>& axes, FigureRegistry* registry,
                        const ResetMotion& motion);
 
+// The reset view of every plot of `figure`, which `ref` names in the views: its 2D axes as
+// reset_views moves them, its 3D axes fitted at once.
+ViewChange reset_figure_views(Figure& figure, const FigureRef& ref, const ResetMotion& motion);
+
 // What `axes` shows now, named by what `registry` finds of it.
 Axes2DView view_now(FigureRegistry* registry, const Axes& axes);
 
