@@ -281,11 +281,12 @@ void WindowManager::glfw_char_callback(GLFWwindow* handle, unsigned int codepoin
 }
 
 void WindowManager::route_held_keys(WindowContext& window) {
-    const Target t = find_target(window.glfw_window);
-    if (t.ui == nullptr || t.ui->held_keys.empty()) return;
-    const ImGuiIntegration* imgui = t.ui->imgui.get();
+    // Called every frame: most frames hold no keys, and look no further.
+    WindowUIContext* ui = window.ui_ctx.get();
+    if (ui == nullptr || ui->held_keys.empty()) return;
+    const ImGuiIntegration* imgui = ui->imgui.get();
     const std::vector<HeldKeyEvents::Event> ready =
-        t.ui->held_keys.take_shown([imgui](std::uint64_t mark) {
+        ui->held_keys.take_shown([imgui](std::uint64_t mark) {
             return imgui == nullptr || !imgui->is_initialized() || imgui->mouse_input_shown(mark);
         });
     for (const HeldKeyEvents::Event& event : ready) route_held(window.glfw_window, event);
