@@ -14,20 +14,11 @@ namespace quorvel {
 // command by name, such as an automation client.
 struct CommandResult {
     std::string error;
-    // Not said in the status bar when a key ran the command: a key that reaches its command
-    // also while a text field has the keyboard (Delete) would make the note read as a fault
-    // there. Whoever runs the command by name is told as ever.
-    bool unsaid_for_keys = false;
 
     bool ok() const { return error.empty(); }
     static CommandResult failed(std::string why) {
         CommandResult result;
         result.error = std::move(why);
-        return result;
-    }
-    static CommandResult failed_unsaid_for_keys(std::string why) {
-        CommandResult result = failed(std::move(why));
-        result.unsaid_for_keys = true;
         return result;
     }
 };

@@ -50,7 +50,7 @@ void CommandRegistry::unregister_command(const std::string& id) {
     retired_.insert(std::move(node));
 }
 
-std::optional<CommandResult> CommandRegistry::run(const std::string& id, RunBy by) {
+std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
     CommandCallback body;
     std::string label;
     {
@@ -66,7 +66,7 @@ std::optional<CommandResult> CommandRegistry::run(const std::string& id, RunBy b
     QUORVEL_LOG_TRACE("command", "Executing command '{}'", id);
     CommandResult result = body();
     record_execution(id);
-    if (!result.ok() && !(by == RunBy::Key && result.unsaid_for_keys)) {
+    if (!result.ok()) {
         FailureListener told;
         {
             std::lock_guard lock(mutex_);

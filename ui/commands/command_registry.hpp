@@ -57,17 +57,14 @@ public:
                           const std::string& category, std::uint16_t icon);
     void unregister_command(const std::string& id);
 
-    // Who runs a command: a menu, the palette or a control server by its name, or a key.
-    enum class RunBy { Name, Key };
-
     // Runs the command's body; false (and nothing run) when the id is unknown, the command
     // is disabled or has no body. An exception from the body passes to the caller.
-    bool execute(const std::string& id, RunBy by = RunBy::Name) { return run(id, by).has_value(); }
+    bool execute(const std::string& id) { return run(id).has_value(); }
     // The same, with what the body reported; empty when nothing was run.
-    std::optional<CommandResult> run(const std::string& id, RunBy by = RunBy::Name);
+    std::optional<CommandResult> run(const std::string& id);
 
     // Told, with the command's label, of each body that reports a failure, after it ran
-    // (but for one unsaid for keys that a key ran). The menus, the palette and the keys run
+    // The menus, the palette and the keys run
     // commands without looking at the result: the window shows it through this. Called on
     // the thread that ran the command.
     using FailureListener = std::function<void(const std::string& label, const std::string& error)>;

@@ -70,7 +70,7 @@ bool ShortcutManager::on_key(int key, int action, int mods) {
         command_id = it->second;
     }
     QUORVEL_LOG_TRACE("input", "Shortcut {} -> command '{}'", chord.to_string(), command_id);
-    return registry->execute(command_id, CommandRegistry::RunBy::Key);
+    return registry->execute(command_id);
 }
 
 }  // namespace quorvel

@@ -192,10 +192,7 @@ CommandBody series_delete_command(const CommandScope& scope) {
         ImGuiIntegration* imgui = ready_integration(scope);
         if (imgui == nullptr) return {};
         const std::vector<ui::SelectedSeries> entries = shown_selection(scope, imgui->selection);
-        // Said when run by name; the Delete key also reaches this while a text field has the
-        // keyboard, where it is the field's key and a note about series would read as a fault.
-        if (entries.empty())
-            return CommandResult::failed_unsaid_for_keys("Nothing deleted: no series is selected");
+        if (entries.empty()) return CommandResult::failed("Nothing deleted: no series is selected");
         Figure* figure = target_figure(scope);
         std::vector<DeletedSeries> deleted;
         for (const ui::SelectedSeries& entry : entries) {

@@ -197,17 +197,15 @@ TEST(CommandFailures, ACommandWithNothingToActOnFailsWithTheReason) {
     }
 }
 
-// The Delete key reaches its command also while a text field has the keyboard, where it is
-// the field's key: with nothing selected it says nothing there, while the command run by name
-// says why it deleted nothing. Other keys' refusals are said as ever.
-TEST(CommandFailures, TheDeleteKeyWithNothingSelectedSaysNothing) {
+// A key's refusal is said like the command's run by name: Delete with nothing selected says
+// why it deleted nothing (a text field's Delete is the field's and never reaches it).
+TEST(CommandFailures, AKeyWhoseCommandRefusesSaysWhy) {
     test::InterfaceWindow w;
     ASSERT_TRUE(w.initialised);
     one_line(w);
     EXPECT_TRUE(w.ui.shortcut_mgr.on_key(key::del, key_action::press, 0)) << "not bound";
-    EXPECT_EQ(w.note(), "");
-    EXPECT_EQ(outcome(w, "series.delete"), "Nothing deleted: no series is selected");
     EXPECT_EQ(w.note(), "Delete Series: Nothing deleted: no series is selected");
+    EXPECT_TRUE(w.note_is_error());
 
     EXPECT_TRUE(w.ui.shortcut_mgr.on_key(key::digit_0 + 7, key_action::press, 0));
     EXPECT_EQ(w.note(), "Switch to Figure 7: No figure tab 7: the window has 1");
