@@ -91,6 +91,7 @@ void take_markers_off(const std::vector<LoadedMarker>& markers, WindowUIContext&
     std::size_t taken = 0;
     for (DataInteraction* interaction : interactions(ui, manager, registry)) {
         for (const LoadedMarker& loaded : markers) {
+            if (loaded.pinned_by_user) continue;
             const auto& list = interaction->markers.markers();
             for (std::size_t k = 0; k < list.size(); ++k) {
                 if (!is_loaded(list[k], loaded)) continue;
@@ -142,6 +143,9 @@ void put_markers_back(std::vector<LoadedMarker>& markers, WindowUIContext& ui,
         const std::size_t k =
             target.figure != nullptr ? window_showing(windows, registry.find_id(target.figure)) : windows.size();
         DataInteraction* interaction = k < windows.size() ? windows[k].ui->data_interaction.get() : nullptr;
+        loaded.pinned_by_user = interaction != nullptr && target.series != nullptr &&
+                                interaction->markers.find_duplicate(target.series, loaded.point_index) >= 0;
+        if (loaded.pinned_by_user) continue;
         if (interaction == nullptr || !interaction->pin_marker(target.series, loaded.point_index, target.axes)) {
             ++missed;
             continue;

@@ -23,6 +23,9 @@ struct LoadedMarker {
     Checked<const Series> series;
     std::string source;  // the series' data source; empty: only the series itself
     std::size_t point_index = 0;
+    // At the last redo the user had pinned a marker on this point since: it is the user's, and
+    // the next undo leaves it.
+    bool pinned_by_user = false;
 };
 
 // What a workspace load changed that its undo takes back.

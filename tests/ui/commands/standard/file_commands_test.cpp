@@ -331,6 +331,18 @@ TEST(WorkspaceCommands, UndoOfALoadTakesOffTheMarkersItPutOn) {
     EXPECT_TRUE(w.ui.undo_mgr.skipped().empty()) << w.ui.undo_mgr.skipped();
     EXPECT_EQ(pins(), loaded);
 
+    // A marker the user pins between the undo and the redo on the point of one the load put on
+    // is the user's: the redo leaves it, and the next undo does not take it off.
+    ASSERT_TRUE(w.run("edit.undo"));
+    markers.add(1, 11, &altitude, 1, w.plot, 0, false);
+    ASSERT_TRUE(w.run("edit.redo"));
+    EXPECT_EQ(pins(), (Pins{{&roll, 2}, {&altitude, 3}, {&altitude, 1}}));
+    ASSERT_TRUE(w.run("edit.undo"));
+    EXPECT_EQ(pins(), (Pins{{&roll, 2}, {&altitude, 3}, {&altitude, 1}})) << "the user's marker went";
+    markers.remove(2);
+    ASSERT_TRUE(w.run("edit.redo"));
+    EXPECT_EQ(pins(), loaded);
+
     // The marked series gone, redo has nothing to put its marker on, and says so.
     ASSERT_TRUE(w.run("edit.undo"));
     markers.remove(1);
