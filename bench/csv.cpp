@@ -16,34 +16,23 @@
 #include <cmath>
 #include <ctime>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "bench/process_memory.hpp"
 #include "data/csv_reader.hpp"
 
 extern char** environ;
 
 namespace {
 
+using quorvel::bench::proc_status_bytes;
+using quorvel::bench::reset_peak_rss;
+
 constexpr std::size_t kFileBytes = 100'000'000;
-
-std::uint64_t proc_status_kib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) return std::stoull(line.substr(std::strlen(key))) * 1024;
-    }
-    return 0;
-}
-
-// Restarts the peak-RSS mark at the current RSS (Linux 4.0 and later).
-void reset_peak_rss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 void append_number(std::string& out, double value) {
     char text[32];
@@ -133,14 +122,14 @@ void BM_ParseCsv(benchmark::State& state) {
     const auto started = std::chrono::steady_clock::now();
     const double cpu_started = process_cpu_seconds();
     for (auto _ : state) {
-        const std::uint64_t before = proc_status_kib("VmRSS:");
+        const std::uint64_t before = proc_status_bytes("VmRSS:");
         reset_peak_rss();
         quorvel::CsvData data = quorvel::parse_csv(file.path());
         if (!data.error.empty()) {
             state.SkipWithError(data.error.c_str());
             return;
         }
-        const std::uint64_t peak = proc_status_kib("VmHWM:");
+        const std::uint64_t peak = proc_status_bytes("VmHWM:");
         peak_bytes = std::max(peak_bytes, static_cast<double>(peak - before));
         column_bytes = static_cast<double>(data.num_rows * data.num_cols * sizeof(float));
         benchmark::DoNotOptimize(data.columns.data());

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
+#include "bench/offscreen_figure.hpp"
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
@@ -41,15 +41,12 @@ void sample_line(std::size_t n, std::vector<float>& x, std::vector<float>& y) {
 }
 
 // Device, renderer and a figure of one line series.
-struct Scene {
+struct Scene : bench::OffscreenFigure {
     // `fixed_limits`: the view the data fills, set once, as after a zoom or a pan; without
     // it the axes fit the data anew each frame (a scan of every point per limits query).
-    Scene(std::size_t points, LineStyle style, bool fixed_limits = true) {
-        ready = backend.init(true) && backend.create_offscreen_framebuffer(kWidth, kHeight);
+    Scene(std::size_t points, LineStyle style, bool fixed_limits = true)
+        : OffscreenFigure(kWidth, kHeight) {
         if (!ready) return;
-        renderer = std::make_unique<Renderer>(backend);
-        renderer->init();
-        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
         axes = &figure->subplot(1, 1, 1);
         std::vector<float> x, y;
         sample_line(points, x, y);
@@ -61,27 +58,8 @@ struct Scene {
         }
         figure->compute_layout();
     }
-    ~Scene() {
-        figure.reset();
-        renderer.reset();
-        backend.shutdown();
-    }
 
-    // One complete frame; the headless end_frame waits for the device.
-    bool frame() {
-        if (!backend.begin_frame()) return false;
-        renderer->flush_pending_deletions();
-        renderer->render_figure(*figure);
-        backend.end_frame();
-        backend.advance_deferred_deletion();
-        return true;
-    }
-
-    VulkanBackend backend;
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<Figure> figure;
     Axes* axes = nullptr;
-    bool ready = false;
 };
 
 enum class Motion { Still, Panning, AutoFit };

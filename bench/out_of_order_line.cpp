@@ -11,18 +11,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/offscreen_figure.hpp"
+#include "bench/process_memory.hpp"
 #include "core/axes.hpp"
-#include "core/figure.hpp"
 #include "core/line_series.hpp"
-#include "render/renderer.hpp"
-#include "render/vulkan_backend.hpp"
 #include "ui/interaction/data_interaction.hpp"
 
 namespace {
@@ -34,16 +29,8 @@ constexpr std::uint32_t kHeight = 1000;
 constexpr std::size_t kPoints = 1'000'000;
 
 double proc_status_mb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
-    }
-    return 0.0;
+    return static_cast<double>(bench::proc_status_bytes(key)) / (1024.0 * 1024.0);
 }
-
-// Restarts the peak-RSS mark at the current RSS (Linux 4.0 and later).
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A noisy sine over [0, 100), whose x goes back by a quarter of the range at `out_of_order`
 // points spread evenly over the line.
@@ -63,13 +50,9 @@ void sample_line(std::size_t out_of_order, std::vector<double>& x, std::vector<d
     }
 }
 
-struct Scene {
-    explicit Scene(std::size_t out_of_order) {
-        ready = backend.init(true) && backend.create_offscreen_framebuffer(kWidth, kHeight);
+struct Scene : bench::OffscreenFigure {
+    explicit Scene(std::size_t out_of_order) : OffscreenFigure(kWidth, kHeight) {
         if (!ready) return;
-        renderer = std::make_unique<Renderer>(backend);
-        renderer->init();
-        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
         axes = &figure->subplot(1, 1, 1);
         std::vector<double> x, y;
         sample_line(out_of_order, x, y);
@@ -83,20 +66,6 @@ struct Scene {
         std::uniform_real_distribution<double> cx(v.x, v.x + v.w), cy(v.y, v.y + v.h);
         for (int i = 0; i < 64; ++i) cursors.push_back({true, 0.0f, 0.0f, cx(rng), cy(rng)});
     }
-    ~Scene() {
-        figure.reset();
-        renderer.reset();
-        backend.shutdown();
-    }
-
-    bool frame() {
-        if (!backend.begin_frame()) return false;
-        renderer->flush_pending_deletions();
-        renderer->render_figure(*figure);
-        backend.end_frame();
-        backend.advance_deferred_deletion();
-        return true;
-    }
 
     NearestPointResult hover() {
         const NearestPointResult r = interaction.find_nearest(cursors[next], *figure);
@@ -104,15 +73,11 @@ struct Scene {
         return r;
     }
 
-    VulkanBackend backend;
-    std::unique_ptr<Renderer> renderer;
-    std::unique_ptr<Figure> figure;
     Axes* axes = nullptr;
     LineSeries* line = nullptr;
     DataInteraction interaction;
     std::vector<CursorReadout> cursors;
     std::size_t next = 0;
-    bool ready = false;
 };
 
 void frames(benchmark::State& state, bool upload_each_frame) {
@@ -122,7 +87,7 @@ void frames(benchmark::State& state, bool upload_each_frame) {
         return;
     }
     const double before = proc_status_mb("VmRSS:");
-    reset_peak_rss();
+    bench::reset_peak_rss();
     for (auto _ : state) {
         if (upload_each_frame) scene.line->dirty = true;
         if (!scene.frame()) {

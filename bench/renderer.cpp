@@ -7,15 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
+#include "bench/offscreen_figure.hpp"
 #include "core/axes.hpp"
-#include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "render/image_exporter.hpp"
-#include "render/renderer.hpp"
-#include "render/vulkan_backend.hpp"
 
 // Debian's stb library exports its in-memory PNG writer without declaring it.
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,
@@ -28,13 +25,9 @@ constexpr std::uint32_t kHeight = 720;
 constexpr std::size_t kPoints = 100'000;
 
 // A headless backend, a renderer and one figure with `series` lines in one axes.
-struct Scene {
-    explicit Scene(int series) {
-        ready = backend.init(true) && backend.create_offscreen_framebuffer(kWidth, kHeight);
+struct Scene : quorvel::bench::OffscreenFigure {
+    explicit Scene(int series) : OffscreenFigure(kWidth, kHeight) {
         if (!ready) return;
-        renderer = std::make_unique<quorvel::Renderer>(backend);
-        renderer->init();
-        figure = std::make_unique<quorvel::Figure>(quorvel::FigureConfig{kWidth, kHeight});
         quorvel::Axes& axes = figure->subplot(1, 1, 1);
         std::vector<float> x(kPoints), y(kPoints);
         for (int s = 0; s < series; ++s) {
@@ -47,26 +40,6 @@ struct Scene {
         }
         figure->compute_layout();
     }
-    ~Scene() {
-        figure.reset();
-        renderer.reset();
-        backend.shutdown();
-    }
-
-    // One complete frame; the backend's headless end_frame waits for the GPU.
-    bool frame() {
-        if (!backend.begin_frame()) return false;
-        renderer->flush_pending_deletions();
-        renderer->render_figure(*figure);
-        backend.end_frame();
-        backend.advance_deferred_deletion();
-        return true;
-    }
-
-    quorvel::VulkanBackend backend;
-    std::unique_ptr<quorvel::Renderer> renderer;
-    std::unique_ptr<quorvel::Figure> figure;
-    bool ready = false;
 };
 
 void BM_RenderLineSeries(benchmark::State& state) {

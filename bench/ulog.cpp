@@ -14,30 +14,18 @@
 #include <vector>
 
 #include "adapters/px4/ulog_reader.hpp"
+#include "bench/process_memory.hpp"
 #include "tools/ulog_writer.hpp"
 
 namespace {
 
 using quorvel::adapters::px4::ULogReader;
+using quorvel::bench::proc_status_bytes;
+using quorvel::bench::reset_peak_rss;
 using quorvel::tools::ULogBytes;
 using quorvel::tools::ULogWriter;
 
 constexpr std::uint64_t kSyntheticBytes = 220ull << 20;
-
-// Resident-set figures of this process from /proc, in bytes.
-std::uint64_t proc_status_kib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) return std::stoull(line.substr(std::strlen(key))) * 1024;
-    }
-    return 0;
-}
-
-// Restarts the peak-RSS mark at the current RSS (Linux 4.0 and later).
-void reset_peak_rss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // A log shaped like a PX4 flight log: topics of PX4's sizes at PX4's relative rates. With
 // `appended`, its last tenth is data appended after the log was closed: the flag bits say
@@ -120,7 +108,7 @@ void open_log(benchmark::State& state, const std::string& path) {
     }
     double peak_over_size = 0.0;
     for (auto _ : state) {
-        const std::uint64_t before = proc_status_kib("VmRSS:");
+        const std::uint64_t before = proc_status_bytes("VmRSS:");
         reset_peak_rss();
         ULogReader reader;
         if (!reader.open(path)) {
@@ -128,7 +116,7 @@ void open_log(benchmark::State& state, const std::string& path) {
             return;
         }
         benchmark::DoNotOptimize(reader.metadata().message_count);
-        const std::uint64_t peak = proc_status_kib("VmHWM:");
+        const std::uint64_t peak = proc_status_bytes("VmHWM:");
         peak_over_size = std::max(peak_over_size, static_cast<double>(peak - before) / size);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));

@@ -53,6 +53,10 @@ std::size_t position_of(const Series& series, std::uint64_t edit_id) {
     return static_cast<std::size_t>(found - series.point_edits.begin());
 }
 
+std::string shown_name(const Series& series) {
+    return series.label_text.empty() ? std::string("an unnamed series") : series.label_text;
+}
+
 struct Added {
     std::vector<Series*> changed;
     std::string refusal;  // why the first series that did not take it did not
@@ -87,19 +91,13 @@ Added add_to(const std::vector<Placed>& targets, const PointEdit& edit,
         // It cannot apply itself: it does not stay as if it did.
         const auto own = std::ranges::find(outcome.unfollowed, edit.id,
                                            &EditsOutcome::Unfollowed::edit_id);
-        const std::string refusal = "'" + edit.description + "' cannot apply to " +
-                                    (one->label_text.empty() ? std::string("an unnamed series")
-                                                             : one->label_text) +
-                                    ": " + own->reason;
+        const std::string refusal =
+            "'" + edit.description + "' cannot apply to " + shown_name(*one) + ": " + own->reason;
         take_off_edit(*one, edit.id, lookup);
         QUORVEL_LOG_WARN("transform", "{}", refusal);
         if (result.refusal.empty()) result.refusal = refusal;
     }
     return result;
-}
-
-std::string shown_name(const Series& series) {
-    return series.label_text.empty() ? std::string("an unnamed series") : series.label_text;
 }
 
 // The series of `list` still kept out of view with the edit, by name; empty when none is.
@@ -117,16 +115,18 @@ std::string names_out_of_view(const std::vector<Checked<Series>>& list, std::uin
 }
 
 // Tells what a step did when it left lines out of view alone: all of it skipped, or done on
-// `done` (names) and skipped on the others.
-void report_out_of_view(UndoManager* undo, const EditStep& step, const char* verb,
+// `done` (names) and skipped on the others. False when it left no such line.
+bool report_out_of_view(UndoManager* undo, const EditStep& step, const char* verb,
                         const std::string& done) {
     std::size_t count = 0;
     const std::string out = names_out_of_view(step.out_of_view, step.edit.id, count);
-    if (out.empty()) return;
+    if (out.empty()) return false;
     if (done.empty())
-        return skipped(undo, step.what, out + (count == 1 ? " stays deleted" : " stay deleted"));
-    report(undo, "\"" + step.what + "\" " + verb + " on " + done + "; skipped " + out +
-                     (count == 1 ? ": it stays deleted" : ": they stay deleted"));
+        skipped(undo, step.what, out + (count == 1 ? " stays deleted" : " stay deleted"));
+    else
+        report(undo, "\"" + step.what + "\" " + verb + " on " + done + "; skipped " + out +
+                         (count == 1 ? ": it stays deleted" : ": they stay deleted"));
+    return true;
 }
 
 std::string names_of(const std::vector<Series*>& list) {
@@ -167,10 +167,9 @@ void undo_edit(EditStep& step, const ReachableFigures& reach, const NamedSeriesL
 
 void redo_edit(EditStep& step, const NamedSeriesLookup& lookup, UndoManager* undo) {
     if (step.undo_skipped) {
-        std::size_t count = 0;
-        if (!names_out_of_view(step.out_of_view, step.edit.id, count).empty())
-            return report_out_of_view(undo, step, "redone", {});
-        return skipped(undo, step.what, "its undo found nothing to take it off");
+        if (!report_out_of_view(undo, step, "redone", {}))
+            skipped(undo, step.what, "its undo found nothing to take it off");
+        return;
     }
     const Added added = add_to(step.taken_off, step.edit, lookup);
     if (added.changed.empty())

@@ -46,8 +46,8 @@ struct EditApplied {
 // source with its other edits; redo puts it back, in its place in each history, on the series
 // that undo took it off, and on no other. A line kept out of view (`Series::kept_out`: deleted,
 // and its delete's undo refused to give it back) keeps the edit through both. A step that finds
-// nothing, or leaves such a line, says so through the undo manager, naming what it did beside. Other kinds are skipped. `reach` also lists the figures of the series a formula
-// names.
+// nothing, or leaves such a line, says so through the undo manager, naming what it did beside.
+// Other kinds are skipped. `reach` also lists the figures of the series a formula names.
 EditApplied apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
                              ReachableFigures reach, UndoManager* undo);
 
