@@ -591,14 +591,13 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
                 pc.dash_count = d.count;
             }
         }
-        // Runs known for these points: one is a sorted line, which is cut to the range; a
-        // line whose x goes back is drawn whole or reduced by its runs.
+        // Runs known for these points: one is a sorted line, which is cut to the range; any
+        // other line (its x goes back, too often for its runs to be kept, or changed since the
+        // upload) is drawn whole or reduced by its runs.
         const bool runs_known = !record.x_runs.empty() && record.x_runs.back().end() <= n;
         const bool sorted = runs_known && record.x_runs.size() == 1 &&
                             record.x_runs.front().count == n;
-        const LineSpan span =
-            sorted || !runs_known ? visible_line_span(line.x.data(), n, range)
-                                  : visible_line_span(line.x.data(), n, nullptr);
+        const LineSpan span = visible_line_span(line.x.data(), n, sorted ? range : nullptr);
         if (series.style.line_style != LineStyle::None && span.segments > 0) {
             SeriesPushConstants block = pc;
             block.line_width = line.line_width;

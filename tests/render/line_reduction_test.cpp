@@ -605,5 +605,29 @@ TEST_F(LineReductionTest, ALineWhoseXGoesBackDrawsAboutItsPixelColumnsPerRun) {
     }
 }
 
+// A line whose x goes back so often that its runs are not kept (every eighth sample far back)
+// may still look sorted where a glance samples it: it is drawn whole, not cut to the view as a
+// sorted line would be, which would leave out most of what reaches the view.
+TEST_F(LineReductionTest, ALineWhoseXGoesBackTooOftenForItsRunsIsDrawnWhole) {
+    constexpr std::size_t n = 200'000;
+    figure = std::make_unique<Figure>(FigureConfig{800, 600});
+    Axes& axes = single_axes();
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i) - (i % 8 == 3 ? n / 2.0 : 0.0);
+        y[i] = static_cast<double>(i % 5);
+    }
+    ASSERT_TRUE(x[0] <= x[n / 4] && x[n / 4] <= x[n / 2] && x[n / 2] <= x[3 * n / 4] &&
+                x[3 * n / 4] <= x[n - 1]);
+    LineSeries& line = axes.line(x, y);
+    axes.xlim(n / 2.0, n / 2.0 + 10.0);
+    frame();
+    EXPECT_TRUE(record(line).x_runs.empty());
+    const auto lines = backend.draws_with(PipelineType::Line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].count, 6 * (n - 1));
+    EXPECT_EQ(lines[0].first, 0u);
+}
+
 }  // namespace
 }  // namespace quorvel
