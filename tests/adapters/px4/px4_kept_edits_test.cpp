@@ -607,7 +607,9 @@ TEST_F(KeptEditsTest, AFormulaLineDrawnAfreshGoesOnWithWhatItLastRead) {
         EXPECT_TRUE(formula.undo.skipped().empty()) << formula.undo.skipped();
         view.poll();
         EXPECT_EQ(line_labelled(again, "battery_status.voltage_v"), volts) << "the line itself, in the new figure";
-        if (!closed) EXPECT_EQ(line_labelled(*canvas, "battery_status.voltage_v"), nullptr);
+        if (!closed) {
+            EXPECT_EQ(line_labelled(*canvas, "battery_status.voltage_v"), nullptr);
+        }
         EXPECT_TRUE(view.edit_notice().empty()) << view.edit_notice();
         fields.load_ulog(reader);
         view.poll();

@@ -337,7 +337,9 @@ TEST_P(Px4CanvasDrawnAgain, AFormulaLineKeepsWhatItReadAndTheDeleteStillUndoes) 
         for (const auto& series : axes->series())
             if (series.get() == volts)
                 for (const auto& other : axes->series())
-                    if (other.get() != volts) EXPECT_FALSE(other->color == volts->color) << other->label_text;
+                    if (other.get() != volts) {
+                        EXPECT_FALSE(other->color == volts->color) << other->label_text;
+                    }
     EXPECT_TRUE(program->shell.canvas.edit_notice().empty()) << program->shell.canvas.edit_notice();
     EXPECT_EQ(points_of(line_in(program->canvas_figure(), "current (A)")), read);
 }
