@@ -1,15 +1,18 @@
 #include "ui/interaction/data_markers.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include <imgui.h>
 
 #include "core/axes.hpp"
 #include "core/figure.hpp"
+#include "core/line_series.hpp"
 #include "core/series.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
+#include "ui/interaction/nearest_point.hpp"
 #include "ui/interaction/readout_text.hpp"
 
 namespace quorvel {
@@ -140,14 +143,32 @@ std::vector<SvgMarker> DataMarkerManager::exported(const Figure& figure) const {
         if (!axes) continue;
         const AxisLimits x = axes->x_limits();
         const AxisLimits y = axes->y_limits();
-        for (const DataMarker& m : markers_) {
-            if (!passes(m, axes.get())) continue;
+        for (const DataMarker& pinned : markers_) {
+            if (!passes(pinned, axes.get())) continue;
+            const DataMarker m = on_point_now(pinned);
             const CalloutTexts t = texts_of(m, axes->viewport, x, y);
             out.push_back({axes.get(), m.data_x, m.data_y, m.color, m.label, t.coords,
                            m.has_slope ? std::string(t.slope) : std::string()});
         }
     }
     return out;
+}
+
+DataMarker DataMarkerManager::on_point_now(const DataMarker& marker) {
+    DataMarker now = marker;
+    const std::vector<double>* xs = nullptr;
+    const std::vector<double>* ys = nullptr;
+    if (marker.series == nullptr || !point_arrays(marker.series.get(), xs, ys) ||
+        std::min(xs->size(), ys->size()) <= marker.point_index)
+        return now;
+    const double x = (*xs)[marker.point_index], y = (*ys)[marker.point_index];
+    // Compared bit for bit: a point that did not move keeps the slope it was pinned with.
+    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    if (same(x, marker.data_x) && same(y, marker.data_y)) return now;
+    now.data_x = x;
+    now.data_y = y;
+    now.has_slope = NearestPointSearch::slope_at(*xs, *ys, marker.point_index, now.slope);
+    return now;
 }
 
 void DataMarkerManager::data_to_screen(double x, double y, const Rect& v, double xmin,
@@ -208,8 +229,8 @@ std::int32_t DataMarkerManager::hit_test(float x, float y, const Rect& v, double
                                          const Axes* axes) const {
     const bool measurable = ImGui::GetCurrentContext() != nullptr;
     for (std::size_t i = 0; i < markers_.size(); ++i) {
-        const DataMarker& m = markers_[i];
-        if (!passes(m, axes)) continue;
+        if (!passes(markers_[i], axes)) continue;
+        const DataMarker m = on_point_now(markers_[i]);
         float sx = 0.0f, sy = 0.0f;
         data_to_screen(m.data_x, m.data_y, v, xmin, xmax, ymin, ymax, sx, sy);
         const float dx = x - sx, dy = y - sy;
@@ -229,8 +250,9 @@ void DataMarkerManager::draw(ImDrawList* dl, const Rect& v, double xmin, double 
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     ImFont* font = ImGui::GetFont();
     const float fs = ImGui::GetFontSize() * font_scale;
-    for (const DataMarker& m : markers_) {
-        if (!passes(m, axes)) continue;
+    for (const DataMarker& pinned : markers_) {
+        if (!passes(pinned, axes)) continue;
+        const DataMarker m = on_point_now(pinned);
         float sx = 0.0f, sy = 0.0f;
         data_to_screen(m.data_x, m.data_y, v, xmin, xmax, ymin, ymax, sx, sy);
         if (sx < v.x || sx > v.x + v.w || sy < v.y || sy > v.y + v.h) continue;

@@ -61,6 +61,10 @@ public:
     // Appends markers taken from another window's manager (a figure moved between windows).
     void adopt(std::vector<DataMarker> markers);
     void clear() { markers_.clear(); }
+    // The marker as its point stands now: a transform or a typed value moves the point and the
+    // marker with it (value, and slope read again); one whose point is gone stays where it
+    // was pinned.
+    static DataMarker on_point_now(const DataMarker& marker);
 
     static void data_to_screen(double x, double y, const Rect& viewport, double xmin,
                                double xmax, double ymin, double ymax, float& sx, float& sy);

@@ -44,9 +44,10 @@ MarkerTarget first_labelled(Figure& figure, const std::string& label) {
 
 void capture_markers(const DataMarkerManager& markers, const std::vector<Figure*>& figures,
                      std::vector<WorkspaceData::MarkerData>& out) {
-    for (const DataMarker& marker : markers.markers()) {
-        const auto place = place_of(marker, figures);
+    for (const DataMarker& pinned : markers.markers()) {
+        const auto place = place_of(pinned, figures);
         if (!place) continue;
+        const DataMarker marker = DataMarkerManager::on_point_now(pinned);
         WorkspaceData::MarkerData entry;
         entry.data_x = marker.data_x;
         entry.data_y = marker.data_y;

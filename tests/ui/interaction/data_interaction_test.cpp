@@ -20,7 +20,9 @@
 #include "harness/imgui_harness.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/interaction/data_interaction.hpp"
+#include "ui/interaction/nearest_point.hpp"
 #include "ui/interaction/readout_text.hpp"
+#include "ui/interaction/workspace_markers.hpp"
 
 extern char** environ;
 
@@ -333,6 +335,44 @@ TEST_F(DataInteractionTest, AnExportTakesTheMarkersTheScreenDraws) {
 
     hidden.visible = true;
     EXPECT_EQ(m.exported(p.fig).size(), 3u) << "shown again, exported again";
+}
+
+// A marker follows its point when a transform or a typed value moves it: the screen draws it
+// there with the new value and slope, a click there finds it, an export and a saved workspace
+// take the new value. A marker whose point went stays where it was pinned.
+TEST_F(DataInteractionTest, AMarkerFollowsItsPointWhenTheValueChanges) {
+    Plot p;
+    LineSeries& lat = p.ax.line(std::vector<double>{2, 5, 8}, std::vector<double>{5, 6, 5});
+    lat.label("lat");
+    DataMarkerManager m;
+    m.add(5, 6, &lat, 1, &p.ax, 0.0, true);
+    m.add(8, 5, &lat, 2, &p.ax, 0.0, true);
+    lat.set_y(std::vector<double>{-5, -6, 3.25});  // Negate, then a value typed at point 2
+    lat.set_x(std::vector<double>{2, 5});         // point 2 gone with a shorter line
+
+    const DataMarker moved = DataMarkerManager::on_point_now(m.markers()[0]);
+    EXPECT_EQ(moved.data_x, 5.0);
+    EXPECT_EQ(moved.data_y, -6.0);
+    EXPECT_TRUE(moved.has_slope);
+    double slope = 0.0;
+    ASSERT_TRUE(NearestPointSearch::slope_at(lat.x, lat.y, 1, slope));
+    EXPECT_EQ(moved.slope, slope);
+    const DataMarker gone = DataMarkerManager::on_point_now(m.markers()[1]);
+    EXPECT_EQ(gone.data_x, 8.0);
+    EXPECT_EQ(gone.data_y, 5.0);
+
+    p.ax.ylim(-10.0, 10.0);  // y at 250 - 20 y
+    const std::vector<SvgMarker> out = m.exported(p.fig);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].y, -6.0);
+    EXPECT_EQ(m.hit_test(static_cast<float>(Plot::sx(5)), 250.0f + 20.0f * 6.0f, p.ax.viewport, 0, 10,
+                         -10, 10, 8.0f, &p.ax),
+              0);
+    std::vector<WorkspaceData::MarkerData> saved;
+    capture_markers(m, {&p.fig}, saved);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].data_y, -6.0);
+    EXPECT_EQ(saved[1].data_y, 5.0);
 }
 
 TEST_F(DataInteractionTest, CalloutSitsAboveOrFlipsBelowAndStaysInside) {
