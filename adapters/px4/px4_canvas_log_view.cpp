@@ -50,6 +50,14 @@ std::string named(const std::vector<std::string>& labels) {
     return text + ")";
 }
 
+// The preset line of `groups` showing `source`, else null.
+AutoPlotSeries* preset_line(std::vector<AutoPlotGroup>& groups, const std::string& source) {
+    for (AutoPlotGroup& group : groups)
+        for (AutoPlotSeries& series : group.series)
+            if (preset_source(group, series) == source) return &series;
+    return nullptr;
+}
+
 constexpr std::size_t kAtTheEnd = static_cast<std::size_t>(-1);
 
 // A series taken from one axes for another: all are taken out before any is put in, so
@@ -155,10 +163,12 @@ void Px4CanvasSync::rebuild_log_view(const std::string& what, ULogReader* read_a
         for (const std::size_t k : order)
             returning_.push_back({sources[k], row.axes->take_series(lent[k].first), lent[k].second});
     }
+    // Its history waits in one place for both entries, whichever view draws it afresh.
     for (AutoPlotGroup& group : replaced.groups)
         for (AutoPlotSeries& series : group.series)
-            if (fresh_position(preset_source(group, series))) {
+            if (AutoPlotSeries* again = preset_line(fresh.groups, preset_source(group, series))) {
                 series.data.reset();
+                again->line_history = series.line_history;
             }
     show_log_view(std::move(fresh));
     // The markers on the lines drawn again go with them; the others wait for the undo.
@@ -323,17 +333,11 @@ void Px4CanvasSync::take_back_lent(LogView& view, LogView& from) {
 }
 
 void Px4CanvasSync::take_preset_points(LogView& view, LogView& from) {
-    const auto find = [](std::vector<AutoPlotGroup>& groups, const std::string& source) -> AutoPlotSeries* {
-        for (AutoPlotGroup& group : groups)
-            for (AutoPlotSeries& series : group.series)
-                if (preset_source(group, series) == source) return &series;
-        return nullptr;
-    };
     std::vector<AutoPlotSeries*> missing;
     for (AutoPlotGroup& group : view.groups) {
         for (AutoPlotSeries& series : group.series) {
             if (!series.times().empty()) continue;
-            AutoPlotSeries* kept = find(from.groups, preset_source(group, series));
+            AutoPlotSeries* kept = preset_line(from.groups, preset_source(group, series));
             if (kept == nullptr || kept->times().empty()) {
                 missing.push_back(&series);
                 continue;
@@ -348,7 +352,7 @@ void Px4CanvasSync::take_preset_points(LogView& view, LogView& from) {
     for (AutoPlotGroup& group : view.groups) {
         for (AutoPlotSeries& series : group.series) {
             if (std::find(missing.begin(), missing.end(), &series) == missing.end()) continue;
-            if (AutoPlotSeries* again = find(read, preset_source(group, series))) {
+            if (AutoPlotSeries* again = preset_line(read, preset_source(group, series))) {
                 series.data = std::move(again->data);
             }
         }
