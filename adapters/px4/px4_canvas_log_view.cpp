@@ -144,24 +144,24 @@ void Px4CanvasSync::rebuild_log_view(const std::string& what, ULogReader* read_a
         return std::nullopt;
     };
     for (KeptRow& row : replaced.rows) {
-        std::vector<std::pair<std::size_t, std::size_t>> lent;  // index now, place in the new row
-        std::vector<std::string> sources;
+        struct Lent {
+            std::size_t index = 0;  // in the row's axes now
+            std::string source;
+            std::size_t position = 0;  // in the new row
+        };
+        std::vector<Lent> lent;
         for (const DrawnLine& drawn : row.row.lines) {
             Series* line = drawn.line;
             const std::optional<std::size_t> index = index_in(*row.axes, line);
             const std::optional<std::size_t> position = fresh_position(drawn.source);
             if (!index || !position) continue;
             replaced.lent.push_back({line, *index});
-            lent.emplace_back(*index, *position);
-            sources.push_back(drawn.source);
+            lent.push_back({*index, drawn.source, *position});
         }
         // The back first, so that the indices noted stay right.
-        std::vector<std::size_t> order(lent.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return lent[a].first > lent[b].first; });
-        for (const std::size_t k : order)
-            returning_.push_back({sources[k], row.axes->take_series(lent[k].first), lent[k].second});
+        std::sort(lent.begin(), lent.end(), [](const Lent& a, const Lent& b) { return a.index > b.index; });
+        for (Lent& taken : lent)
+            returning_.push_back({std::move(taken.source), row.axes->take_series(taken.index), taken.position});
     }
     // Its history waits in one place for both entries, whichever view draws it afresh.
     for (AutoPlotGroup& group : replaced.groups)
