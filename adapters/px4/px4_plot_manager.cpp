@@ -248,6 +248,7 @@ void Px4PlotManager::poll(std::span<PlotField* const> set_aside) {
     std::optional<double> window_end;
     std::uint64_t window_origin = 0;
     for (PlotField& field : fields_) {
+        if (!field.live) continue;  // the log's, which no channel feeds
         const std::vector<TelemetryMessage>& messages = copy_of(field.topic);
         if (messages.empty()) continue;
         const LiveClock clock = live_clock(first_message_time, newest_message_time, messages);
