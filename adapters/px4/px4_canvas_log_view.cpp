@@ -151,11 +151,10 @@ void Px4CanvasSync::rebuild_log_view(const std::string& what, ULogReader* read_a
         };
         std::vector<Lent> lent;
         for (const DrawnLine& drawn : row.row.lines) {
-            Series* line = drawn.line;
-            const std::optional<std::size_t> index = index_in(*row.axes, line);
+            const std::optional<std::size_t> index = index_in(*row.axes, drawn.line);
             const std::optional<std::size_t> position = fresh_position(drawn.source);
             if (!index || !position) continue;
-            replaced.lent.push_back({line, *index});
+            replaced.lent.push_back({drawn.source, *index});
             lent.push_back({*index, drawn.source, *position});
         }
         // The back first, so that the indices noted stay right.
@@ -306,25 +305,30 @@ void Px4CanvasSync::take_back_lent(LogView& view, LogView& from) {
     for (KeptRow& row : view.rows) {
         auto& lines = row.row.lines;
         for (auto drawn = lines.begin(); drawn != lines.end();) {
-            Series* line = drawn->line;
-            if (line != nullptr && index_in(*row.axes, line)) {
+            if (index_in(*row.axes, drawn->line)) {
                 ++drawn;
                 continue;
             }
+            // The line `from` draws for its entry: the one lent, or the one drawn there afresh
+            // since (its figure closed), which took its history.
             bool back = false;
             for (KeptRow& other : from.rows) {
-                const std::optional<std::size_t> index = index_in(*other.axes, line);
+                const auto there = std::find_if(other.row.lines.begin(), other.row.lines.end(),
+                                                [&](const DrawnLine& l) { return l.source == drawn->source; });
+                if (there == other.row.lines.end()) continue;
+                const std::optional<std::size_t> index = index_in(*other.axes, there->line);
                 if (!index) continue;
                 const auto lent = std::find_if(view.lent.begin(), view.lent.end(),
-                                               [&](const LentLine& l) { return l.line.is(line); });
-                from.lent.push_back({line, *index});
+                                               [&](const LentLine& l) { return l.source == drawn->source; });
+                from.lent.push_back({drawn->source, *index});
                 moves.push_back({other.axes.get(), *index, row.axes.get(),
                                  lent != view.lent.end() ? lent->position : kAtTheEnd});
+                if (!drawn->line.is(there->line)) *drawn = *there;
                 back = true;
                 break;
             }
-            // A line neither view holds (deleted for good, or in a figure that left) is drawn
-            // afresh for its entry, which keeps its edits.
+            // A line neither view holds (deleted for good) is drawn afresh for its entry, which
+            // keeps its edits.
             drawn = back ? std::next(drawn) : lines.erase(drawn);
         }
     }
