@@ -18,7 +18,6 @@
 namespace quorvel::adapters::px4 {
 namespace {
 
-constexpr const char* kLiveRow = "live";  // the live row's key, which none of this touches
 constexpr std::size_t kNamedInNote = 3;
 
 std::optional<std::size_t> index_in(const Axes& axes, const Series* series) {

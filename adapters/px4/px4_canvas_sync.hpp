@@ -137,6 +137,9 @@ public:
     std::function<void(std::function<void()>)> between_frames;
 
 private:
+    // The keys of the hand-picked fields' rows; a log view never touches the live one.
+    static constexpr const char* kLogRow = "log";
+    static constexpr const char* kLiveRow = "live";
     // One line a row shows: a field or a preset line, with what its series needs.
     struct LineEntry {
         std::string source;  // see `field_source`, `preset_source`
