@@ -18,7 +18,6 @@
 namespace quorvel::adapters::px4 {
 namespace {
 
-constexpr const char* kLiveRow = "live";  // the live row's key, which none of this touches
 constexpr std::size_t kNamedInNote = 3;
 
 std::optional<std::size_t> index_in(const Axes& axes, const Series* series) {
@@ -48,6 +47,14 @@ std::string named(const std::vector<std::string>& labels) {
     for (std::size_t i = 0; i < labels.size() && i < kNamedInNote; ++i) text += (i > 0 ? ", " : "") + labels[i];
     if (labels.size() > kNamedInNote) text += " and " + std::to_string(labels.size() - kNamedInNote) + " more";
     return text + ")";
+}
+
+// The preset line of `groups` showing `source`, else null.
+AutoPlotSeries* preset_line(std::vector<AutoPlotGroup>& groups, const std::string& source) {
+    for (AutoPlotGroup& group : groups)
+        for (AutoPlotSeries& series : group.series)
+            if (preset_source(group, series) == source) return &series;
+    return nullptr;
 }
 
 constexpr std::size_t kAtTheEnd = static_cast<std::size_t>(-1);
@@ -136,29 +143,30 @@ void Px4CanvasSync::rebuild_log_view(const std::string& what, ULogReader* read_a
         return std::nullopt;
     };
     for (KeptRow& row : replaced.rows) {
-        std::vector<std::pair<std::size_t, std::size_t>> lent;  // index now, place in the new row
-        std::vector<std::string> sources;
+        struct Lent {
+            std::size_t index = 0;  // in the row's axes now
+            std::string source;
+            std::size_t position = 0;  // in the new row
+        };
+        std::vector<Lent> lent;
         for (const DrawnLine& drawn : row.row.lines) {
-            Series* line = drawn.line;
-            const std::optional<std::size_t> index = index_in(*row.axes, line);
+            const std::optional<std::size_t> index = index_in(*row.axes, drawn.line);
             const std::optional<std::size_t> position = fresh_position(drawn.source);
             if (!index || !position) continue;
-            replaced.lent.push_back({line, *index});
-            lent.emplace_back(*index, *position);
-            sources.push_back(drawn.source);
+            replaced.lent.push_back({drawn.source, *index});
+            lent.push_back({*index, drawn.source, *position});
         }
         // The back first, so that the indices noted stay right.
-        std::vector<std::size_t> order(lent.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return lent[a].first > lent[b].first; });
-        for (const std::size_t k : order)
-            returning_.push_back({sources[k], row.axes->take_series(lent[k].first), lent[k].second});
+        std::sort(lent.begin(), lent.end(), [](const Lent& a, const Lent& b) { return a.index > b.index; });
+        for (Lent& taken : lent)
+            returning_.push_back({std::move(taken.source), row.axes->take_series(taken.index), taken.position});
     }
+    // Its history waits in one place for both entries, whichever view draws it afresh.
     for (AutoPlotGroup& group : replaced.groups)
         for (AutoPlotSeries& series : group.series)
-            if (fresh_position(preset_source(group, series))) {
+            if (AutoPlotSeries* again = preset_line(fresh.groups, preset_source(group, series))) {
                 series.data.reset();
+                again->line_history = series.line_history;
             }
     show_log_view(std::move(fresh));
     // The markers on the lines drawn again go with them; the others wait for the undo.
@@ -296,25 +304,30 @@ void Px4CanvasSync::take_back_lent(LogView& view, LogView& from) {
     for (KeptRow& row : view.rows) {
         auto& lines = row.row.lines;
         for (auto drawn = lines.begin(); drawn != lines.end();) {
-            Series* line = drawn->line;
-            if (line != nullptr && index_in(*row.axes, line)) {
+            if (index_in(*row.axes, drawn->line)) {
                 ++drawn;
                 continue;
             }
+            // The line `from` draws for its entry: the one lent, or the one drawn there afresh
+            // since (its figure closed), which took its history.
             bool back = false;
             for (KeptRow& other : from.rows) {
-                const std::optional<std::size_t> index = index_in(*other.axes, line);
+                const auto there = std::find_if(other.row.lines.begin(), other.row.lines.end(),
+                                                [&](const DrawnLine& l) { return l.source == drawn->source; });
+                if (there == other.row.lines.end()) continue;
+                const std::optional<std::size_t> index = index_in(*other.axes, there->line);
                 if (!index) continue;
                 const auto lent = std::find_if(view.lent.begin(), view.lent.end(),
-                                               [&](const LentLine& l) { return l.line.is(line); });
-                from.lent.push_back({line, *index});
+                                               [&](const LentLine& l) { return l.source == drawn->source; });
+                from.lent.push_back({drawn->source, *index});
                 moves.push_back({other.axes.get(), *index, row.axes.get(),
                                  lent != view.lent.end() ? lent->position : kAtTheEnd});
+                if (!drawn->line.is(there->line)) *drawn = *there;
                 back = true;
                 break;
             }
-            // A line neither view holds (deleted for good, or in a figure that left) is drawn
-            // afresh for its entry, which keeps its edits.
+            // A line neither view holds (deleted for good) is drawn afresh for its entry, which
+            // keeps its edits.
             drawn = back ? std::next(drawn) : lines.erase(drawn);
         }
     }
@@ -323,17 +336,11 @@ void Px4CanvasSync::take_back_lent(LogView& view, LogView& from) {
 }
 
 void Px4CanvasSync::take_preset_points(LogView& view, LogView& from) {
-    const auto find = [](std::vector<AutoPlotGroup>& groups, const std::string& source) -> AutoPlotSeries* {
-        for (AutoPlotGroup& group : groups)
-            for (AutoPlotSeries& series : group.series)
-                if (preset_source(group, series) == source) return &series;
-        return nullptr;
-    };
     std::vector<AutoPlotSeries*> missing;
     for (AutoPlotGroup& group : view.groups) {
         for (AutoPlotSeries& series : group.series) {
             if (!series.times().empty()) continue;
-            AutoPlotSeries* kept = find(from.groups, preset_source(group, series));
+            AutoPlotSeries* kept = preset_line(from.groups, preset_source(group, series));
             if (kept == nullptr || kept->times().empty()) {
                 missing.push_back(&series);
                 continue;
@@ -348,7 +355,7 @@ void Px4CanvasSync::take_preset_points(LogView& view, LogView& from) {
     for (AutoPlotGroup& group : view.groups) {
         for (AutoPlotSeries& series : group.series) {
             if (std::find(missing.begin(), missing.end(), &series) == missing.end()) continue;
-            if (AutoPlotSeries* again = find(read, preset_source(group, series))) {
+            if (AutoPlotSeries* again = preset_line(read, preset_source(group, series))) {
                 series.data = std::move(again->data);
             }
         }

@@ -19,8 +19,6 @@ namespace quorvel::adapters::px4 {
 namespace {
 
 constexpr const char* kTimeLabel = "time (s)";
-constexpr const char* kLogRow = "log";
-constexpr const char* kLiveRow = "live";
 
 // The row waiting under `key` among rows set aside (kept or arriving), else null.
 template <class Rows>

@@ -137,6 +137,9 @@ public:
     std::function<void(std::function<void()>)> between_frames;
 
 private:
+    // The keys of the hand-picked fields' rows; a log view never touches the live one.
+    static constexpr const char* kLogRow = "log";
+    static constexpr const char* kLiveRow = "live";
     // One line a row shows: a field or a preset line, with what its series needs.
     struct LineEntry {
         std::string source;  // see `field_source`, `preset_source`
@@ -194,9 +197,10 @@ private:
         std::size_t position = 0;  // its drawing position in the row
     };
 
-    // A line of a view that another view draws now, and where it sat in its row's axes.
+    // A line of a view that another view draws now (that of the entry showing `source`), and
+    // where it sat in its row's axes.
     struct LentLine {
-        Checked<Series> line;
+        std::string source;
         std::size_t position = 0;
     };
     // The log's part of the canvas, whole: what it plots and the rows that drew it, with
@@ -239,7 +243,8 @@ private:
     // Once a view is shown: markers whose line or plot the canvas shows go back to the window,
     // shown where their line is now; those on `held`'s rows wait with it; the rest go.
     void hand_over_markers(std::vector<DataMarker> markers, LogView* held);
-    // Lines of `view` that `from`'s rows draw now go back to `view`'s rows, where they sat.
+    // Lines of `view` that `from`'s rows draw now go back to `view`'s rows, where they sat; so
+    // does the line `from` drew afresh for the entry of one that went with its figure.
     void take_back_lent(LogView& view, LogView& from);
     // Gives `view`'s preset lines whose points `from` keeps those points, and reads the
     // others again from the log.

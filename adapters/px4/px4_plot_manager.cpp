@@ -232,10 +232,6 @@ void Px4PlotManager::poll(std::span<PlotField* const> set_aside) {
     if (!bridge_receiving()) {
         return;
     }
-    // Not held, a field set aside needs no points: given back, it is filled over the window.
-    if (!hold_live) {
-        for (PlotField* field : set_aside) field->data.reset();
-    }
     // One copy per channel, shared by all of its fields: a copy costs a lock and up to a
     // thousand messages, and fields of one channel then agree on their times.
     std::vector<std::pair<const std::string*, std::vector<TelemetryMessage>>> copies;
@@ -252,6 +248,7 @@ void Px4PlotManager::poll(std::span<PlotField* const> set_aside) {
     std::optional<double> window_end;
     std::uint64_t window_origin = 0;
     for (PlotField& field : fields_) {
+        if (!field.live) continue;  // the log's, which no channel feeds
         const std::vector<TelemetryMessage>& messages = copy_of(field.topic);
         if (messages.empty()) continue;
         const LiveClock clock = live_clock(first_message_time, newest_message_time, messages);
@@ -265,22 +262,25 @@ void Px4PlotManager::poll(std::span<PlotField* const> set_aside) {
         window_end = std::max(window_end.value_or(end), end);
         window_origin = clock.origin;
     }
-    // Held, the fields set aside keep up with the others, out of view: no revision.
-    for (PlotField* field : set_aside) {
-        if (!hold_live || !field->live) continue;
-        const std::vector<TelemetryMessage>& messages = copy_of(field->topic);
-        if (messages.empty()) continue;
-        const LiveClock clock = live_clock(first_message_time, newest_message_time, messages);
-        if (field->live_origin == clock.origin && !field->times().empty()) {
-            extend_held_field(*field, messages);
-            continue;
+    if (hold_live) {
+        // The fields set aside keep up with the others, out of view: no revision.
+        for (PlotField* field : set_aside) {
+            if (!field->live) continue;
+            const std::vector<TelemetryMessage>& messages = copy_of(field->topic);
+            if (messages.empty()) continue;
+            const LiveClock clock = live_clock(first_message_time, newest_message_time, messages);
+            if (field->live_origin == clock.origin && !field->times().empty()) {
+                extend_held_field(*field, messages);
+                continue;
+            }
+            const bool from_fields = unheld_window_ && unheld_window_->origin == clock.origin;
+            fill_live_field(*field, messages, clock.origin,
+                            from_fields ? unheld_window_->seconds
+                                        : seconds_between(clock.origin, clock.newest) - live_window_s);
         }
-        const bool from_fields = unheld_window_ && unheld_window_->origin == clock.origin;
-        fill_live_field(*field, messages, clock.origin,
-                        from_fields ? unheld_window_->seconds
-                                    : seconds_between(clock.origin, clock.newest) - live_window_s);
-    }
-    if (!hold_live) {
+    } else {
+        // A field set aside needs no points: given back, it is filled over the window.
+        for (PlotField* field : set_aside) field->data.reset();
         unheld_window_.reset();
         if (window_end) unheld_window_ = WindowStart{window_origin, *window_end - live_window_s};
     }

@@ -224,10 +224,9 @@ bool ULogReader::open(std::string path, CancelCheck cancelled) {
     fill_metadata();
 
     open_ = true;
-    content_ = image_;
+    // Only the series and `content_` keep the image now; the opening scratch goes.
+    content_ = std::move(image_);
     content_size_ = size;
-    // Only the series keep the image now; the opening scratch goes.
-    image_.reset();
     routes_ = {};
     layouts_ = {};
     layout_state_ = {};

@@ -616,5 +616,52 @@ TEST_F(CanvasLogViewTest, TheNoticeOfAFormulaThatCannotFollowComesBackWithItsLin
     EXPECT_TRUE(sync.edit_notice().empty());
 }
 
+// A preset line Auto Plot drew again is one line of both views: its figure closed, the line
+// drawn afresh for its entry has its edits, whichever view shows it (after the Auto Plot, its
+// undo, or its redo), and the other view, shown again, shows that line where its line sat.
+TEST_F(CanvasLogViewTest, APresetLineDrawnAgainKeepsItsEditsWhenItsFigureCloses) {
+    for (const int steps : {0, 1, 2}) {
+        SCOPED_TRACE(steps == 0 ? "Auto Plot" : steps == 1 ? "its undo" : "its redo");
+        sync.close_all_plots();
+        ASSERT_TRUE(sync.open_ulog(presets_log()));
+        frame();
+        undo.clear();
+        LineSeries* voltage = line_labelled(figure, "voltage (V)");
+        ASSERT_NE(voltage, nullptr);
+        type_value(*voltage, 1, 99.25);
+        frame();
+        const Floats typed = voltage->y;
+
+        sync.auto_plot_ulog();
+        frame();
+        if (steps >= 1) {
+            ASSERT_TRUE(undo.undo());
+        }
+        if (steps >= 2) {
+            ASSERT_TRUE(undo.redo());
+        }
+        frame();
+        ASSERT_EQ(line_labelled(figure, "voltage (V)"), voltage);
+        figure.clear_axes();  // the figure closing takes its lines with it
+        frame();
+        const LineSeries* again = line_labelled(figure, "voltage (V)");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->point_edits.size(), 1u);
+        EXPECT_EQ(again->y, typed);
+        // The other view shown, it is the line drawn afresh that it shows.
+        ASSERT_TRUE(steps == 1 ? undo.redo() : undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        frame();
+        const LineSeries* shown = line_labelled(figure, "voltage (V)");
+        EXPECT_EQ(shown, again);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(count_labelled(figure, "voltage (V)"), 1u);
+        EXPECT_EQ(shown->y, typed);
+        const Axes* battery = axes_titled(figure, "Battery");
+        ASSERT_NE(battery, nullptr);
+        EXPECT_EQ(battery->series().front().get(), shown) << "where it sat";
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::adapters::px4::testing
