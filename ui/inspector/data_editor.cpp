@@ -108,11 +108,12 @@ void DataEditor::draw(Figure& figure) {
     widgets::section_spacing();
 
     const std::vector<AxesBase*> list = editor_axes(figure);
-    if (list.size() >= 2) draw_axes_selector(figure);
     if (list.empty()) {
         faint_text("No axes in this figure.");
         return;
     }
+    follow_choice(list);
+    if (list.size() >= 2) draw_axes_selector(figure);
     const bool chosen_fits = selected_axes_ >= 0 && static_cast<std::size_t>(selected_axes_) < list.size();
     AxesBase& axes = *list[chosen_fits ? static_cast<std::size_t>(selected_axes_) : 0];
 
@@ -171,10 +172,7 @@ void DataEditor::draw_axes_selector(Figure& figure) {
         char item[320];
         std::snprintf(item, sizeof item, "%s (%zu series)", axes_caption(*list[i], i).c_str(),
                       list[i]->series().size());
-        if (ImGui::Selectable(item, i == current)) {
-            selected_axes_ = static_cast<int>(i);
-            selected_series_ = -1;
-        }
+        if (ImGui::Selectable(item, i == current)) choose_axes(list, static_cast<int>(i));
         if (i == current) ImGui::SetItemDefaultFocus();
     }
     ImGui::EndCombo();
@@ -196,7 +194,7 @@ void DataEditor::draw_series_selector(AxesBase& axes) {
     if (!begin_combo("##series_select", preview)) return;
     char item[256];
     std::snprintf(item, sizeof item, "All Series (%zu)", series.size());
-    if (ImGui::Selectable(item, selected_series_ < 0)) selected_series_ = -1;
+    if (ImGui::Selectable(item, selected_series_ < 0)) choose_series(axes, -1);
     ImGui::Separator();
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series* s = series[i].get();
@@ -207,9 +205,51 @@ void DataEditor::draw_series_selector(AxesBase& axes) {
         std::snprintf(item, sizeof item, "%s (%s, %zu pts)##s_%zu", label_or_unnamed(*s),
                       series_kind_name(s), point_count(*s), i);
         if (ImGui::Selectable(item, selected_series_ == static_cast<int>(i)))
-            selected_series_ = static_cast<int>(i);
+            choose_series(axes, static_cast<int>(i));
     }
     ImGui::EndCombo();
+}
+
+void DataEditor::follow_choice(const std::vector<AxesBase*>& list) {
+    if (selected_axes_ >= 0) {
+        const auto at = std::find(list.begin(), list.end(), chosen_axes_.get());
+        if (at != list.end()) {
+            selected_axes_ = static_cast<int>(at - list.begin());
+        } else if (chosen_axes_.get() == nullptr) {
+            choose_axes(list, -1);  // the subplot went
+        } else {
+            return;  // another figure is shown
+        }
+    }
+    if (selected_series_ < 0) return;
+    const AxesBase* shown = list[selected_axes_ >= 0 ? static_cast<std::size_t>(selected_axes_) : 0];
+    if (chosen_series_axes_.get() == nullptr) {
+        choose_series(*list.front(), -1);  // its subplot went
+        return;
+    }
+    if (!chosen_series_axes_.is(shown)) return;  // another figure is shown
+    const auto& series = shown->series();
+    const auto at = std::find_if(series.begin(), series.end(),
+                                 [&](const auto& s) { return chosen_series_.is(s.get()); });
+    selected_series_ = at != series.end() ? static_cast<int>(at - series.begin()) : -1;
+}
+
+void DataEditor::choose_axes(const std::vector<AxesBase*>& list, int index) {
+    const bool fits = index >= 0 && static_cast<std::size_t>(index) < list.size();
+    selected_axes_ = fits ? index : -1;
+    chosen_axes_ = fits ? Checked<AxesBase>(list[static_cast<std::size_t>(index)]) : Checked<AxesBase>();
+    selected_series_ = -1;
+    chosen_series_ = {};
+    chosen_series_axes_ = {};
+}
+
+void DataEditor::choose_series(AxesBase& axes, int index) {
+    const auto& series = axes.series();
+    const bool fits = index >= 0 && static_cast<std::size_t>(index) < series.size();
+    selected_series_ = fits ? index : -1;
+    chosen_series_ = fits ? Checked<const Series>(series[static_cast<std::size_t>(index)].get())
+                          : Checked<const Series>();
+    chosen_series_axes_ = fits ? Checked<AxesBase>(&axes) : Checked<AxesBase>();
 }
 
 }  // namespace quorvel::ui

@@ -78,8 +78,19 @@ private:
     // The refusal to show under this series' table this frame, if any; a stale one is dropped.
     const std::string* refusal_for(const Series& series);
 
+    // The subplot and series chosen are known by themselves, not by their place (the indices
+    // below are read from them each frame their figure is shown): one removed before them
+    // leaves them chosen, and once one goes the editor falls back to the first subplot or to
+    // all series, never to whatever took its place. Another figure shown meets the indices.
+    void follow_choice(const std::vector<AxesBase*>& list);
+    void choose_axes(const std::vector<AxesBase*>& list, int index);
+    void choose_series(AxesBase& axes, int index);
+
     int selected_axes_ = -1;
     int selected_series_ = -1;
+    Checked<AxesBase> chosen_axes_;
+    Checked<const Series> chosen_series_;
+    Checked<AxesBase> chosen_series_axes_;  // the subplot the series was chosen in
     const Series* highlighted_series_ = nullptr;
     std::size_t highlighted_index_ = 0;
     bool editing_ = false;

@@ -369,6 +369,36 @@ TEST_F(DataEditorTest, OneAxesShowsNoSelectorAndStaleChoicesFallBack) {
     EXPECT_NE(text.find("C (LINE) [4 PTS]"), std::string::npos) << text;
 }
 
+// The series chosen is known by itself: a delete of one before it leaves it chosen (a value
+// typed next goes to it, not to the one now in its place), and once it goes the editor shows
+// every series. The subplot chosen alike.
+TEST_F(DataEditorTest, TheChosenSeriesStaysChosenWhenOthersGo) {
+    figure.subplot(2, 1, 1).line(xs, ys).label("speed");
+    Axes& attitude = figure.subplot(2, 1, 2);
+    attitude.line(xs, ys).label("roll");
+    attitude.line(xs, ys).label("pitch");
+    attitude.line(xs, ys).label("yaw");
+    choose(figure, "##axes_select", "Axes 2: Untitled (3 series)");
+    choose(figure, "##series_select", "pitch (Line, 4 pts)##s_1");
+    ASSERT_EQ(editor.selected_series(), 1);
+
+    std::unique_ptr<Series> roll = attitude.take_series(0);
+    std::string text = shown();
+    EXPECT_EQ(editor.selected_series(), 0);
+    EXPECT_NE(text.find("pitch (Line)"), std::string::npos) << text;
+
+    std::unique_ptr<Series> pitch = attitude.take_series(0);  // still alive, held as an undo would
+    text = shown();
+    EXPECT_EQ(editor.selected_series(), -1);
+    EXPECT_NE(text.find("All Series (1)"), std::string::npos) << text;
+
+    // The subplot chosen goes: the first one is shown.
+    figure.pop_axes();
+    text = shown();
+    EXPECT_EQ(editor.selected_axes(), -1);
+    EXPECT_NE(text.find("SPEED (LINE) [4 PTS]"), std::string::npos) << text;
+}
+
 TEST_F(DataEditorTest, KindsWithoutPointsAndSurfaces) {
     Axes& axes = figure.subplot(1, 2, 1);
     axes.histogram(ys, 4);
