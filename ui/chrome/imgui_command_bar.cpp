@@ -124,26 +124,42 @@ void ImGuiIntegration::draw_command_bar() {
         draw_menubar_menu("Transforms", command_bar::transforms_menu(*this));
         ImGui::SameLine();
         draw_menubar_menu("Tools", command_bar::tools_menu(*this));
+        const float menus_end = ImGui::GetItemRectMax().x;
 
         ImGui::SameLine(ImGui::GetStyle().WindowPadding.x + line_avail - 220.0f);
         if (font_label != nullptr) ImGui::PushFont(font_label);
         const ImGuiIO& io = ImGui::GetIO();
-        char readout[128];
-        std::snprintf(readout, sizeof readout, "Display: %dx%d | FPS: %.0f | GPU",
+        const float start = ImGui::GetCursorScreenPos().x;
+        // The pill ends where the whole read-out would; on a bar too narrow for it beside the
+        // menus it is shortened to the frame rate, or left out, but never drawn over them.
+        char full[128];
+        std::snprintf(full, sizeof full, "Display: %dx%d | FPS: %.0f | GPU",
                       static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y),
                       static_cast<double>(io.Framerate));
-        // Centred on the bar's height, like the menu buttons beside it.
-        const ImVec2 t = ImGui::CalcTextSize(readout);
-        // Text on this line is drawn lower by the line's text offset (the buttons' padding).
-        const ImVec2 p(ImGui::GetCursorScreenPos().x, std::floor(cy - t.y * 0.5f));
-        ImGui::SetCursorScreenPos(ImVec2(p.x, p.y - ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset));
-        list->AddRectFilled(ImVec2(p.x - 8, p.y - 3), ImVec2(p.x + t.x + 8, p.y + t.y + 3),
-                            ui::pack(c.bg_tertiary, 0.92f), 8.0f);
-        list->AddRect(ImVec2(p.x - 8, p.y - 3), ImVec2(p.x + t.x + 8, p.y + t.y + 3),
-                      ui::pack(c.border_subtle, 0.55f), 8.0f, 0, 1.0f);
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(c.text_secondary));
-        ImGui::TextUnformatted(readout);
-        ImGui::PopStyleColor();
+        char brief[32];
+        std::snprintf(brief, sizeof brief, "FPS: %.0f", static_cast<double>(io.Framerate));
+        const float end = start + ImGui::CalcTextSize(full).x;
+        const char* readout = nullptr;
+        for (const char* candidate : {full, brief}) {
+            if (end - ImGui::CalcTextSize(candidate).x - 8 >= menus_end + 8) {
+                readout = candidate;
+                break;
+            }
+        }
+        if (readout != nullptr) {
+            // Centred on the bar's height, like the menu buttons beside it.
+            const ImVec2 t = ImGui::CalcTextSize(readout);
+            // Text on this line is drawn lower by the line's text offset (the buttons' padding).
+            const ImVec2 p(end - t.x, std::floor(cy - t.y * 0.5f));
+            ImGui::SetCursorScreenPos(ImVec2(p.x, p.y - ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset));
+            list->AddRectFilled(ImVec2(p.x - 8, p.y - 3), ImVec2(p.x + t.x + 8, p.y + t.y + 3),
+                                ui::pack(c.bg_tertiary, 0.92f), 8.0f);
+            list->AddRect(ImVec2(p.x - 8, p.y - 3), ImVec2(p.x + t.x + 8, p.y + t.y + 3),
+                          ui::pack(c.border_subtle, 0.55f), 8.0f, 0, 1.0f);
+            ImGui::PushStyleColor(ImGuiCol_Text, ui::to_vec4(c.text_secondary));
+            ImGui::TextUnformatted(readout);
+            ImGui::PopStyleColor();
+        }
         if (font_label != nullptr) ImGui::PopFont();
     }
     ImGui::End();

@@ -29,25 +29,6 @@ std::string zoom_readout(float zoom_level) {
     return text;
 }
 
-std::string fit_with_dots(std::string_view text, float width,
-                          const std::function<float(std::string_view)>& measure) {
-    if (measure(text) <= width) return std::string(text);
-    constexpr std::string_view dots = "...";
-    // The longest prefix that fits with the dots, cut only before a character's first byte.
-    std::size_t low = 0;
-    std::size_t high = text.size();
-    while (low < high) {
-        const std::size_t mid = (low + high + 1) / 2;
-        if (measure(std::string(text.substr(0, mid)) + std::string(dots)) <= width)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    while (low > 0 && low < text.size() && (static_cast<unsigned char>(text[low]) & 0xC0) == 0x80) --low;
-    if (low == 0 && measure(dots) > width) return {};
-    return std::string(text.substr(0, low)) + std::string(dots);
-}
-
 std::string gpu_readout(std::optional<float> gpu_time_ms) {
     if (!gpu_time_ms) return {};
     char text[48];

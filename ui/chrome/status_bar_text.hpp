@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "theme/color.hpp"
+#include "ui/widgets/fitted_text.hpp"
 #include "ui/window/tool_mode.hpp"
 
 namespace quorvel::ui {
@@ -31,11 +32,6 @@ std::string gpu_readout(std::optional<float> gpu_time_ms);
 
 // Label and colour of the tool badge; tools without a badge of their own show "Navigate".
 ToolBadge tool_badge(ToolMode mode, const ThemeColors& colors);
-// `text` as it fits in `width` by `measure`: whole, or cut at a character and ended with
-// "..." so that what is shown says it goes on (the whole is then in its tooltip). Nothing
-// when not even the dots fit.
-std::string fit_with_dots(std::string_view text, float width,
-                          const std::function<float(std::string_view)>& measure);
 // Error below 20 frames per second, warning below 45, else success.
 Color frame_rate_color(int fps, const ThemeColors& colors);
 

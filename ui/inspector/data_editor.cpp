@@ -148,12 +148,13 @@ void DataEditor::draw(Figure& figure) {
     for (std::size_t i = 0; i < series.size(); ++i) {
         Series* s = series[i].get();
         if (s == nullptr) continue;
-        char header[256];
-        std::snprintf(header, sizeof header, "%s (%s) [%zu pts]##series_%zu", label_or_unnamed(*s),
-                      series_kind_name(s), point_count(*s), i);
+        // A long name is cut rather than the kind and the count after it.
+        const std::string header = std::string(label_or_unnamed(*s)) + "##series_" + std::to_string(i);
+        char tail[64];
+        std::snprintf(tail, sizeof tail, " (%s) [%zu pts]", series_kind_name(s), point_count(*s));
         bool open = true;  // the sections of all series stay open
-        if (widgets::section_header(header, &open, font_heading_) &&
-            widgets::begin_animated_section(header)) {
+        if (widgets::section_header(header.c_str(), &open, font_heading_, tail) &&
+            widgets::begin_animated_section(header.c_str())) {
             draw_table(*s, static_cast<int>(i));
             widgets::end_animated_section();
         }

@@ -27,6 +27,7 @@
 #include "ui/dialogs/point_edit_step.hpp"
 #include "ui/inspector/data_editor.hpp"
 #include "ui/inspector/data_editor_internal.hpp"
+#include "ui/widgets/fitted_text.hpp"
 #include "ui/widgets/widgets.hpp"
 
 namespace quorvel::ui {
@@ -273,12 +274,18 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
     }
     // The cell shows the value as held, to the digits that tell it from its neighbours' kind
     // of value: the shortest text that reads back to it.
+    // A value wider than its column is cut with an ellipsis, never to a shorter number that
+    // reads as another; the whole is in its tooltip.
     const std::string text = format_shortest(value);
+    const std::string shown = fit_to_width(text, ImGui::GetContentRegionAvail().x);
+    const bool cut = shown != text;
     ImGui::PushID(column);
     // Only a click that began after the last cell closed opens one: nothing the closing
     // frames leave behind (the Enter that closed it, a press already taken) opens it again.
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) fresh_click_ = true;
-    if (ImGui::Selectable(text.c_str(), false) && fresh_click_) {
+    const bool clicked = ImGui::Selectable((shown + "##value").c_str(), false);
+    if (cut && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
+    if (clicked && fresh_click_) {
         highlighted_series_ = &series;
         highlighted_index_ = row;
         if (!editable) {

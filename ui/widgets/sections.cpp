@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/fonts/icon_font.hpp"
+#include "ui/widgets/fitted_text.hpp"
 #include "ui/widgets/widget_style.hpp"
 #include "ui/widgets/widgets.hpp"
 
@@ -28,7 +31,7 @@ ImVec4 lifted(const Color& c, float add, float alpha) {
 
 }  // namespace
 
-bool section_header(const char* label, bool* open, ImFont* font) {
+bool section_header(const char* label, bool* open, ImFont* font, const char* tail) {
     const ThemeColors& c = detail::theme();
     ImGui::PushID(label);
     const float width = ImGui::GetContentRegionAvail().x;
@@ -64,14 +67,17 @@ bool section_header(const char* label, bool* open, ImFont* font) {
     // Like every ImGui label, text from "##" on is an identifier and is not shown.
     const char* hidden = std::strstr(label, "##");
     const std::size_t shown = hidden != nullptr ? static_cast<std::size_t>(hidden - label) : std::strlen(label);
-    char upper[128];
-    std::size_t n = 0;
-    for (; n < shown && n < sizeof upper - 1; ++n) {
-        upper[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[n])));
-    }
-    upper[n] = '\0';
+    const auto upper = [](std::string_view text) {
+        std::string out(text);
+        for (char& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return out;
+    };
     if (font != nullptr) ImGui::PushFont(font);
-    ImGui::TextColored(to_vec4(c.text_secondary), "%s", upper);
+    // A label too long for the header is cut with an ellipsis; the tail stays whole after it.
+    const std::string kept = tail != nullptr ? upper(tail) : std::string();
+    const float room = p.x + width - 8.0f - ImGui::GetCursorScreenPos().x - ImGui::CalcTextSize(kept.c_str()).x;
+    const std::string text = fit_to_width(upper(std::string_view(label, shown)), std::max(room, 0.0f)) + kept;
+    ImGui::TextColored(to_vec4(c.text_secondary), "%s", text.c_str());
     if (font != nullptr) ImGui::PopFont();
 
     ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + header_height));

@@ -29,7 +29,9 @@ void update_widget_hover(ImGuiID id, bool on);
 void draw_focus_ring_if_needed();
 
 // Sections, layout and text.
-bool section_header(const char* label, bool* open, ImFont* font = nullptr);
+// `tail` (upper-cased like the label) is shown whole after the label, which is cut to leave
+// it room.
+bool section_header(const char* label, bool* open, ImFont* font = nullptr, const char* tail = nullptr);
 bool begin_animated_section(const char* id);
 void end_animated_section();
 void separator();

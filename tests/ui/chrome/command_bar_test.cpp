@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -232,6 +233,34 @@ TEST_F(CommandBarTest, ReadOutShowsTheDisplaySizeAndRoundedFrameRate) {
     };
     for (int i = 0; i < 5; ++i) small.bare_frame(draw);
     EXPECT_NE(test::frame_text(small, draw).find("Display: 1400x800 | FPS: 60 | GPU"), std::string::npos);
+}
+
+// Read left to right, the bar's text is its menus and then the read-out whole, shortened to
+// the frame rate or left out: never the two drawn over each other.
+TEST_F(CommandBarTest, ReadOutStaysClearOfTheMenus) {
+    const struct {
+        float width;
+        const char* readout;
+    } cases[] = {{1600, "Display:1600x1000|FPS:60|GPU"}, {840, "FPS:60"}, {760, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        test::ImGuiHarness small{c.width, 1000, kDt};
+        ImGuiIntegration other;
+        other.font_label = small.fonts().label;
+        other.font_menu = small.fonts().menu;
+        other.font_title = small.fonts().title;
+        auto draw = [&] {
+            other.layout_manager().update(c.width, 1000, kDt);
+            other.draw_command_bar();
+        };
+        for (int i = 0; i < 5; ++i) small.bare_frame(draw);
+        const ImGuiWindow* bar = test::find_window(small, kBar);
+        ASSERT_NE(bar, nullptr);
+        const std::string text = small.drawn_text(bar->Rect().Min, bar->Rect().Max, bar->DrawList);
+        const std::size_t menus = text.find("FileDataViewAxesTransformsTools");
+        ASSERT_NE(menus, std::string::npos) << text;
+        EXPECT_EQ(text.substr(menus + std::strlen("FileDataViewAxesTransformsTools")), c.readout) << text;
+    }
 }
 
 TEST_F(CommandBarTest, WithoutALayoutNothingIsDrawn) {

@@ -1,7 +1,10 @@
 #include "harness/imgui_harness.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include <imgui_internal.h>
 #include <stb/stb_image_write.h>
@@ -177,6 +180,68 @@ bool ImGuiHarness::drew_inside(ImVec2 min, ImVec2 max) const {
         }
     }
     return false;
+}
+
+std::string ImGuiHarness::drawn_text(ImVec2 min, ImVec2 max, const ImDrawList* only) const {
+    const ImDrawData* data = draw_data();
+    if (data == nullptr) return {};
+    // A glyph quad is known by its texture corners; a glyph that ImGui cut on the CPU has
+    // others and is not read.
+    std::map<std::array<float, 4>, ImWchar> glyphs;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+        for (const ImFontGlyph& g : font->Glyphs)
+            if (g.Visible) glyphs.emplace(std::array<float, 4>{g.U0, g.V0, g.U1, g.V1}, g.Codepoint);
+    struct Glyph {
+        float x, mid_y;
+        ImWchar c;
+    };
+    std::vector<Glyph> found;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        if (only != nullptr && list != only) continue;
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            const ImDrawIdx* idx = list->IdxBuffer.Data + cmd.IdxOffset;
+            for (unsigned i = 0; i + 5 < cmd.ElemCount; i += 3) {
+                // A quad as PrimRectUV writes it: a, a+1, a+2, a, a+2, a+3.
+                const unsigned a = idx[i];
+                if (idx[i + 1] != a + 1 || idx[i + 2] != a + 2 || idx[i + 3] != a ||
+                    idx[i + 4] != a + 2 || idx[i + 5] != a + 3)
+                    continue;
+                const ImDrawVert& p0 = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + a)];
+                const ImDrawVert& p1 = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + a + 2)];
+                const auto g = glyphs.find({p0.uv.x, p0.uv.y, p1.uv.x, p1.uv.y});
+                if (g == glyphs.end()) continue;
+                const ImVec4& clip = cmd.ClipRect;
+                const bool whole = p0.pos.x >= clip.x && p1.pos.x <= clip.z && p0.pos.y >= clip.y &&
+                                   p1.pos.y <= clip.w;
+                const ImVec2 centre((p0.pos.x + p1.pos.x) / 2, (p0.pos.y + p1.pos.y) / 2);
+                const bool in_rect = centre.x >= min.x && centre.x <= max.x && centre.y >= min.y &&
+                                     centre.y <= max.y;
+                if (whole && in_rect) found.push_back({p0.pos.x, centre.y, g->second});
+                i += 3;
+            }
+        }
+    }
+    // Lines top to bottom (a glyph whose middle is within half a line of the line's first
+    // is on it), each left to right.
+    std::sort(found.begin(), found.end(), [](const Glyph& p, const Glyph& q) { return p.mid_y < q.mid_y; });
+    const float half_line = ImGui::GetFontSize() / 2;
+    std::vector<std::vector<Glyph>> lines;
+    for (const Glyph& g : found) {
+        if (lines.empty() || g.mid_y - lines.back().front().mid_y > half_line) lines.emplace_back();
+        lines.back().push_back(g);
+    }
+    std::string text;
+    for (auto& line : lines) {
+        std::sort(line.begin(), line.end(), [](const Glyph& p, const Glyph& q) { return p.x < q.x; });
+        if (!text.empty()) text += '\n';
+        for (const Glyph& g : line) {
+            char utf8[5] = {};
+            ImTextCharToUtf8(utf8, g.c);
+            text += utf8;
+        }
+    }
+    return text;
 }
 
 namespace {

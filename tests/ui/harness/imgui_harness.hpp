@@ -77,6 +77,13 @@ public:
     // Whether any triangle of the last frame lies inside the rectangle.
     bool drew_inside(ImVec2 min, ImVec2 max) const;
 
+    // The text the last frame shows inside the rectangle, read from its glyph quads: lines
+    // top to bottom, joined by '\n', each left to right. Only glyphs whole and visible
+    // through their clip rectangle count, so text cut by a clip reads as what is left of it;
+    // spaces draw nothing and are not read. With `only`, that draw list's glyphs alone (a
+    // window's, over others).
+    std::string drawn_text(ImVec2 min, ImVec2 max, const ImDrawList* only = nullptr) const;
+
     // The last frame rasterised on the CPU over `background`, RGBA8, display-sized.
     std::vector<std::uint8_t> rasterize(ImU32 background = IM_COL32(20, 20, 24, 255)) const;
     // Writes that picture as a PNG; false when the file cannot be written.

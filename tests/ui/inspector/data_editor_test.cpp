@@ -1,5 +1,6 @@
 #include "ui/inspector/data_editor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -314,6 +315,92 @@ TEST_F(DataEditorTest, RowsFollowTheShorterArrayWhileTheSelectorCountsX) {
     EXPECT_EQ(text.find("##"), std::string::npos) << text;  // identifiers stay hidden
     EXPECT_NE(text.find("4 points"), std::string::npos) << text;
     EXPECT_EQ(text.find("5 points"), std::string::npos) << text;
+}
+
+bool ends_with_ellipsis(const std::string& text) {
+    for (const std::string dots : {"...", "\xE2\x80\xA6"})
+        if (text.size() > dots.size() && text.compare(text.size() - dots.size(), dots.size(), dots) == 0)
+            return true;
+    return false;
+}
+
+// The content width of the inspector panel at its least, its default and a wide one.
+const float panel_widths[] = {200.0f, 280.0f, 440.0f};
+
+TEST(DataEditorWidth, AValueIsShownWholeOrCutWithAnEllipsisAndWholeInItsTooltip) {
+    const std::string x_text = "1765432109876543";  // microseconds since 1970
+    const std::string y_text = "47.39782723456789";
+    for (const float width : panel_widths) {
+        SCOPED_TRACE(width);
+        test::ImGuiHarness h{width, 1000};
+        Figure figure{FigureConfig{800, 600}};
+        figure.subplot(1, 1, 1).line(std::vector<double>{1765432109876543.0, 1765432109876544.0},
+                                     std::vector<double>{47.39782723456789, 1.0});
+        DataEditor editor;
+        editor.set_fonts(h.fonts().body, h.fonts().label, h.fonts().title);
+        const auto draw = [&] { editor.draw(figure); };
+        h.frames(3, draw);  // columns take their widths
+        const ImGuiTable* table = nullptr;
+        ImVec2 cell_min[2], cell_max[2];
+        h.frame([&] {
+            draw();
+            for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i)
+                if (const ImGuiTable* t = GImGui->Tables.TryGetMapData(i); t != nullptr && t->ColumnsCount == 3)
+                    table = t;
+            if (table == nullptr) return;
+            const float row_h = ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().CellPadding.y;
+            for (int c = 0; c < 2; ++c) {
+                const ImGuiTableColumn& column = table->Columns[c + 1];
+                cell_min[c] = ImVec2(column.MinX, table->OuterRect.Min.y + row_h + 1);
+                cell_max[c] = ImVec2(column.MaxX, table->OuterRect.Min.y + 2 * row_h + 1);
+            }
+        });
+        ASSERT_NE(table, nullptr);
+        for (int c = 0; c < 2; ++c) {
+            const std::string& whole = c == 0 ? x_text : y_text;
+            const std::string drawn = h.drawn_text(cell_min[c], cell_max[c]);
+            SCOPED_TRACE(drawn);
+            ASSERT_FALSE(drawn.empty());
+            if (drawn == whole) continue;
+            ASSERT_TRUE(ends_with_ellipsis(drawn));
+            const std::string kept = drawn.substr(0, drawn.find_last_not_of(".\xE2\x80\xA6") + 1);
+            EXPECT_EQ(whole.compare(0, kept.size(), kept), 0);
+            // Under the pointer the whole value is read.
+            h.mouse_move((cell_min[c].x + cell_max[c].x) / 2, (cell_min[c].y + cell_max[c].y) / 2);
+            h.frames(2, draw);
+            const ImGuiWindow* tooltip = nullptr;
+            for (const ImGuiWindow* w : GImGui->Windows)
+                if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active) tooltip = w;
+            ASSERT_NE(tooltip, nullptr);
+            EXPECT_EQ(h.drawn_text(tooltip->Rect().Min, tooltip->Rect().Max, tooltip->DrawList), whole);
+        }
+        if (width < 300) {  // the pilot's case: at the panel's default width something is cut
+            EXPECT_NE(h.drawn_text(cell_min[0], cell_max[0]), x_text);
+        }
+    }
+}
+
+TEST(DataEditorWidth, ALongSeriesNameIsCutBeforeItsKindAndPointCount) {
+    const std::string name = "VEHICLE_GLOBAL_POSITION.TIME_UTC_USEC";
+    for (const float width : panel_widths) {
+        SCOPED_TRACE(width);
+        test::ImGuiHarness h{width, 1000};
+        Figure figure{FigureConfig{800, 600}};
+        std::vector<double> fifty(50);
+        figure.subplot(1, 1, 1).line(fifty, fifty).label(name);
+        DataEditor editor;
+        editor.set_fonts(h.fonts().body, h.fonts().label, h.fonts().title);
+        h.frames(3, [&] { editor.draw(figure); });
+        const std::string drawn = h.drawn_text(ImVec2(0, 0), ImVec2(width, 1000));
+        const std::size_t tail = drawn.find("(LINE)[50PTS]");
+        ASSERT_NE(tail, std::string::npos) << drawn;
+        // Before it the whole name, or a start of it ended with an ellipsis.
+        const std::string before = drawn.substr(0, tail);
+        if (before.size() >= name.size() && before.compare(before.size() - name.size(), name.size(), name) == 0)
+            continue;
+        EXPECT_TRUE(ends_with_ellipsis(before)) << drawn;
+        EXPECT_NE(before.find("VEHICLE"), std::string::npos) << drawn;
+    }
 }
 
 TEST_F(DataEditorTest, AxesSelectorListsTwoDThenThreeDAxes) {
