@@ -133,9 +133,11 @@ protected:
     Px4Bridge bridge;
     Px4PlotManager manager;
     Figure figure{{1400, 800}};
+    // Where the log's plots are drawn once `figure`, their first, is closed.
+    Figure drawn_again{{1400, 800}};
     Px4CanvasSync sync{reader, bridge, manager};
     UndoManager undo;
-    ReachableFigures reach = [this] { return std::vector<Figure*>{&figure}; };
+    ReachableFigures reach = [this] { return std::vector<Figure*>{&figure, &drawn_again}; };
     std::vector<std::string> notes;
     // The window's data markers, dropped as its removal watch hears their series or plot leave.
     DataInteraction interaction;
@@ -270,6 +272,116 @@ TEST_F(CanvasLogViewTest, RebuildsFromTheFileKeepTheEditsOfThePresetLines) {
         // New points of the line's field, read again, get the same edits.
         sync.auto_plot_ulog();
         EXPECT_EQ(voltage->y, negated(typed));
+    }
+}
+
+// The log's figure closed after a rebuild from the file (or its undo, or its redo), the preset
+// lines drawn again in a new figure have the edits of those before them; the undo and redo of
+// the rebuild and of each edit act on the lines drawn again.
+TEST_F(CanvasLogViewTest, PresetLinesDrawnAgainAfterARebuildKeepTheirEdits) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> rebuild;
+        bool rebuild_step_on_top;  // else "Apply Negate" is
+    };
+    const std::vector<Case> cases = {
+        {"Auto Plot", [&](const std::string&) { sync.auto_plot_ulog(); }, true},
+        {"the log reopened",
+         [&](const std::string& path) { ASSERT_TRUE(sync.open_ulog(path)) << sync.status_message; }, true},
+        {"Auto Plot undone",
+         [&](const std::string&) {
+             sync.auto_plot_ulog();
+             sync.poll();
+             ASSERT_TRUE(undo.undo());
+         },
+         false},
+        {"Auto Plot undone and redone",
+         [&](const std::string&) {
+             sync.auto_plot_ulog();
+             sync.poll();
+             ASSERT_TRUE(undo.undo());
+             sync.poll();
+             ASSERT_TRUE(undo.redo());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawn_again.clear_axes();
+        sync.canvas_figure = &figure;
+        ASSERT_TRUE(sync.open_ulog(folder.write("battery.ulg", battery_only_log().writer().bytes())));
+        const std::string path = presets_log();
+        ASSERT_TRUE(sync.open_ulog(path));
+        sync.poll();
+        undo.clear();
+        const LoggedPresets logged(path);
+        const Floats volts = logged.line("voltage (V)").values();
+        ASSERT_EQ(volts.size(), 3u);
+        LineSeries* voltage = line_labelled(figure, "voltage (V)");
+        ASSERT_NE(voltage, nullptr);
+        type_value(*voltage, 1, 99.25);
+        negate_all();
+        sync.poll();
+        const Floats typed{volts[0], 99.25, volts[2]};
+
+        c.rebuild(path);
+        sync.poll();
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        figure.clear_axes();  // the figure closing takes its lines with it
+        sync.canvas_figure = &drawn_again;
+        sync.poll();
+
+        // Every line as it was before the close: each preset line negated, the typed value kept.
+        const auto expect_lines = [&](const Floats& voltage_shown, bool negate) {
+            std::size_t lines = 0;
+            for (const auto& axes : drawn_again.axes) {
+                for (const auto& series : axes->series()) {
+                    ++lines;
+                    SCOPED_TRACE(series->label_text);
+                    const auto* line = dynamic_cast<const LineSeries*>(series.get());
+                    ASSERT_NE(line, nullptr);
+                    const AutoPlotSeries& read = logged.line(series->label_text);
+                    EXPECT_EQ(line->x, read.times());
+                    if (series->label_text == "voltage (V)") {
+                        EXPECT_EQ(line->y, voltage_shown);
+                    } else {
+                        EXPECT_EQ(line->y, negate ? negated(read.values()) : read.values());
+                    }
+                }
+            }
+            EXPECT_EQ(lines, 6u);
+            EXPECT_EQ(count_labelled(drawn_again, "voltage (V)"), 1u);
+        };
+        ASSERT_NO_FATAL_FAILURE(expect_lines(negated(typed), true));
+        LineSeries* afresh = line_labelled(drawn_again, "voltage (V)");
+        ASSERT_NE(afresh, nullptr);
+        EXPECT_EQ(afresh->point_edits.size(), 2u);
+
+        if (c.rebuild_step_on_top) {
+            // Its undo shows the rows it replaced, with the lines drawn again in them.
+            ASSERT_TRUE(undo.undo());
+            EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+            sync.poll();
+            ASSERT_EQ(line_labelled(drawn_again, "voltage (V)"), afresh);
+            ASSERT_NO_FATAL_FAILURE(expect_lines(negated(typed), true));
+        }
+        ASSERT_EQ(undo.undo_description(), "Apply Negate");
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        sync.poll();
+        ASSERT_NO_FATAL_FAILURE(expect_lines(typed, false));
+        ASSERT_TRUE(undo.undo());
+        EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+        sync.poll();
+        ASSERT_NO_FATAL_FAILURE(expect_lines(volts, false));
+        EXPECT_TRUE(afresh->point_edits.empty());
+        while (undo.can_redo()) {
+            ASSERT_TRUE(undo.redo());
+            EXPECT_TRUE(undo.skipped().empty()) << undo.skipped();
+            sync.poll();
+        }
+        ASSERT_EQ(line_labelled(drawn_again, "voltage (V)"), afresh);
+        ASSERT_NO_FATAL_FAILURE(expect_lines(negated(typed), true));
     }
 }
 
