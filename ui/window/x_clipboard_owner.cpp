@@ -449,6 +449,13 @@ void XClipboardOwner::State::acquire(xcb_timestamp_t time) {
 }
 
 void XClipboardOwner::State::serve(const xcb_selection_request_event_t& request) {
+    // This window never asks for the clipboard: a request naming it comes from another client,
+    // and serving it would write on, and watch, the window offer needs for the server's time.
+    if (request.requestor == window) {
+        QUORVEL_LOG_DEBUG(category, "A paste of the clipboard naming the clipboard's own window "
+                                    "as its requestor was refused");
+        return;
+    }
     // An obsolete requestor names no property: the target's name serves.
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     bool given = false;
@@ -589,6 +596,8 @@ void XClipboardOwner::State::let_go_of(xcb_window_t requestor) {
 // requestor in a transfer, the going of the clipboard manager during a hand-over; else
 // nothing.
 void XClipboardOwner::State::watch(xcb_window_t other) {
+    // The clipboard's own window keeps the events it was made with: offer needs them.
+    if (other == window) return;
     std::uint32_t events = XCB_EVENT_MASK_NO_EVENT;
     for (const Transfer& t : transfers)
         if (t.requestor == other)

@@ -244,6 +244,45 @@ TEST_F(XClipboardOwnerTest, RequestorsThatQuitOrStallAreLetGo) {
     }
 }
 
+// Any client may ask for the clipboard naming the owner's own window as the requestor. Such a
+// request is not served (nothing is written on that window, no transfer starts), and the
+// window keeps the events the owner takes the clipboard with: the next copy still succeeds and
+// pastes, as before it. A transfer to that window that began would stall and be given up after
+// the requestor's time-out.
+TEST_F(XClipboardOwnerTest, ARequestNamingTheOwnersWindowLeavesTheNextCopyWorking) {
+    for (const char* target : {"UTF8_STRING", "TEXT", "TARGETS", "MULTIPLE"}) {
+        SCOPED_TRACE(target);
+        XClipboardOwner::Options options;
+        options.largest_piece = 4096;
+        options.requestor_timeout = 200ms;
+        std::unique_ptr<XClipboardOwner> clipboard = owner(options);
+        ASSERT_NE(clipboard, nullptr);
+        const std::string first = text_of(300000);
+        ASSERT_EQ(clipboard->offer(first), "");
+
+        XPaster forger;
+        const xcb_window_t owners_window = forger.clipboard_owner();
+        ASSERT_NE(owners_window, static_cast<xcb_window_t>(XCB_NONE));
+        forger.ask_for(owners_window, target);
+        // Requests are served in turn: once this paste is whole, the one above was answered.
+        XPaster paster;
+        const Paste before = paster.paste("UTF8_STRING", answer_bound);
+        ASSERT_TRUE(before.complete) << before.failure;
+        EXPECT_TRUE(before.text == first);
+        EXPECT_TRUE(reaches([&] { return clipboard->transfers_in_progress() == 0; }));
+        EXPECT_EQ(log_.count("clipboard: A paste of the clipboard stalled: given up after 200 ms"), 0u)
+            << "a transfer to the owner's own window was started";
+
+        const std::string second = text_of(300001);
+        ASSERT_EQ(clipboard->offer(second), "") << "the copy after the request failed";
+        EXPECT_TRUE(clipboard->owns());
+        const Paste after = paster.paste("UTF8_STRING", answer_bound);
+        ASSERT_TRUE(after.complete) << after.failure;
+        EXPECT_TRUE(after.text == second) << "the paste after the request got other text";
+        log_.clear();
+    }
+}
+
 // At the program's end the clipboard manager is asked to keep the text and gets it whole,
 // whether it asks for the text alone or through MULTIPLE, at once or in pieces; its answer
 // ends the wait.

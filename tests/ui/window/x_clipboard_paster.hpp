@@ -1,8 +1,9 @@
 // Another X client that pastes, as a terminal or a spreadsheet would: asks the owner of the
 // CLIPBOARD selection for its text and takes it whole, also when the owner sends it in pieces
 // (the ICCCM's INCR). It can also stop after a number of pieces, or let its window go, as a
-// requestor that hangs or quits in the middle of a paste does. As a clipboard manager it can
-// own a selection, wait for a request and answer it, and paste through MULTIPLE.
+// requestor that hangs or quits in the middle of a paste does. It can ask on another client's
+// behalf, naming that client's window. As a clipboard manager it can own a selection, wait for
+// a request and answer it, and paste through MULTIPLE.
 #pragma once
 
 #include <poll.h>
@@ -208,6 +209,23 @@ private:
     }
 
 public:
+    // The window that owns the CLIPBOARD selection now.
+    xcb_window_t clipboard_owner() {
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr);
+        const xcb_window_t owner = reply != nullptr ? reply->owner : xcb_window_t{XCB_NONE};
+        std::free(reply);
+        return owner;
+    }
+
+    // Asks for the clipboard as `target` naming another client's window as the requestor, as
+    // any client may; the answer goes to that window, not to this client.
+    void ask_for(xcb_window_t requestor, const char* target) {
+        xcb_convert_selection(connection_, requestor, clipboard_, atom(target), property_,
+                              XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+
     // Takes the CLIPBOARD selection itself, as another program's copy does.
     void take_clipboard() {
         xcb_set_selection_owner(connection_, window_, clipboard_, XCB_CURRENT_TIME);
