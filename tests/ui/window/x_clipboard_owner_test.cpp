@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -281,6 +282,49 @@ TEST_F(XClipboardOwnerTest, ARequestNamingTheOwnersWindowLeavesTheNextCopyWorkin
         EXPECT_TRUE(after.text == second) << "the paste after the request got other text";
         log_.clear();
     }
+}
+
+// Many programs pasting a large text at once are all served, each from the one shared text:
+// twenty readers, each in the middle of its transfer at the same time, all get it whole; and
+// requestors that take no piece do not keep a later paste from being served.
+TEST_F(XClipboardOwnerTest, ManyLargePastesAreServedAtOnce) {
+    XClipboardOwner::Options options;
+    options.largest_piece = 4096;
+    options.requestor_timeout = std::chrono::hours(1);  // only an event can end a transfer
+    std::unique_ptr<XClipboardOwner> clipboard = owner(options);
+    ASSERT_NE(clipboard, nullptr);
+    const std::string text = text_of(300000);
+    ASSERT_EQ(clipboard->offer(text), "");
+
+    constexpr std::size_t readers = 20;
+    std::vector<std::unique_ptr<XPaster>> pasters;
+    std::vector<Paste> started;
+    for (std::size_t i = 0; i < readers; ++i) {
+        pasters.push_back(std::make_unique<XPaster>());
+        started.push_back(pasters.back()->paste("UTF8_STRING", answer_bound, 1));
+        EXPECT_EQ(started.back().failure, "") << "reader " << i << " was not served";
+        EXPECT_EQ(started.back().pieces, 1u) << "reader " << i;
+    }
+    EXPECT_EQ(clipboard->transfers_in_progress(), readers);
+    for (std::size_t i = 0; i < readers; ++i) {
+        if (!started[i].failure.empty()) continue;  // said above
+        const Paste paste = pasters[i]->resume(std::move(started[i]), answer_bound);
+        ASSERT_TRUE(paste.complete) << "reader " << i << ": " << paste.failure;
+        EXPECT_TRUE(paste.text == text) << "reader " << i << " got other text";
+    }
+    EXPECT_TRUE(reaches([&] { return clipboard->transfers_in_progress() == 0; }));
+
+    std::vector<std::unique_ptr<XPaster>> stalled;
+    for (std::size_t i = 0; i < readers; ++i) {
+        stalled.push_back(std::make_unique<XPaster>());
+        const Paste begun = stalled.back()->paste("UTF8_STRING", answer_bound, 0);
+        EXPECT_TRUE(begun.incremental) << "stalled reader " << i << ": " << begun.failure;
+    }
+    XPaster later;
+    const Paste paste = later.paste("UTF8_STRING", answer_bound);
+    ASSERT_TRUE(paste.complete) << paste.failure;
+    EXPECT_TRUE(paste.text == text);
+    EXPECT_EQ(clipboard->transfers_in_progress(), readers) << "the stalled readers were let go";
 }
 
 // At the program's end the clipboard manager is asked to keep the text and gets it whole,

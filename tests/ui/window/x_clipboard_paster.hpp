@@ -1,9 +1,9 @@
 // Another X client that pastes, as a terminal or a spreadsheet would: asks the owner of the
 // CLIPBOARD selection for its text and takes it whole, also when the owner sends it in pieces
-// (the ICCCM's INCR). It can also stop after a number of pieces, or let its window go, as a
-// requestor that hangs or quits in the middle of a paste does. It can ask on another client's
-// behalf, naming that client's window. As a clipboard manager it can own a selection, wait for
-// a request and answer it, and paste through MULTIPLE.
+// (the ICCCM's INCR). It can also stop after a number of pieces (and go on later), or let its
+// window go, as a requestor that hangs or quits in the middle of a paste does. It can ask on
+// another client's behalf, naming that client's window. As a clipboard manager it can own a
+// selection, wait for a request and answer it, and paste through MULTIPLE.
 #pragma once
 
 #include <poll.h>
@@ -178,7 +178,12 @@ private:
         }
         std::free(reply);
         paste.incremental = true;
-        while (paste.pieces < most_pieces) {
+        return take_pieces(std::move(paste), bound, most_pieces);
+    }
+
+    // Takes the pieces of an incremental transfer, at most `most_pieces` more of them.
+    Paste take_pieces(Paste paste, std::chrono::milliseconds bound, std::size_t most_pieces) {
+        for (std::size_t taken = 0; taken < most_pieces; ++taken) {
             xcb_generic_event_t* event = next_event(bound, [this](const xcb_generic_event_t& e) {
                 if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
                 const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(e);
@@ -190,7 +195,7 @@ private:
                 return paste;
             }
             std::free(event);
-            reply = take_property();
+            xcb_get_property_reply_t* reply = take_property();
             if (reply == nullptr) {
                 paste.failure = "no piece";
                 return paste;
@@ -209,6 +214,11 @@ private:
     }
 
 public:
+    // Goes on with a paste that stopped after some pieces, up to its end.
+    Paste resume(Paste paste, std::chrono::milliseconds bound) {
+        return take_pieces(std::move(paste), bound, std::numeric_limits<std::size_t>::max());
+    }
+
     // The window that owns the CLIPBOARD selection now.
     xcb_window_t clipboard_owner() {
         xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
