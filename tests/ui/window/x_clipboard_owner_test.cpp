@@ -132,30 +132,39 @@ TEST_F(XClipboardOwnerTest, TheProgramsOwnPasteGetsTheWholeText) {
     glfwTerminate();
 }
 
-// What the owner offers: its targets, the time it took the selection, and STRING only for a
-// text that reads the same in Latin-1.
+// What the owner offers: its targets, the time it took the selection, STRING only for a text
+// that reads the same in Latin-1, and TEXT (the encoding left to the owner) as UTF-8, also in
+// pieces.
 TEST_F(XClipboardOwnerTest, TargetsAndTextKinds) {
-    std::unique_ptr<XClipboardOwner> clipboard = owner();
+    XClipboardOwner::Options options;
+    options.largest_piece = 4096;
+    std::unique_ptr<XClipboardOwner> clipboard = owner(options);
     ASSERT_NE(clipboard, nullptr);
     XPaster paster;
+    const std::string long_text = text_of(20000);
     const struct {
-        const char* text;
+        std::string text;
         const char* target;
-        bool given;
+        const char* type;  // null: refused
     } cases[] = {
-        {"t\tv\n1\t2\n", "UTF8_STRING", true},
-        {"t\tv\n1\t2\n", "STRING", true},
-        {"T_\xC2\xB0" "C\n", "UTF8_STRING", true},
-        {"T_\xC2\xB0" "C\n", "STRING", false},
-        {"t\n", "image/png", false},
+        {"t\tv\n1\t2\n", "UTF8_STRING", "UTF8_STRING"},
+        {"t\tv\n1\t2\n", "STRING", "STRING"},
+        {"t\tv\n1\t2\n", "TEXT", "UTF8_STRING"},
+        {"T_\xC2\xB0" "C\n", "UTF8_STRING", "UTF8_STRING"},
+        {"T_\xC2\xB0" "C\n", "STRING", nullptr},
+        {"T_\xC2\xB0" "C\n", "TEXT", "UTF8_STRING"},
+        {long_text, "TEXT", "UTF8_STRING"},
+        {"t\n", "image/png", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " as " + c.target);
+        SCOPED_TRACE(c.text.substr(0, 12) + " as " + c.target);
         ASSERT_EQ(clipboard->offer(c.text), "");
         const Paste paste = paster.paste(c.target, answer_bound);
-        EXPECT_EQ(paste.complete, c.given) << paste.failure;
-        if (c.given) {
-            EXPECT_EQ(paste.text, c.text);
+        EXPECT_EQ(paste.complete, c.type != nullptr) << paste.failure;
+        if (c.type != nullptr) {
+            EXPECT_EQ(paste.type, c.type);
+            EXPECT_EQ(paste.incremental, c.text.size() > 4096);
+            EXPECT_TRUE(paste.text == c.text) << "the text arrived changed";
         } else {
             EXPECT_EQ(paste.failure, "refused");
         }
@@ -164,6 +173,14 @@ TEST_F(XClipboardOwnerTest, TargetsAndTextKinds) {
     const Paste targets = paster.paste("TARGETS", answer_bound);
     ASSERT_TRUE(targets.complete) << targets.failure;
     EXPECT_EQ(targets.type, "ATOM");
+    std::vector<std::string> offered;
+    for (std::size_t at = 0; at + 4 <= targets.text.size(); at += 4) {
+        xcb_atom_t target = 0;
+        std::memcpy(&target, targets.text.data() + at, 4);
+        offered.push_back(paster.atom_name(target));
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING",
+                                                 "TEXT", "STRING"}));
     const Paste stamp = paster.paste("TIMESTAMP", answer_bound);
     ASSERT_TRUE(stamp.complete) << stamp.failure;
     EXPECT_EQ(stamp.type, "INTEGER");
