@@ -105,6 +105,32 @@ TEST_F(FrameOrder, PaletteIsSubmittedAfterEveryOtherWindow) {
     EXPECT_TRUE(drawn_this_frame("##canvas"));
 }
 
+// A paste the palette's search could not take whole (it holds 255 bytes) is named in the
+// status bar, in red, once the palette has drawn.
+TEST_F(FrameOrder, APasteThePalettesSearchCutIsNamedInTheStatusBar) {
+    PlottedFigure f;
+    CommandRegistry registry;
+    CommandPalette palette;
+    palette.set_registry(&registry);
+    ui.set_command_palette(&palette);
+    palette.open();
+    for (int i = 0; i < 3; ++i) frame(640, 360, false, [&] { ui.build_ui(f.figure); });
+
+    static const std::string copied(16777216, '7');  // a Copy Data of 1,000,000 points
+    ImGuiIO& io = ImGui::GetIO();
+    io.GetClipboardTextFn = [](void*) { return copied.c_str(); };
+    io.KeyMap[ImGuiKey_V] = 'V';  // as the window's backend maps it
+    io.KeyCtrl = true;
+    io.KeysDown[io.KeyMap[ImGuiKey_V]] = true;
+    frame(640, 360, false, [&] { ui.build_ui(f.figure); });
+    io.KeysDown[io.KeyMap[ImGuiKey_V]] = false;
+    io.KeyCtrl = false;
+    frame(640, 360, false, [&] { ui.build_ui(f.figure); });
+    EXPECT_EQ(std::string(palette.query()), std::string(255, '7'));
+    EXPECT_EQ(ui.status_note, "Search: pasted 255 of 16777216 characters, all it has room for");
+    EXPECT_TRUE(ui.status_note_error);
+}
+
 TEST_F(FrameOrder, EveryOptionalPartAbsentStillDrawsAFrame) {
     test::LogCapture log;
     Figure empty_figure(FigureConfig{1280, 720});  // no axes: the canvas shows its card
