@@ -73,13 +73,21 @@ TEST_F(FrameOrder, ExtraHookRunsOncePerFrameAndNeverOnTheEmptyScreen) {
     EXPECT_EQ(ui.current_figure, nullptr);
 }
 
-TEST_F(FrameOrder, PaletteIsSubmittedAfterEveryOtherWindow) {
-    PlottedFigure f;
+// A window's command palette and its registry, given to the interface layer.
+struct WindowPalette {
+    explicit WindowPalette(ImGuiIntegration& ui) {
+        palette.set_registry(&registry);
+        ui.set_command_palette(&palette);
+    }
     CommandRegistry registry;
     CommandPalette palette;
-    palette.set_registry(&registry);
-    ui.set_command_palette(&palette);
-    ui.set_command_registry(&registry);
+};
+
+TEST_F(FrameOrder, PaletteIsSubmittedAfterEveryOtherWindow) {
+    PlottedFigure f;
+    WindowPalette window(ui);
+    CommandPalette& palette = window.palette;
+    ui.set_command_registry(&window.registry);
     ui.layout_manager().set_inspector_visible(true);
     ui.show_timeline = true;
     TimelineEditor timeline;
@@ -109,10 +117,8 @@ TEST_F(FrameOrder, PaletteIsSubmittedAfterEveryOtherWindow) {
 // status bar, in red, once the palette has drawn.
 TEST_F(FrameOrder, APasteThePalettesSearchCutIsNamedInTheStatusBar) {
     PlottedFigure f;
-    CommandRegistry registry;
-    CommandPalette palette;
-    palette.set_registry(&registry);
-    ui.set_command_palette(&palette);
+    WindowPalette window(ui);
+    CommandPalette& palette = window.palette;
     palette.open();
     for (int i = 0; i < 3; ++i) frame(640, 360, false, [&] { ui.build_ui(f.figure); });
 
