@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/commands/command_registry.hpp"
@@ -57,6 +58,9 @@ public:
     // the next update_search.
     void set_query(const std::string& text);
     const std::vector<CommandSearchResult>& results() const { return results_; }
+    // Why a paste into the search did not go in whole (cut to the room the search has left),
+    // once: the owner shows it in the status bar. Empty when there is nothing to tell.
+    std::string take_note() { return std::exchange(note_, {}); }
     std::int32_t selected() const { return selected_; }
     float open_t() const { return open_t_; }
     float width_t() const { return width_t_; }
@@ -90,6 +94,7 @@ private:
     std::array<char, query_capacity> query_{};
     std::string last_query_;
     std::vector<CommandSearchResult> results_;
+    std::string note_;
     std::int32_t selected_ = 0;
     bool scroll_to_selected_ = false;
 

@@ -2,6 +2,7 @@
 // scrollbar, the backdrop, the window with its search field and the grouped result rows.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <imgui.h>
@@ -29,6 +30,92 @@ float approach(float value, float target, float rate, float dt) {
 }
 
 const ui::ThemeColors& theme() { return ui::ThemeManager::instance().colors(); }
+
+// ImGui drops a paste that does not fit in a field's fixed buffer whole, and with it the
+// selection the paste replaced. While the search field is drawn, a paste reads the clipboard
+// through this instead: it gives ImGui what fits in the room the field has left (less what a
+// one-line field leaves out anyway: line breaks, tabs), and keeps count of what did not fit.
+// A copy or cut in the field goes to the clipboard as before.
+class FittedPaste {
+public:
+    FittedPaste()
+        : io_(ImGui::GetIO()),
+          read_(io_.GetClipboardTextFn),
+          write_(io_.SetClipboardTextFn),
+          user_data_(io_.ClipboardUserData) {
+        io_.GetClipboardTextFn = &FittedPaste::read;
+        io_.SetClipboardTextFn = &FittedPaste::write;
+        io_.ClipboardUserData = this;
+    }
+    ~FittedPaste() {
+        io_.GetClipboardTextFn = read_;
+        io_.SetClipboardTextFn = write_;
+        io_.ClipboardUserData = user_data_;
+    }
+    FittedPaste(const FittedPaste&) = delete;
+    FittedPaste& operator=(const FittedPaste&) = delete;
+
+    bool cut() const { return cut_; }
+    std::size_t pasted() const { return pasted_; }  // characters on the clipboard
+    std::size_t taken() const { return taken_; }    // characters of them the field took
+
+private:
+    static const char* read(void* data) {
+        auto& self = *static_cast<FittedPaste*>(data);
+        const char* text = self.read_ != nullptr ? self.read_(self.user_data_) : nullptr;
+        return text != nullptr ? self.fit(text) : nullptr;
+    }
+    static void write(void* data, const char* text) {
+        const auto& self = *static_cast<const FittedPaste*>(data);
+        if (self.write_ != nullptr) self.write_(self.user_data_, text);
+    }
+
+    const char* fit(const char* text) {
+        const ImGuiContext& g = *GImGui;
+        const ImGuiInputTextState& state = g.InputTextState;
+        if (state.ID != g.ActiveId) return text;  // not the field being edited: as it is
+        // The paste replaces the selection: the room is the buffer less the text kept.
+        const int from = std::min(state.Stb.select_start, state.Stb.select_end);
+        const int to = std::max(state.Stb.select_start, state.Stb.select_end);
+        const int selected =
+            ImTextCountUtf8BytesFromStr(state.TextW.Data + from, state.TextW.Data + to);
+        const std::size_t room = static_cast<std::size_t>(
+            std::max(state.BufCapacityA - 1 - (state.CurLenA - selected), 0));
+        const char* end = text + std::strlen(text);
+        kept_.clear();
+        std::size_t characters = 0;
+        for (const char* at = text; at < end;) {
+            unsigned int c = 0;
+            const int length = ImTextCharFromUtf8(&c, at, end);
+            // What a one-line field leaves out of a paste takes no room.
+            if (c >= 0x20 && c <= IM_UNICODE_CODEPOINT_MAX) {
+                char encoded[5];
+                ImTextCharToUtf8(encoded, c);
+                const std::size_t bytes = std::strlen(encoded);
+                if (kept_.size() + bytes > room) {
+                    cut_ = true;
+                    taken_ = characters;
+                    pasted_ = static_cast<std::size_t>(ImTextCountCharsFromUtf8(text, end));
+                    return kept_.c_str();
+                }
+                kept_.append(encoded, bytes);
+                ++characters;
+            }
+            at += length;
+        }
+        // Whole, as ImGui takes it: re-encoded, so that it counts what this counted.
+        return kept_.c_str();
+    }
+
+    ImGuiIO& io_;
+    const char* (*read_)(void*);
+    void (*write_)(void*, const char*);
+    void* user_data_;
+    std::string kept_;
+    bool cut_ = false;
+    std::size_t pasted_ = 0;
+    std::size_t taken_ = 0;
+};
 
 }  // namespace
 
@@ -269,8 +356,17 @@ bool CommandPalette::draw_window(const Geometry& g) {
             ImGui::SetKeyboardFocusHere();
             focus_pending_ = false;
         }
-        const bool edited = ImGui::InputTextWithHint("##palette_search", "Type a command...", query_.data(),
-                                                     query_.size(), ImGuiInputTextFlags_AutoSelectAll);
+        bool edited = false;
+        {
+            const FittedPaste paste;
+            edited = ImGui::InputTextWithHint("##palette_search", "Type a command...", query_.data(),
+                                              query_.size(), ImGuiInputTextFlags_AutoSelectAll);
+            if (paste.cut()) {
+                note_ = "Search: pasted " + std::to_string(paste.taken()) + " of " +
+                        std::to_string(paste.pasted()) + " characters, all it has room for";
+                QUORVEL_LOG_WARN("ui", "{}", note_);
+            }
+        }
         if (row_font_ != nullptr) ImGui::PopFont();
         ImGui::PopStyleColor(2);
         ImGui::PopStyleVar(2);

@@ -3,6 +3,8 @@
 // palette above everything.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <imgui.h>
 
@@ -143,7 +145,11 @@ void ImGuiIntegration::build_ui(Figure& figure) {
 
     if (extra_draw_callback) extra_draw_callback();
     if (knob_manager != nullptr && !knob_manager->empty()) draw_knobs_panel();
-    if (command_palette != nullptr) command_palette->draw(width, height);
+    if (command_palette != nullptr) {
+        command_palette->draw(width, height);
+        if (std::string note = command_palette->take_note(); !note.empty())
+            show_status_note(std::move(note), true);
+    }
 }
 
 }  // namespace quorvel

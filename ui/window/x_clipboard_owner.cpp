@@ -68,8 +68,8 @@ struct XClipboardOwner::State {
     std::size_t request_limit = 0;
     std::size_t piece = 0;
     struct {
-        xcb_atom_t clipboard, targets, timestamp, utf8_string, incr, stamp_property, multiple,
-            clipboard_manager, save_targets, save_property;
+        xcb_atom_t clipboard, targets, timestamp, utf8_string, text, incr, stamp_property,
+            multiple, clipboard_manager, save_targets, save_property;
     } atoms{};
 
     std::mutex mutex;
@@ -182,6 +182,7 @@ std::unique_ptr<XClipboardOwner> XClipboardOwner::connect(const char* display, s
                     intern(connection, "TARGETS"),
                     intern(connection, "TIMESTAMP"),
                     intern(connection, "UTF8_STRING"),
+                    intern(connection, "TEXT"),
                     intern(connection, "INCR"),
                     intern(connection, "QUORVEL_CLIPBOARD_TIME"),
                     intern(connection, "MULTIPLE"),
@@ -449,6 +450,13 @@ void XClipboardOwner::State::acquire(xcb_timestamp_t time) {
 }
 
 void XClipboardOwner::State::serve(const xcb_selection_request_event_t& request) {
+    // This window never asks for the clipboard: a request naming it comes from another client,
+    // and serving it would write on, and watch, the window offer needs for the server's time.
+    if (request.requestor == window) {
+        QUORVEL_LOG_DEBUG(category, "A paste of the clipboard naming the clipboard's own window "
+                                    "as its requestor was refused");
+        return;
+    }
     // An obsolete requestor names no property: the target's name serves.
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     bool given = false;
@@ -477,7 +485,7 @@ bool XClipboardOwner::State::convert(xcb_window_t requestor, xcb_atom_t property
                                      xcb_atom_t target) {
     if (target == atoms.targets) {
         std::vector<xcb_atom_t> targets{atoms.targets, atoms.timestamp, atoms.multiple,
-                                        atoms.utf8_string};
+                                        atoms.utf8_string, atoms.text};
         // STRING is Latin-1: only a text in plain ASCII reads the same in it.
         if (text_is_ascii) targets.push_back(XCB_ATOM_STRING);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM,
@@ -491,6 +499,8 @@ bool XClipboardOwner::State::convert(xcb_window_t requestor, xcb_atom_t property
     }
     if (target == atoms.utf8_string || (target == XCB_ATOM_STRING && text_is_ascii))
         return start_text(requestor, property, target);
+    // TEXT leaves the encoding to the owner: UTF-8, with its type named.
+    if (target == atoms.text) return start_text(requestor, property, atoms.utf8_string);
     return false;
 }
 
@@ -589,6 +599,8 @@ void XClipboardOwner::State::let_go_of(xcb_window_t requestor) {
 // requestor in a transfer, the going of the clipboard manager during a hand-over; else
 // nothing.
 void XClipboardOwner::State::watch(xcb_window_t other) {
+    // The clipboard's own window keeps the events it was made with: offer needs them.
+    if (other == window) return;
     std::uint32_t events = XCB_EVENT_MASK_NO_EVENT;
     for (const Transfer& t : transfers)
         if (t.requestor == other)

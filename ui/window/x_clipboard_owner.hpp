@@ -36,8 +36,10 @@ public:
         std::chrono::milliseconds requestor_timeout{10000};
         // How long offer waits for the server to make this the selection's owner.
         std::chrono::milliseconds answer_timeout{5000};
-        // Incremental transfers served at once; requests beyond them are refused.
-        std::size_t most_transfers = 8;
+        // Incremental transfers served at once; requests beyond them are refused. Each is an
+        // offset into the one shared text, so many cost little; a stalled one holds its place
+        // until requestor_timeout.
+        std::size_t most_transfers = 256;
         // How long hand_over waits for the clipboard manager: the program's end waits this
         // long at most.
         std::chrono::milliseconds handover_timeout{2000};

@@ -421,6 +421,78 @@ TEST_F(Palette, QueryTakesAtMost255Characters) {
     EXPECT_EQ(std::strlen(palette.query()), 255u);
 }
 
+// The search holds 255 bytes. A longer paste (a Copy Data of a million points, 16.7 MB) puts
+// in what fits in the room left, the selection it replaces counted as room, and says how much
+// it took; a paste that fits goes in whole (less the line breaks and tabs a one-line field
+// leaves out) and says nothing. Before, ImGui dropped the whole paste and the selection with it.
+TEST_F(Palette, APasteLongerThanTheSearchPutsInWhatFitsAndSaysSo) {
+    const std::string degrees = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i) text += "\xC2\xB0";
+        return text;
+    }();
+    const struct {
+        const char* name;
+        std::string typed;  // before the paste
+        bool select_all;    // Ctrl+A before the paste
+        std::string clipboard;
+        std::string query;  // after the paste
+        std::string note;
+    } cases[] = {
+        {"Copy Data's size into the opened search", "", false, std::string(16777216, '7'),
+         std::string(255, '7'), "Search: pasted 255 of 16777216 characters, all it has room for"},
+        {"after typed text", "ab", false, std::string(300, 'x'), "ab" + std::string(253, 'x'),
+         "Search: pasted 253 of 300 characters, all it has room for"},
+        {"over a selection", "ab", true, std::string(300, 'x'), std::string(255, 'x'),
+         "Search: pasted 255 of 300 characters, all it has room for"},
+        {"two bytes a character", "", false, degrees, degrees.substr(0, 254),
+         "Search: pasted 127 of 200 characters, all it has room for"},
+        {"into a full search", std::string(255, 'y'), false, "12345", std::string(255, 'y'),
+         "Search: pasted 0 of 5 characters, all it has room for"},
+        {"what fits", "ab", false, "\ttoggle\tgrid\n", "abtogglegrid", ""},
+        {"what fits once line breaks are left out",
+         "", false, std::string(200, 'z') + std::string(100, '\n'), std::string(200, 'z'), ""},
+    };
+    ImGuiIO& io = h.io();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        io.ClipboardUserData = const_cast<std::string*>(&c.clipboard);
+        io.GetClipboardTextFn = [](void* data) { return static_cast<const std::string*>(data)->c_str(); };
+        palette.open();
+        frames(2);  // the search field takes focus
+        h.type_text(c.typed.c_str());
+        frame();
+        h.set_ctrl(true);
+        if (c.select_all) press(ImGuiKey_A);
+        press(ImGuiKey_V);
+        h.set_ctrl(false);
+        frame();
+        EXPECT_EQ(std::string(palette.query()), c.query);
+        EXPECT_EQ(palette.take_note(), c.note);
+        EXPECT_EQ(palette.take_note(), "") << "the note is told once";
+        palette.close();
+        frame();
+    }
+
+    // A copy from the search still reaches the clipboard's own writer, with its own data.
+    struct Copied {
+        std::string text;
+    } copied;
+    io.ClipboardUserData = &copied;
+    io.SetClipboardTextFn = [](void* data, const char* text) { static_cast<Copied*>(data)->text = text; };
+    palette.open();
+    frames(2);
+    h.type_text("grid");
+    frame();
+    h.set_ctrl(true);
+    press(ImGuiKey_A);
+    press(ImGuiKey_C);
+    h.set_ctrl(false);
+    frame();
+    EXPECT_EQ(copied.text, "grid");
+    EXPECT_EQ(io.ClipboardUserData, &copied);
+}
+
 TEST_F(Palette, DrawnAboveEveryOtherWindow) {
     commands.add_many(5);
     palette.open();

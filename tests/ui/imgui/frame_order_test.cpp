@@ -73,13 +73,21 @@ TEST_F(FrameOrder, ExtraHookRunsOncePerFrameAndNeverOnTheEmptyScreen) {
     EXPECT_EQ(ui.current_figure, nullptr);
 }
 
-TEST_F(FrameOrder, PaletteIsSubmittedAfterEveryOtherWindow) {
-    PlottedFigure f;
+// A window's command palette and its registry, given to the interface layer.
+struct WindowPalette {
+    explicit WindowPalette(ImGuiIntegration& ui) {
+        palette.set_registry(&registry);
+        ui.set_command_palette(&palette);
+    }
     CommandRegistry registry;
     CommandPalette palette;
-    palette.set_registry(&registry);
-    ui.set_command_palette(&palette);
-    ui.set_command_registry(&registry);
+};
+
+TEST_F(FrameOrder, PaletteIsSubmittedAfterEveryOtherWindow) {
+    PlottedFigure f;
+    WindowPalette window(ui);
+    CommandPalette& palette = window.palette;
+    ui.set_command_registry(&window.registry);
     ui.layout_manager().set_inspector_visible(true);
     ui.show_timeline = true;
     TimelineEditor timeline;
@@ -103,6 +111,30 @@ TEST_F(FrameOrder, PaletteIsSubmittedAfterEveryOtherWindow) {
     EXPECT_EQ(later, 0);
     EXPECT_TRUE(drawn_this_frame("##shell_panel"));
     EXPECT_TRUE(drawn_this_frame("##canvas"));
+}
+
+// A paste the palette's search could not take whole (it holds 255 bytes) is named in the
+// status bar, in red, once the palette has drawn.
+TEST_F(FrameOrder, APasteThePalettesSearchCutIsNamedInTheStatusBar) {
+    PlottedFigure f;
+    WindowPalette window(ui);
+    CommandPalette& palette = window.palette;
+    palette.open();
+    for (int i = 0; i < 3; ++i) frame(640, 360, false, [&] { ui.build_ui(f.figure); });
+
+    static const std::string copied(16777216, '7');  // a Copy Data of 1,000,000 points
+    ImGuiIO& io = ImGui::GetIO();
+    io.GetClipboardTextFn = [](void*) { return copied.c_str(); };
+    io.KeyMap[ImGuiKey_V] = 'V';  // as the window's backend maps it
+    io.KeyCtrl = true;
+    io.KeysDown[io.KeyMap[ImGuiKey_V]] = true;
+    frame(640, 360, false, [&] { ui.build_ui(f.figure); });
+    io.KeysDown[io.KeyMap[ImGuiKey_V]] = false;
+    io.KeyCtrl = false;
+    frame(640, 360, false, [&] { ui.build_ui(f.figure); });
+    EXPECT_EQ(std::string(palette.query()), std::string(255, '7'));
+    EXPECT_EQ(ui.status_note, "Search: pasted 255 of 16777216 characters, all it has room for");
+    EXPECT_TRUE(ui.status_note_error);
 }
 
 TEST_F(FrameOrder, EveryOptionalPartAbsentStillDrawsAFrame) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -131,30 +132,39 @@ TEST_F(XClipboardOwnerTest, TheProgramsOwnPasteGetsTheWholeText) {
     glfwTerminate();
 }
 
-// What the owner offers: its targets, the time it took the selection, and STRING only for a
-// text that reads the same in Latin-1.
+// What the owner offers: its targets, the time it took the selection, STRING only for a text
+// that reads the same in Latin-1, and TEXT (the encoding left to the owner) as UTF-8, also in
+// pieces.
 TEST_F(XClipboardOwnerTest, TargetsAndTextKinds) {
-    std::unique_ptr<XClipboardOwner> clipboard = owner();
+    XClipboardOwner::Options options;
+    options.largest_piece = 4096;
+    std::unique_ptr<XClipboardOwner> clipboard = owner(options);
     ASSERT_NE(clipboard, nullptr);
     XPaster paster;
+    const std::string long_text = text_of(20000);
     const struct {
-        const char* text;
+        std::string text;
         const char* target;
-        bool given;
+        const char* type;  // null: refused
     } cases[] = {
-        {"t\tv\n1\t2\n", "UTF8_STRING", true},
-        {"t\tv\n1\t2\n", "STRING", true},
-        {"T_\xC2\xB0" "C\n", "UTF8_STRING", true},
-        {"T_\xC2\xB0" "C\n", "STRING", false},
-        {"t\n", "image/png", false},
+        {"t\tv\n1\t2\n", "UTF8_STRING", "UTF8_STRING"},
+        {"t\tv\n1\t2\n", "STRING", "STRING"},
+        {"t\tv\n1\t2\n", "TEXT", "UTF8_STRING"},
+        {"T_\xC2\xB0" "C\n", "UTF8_STRING", "UTF8_STRING"},
+        {"T_\xC2\xB0" "C\n", "STRING", nullptr},
+        {"T_\xC2\xB0" "C\n", "TEXT", "UTF8_STRING"},
+        {long_text, "TEXT", "UTF8_STRING"},
+        {"t\n", "image/png", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " as " + c.target);
+        SCOPED_TRACE(c.text.substr(0, 12) + " as " + c.target);
         ASSERT_EQ(clipboard->offer(c.text), "");
         const Paste paste = paster.paste(c.target, answer_bound);
-        EXPECT_EQ(paste.complete, c.given) << paste.failure;
-        if (c.given) {
-            EXPECT_EQ(paste.text, c.text);
+        EXPECT_EQ(paste.complete, c.type != nullptr) << paste.failure;
+        if (c.type != nullptr) {
+            EXPECT_EQ(paste.type, c.type);
+            EXPECT_EQ(paste.incremental, c.text.size() > 4096);
+            EXPECT_TRUE(paste.text == c.text) << "the text arrived changed";
         } else {
             EXPECT_EQ(paste.failure, "refused");
         }
@@ -163,6 +173,14 @@ TEST_F(XClipboardOwnerTest, TargetsAndTextKinds) {
     const Paste targets = paster.paste("TARGETS", answer_bound);
     ASSERT_TRUE(targets.complete) << targets.failure;
     EXPECT_EQ(targets.type, "ATOM");
+    std::vector<std::string> offered;
+    for (std::size_t at = 0; at + 4 <= targets.text.size(); at += 4) {
+        xcb_atom_t target = 0;
+        std::memcpy(&target, targets.text.data() + at, 4);
+        offered.push_back(paster.atom_name(target));
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING",
+                                                 "TEXT", "STRING"}));
     const Paste stamp = paster.paste("TIMESTAMP", answer_bound);
     ASSERT_TRUE(stamp.complete) << stamp.failure;
     EXPECT_EQ(stamp.type, "INTEGER");
@@ -242,6 +260,88 @@ TEST_F(XClipboardOwnerTest, RequestorsThatQuitOrStallAreLetGo) {
         XPaster after;
         EXPECT_EQ(after.paste("UTF8_STRING", answer_bound).text, "after the stall");
     }
+}
+
+// Any client may ask for the clipboard naming the owner's own window as the requestor. Such a
+// request is not served (nothing is written on that window, no transfer starts), and the
+// window keeps the events the owner takes the clipboard with: the next copy still succeeds and
+// pastes, as before it. A transfer to that window that began would stall and be given up after
+// the requestor's time-out.
+TEST_F(XClipboardOwnerTest, ARequestNamingTheOwnersWindowLeavesTheNextCopyWorking) {
+    for (const char* target : {"UTF8_STRING", "TEXT", "TARGETS", "MULTIPLE"}) {
+        SCOPED_TRACE(target);
+        XClipboardOwner::Options options;
+        options.largest_piece = 4096;
+        options.requestor_timeout = 200ms;
+        std::unique_ptr<XClipboardOwner> clipboard = owner(options);
+        ASSERT_NE(clipboard, nullptr);
+        const std::string first = text_of(300000);
+        ASSERT_EQ(clipboard->offer(first), "");
+
+        XPaster forger;
+        const xcb_window_t owners_window = forger.clipboard_owner();
+        ASSERT_NE(owners_window, static_cast<xcb_window_t>(XCB_NONE));
+        forger.ask_for(owners_window, target);
+        // Requests are served in turn: once this paste is whole, the one above was answered.
+        XPaster paster;
+        const Paste before = paster.paste("UTF8_STRING", answer_bound);
+        ASSERT_TRUE(before.complete) << before.failure;
+        EXPECT_TRUE(before.text == first);
+        EXPECT_TRUE(reaches([&] { return clipboard->transfers_in_progress() == 0; }));
+        EXPECT_EQ(log_.count("clipboard: A paste of the clipboard stalled: given up after 200 ms"), 0u)
+            << "a transfer to the owner's own window was started";
+
+        const std::string second = text_of(300001);
+        ASSERT_EQ(clipboard->offer(second), "") << "the copy after the request failed";
+        EXPECT_TRUE(clipboard->owns());
+        const Paste after = paster.paste("UTF8_STRING", answer_bound);
+        ASSERT_TRUE(after.complete) << after.failure;
+        EXPECT_TRUE(after.text == second) << "the paste after the request got other text";
+        log_.clear();
+    }
+}
+
+// Many programs pasting a large text at once are all served, each from the one shared text:
+// twenty readers, each in the middle of its transfer at the same time, all get it whole; and
+// requestors that take no piece do not keep a later paste from being served.
+TEST_F(XClipboardOwnerTest, ManyLargePastesAreServedAtOnce) {
+    XClipboardOwner::Options options;
+    options.largest_piece = 4096;
+    options.requestor_timeout = std::chrono::hours(1);  // only an event can end a transfer
+    std::unique_ptr<XClipboardOwner> clipboard = owner(options);
+    ASSERT_NE(clipboard, nullptr);
+    const std::string text = text_of(300000);
+    ASSERT_EQ(clipboard->offer(text), "");
+
+    constexpr std::size_t readers = 20;
+    std::vector<std::unique_ptr<XPaster>> pasters;
+    std::vector<Paste> started;
+    for (std::size_t i = 0; i < readers; ++i) {
+        pasters.push_back(std::make_unique<XPaster>());
+        started.push_back(pasters.back()->paste("UTF8_STRING", answer_bound, 1));
+        EXPECT_EQ(started.back().failure, "") << "reader " << i << " was not served";
+        EXPECT_EQ(started.back().pieces, 1u) << "reader " << i;
+    }
+    EXPECT_EQ(clipboard->transfers_in_progress(), readers);
+    for (std::size_t i = 0; i < readers; ++i) {
+        if (!started[i].failure.empty()) continue;  // said above
+        const Paste paste = pasters[i]->resume(std::move(started[i]), answer_bound);
+        ASSERT_TRUE(paste.complete) << "reader " << i << ": " << paste.failure;
+        EXPECT_TRUE(paste.text == text) << "reader " << i << " got other text";
+    }
+    EXPECT_TRUE(reaches([&] { return clipboard->transfers_in_progress() == 0; }));
+
+    std::vector<std::unique_ptr<XPaster>> stalled;
+    for (std::size_t i = 0; i < readers; ++i) {
+        stalled.push_back(std::make_unique<XPaster>());
+        const Paste begun = stalled.back()->paste("UTF8_STRING", answer_bound, 0);
+        EXPECT_TRUE(begun.incremental) << "stalled reader " << i << ": " << begun.failure;
+    }
+    XPaster later;
+    const Paste paste = later.paste("UTF8_STRING", answer_bound);
+    ASSERT_TRUE(paste.complete) << paste.failure;
+    EXPECT_TRUE(paste.text == text);
+    EXPECT_EQ(clipboard->transfers_in_progress(), readers) << "the stalled readers were let go";
 }
 
 // At the program's end the clipboard manager is asked to keep the text and gets it whole,

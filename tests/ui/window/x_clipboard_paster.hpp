@@ -1,8 +1,9 @@
 // Another X client that pastes, as a terminal or a spreadsheet would: asks the owner of the
 // CLIPBOARD selection for its text and takes it whole, also when the owner sends it in pieces
-// (the ICCCM's INCR). It can also stop after a number of pieces, or let its window go, as a
-// requestor that hangs or quits in the middle of a paste does. As a clipboard manager it can
-// own a selection, wait for a request and answer it, and paste through MULTIPLE.
+// (the ICCCM's INCR). It can also stop after a number of pieces (and go on later), or let its
+// window go, as a requestor that hangs or quits in the middle of a paste does. It can ask on
+// another client's behalf, naming that client's window. As a clipboard manager it can own a
+// selection, wait for a request and answer it, and paste through MULTIPLE.
 #pragma once
 
 #include <poll.h>
@@ -177,7 +178,12 @@ private:
         }
         std::free(reply);
         paste.incremental = true;
-        while (paste.pieces < most_pieces) {
+        return take_pieces(std::move(paste), bound, most_pieces);
+    }
+
+    // Takes the pieces of an incremental transfer, at most `most_pieces` more of them.
+    Paste take_pieces(Paste paste, std::chrono::milliseconds bound, std::size_t most_pieces) {
+        for (std::size_t taken = 0; taken < most_pieces; ++taken) {
             xcb_generic_event_t* event = next_event(bound, [this](const xcb_generic_event_t& e) {
                 if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
                 const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(e);
@@ -189,7 +195,7 @@ private:
                 return paste;
             }
             std::free(event);
-            reply = take_property();
+            xcb_get_property_reply_t* reply = take_property();
             if (reply == nullptr) {
                 paste.failure = "no piece";
                 return paste;
@@ -208,6 +214,28 @@ private:
     }
 
 public:
+    // Goes on with a paste that stopped after some pieces, up to its end.
+    Paste resume(Paste paste, std::chrono::milliseconds bound) {
+        return take_pieces(std::move(paste), bound, std::numeric_limits<std::size_t>::max());
+    }
+
+    // The window that owns the CLIPBOARD selection now.
+    xcb_window_t clipboard_owner() {
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr);
+        const xcb_window_t owner = reply != nullptr ? reply->owner : xcb_window_t{XCB_NONE};
+        std::free(reply);
+        return owner;
+    }
+
+    // Asks for the clipboard as `target` naming another client's window as the requestor, as
+    // any client may; the answer goes to that window, not to this client.
+    void ask_for(xcb_window_t requestor, const char* target) {
+        xcb_convert_selection(connection_, requestor, clipboard_, atom(target), property_,
+                              XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+
     // Takes the CLIPBOARD selection itself, as another program's copy does.
     void take_clipboard() {
         xcb_set_selection_owner(connection_, window_, clipboard_, XCB_CURRENT_TIME);
