@@ -131,9 +131,10 @@ bool beyond(std::int64_t column) { return column <= beyond_right; }
 // per cell keeps far fewer of them.
 class PairCollapser {
 public:
-    PairCollapser(const double* y, std::int64_t left_edge, std::int64_t right_edge,
+    PairCollapser(const double* y, std::int64_t left_edge, std::int64_t right_edge, bool collapse,
                   std::vector<std::size_t>& kept)
-        : y_(y), left_edge_(left_edge), right_edge_(right_edge), kept_(kept) {}
+        : y_(y), left_edge_(left_edge), right_edge_(right_edge), collapse_(collapse),
+          kept_(kept) {}
 
     void add(const ColumnRun& run) {
         if (pending_.empty() && !collapsed_) {
@@ -166,7 +167,7 @@ public:
             return;
         }
         pending_.push_back(run);
-        if (crossings_ < pair_collapse_crossings) return;
+        if (crossings_ < pair_collapse_crossings || !collapse_) return;
         if (!beyond(cells_[0]) || !beyond(cells_[1])) {
             collapse();
             return;
@@ -265,6 +266,7 @@ private:
 
     const double* y_;
     std::int64_t left_edge_, right_edge_;
+    bool collapse_;
     std::vector<std::size_t>& kept_;
     std::vector<ColumnRun> pending_;
     bool paired_ = false;
@@ -316,14 +318,14 @@ void reduce_line_m4(const double* x, const double* y, std::size_t first, std::si
 }
 
 void reduce_line_any_order(const double* x, const double* y, std::size_t n, double x_lo,
-                           double x_hi, const PixelColumns& columns,
+                           double x_hi, const PixelColumns& columns, bool collapse_pairs,
                            std::vector<std::size_t>& kept) {
     const double per_column = columns.x_per_column;
     const auto column_at = [&](double at) {
         const double c = std::floor((at - columns.x_min) / per_column);
         return static_cast<std::int64_t>(std::clamp(c, -4.0e15, 4.0e15));
     };
-    PairCollapser pairs(y, column_at(x_lo), column_at(x_hi), kept);
+    PairCollapser pairs(y, column_at(x_lo), column_at(x_hi), collapse_pairs, kept);
     const double past_band = std::nextafter(x_hi, std::numeric_limits<double>::infinity());
     const auto finite_at = [&](std::size_t i) { return finite(x[i]) && finite(y[i]); };
     std::size_t i = 0;

@@ -55,17 +55,20 @@ inline constexpr std::size_t pair_collapse_crossings = 8;
 //   between its samples lie beyond the band; those that leave it start at its ends);
 // - where the line goes back and forth between the same two columns at least
 //   `pair_collapse_crossings` times in a row (a formula on x that goes back at every other
-//   sample), the segments between them are collapsed per column pair: the stretch keeps its
-//   first and last sample, and the lowest and the highest sample of each of its two columns
+//   sample) and `collapse_pairs` is set, the segments between them are collapsed per column
+//   pair (columns far apart pair by cells of up to 16 columns): the stretch keeps its first
+//   and last sample, and the lowest and the highest sample of each of its two columns
 //   with the segments on either side of each (broken from the rest: every kept segment is one
 //   of the line's own). Its segments fill the band between those; the kept ones outline it,
 //   and the stretches beside it (the next pair of columns over) fill it again, so the line
 //   costs what its pixels cost, not a long segment per sample. A stretch between the two sides
 //   beyond the band is kept whole: nothing lies beside it.
+// The caller sets `collapse_pairs` only for a line dense enough for the stretches beside each
+// to fill it: in a sparser one the outlines would leave holes, and its segments cost little.
 // A sample with a non-finite x or y breaks the line (`kept_break`). Appends to `kept` in the
 // line's order.
 void reduce_line_any_order(const double* x, const double* y, std::size_t n, double x_lo,
-                           double x_hi, const PixelColumns& columns,
+                           double x_hi, const PixelColumns& columns, bool collapse_pairs,
                            std::vector<std::size_t>& kept);
 
 }  // namespace quorvel

@@ -287,8 +287,8 @@ private:
     // Whether a 2D line of n points can be drawn reduced (solid or not: the caller decides).
     bool line_reducible(const SeriesGpuData& record, std::size_t n) const;
     // Draws filled circles on the kept samples of reduced_indices_ that can be told apart:
-    // those farther than a circle from their neighbours in the line and alone among the kept
-    // samples in their circle-sized cell of the viewport.
+    // those farther than a circle from their neighbours in the line and alone among the
+    // line's samples in their circle-sized cell of the viewport.
     void draw_told_apart_points(const LineSeries& line, SeriesGpuData& record,
                                 const Rect& viewport, const AxesGpuData& axes,
                                 SeriesPushConstants block);

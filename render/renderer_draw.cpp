@@ -370,8 +370,13 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
                                  (range.x_max - range.x_min) / width;
     std::size_t reduced = n;
     if (record.x_walked) {
+        // Stretches between two columns are collapsed in a line of at least this many
+        // samples a column on average: the stretches beside each fill its outline.
+        constexpr double dense_samples_per_column = 32.0;
+        const bool collapse = static_cast<double>(n) >=
+                              dense_samples_per_column * reduction_columns_per_pixel * width;
         reduce_line_any_order(line.x.data(), line.y.data(), n, range.x_min - strips_beside,
-                              range.x_max + strips_beside, columns, reduced_indices_);
+                              range.x_max + strips_beside, columns, collapse, reduced_indices_);
     } else {
         reduced = reduce_line_runs(line.x.data(), line.y.data(), record.x_runs, range.x_min,
                                    range.x_max, columns, reduced_indices_);

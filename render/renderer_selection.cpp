@@ -55,11 +55,16 @@ void Renderer::draw_told_apart_points(const LineSeries& line, SeriesGpuData& rec
         if (c < 0.0 || r < 0.0 || c >= double(columns) || r >= double(rows)) return std::nullopt;
         return static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c);
     };
-    // How many kept samples each cell holds, up to two.
+    // How many samples each cell holds, up to two: all of them, not only the kept ones (a
+    // column whose kept samples lie apart may hold many more between them). A sorted line is
+    // read over the view only.
+    const VisibleRange range{axes.x_min, axes.x_max};
+    const bool sorted = record.x_runs.size() == 1 && record.x_runs.front().count == n;
+    const LineSpan span = visible_line_span(line.x.data(), n, sorted ? &range : nullptr);
     told_apart_cells_.assign(columns * rows, 0);
-    for (const std::size_t i : reduced_indices_) {
+    for (std::size_t i = span.first; i < span.first + span.points; ++i) {
         double sx, sy;
-        if (i == kept_break || i >= n || !screen(i, sx, sy)) continue;
+        if (!screen(i, sx, sy)) continue;
         if (const auto k = cell_of(sx, sy)) told_apart_cells_[*k] = std::min(told_apart_cells_[*k] + 1, 2);
     }
     told_apart_points_.clear();

@@ -182,7 +182,8 @@ TEST(LineReduction, ALineInAnyOrderKeepsWhatEachColumnRunAndColumnPairDraws) {
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> kept;
-        reduce_line_any_order(c.x.data(), c.y.data(), c.x.size(), -0.5, 9.5, {-0.5, 1.0}, kept);
+        reduce_line_any_order(c.x.data(), c.y.data(), c.x.size(), -0.5, 9.5, {-0.5, 1.0}, true,
+                              kept);
         EXPECT_EQ(kept, c.kept) << c.name;
     }
     // A sorted line within the band keeps what the column reduction of its samples keeps.
@@ -192,7 +193,7 @@ TEST(LineReduction, ALineInAnyOrderKeepsWhatEachColumnRunAndColumnPairDraws) {
         y[i] = std::sin(0.3 * static_cast<double>(i));
     }
     std::vector<std::size_t> walked, columns;
-    reduce_line_any_order(x.data(), y.data(), x.size(), -1.0, 9.0, {0.0, 1.0}, walked);
+    reduce_line_any_order(x.data(), y.data(), x.size(), -1.0, 9.0, {0.0, 1.0}, true, walked);
     reduce_line_m4(x.data(), y.data(), 0, x.size(), {0.0, 1.0}, columns);
     EXPECT_EQ(walked, columns);
 }
