@@ -406,6 +406,32 @@ protected:
         }
         return d;
     }
+
+    // A line drawn whole and reduced in an inset viewport over [20, 180] x [-5, 5]: how the
+    // two pictures differ. The reduced one must have been drawn from the reduced buffers.
+    Difference whole_against_reduced(const std::vector<double>& x, const std::vector<double>& y,
+                                     float width, const char* name) {
+        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
+        Axes& axes = bare_axes();
+        axes.viewport = Rect{37.5f, 21.0f, 500.3f, 300.0f};
+        axes.xlim(20.0, 180.0);
+        axes.ylim(-5.0, 5.0);
+        LineSeries& line = axes.line(x, y);
+        line.line_width = width;
+        line.color = {0.1f, 0.2f, 0.8f, 1.0f};
+        renderer->set_line_reduction(false);
+        const std::vector<Rgba> full = render();
+        renderer->set_line_reduction(true);
+        const std::vector<Rgba> reduced = render();
+        const Renderer::SeriesGpuData* record = renderer->series_record(&line);
+        bool drawn_reduced = false;
+        if (record != nullptr)
+            for (const auto& buffer : record->reduced_line) drawn_reduced |= bool(buffer.handle);
+        EXPECT_TRUE(drawn_reduced) << name;
+        EXPECT_EQ(full.size(), reduced.size()) << name;
+        if (full.size() != reduced.size()) return {};
+        return compare(full, reduced);
+    }
 };
 
 TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) {
@@ -586,25 +612,7 @@ TEST_F(LineReductionGpuTest, ALineWhoseXGoesBackIsDrawnReducedAsItIsWhole) {
         {"gaps in x, 2 px", &gaps_in_x, 2.0f},
     };
     for (const Case& c : cases) {
-        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
-        Axes& axes = bare_axes();
-        axes.viewport = Rect{37.5f, 21.0f, 500.3f, 300.0f};
-        axes.xlim(20.0, 180.0);
-        axes.ylim(-5.0, 5.0);
-        LineSeries& line = axes.line(*c.x, y);
-        line.line_width = c.width;
-        line.color = {0.1f, 0.2f, 0.8f, 1.0f};
-        renderer->set_line_reduction(false);
-        const std::vector<Rgba> full = render();
-        renderer->set_line_reduction(true);
-        const std::vector<Rgba> reduced = render();
-        ASSERT_EQ(full.size(), reduced.size());
-        const Renderer::SeriesGpuData* record = renderer->series_record(&line);
-        ASSERT_NE(record, nullptr);
-        bool drawn_reduced = false;
-        for (const auto& buffer : record->reduced_line) drawn_reduced |= bool(buffer.handle);
-        EXPECT_TRUE(drawn_reduced) << c.name;
-        const Difference d = compare(full, reduced);
+        const Difference d = whole_against_reduced(*c.x, y, c.width, c.name);
         EXPECT_LE(d.stray, d.painted / c.stray_per) << c.name;
         EXPECT_LE(d.lost, d.painted / 40) << c.name;
         EXPECT_LE(d.mean, c.mean) << c.name;
@@ -668,30 +676,11 @@ TEST_F(LineReductionGpuTest, ALineWhoseXGoesBackOftenIsDrawnReducedAsItIsWhole) 
         {"a path back and forth, 8 px", &path, &path_y, 8.0f},
     };
     for (const Case& c : cases) {
-        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
-        Axes& axes = bare_axes();
-        axes.viewport = Rect{37.5f, 21.0f, 500.3f, 300.0f};
-        axes.xlim(20.0, 180.0);
-        axes.ylim(-5.0, 5.0);
-        LineSeries& line = axes.line(*c.x, *c.y);
-        line.line_width = c.width;
-        line.color = {0.1f, 0.2f, 0.8f, 1.0f};
-        renderer->set_line_reduction(false);
-        const std::vector<Rgba> full = render();
-        renderer->set_line_reduction(true);
-        const std::vector<Rgba> reduced = render();
-        ASSERT_EQ(full.size(), reduced.size());
-        const Renderer::SeriesGpuData* record = renderer->series_record(&line);
-        ASSERT_NE(record, nullptr);
-        bool drawn_reduced = false;
-        for (const auto& buffer : record->reduced_line) drawn_reduced |= bool(buffer.handle);
-        EXPECT_TRUE(drawn_reduced) << c.name;
-        const Difference d = compare(full, reduced);
+        const Difference d = whole_against_reduced(*c.x, *c.y, c.width, c.name);
         EXPECT_LE(d.stray, d.painted / c.stray_per) << c.name;
         EXPECT_LE(d.lost, d.painted / c.lost_per) << c.name;
         EXPECT_LE(d.mean, c.mean) << c.name;
         EXPECT_GT(d.painted, 1000u) << c.name;
-
     }
     renderer->set_line_reduction(true);
 }
