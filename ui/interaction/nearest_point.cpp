@@ -200,8 +200,10 @@ NearestPointSearch::SeriesIndex* NearestPointSearch::index_for(
     }
     SeriesIndex& idx = index_[&series];
     idx.last_used = calls_;
-    if (idx.x == x.data() && idx.y == y.data() && idx.n == n && idx.stamp == series.upload_stamp())
+    if (idx.x == x.data() && idx.y == y.data() && idx.n == n && idx.stamp == series.upload_stamp()) {
+        if (idx.order_due) build_order(idx);
         return &idx;
+    }
     idx.x = x.data();
     idx.y = y.data();
     idx.n = n;
@@ -210,6 +212,7 @@ NearestPointSearch::SeriesIndex* NearestPointSearch::index_for(
     idx.block_ymax.clear();
     idx.run_blocks.clear();
     idx.order.clear();
+    idx.order_due = false;
     idx.line_blocks.clear();
     // Runs shorter than a few blocks on average: the walk would cost about what a scan does,
     // so the line is walked in the order of its x instead.
@@ -222,7 +225,17 @@ NearestPointSearch::SeriesIndex* NearestPointSearch::index_for(
     }
     idx.runs.clear();
     idx.runs.shrink_to_fit();
-    if (n > std::numeric_limits<std::uint32_t>::max()) return &idx;  // scanned plainly
+    // Sorting costs tens of plain scans: a line that changes from frame to frame (a live
+    // stream, values being typed) is scanned, and sorted once it is seen unchanged.
+    idx.order_due = n <= std::numeric_limits<std::uint32_t>::max();
+    return &idx;
+}
+
+void NearestPointSearch::build_order(SeriesIndex& idx) const {
+    idx.order_due = false;
+    const double* x = idx.x;
+    const double* y = idx.y;
+    const std::size_t n = idx.n;
     // Samples without a finite x are never the nearest. Samples of equal x are ordered by y,
     // so that the blocks of a column of them (coarse x, a path that comes back) stay short.
     struct Key {
@@ -243,7 +256,6 @@ NearestPointSearch::SeriesIndex* NearestPointSearch::index_for(
     idx.order.resize(keyed.size());
     for (std::size_t p = 0; p < keyed.size(); ++p) idx.order[p] = keyed[p].i;
     add_block_ranges(idx, {idx.order.data(), 0, idx.order.size(), 0});
-    return &idx;
 }
 
 const std::vector<NearestPointSearch::Bounds>* NearestPointSearch::line_blocks(

@@ -38,7 +38,8 @@ struct NearestPointResult {
 // found by a binary search and a walk over blocks of points bounded in y, so a hover over a
 // million-point flight log costs microseconds. A series whose x goes back now and then (a
 // value typed out of order) is searched so in each of its sorted runs; one whose x goes back
-// often (a formula on x, a log with many time jumps) through the order of its x, kept beside it.
+// often (a formula on x, a log with many time jumps) through the order of its x, kept beside it
+// once the series is seen unchanged by a second search (until then it is scanned).
 //
 // The per-series block index is trusted only while the series is clean and carries the upload
 // stamp it was built under (Series::mark_uploaded); a dirty series is scanned plainly.
@@ -91,6 +92,7 @@ public:
         // Without runs: the samples with a finite x, in the order of their x (equal x by y);
         // the blocks are those of this order.
         std::vector<std::uint32_t> order;
+        bool order_due = false;  // built at the next search that finds the data unchanged
         std::vector<double> block_ymin;  // NaN-free y range of each block; empty: min > max
         std::vector<double> block_ymax;
         std::vector<Bounds> line_blocks;  // built on first use
@@ -99,6 +101,7 @@ public:
 private:
     SeriesIndex* index_for(const Series& series, const std::vector<double>& x,
                                  const std::vector<double>& y, std::size_t n) const;
+    void build_order(SeriesIndex& idx) const;
 
     mutable std::unordered_map<const Series*, SeriesIndex> index_;
     mutable std::uint64_t calls_ = 0;

@@ -261,8 +261,8 @@ TEST(NearestPoint, ALineWhoseXGoesBackIsSearchedByItsRuns) {
 }
 
 // A long line whose x goes back often (a formula on x, a log with many time jumps) has too many
-// runs to be searched by them: it is searched in the order of its x, and still gives what the
-// plain scan gives, ties included, reading a few blocks.
+// runs to be searched by them: from its second search on it is searched in the order of its x,
+// and still gives what the plain scan gives, ties included, reading a few blocks.
 TEST(NearestPoint, ALineWhoseXGoesBackOftenIsSearchedInTheOrderOfItsX) {
     constexpr std::size_t n = 200'000;
     std::mt19937 rng(99);
@@ -305,7 +305,10 @@ TEST(NearestPoint, ALineWhoseXGoesBackOftenIsSearchedInTheOrderOfItsX) {
             ASSERT_TRUE(got.found) << c.name << " " << q;
             ASSERT_EQ(got.point_index, want.point_index) << c.name << " " << q;
             ASSERT_EQ(got.distance, want.distance) << c.name << " " << q;
-            EXPECT_LT(search.points_read(), n / 20) << c.name << " " << q;
+            // The first search after the upload scans: the order is sorted once the line is
+            // seen unchanged.
+            if (q == 0) EXPECT_EQ(search.points_read(), n) << c.name;
+            if (q > 0) EXPECT_LT(search.points_read(), n / 20) << c.name << " " << q;
         }
     }
 }
