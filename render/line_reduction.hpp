@@ -43,4 +43,32 @@ std::size_t reduce_line_runs(const double* x, const double* y, const std::vector
                              double x_lo, double x_hi, const PixelColumns& columns,
                              std::vector<std::size_t>& kept);
 
+// Stretches of a line that go back and forth between the same two pixel columns this many
+// times in a row are kept as their outline (reduce_line_any_order).
+inline constexpr std::size_t pair_collapse_crossings = 8;
+
+// The reduction of a line whose x may go back anywhere, walked in its order, seen over data x
+// in [x_lo, x_hi] (the columns' band: what lies beyond it draws nothing there):
+// - of each run of consecutive finite samples within one pixel column, the first, the lowest,
+//   the highest and the last are kept, as reduce_line_m4 keeps them;
+// - of each run beyond the band on one side, only the first and the last (the segments
+//   between its samples lie beyond the band; those that leave it start at its ends);
+// - where the line goes back and forth between the same two columns at least
+//   `pair_collapse_crossings` times in a row (a formula on x that goes back at every other
+//   sample) and `collapse_pairs` is set, the segments between them are collapsed per column
+//   pair (columns far apart pair by cells of up to 16 columns): the stretch keeps its first
+//   and last sample, and the lowest and the highest sample of each of its two columns
+//   with the segments on either side of each (broken from the rest: every kept segment is one
+//   of the line's own). Its segments fill the band between those; the kept ones outline it,
+//   and the stretches beside it (the next pair of columns over) fill it again, so the line
+//   costs what its pixels cost, not a long segment per sample. A stretch between the two sides
+//   beyond the band is kept whole: nothing lies beside it.
+// The caller sets `collapse_pairs` only for a line dense enough for the stretches beside each
+// to fill it: in a sparser one the outlines would leave holes, and its segments cost little.
+// A sample with a non-finite x or y breaks the line (`kept_break`). Appends to `kept` in the
+// line's order.
+void reduce_line_any_order(const double* x, const double* y, std::size_t n, double x_lo,
+                           double x_hi, const PixelColumns& columns, bool collapse_pairs,
+                           std::vector<std::size_t>& kept);
+
 }  // namespace quorvel

@@ -228,8 +228,10 @@ void Renderer::destroy_series_buffers(SeriesGpuData& record) {
          {record.data_buffer, record.index_buffer, record.fill_buffer, record.marker_buffer}) {
         if (handle) backend_.destroy_buffer(handle);
     }
-    for (const GrowBuffer& buffer : record.reduced_line) {
-        if (buffer.handle) backend_.destroy_buffer(buffer.handle);
+    for (const auto* buffers :
+         {&record.reduced_line, &record.highlight_line, &record.highlight_points}) {
+        for (const GrowBuffer& buffer : *buffers)
+            if (buffer.handle) backend_.destroy_buffer(buffer.handle);
     }
 }
 

@@ -70,7 +70,14 @@ public:
         // 2D line: the sorted runs of its x at the last upload (core/sorted_runs.hpp); empty
         // when it has none or too many to be drawn by runs.
         std::vector<SortedRun> x_runs;
+        // 2D line: its x goes back too often for it to be reduced by its runs; it is reduced
+        // walking it in its order.
+        bool x_walked = false;
         std::vector<GrowBuffer> reduced_line;  // 2D line reduced to its pixel columns, by frame slot
+        // 2D line: its selection highlight, reduced as the line is, and the points of the
+        // highlight that are told apart from their neighbours, by frame slot.
+        std::vector<GrowBuffer> highlight_line;
+        std::vector<GrowBuffer> highlight_points;
     };
 
     struct LimitsCache {
@@ -213,8 +220,9 @@ public:
     // picture (M4): up to a width of 5 pixels as one quad per pixel column, which shades each
     // covered pixel once (line_columns.hpp), thicker ones as the polyline of the kept samples.
     // A line whose x goes back (a value typed out of order) is reduced run by run, joined as
-    // the whole line is, and drawn as the polyline of the kept samples. On by default; tests
-    // and benchmarks turn it off to compare.
+    // the whole line is, and drawn as the polyline of the kept samples; one whose x goes back
+    // too often for its runs is reduced walking it in its order (reduce_line_any_order). On by
+    // default; tests and benchmarks turn it off to compare.
     void set_line_reduction(bool on) { line_reduction_ = on; }
     bool line_reduction() const { return line_reduction_; }
 
@@ -270,11 +278,20 @@ private:
     // The scissor of `area` within the width x height target and the pane being drawn;
     // none when the pane leaves nothing of it.
     std::optional<Scissor> pane_scissor(const Rect& area, double width, double height) const;
-    // Draws the first n points of a solid 2D line over `range`, reduced to its pixel columns;
-    // false when the line is not dense enough to gain from it.
+    // Draws the first n points of a solid 2D line over `range`, reduced to its pixel columns,
+    // from `buffers` (one per frame slot); false when the line is not dense enough to gain
+    // from it. reduced_indices_ then holds the kept samples.
     bool draw_reduced_line(const LineSeries& line, SeriesGpuData& record, std::size_t n,
                            const Rect& viewport, const VisibleRange& range,
-                           const SeriesPushConstants& block);
+                           const SeriesPushConstants& block, std::vector<GrowBuffer>& buffers);
+    // Whether a 2D line of n points can be drawn reduced (solid or not: the caller decides).
+    bool line_reducible(const SeriesGpuData& record, std::size_t n) const;
+    // Draws filled circles on the kept samples of reduced_indices_ that can be told apart:
+    // those farther than a circle from their neighbours in the line and alone among the
+    // line's samples in their circle-sized cell of the viewport.
+    void draw_told_apart_points(const LineSeries& line, SeriesGpuData& record,
+                                const Rect& viewport, const AxesGpuData& axes,
+                                SeriesPushConstants block);
     // Device pixel columns read on each side of a pixel by the column drawing of dense lines.
     static constexpr int line_column_margin = 3;
     // The most strips on each side the narrow column program reads (lines up to 2 px).
@@ -285,7 +302,8 @@ private:
     // Draws the line through reduced_indices_ as one quad per pixel column of the viewport;
     // false for lines too thick for it or an axes without a y range.
     bool draw_line_columns(const LineSeries& line, SeriesGpuData& record, const Rect& viewport,
-                           const VisibleRange& range, SeriesPushConstants block);
+                           const VisibleRange& range, SeriesPushConstants block,
+                           std::vector<GrowBuffer>& buffers);
     double polyline_rows(const LineSeries& line, double y_scale, float line_width) const;
     double column_rows(std::size_t pixels, int reach, float line_width) const;
 
@@ -319,6 +337,8 @@ private:
     std::vector<std::size_t> reduced_indices_;
     std::vector<float> reduced_points_;
     std::vector<LineColumn> line_columns_;
+    std::vector<float> told_apart_points_;
+    std::vector<std::uint8_t> told_apart_cells_;
     bool line_reduction_ = true;
     // The pane of the figure being drawn by render_figure_content; none: the whole target.
     std::optional<Rect> clip_;

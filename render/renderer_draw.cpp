@@ -330,9 +330,15 @@ Renderer::LineSpan Renderer::visible_line_span(const double* x, std::size_t n,
     return span;
 }
 
+bool Renderer::line_reducible(const SeriesGpuData& record, std::size_t n) const {
+    const bool runs_known = !record.x_runs.empty() && record.x_runs.back().end() <= n;
+    return line_reduction_ && (runs_known || record.x_walked);
+}
+
 bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, std::size_t n,
                                  const Rect& viewport, const VisibleRange& range,
-                                 const SeriesPushConstants& block) {
+                                 const SeriesPushConstants& block,
+                                 std::vector<GrowBuffer>& buffers) {
     // One column a pixel is exact only without anti-aliasing: two keep the anti-aliased
     // edges of the full drawing within a few levels, where four would halve the remaining
     // difference for twice the fragments.
@@ -359,19 +365,31 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
                                                reduction_columns_per_pixel);
     if (!(columns.x_per_column > 0.0) || !std::isfinite(columns.x_min)) return false;
     reduced_indices_.clear();
-    const std::size_t reduced = reduce_line_runs(line.x.data(), line.y.data(), record.x_runs,
-                                                 range.x_min, range.x_max, columns,
-                                                 reduced_indices_);
+    // Beyond this the line draws nothing in the columns read, at any width it may have.
+    const double strips_beside = (line_column_margin + 1 + std::max(block.line_width, 1.0f)) *
+                                 (range.x_max - range.x_min) / width;
+    std::size_t reduced = n;
+    if (record.x_walked) {
+        // Stretches between two columns are collapsed in a line of at least this many
+        // samples a column on average: the stretches beside each fill its outline.
+        constexpr double dense_samples_per_column = 32.0;
+        const bool collapse = static_cast<double>(n) >=
+                              dense_samples_per_column * reduction_columns_per_pixel * width;
+        reduce_line_any_order(line.x.data(), line.y.data(), n, range.x_min - strips_beside,
+                              range.x_max + strips_beside, columns, collapse, reduced_indices_);
+    } else {
+        reduced = reduce_line_runs(line.x.data(), line.y.data(), record.x_runs, range.x_min,
+                                   range.x_max, columns, reduced_indices_);
+    }
     if (one_run && static_cast<double>(reduced) < min_points) return false;
     const std::size_t kept = reduced_indices_.size();
     if (kept < 2) return !one_run;  // nothing of the line reaches the view
     // The columns hold a line whose x never goes back; the polyline of the kept samples draws
     // any other, its joins included.
-    const double strips_beside = (line_column_margin + 1) * (range.x_max - range.x_min) / width;
     if (in_columns &&
         kept_in_order(line.x.data(), reduced_indices_, range.x_min - strips_beside,
                       range.x_max + strips_beside) &&
-        draw_line_columns(line, record, viewport, range, block))
+        draw_line_columns(line, record, viewport, range, block, buffers))
         return true;
 
     // Too thick for the columns, or going back: the polyline of the kept samples, in the same
@@ -387,8 +405,8 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
             gap ? no_place : static_cast<float>(line.y[i] - record.origin_y);
     }
     const std::size_t slot = backend_.current_flight_frame();
-    if (record.reduced_line.size() <= slot) record.reduced_line.resize(slot + 1);
-    GrowBuffer& buffer = record.reduced_line[slot];
+    if (buffers.size() <= slot) buffers.resize(slot + 1);
+    GrowBuffer& buffer = buffers[slot];
     quorvel::upload_grown(backend_, buffer, reduced_points_.data(),
                           reduced_points_.size() * sizeof(float), BufferUsage::Storage);
     backend_.bind_pipeline(line_pipeline_);
@@ -445,7 +463,7 @@ double Renderer::column_rows(std::size_t pixels, int reach, float line_width) co
 
 bool Renderer::draw_line_columns(const LineSeries& line, SeriesGpuData& record,
                                  const Rect& viewport, const VisibleRange& range,
-                                 SeriesPushConstants block) {
+                                 SeriesPushConstants block, std::vector<GrowBuffer>& buffers) {
     constexpr double margin_columns = line_column_margin;
     const int reach = line_column_reach(block.line_width);
     if (reach == 0) return false;
@@ -492,8 +510,8 @@ bool Renderer::draw_line_columns(const LineSeries& line, SeriesGpuData& record,
     }
 
     const std::size_t slot = backend_.current_flight_frame();
-    if (record.reduced_line.size() <= slot) record.reduced_line.resize(slot + 1);
-    GrowBuffer& buffer = record.reduced_line[slot];
+    if (buffers.size() <= slot) buffers.resize(slot + 1);
+    GrowBuffer& buffer = buffers[slot];
     quorvel::upload_grown(backend_, buffer, line_columns_.data(),
                           line_columns_.size() * sizeof(LineColumn), BufferUsage::Storage);
     block.data_offset_x = static_cast<float>(grid.left);
@@ -593,7 +611,7 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
         }
         // Runs known for these points: one is a sorted line, which is cut to the range; any
         // other line (its x goes back, too often for its runs to be kept, or changed since the
-        // upload) is drawn whole or reduced by its runs.
+        // upload) is drawn whole, or reduced by its runs or walking it in its order.
         const bool runs_known = !record.x_runs.empty() && record.x_runs.back().end() <= n;
         const bool sorted = runs_known && record.x_runs.size() == 1 &&
                             record.x_runs.front().count == n;
@@ -602,9 +620,10 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
             SeriesPushConstants block = pc;
             block.line_width = line.line_width;
             // Dashes are measured along every segment: dashed lines keep all their points.
-            const bool reducible = line_reduction_ && range != nullptr && runs_known &&
+            const bool reducible = range != nullptr && line_reducible(record, n) &&
                                    series.style.line_style == LineStyle::Solid;
-            if (!reducible || !draw_reduced_line(line, record, n, viewport, *range, block)) {
+            if (!reducible ||
+                !draw_reduced_line(line, record, n, viewport, *range, block, record.reduced_line)) {
                 backend_.bind_pipeline(line_pipeline_);
                 backend_.push_constants(block);
                 backend_.bind_buffer(record.data_buffer, 0);

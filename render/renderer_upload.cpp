@@ -47,13 +47,17 @@ StatGeometry rebuilt(Series& series) {
 }
 
 // The sorted runs of a line's x, which pixel columns are read by; none when runs are so short
-// on average that reading by runs would keep most samples anyway.
-void find_sorted_runs(const std::vector<double>& x, std::size_t n, std::vector<SortedRun>& runs) {
+// on average that reading by runs would keep most samples anyway. False when the line is to be
+// reduced walking it in its order instead: its runs are that short, or so many that the
+// segments joining them (each drawn, however long) would cost more than the walk.
+bool find_sorted_runs(const std::vector<double>& x, std::size_t n, std::vector<SortedRun>& runs) {
     constexpr std::size_t least_samples_a_run = 16;
-    if (!sorted_runs(x.data(), n, n / least_samples_a_run + 1, runs)) {
-        runs.clear();
-        runs.shrink_to_fit();
-    }
+    constexpr std::size_t most_runs_joined = 256;
+    if (sorted_runs(x.data(), n, n / least_samples_a_run + 1, runs))
+        return runs.size() <= most_runs_joined;
+    runs.clear();
+    runs.shrink_to_fit();
+    return false;
 }
 
 template <typename T>
@@ -143,7 +147,7 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
         record.data_count = n;
         record.origin_x = ox;
         record.origin_y = oy;
-        if (kind == SeriesKind::Line) find_sorted_runs(*points.x, n, record.x_runs);
+        if (kind == SeriesKind::Line) record.x_walked = !find_sorted_runs(*points.x, n, record.x_runs);
 
         if (geometry.fill != nullptr) {
             const std::vector<float>& fill = *geometry.fill;

@@ -151,6 +151,53 @@ TEST(LineReduction, RunsKeepTheirJoinsAndBreakWhereSamplesAreLeftOut) {
     EXPECT_EQ(reduced, 38u);
 }
 
+// A line walked in its order, whatever its x does: each run of samples within one column keeps
+// its first, lowest, highest and last; a run beyond the band keeps its ends; a stretch that goes
+// back and forth between two columns eight times or more keeps its ends and the segments on
+// either side of the extremes of each of its columns. One data unit a column from -0.5, band [-0.5, 9.5].
+TEST(LineReduction, ALineInAnyOrderKeepsWhatEachColumnRunAndColumnPairDraws) {
+    constexpr std::size_t cut = kept_break;
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::vector<double> x, y;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {"runs within columns, going back", {0.1, 0.2, 0.3, 0.4, 0.45, 3.0, 3.1, 1.0, 1.2},
+         {5, 1, 9, 4, 6, 0, 1, 2, 3}, {0, 1, 2, 4, 5, 6, 7, 8}},
+        // Beyond the band on the left: only the ends of the run, whatever lies between.
+        {"a run beyond the band", {1, -5, -7, -6, -9, 2}, {1, 0, 9, -3, 4, 1}, {0, 1, 4, 5}},
+        {"beyond on both sides", {20, 30, 25, 4, -20, -30}, {1, 2, 3, 4, 5, 6}, {0, 2, 3, 4, 5}},
+        {"non-finite samples break the line", {0, 1, nan, 2, 3, 4, 5}, {1, 2, 3, 4, nan, 6, 7},
+         {0, 1, cut, 3, cut, 5, 6}},
+        // Seven crossings between columns 0 and 6: every sample drawn.
+        {"back and forth seven times", {0, 6, 0, 6, 0, 6, 0, 6}, {1, 2, 3, 4, 5, 6, 7, 8},
+         {0, 1, 2, 3, 4, 5, 6, 7}},
+        // Eleven crossings, then on to column 8: the stretch keeps its first (0) and last (11)
+        // and the segments on either side of its extremes: 0 (lowest in column 0), 1 (lowest
+        // in 6), 4 (highest in 0), 9 (highest in 6); then the run in column 8.
+        {"back and forth eleven times", {0, 6, 0, 6, 0, 6, 0, 6, 0, 6, 0, 6, 8},
+         {1, 2, 3, 4, 9, 5, 6, 7, 5, 8, 2, 5, 0}, {0, 1, 2, 3, 4, 5, cut, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::size_t> kept;
+        reduce_line_any_order(c.x.data(), c.y.data(), c.x.size(), -0.5, 9.5, {-0.5, 1.0}, true,
+                              kept);
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+    // A sorted line within the band keeps what the column reduction of its samples keeps.
+    std::vector<double> x(400), y(400);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = 0.02 * static_cast<double>(i);
+        y[i] = std::sin(0.3 * static_cast<double>(i));
+    }
+    std::vector<std::size_t> walked, columns;
+    reduce_line_any_order(x.data(), y.data(), x.size(), -1.0, 9.0, {0.0, 1.0}, true, walked);
+    reduce_line_m4(x.data(), y.data(), 0, x.size(), {0.0, 1.0}, columns);
+    EXPECT_EQ(walked, columns);
+}
+
 // Which lines are drawn reduced, and from what.
 class LineReductionTest : public test::RendererTest {};
 
@@ -359,6 +406,32 @@ protected:
         }
         return d;
     }
+
+    // A line drawn whole and reduced in an inset viewport over [20, 180] x [-5, 5]: how the
+    // two pictures differ. The reduced one must have been drawn from the reduced buffers.
+    Difference whole_against_reduced(const std::vector<double>& x, const std::vector<double>& y,
+                                     float width, const char* name) {
+        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
+        Axes& axes = bare_axes();
+        axes.viewport = Rect{37.5f, 21.0f, 500.3f, 300.0f};
+        axes.xlim(20.0, 180.0);
+        axes.ylim(-5.0, 5.0);
+        LineSeries& line = axes.line(x, y);
+        line.line_width = width;
+        line.color = {0.1f, 0.2f, 0.8f, 1.0f};
+        renderer->set_line_reduction(false);
+        const std::vector<Rgba> full = render();
+        renderer->set_line_reduction(true);
+        const std::vector<Rgba> reduced = render();
+        const Renderer::SeriesGpuData* record = renderer->series_record(&line);
+        bool drawn_reduced = false;
+        if (record != nullptr)
+            for (const auto& buffer : record->reduced_line) drawn_reduced |= bool(buffer.handle);
+        EXPECT_TRUE(drawn_reduced) << name;
+        EXPECT_EQ(full.size(), reduced.size()) << name;
+        if (full.size() != reduced.size()) return {};
+        return compare(full, reduced);
+    }
 };
 
 TEST_F(LineReductionGpuTest, ReducedPictureMatchesTheFullOneButForAntiAliasing) {
@@ -539,27 +612,73 @@ TEST_F(LineReductionGpuTest, ALineWhoseXGoesBackIsDrawnReducedAsItIsWhole) {
         {"gaps in x, 2 px", &gaps_in_x, 2.0f},
     };
     for (const Case& c : cases) {
-        figure = std::make_unique<Figure>(FigureConfig{kWidth, kHeight});
-        Axes& axes = bare_axes();
-        axes.viewport = Rect{37.5f, 21.0f, 500.3f, 300.0f};
-        axes.xlim(20.0, 180.0);
-        axes.ylim(-5.0, 5.0);
-        LineSeries& line = axes.line(*c.x, y);
-        line.line_width = c.width;
-        line.color = {0.1f, 0.2f, 0.8f, 1.0f};
-        renderer->set_line_reduction(false);
-        const std::vector<Rgba> full = render();
-        renderer->set_line_reduction(true);
-        const std::vector<Rgba> reduced = render();
-        ASSERT_EQ(full.size(), reduced.size());
-        const Renderer::SeriesGpuData* record = renderer->series_record(&line);
-        ASSERT_NE(record, nullptr);
-        bool drawn_reduced = false;
-        for (const auto& buffer : record->reduced_line) drawn_reduced |= bool(buffer.handle);
-        EXPECT_TRUE(drawn_reduced) << c.name;
-        const Difference d = compare(full, reduced);
+        const Difference d = whole_against_reduced(*c.x, y, c.width, c.name);
         EXPECT_LE(d.stray, d.painted / c.stray_per) << c.name;
         EXPECT_LE(d.lost, d.painted / 40) << c.name;
+        EXPECT_LE(d.mean, c.mean) << c.name;
+        EXPECT_GT(d.painted, 1000u) << c.name;
+    }
+    renderer->set_line_reduction(true);
+}
+
+// A dense line whose x goes back too often for its runs to be kept (a formula on x, a log with
+// many time jumps, a path back and forth) is drawn reduced walking it in its order: its picture
+// is the full one but for anti-aliasing.
+TEST_F(LineReductionGpuTest, ALineWhoseXGoesBackOftenIsDrawnReducedAsItIsWhole) {
+    constexpr std::size_t n = 100'000;
+    std::mt19937 random(13);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<double> y(n), path_y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) * 2e-3;
+        y[i] = std::sin(t * 0.4) * 3.0 + 0.3 * noise(random);
+        path_y[i] = std::sin(t * 0.05) * 3.0 + 0.2 * noise(random);
+    }
+    const auto x_of = [](double (*at)(std::size_t)) {
+        std::vector<double> x(n);
+        for (std::size_t i = 0; i < n; ++i) x[i] = at(i);
+        return x;
+    };
+    const std::vector<double> jitter =
+        x_of([](std::size_t i) { return (double(i) - (i % 2 == 1 ? 1.5 : 0.0)) * 2e-3; });
+    const std::vector<double> eighth_back =
+        x_of([](std::size_t i) { return double(i) * 2e-3 - (i % 8 == 7 ? 40.0 : 0.0); });
+    const std::vector<double> second_back =
+        x_of([](std::size_t i) { return double(i) * 2e-3 - (i % 2 == 1 ? 40.0 : 0.0); });
+    // Runs of 10 samples, each starting 5 samples back: 10,000 time jumps.
+    const std::vector<double> jumps =
+        x_of([](std::size_t i) { return double(i % 10 + 5 * (i / 10)) * 4e-3; });
+    const std::vector<double> path =
+        x_of([](std::size_t i) { return 100.0 + 70.0 * std::sin(double(i) * 3e-4); });
+    struct Case {
+        const char* name;
+        const std::vector<double>* x;
+        const std::vector<double>* y;
+        float width;
+        double mean = 10.0;
+        std::size_t lost_per = 40;
+        std::size_t stray_per = 2000;
+    };
+    // Where the line goes back and forth between far columns it fills a band, which the
+    // segments kept of each stretch outline and those of the stretches beside it fill: a few
+    // pinholes are left inside it, never a pixel painted outside what the whole line paints.
+    constexpr std::size_t band_stray_per = 1000;
+    const Case cases[] = {
+        {"every 2nd sample a step back, 2 px", &jitter, &y, 2.0f},
+        {"every 8th sample back by a quarter, 1 px", &eighth_back, &y, 1.0f, 10.0, 40,
+         band_stray_per},
+        {"every 8th sample back by a quarter, 2 px", &eighth_back, &y, 2.0f, 10.0, 40,
+         band_stray_per},
+        {"every 2nd sample back by a quarter, 2 px", &second_back, &y, 2.0f, 10.0, 40,
+         band_stray_per},
+        {"10,000 jumps back, 2 px", &jumps, &y, 2.0f},
+        {"a path back and forth, 2 px", &path, &path_y, 2.0f},
+        {"a path back and forth, 8 px", &path, &path_y, 8.0f},
+    };
+    for (const Case& c : cases) {
+        const Difference d = whole_against_reduced(*c.x, *c.y, c.width, c.name);
+        EXPECT_LE(d.stray, d.painted / c.stray_per) << c.name;
+        EXPECT_LE(d.lost, d.painted / c.lost_per) << c.name;
         EXPECT_LE(d.mean, c.mean) << c.name;
         EXPECT_GT(d.painted, 1000u) << c.name;
     }
@@ -606,9 +725,11 @@ TEST_F(LineReductionTest, ALineWhoseXGoesBackDrawsAboutItsPixelColumnsPerRun) {
 }
 
 // A line whose x goes back so often that its runs are not kept (every eighth sample far back)
-// may still look sorted where a glance samples it: it is drawn whole, not cut to the view as a
-// sorted line would be, which would leave out most of what reaches the view.
-TEST_F(LineReductionTest, ALineWhoseXGoesBackTooOftenForItsRunsIsDrawnWhole) {
+// may still look sorted where a glance samples it: it is not cut to the view as a sorted line
+// would be, which would leave out most of what reaches the view (the segments from the samples
+// beyond its right edge to those set back beyond its left one, which cross it). It is reduced
+// walking it in its order, those segments kept.
+TEST_F(LineReductionTest, ALineWhoseXGoesBackTooOftenForItsRunsIsWalkedInItsOrder) {
     constexpr std::size_t n = 200'000;
     figure = std::make_unique<Figure>(FigureConfig{800, 600});
     Axes& axes = single_axes();
@@ -622,11 +743,26 @@ TEST_F(LineReductionTest, ALineWhoseXGoesBackTooOftenForItsRunsIsDrawnWhole) {
     LineSeries& line = axes.line(x, y);
     axes.xlim(n / 2.0, n / 2.0 + 10.0);
     frame();
-    EXPECT_TRUE(record(line).x_runs.empty());
+    const Renderer::SeriesGpuData& r = record(line);
+    EXPECT_TRUE(r.x_runs.empty());
     const auto lines = backend.draws_with(PipelineType::Line);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].count, 6 * (n - 1));
-    EXPECT_EQ(lines[0].first, 0u);
+    EXPECT_NE(lines[0].buffer, r.data_buffer.id);
+    // Each sample set back beyond the left edge, with the sample on each side of it beyond
+    // the right one: those segments cross the view.
+    const std::size_t crossing = (n / 2) / 8;
+    const std::size_t kept = lines[0].count / 6 + 1;
+    EXPECT_GE(kept, 3 * crossing);
+    EXPECT_LT(kept, 4 * crossing + 100);
+    const std::vector<float> points = backend.floats(lines[0].buffer);
+    std::size_t left = 0, right = 0;
+    for (std::size_t k = 0; k < kept; ++k) {
+        const double at = points[2 * k] + r.origin_x;
+        left += at < n / 2.0 ? 1 : 0;
+        right += at > n / 2.0 + 10.0 ? 1 : 0;
+    }
+    EXPECT_GE(left, crossing);
+    EXPECT_GE(right, 2 * crossing - 8);  // the last few lie at the line's end
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that records every draw with the state bound at the time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -232,6 +233,60 @@ TEST_F(RendererExtras, LongSortedLinesAreHighlightedWithinTheXLimitsOnly) {
     EXPECT_EQ(drawn[2].count, 6u * 51u);
     EXPECT_EQ(drawn[3].first_instance, 100u);
     EXPECT_EQ(drawn[3].instances, 52u);
+}
+
+// A long selected line is highlighted as it is drawn, reduced to its pixel columns, with
+// circles only on the points that stand apart (here the twenty samples of its sparse tail, each
+// a few pixels from the next): not a circle on each of its samples.
+TEST_F(RendererExtras, ALongSelectedLineIsHighlightedReducedWithCirclesWherePointsStandApart) {
+    constexpr std::size_t dense = 100'000, tail = 20;
+    struct Case {
+        const char* name;
+        bool goes_back;  // every second sample of the dense part a step back
+    };
+    for (const Case c : {Case{"sorted", false}, Case{"x back at every 2nd sample", true}}) {
+        figure = std::make_unique<Figure>(FigureConfig{800, 600});
+        Axes& axes = figure->subplot(1, 1, 1);
+        figure->compute_layout();
+        std::vector<double> x, y;
+        for (std::size_t i = 0; i < dense; ++i) {
+            x.push_back(50.0 * (double(i) - (c.goes_back && i % 2 == 1 ? 1.5 : 0.0)) / dense);
+            y.push_back(5.0 + std::sin(double(i) * 1e-4) + 0.01 * double(i % 7));
+        }
+        for (std::size_t k = 1; k <= tail; ++k) {
+            x.push_back(50.0 + 2.5 * double(k));
+            y.push_back(k % 2 == 0 ? 3.0 : 7.0);
+        }
+        LineSeries& line = axes.line(x, y);
+        line.style.marker_style = MarkerStyle::None;
+        axes.xlim(-1.0, 101.0);
+        axes.ylim(0.0, 10.0);
+        renderer.set_selected_series({&line});
+        frame();
+        const auto drawn = highlight_draws();
+        const std::uint32_t data = renderer.series_record(&line)->data_buffer.id;
+        ASSERT_EQ(drawn.size(), 2u) << c.name;
+        // The accent line from the kept samples, not from the data: a few per pixel column.
+        EXPECT_TRUE(drawn[0].pipeline == PipelineType::Line ||
+                    drawn[0].pipeline == PipelineType::LineColumnsNarrow)
+            << c.name;
+        EXPECT_NE(drawn[0].buffer, data) << c.name;
+        EXPECT_EQ(drawn[0].pc.line_width, 1.5f) << c.name;
+        EXPECT_LE(drawn[0].count, 6u * 8u * 800u) << c.name;
+        // Circles on the tail's twenty samples, each where its sample is.
+        EXPECT_EQ(drawn[1].pipeline, PipelineType::Scatter) << c.name;
+        EXPECT_EQ(drawn[1].pc.marker_type, static_cast<std::uint32_t>(MarkerStyle::FilledCircle));
+        EXPECT_EQ(drawn[1].pc.point_size, 5.0f);
+        EXPECT_NE(drawn[1].buffer, data) << c.name;
+        ASSERT_EQ(drawn[1].instances, tail) << c.name;
+        const Renderer::SeriesGpuData& r = *renderer.series_record(&line);
+        const std::vector<float> points = backend.floats(drawn[1].buffer);
+        ASSERT_GE(points.size(), 2 * tail);
+        for (std::size_t k = 0; k < tail; ++k) {
+            EXPECT_FLOAT_EQ(points[2 * k], static_cast<float>(x[dense + k] - r.origin_x)) << k;
+            EXPECT_FLOAT_EQ(points[2 * k + 1], static_cast<float>(y[dense + k] - r.origin_y)) << k;
+        }
+    }
 }
 
 TEST_F(RendererExtras, OnlyTheOwningAxesDrawsAHighlight) {

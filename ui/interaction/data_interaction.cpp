@@ -62,6 +62,48 @@ bool segment_crosses(double x0, double y0, double x1, double y1, double minx, do
     }
 }
 
+// The closed box of a rectangle selection, in window pixels, and the axes' mapping into it.
+struct BoxTest {
+    double minx, miny, maxx, maxy;
+    double xmin, xspan, ymin, yspan;
+    Rect v;
+
+    double sx(double x) const { return v.x + ((x - xmin) / xspan) * v.w; }
+    double sy(double y) const { return v.y + (1.0 - (y - ymin) / yspan) * v.h; }
+
+    bool holds(double px, double py) const {
+        return px >= minx && px <= maxx && py >= miny && py <= maxy;
+    }
+
+    // Whether a point of [first, last], or a segment between two of them, lies in the box.
+    bool touched(const double* x, const double* y, std::size_t first, std::size_t last,
+                 std::size_t& read) const {
+        read += last + 1 - first;
+        for (std::size_t i = first; i <= last; ++i)
+            if (holds(sx(x[i]), sy(y[i]))) return true;
+        for (std::size_t i = first; i < last; ++i) {
+            const double x0 = sx(x[i]), y0 = sy(y[i]);
+            const double x1 = sx(x[i + 1]), y1 = sy(y[i + 1]);
+            // A non-finite sample breaks the line: no segment touches it.
+            if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
+                !std::isfinite(y1))
+                continue;
+            if (segment_crosses(x0, y0, x1, y1, minx, miny, maxx, maxy)) return true;
+        }
+        return false;
+    }
+
+    // Whether the box meets the screen rectangle of a block's data bounds. Each mapping is
+    // monotone, so the mapped bounds hold every mapped point of the block.
+    bool meets(const NearestPointSearch::Bounds& b) const {
+        if (!(b.x_min <= b.x_max && b.y_min <= b.y_max)) return false;  // nothing finite
+        const double x0 = sx(b.x_min), x1 = sx(b.x_max);
+        const double y0 = sy(b.y_min), y1 = sy(b.y_max);
+        return std::max(x0, x1) >= minx && std::min(x0, x1) <= maxx &&
+               std::max(y0, y1) >= miny && std::min(y0, y1) <= maxy;
+    }
+};
+
 }  // namespace
 
 DataInteraction::~DataInteraction() = default;
@@ -240,6 +282,7 @@ void DataInteraction::select_series_in_rect(const BoxZoomRect& rect, Figure& fig
     const double minx = std::min(rect.x0, rect.x1), maxx = std::max(rect.x0, rect.x1);
     const double miny = std::min(rect.y0, rect.y1), maxy = std::max(rect.y0, rect.y1);
     std::vector<RectSelectedEntry> taken;
+    rect_points_read_ = 0;
     for (std::size_t ai = 0; ai < fig.axes.size(); ++ai) {
         Axes* axes = fig.axes[ai].get();
         if (axes == nullptr) continue;
@@ -247,9 +290,7 @@ void DataInteraction::select_series_in_rect(const BoxZoomRect& rect, Figure& fig
         const AxisLimits yl = axes->y_limits();
         const double xspan = xl.max - xl.min != 0.0 ? xl.max - xl.min : 1.0;
         const double yspan = yl.max - yl.min != 0.0 ? yl.max - yl.min : 1.0;
-        const Rect& v = axes->viewport;
-        auto sx = [&](double x) { return v.x + ((x - xl.min) / xspan) * v.w; };
-        auto sy = [&](double y) { return v.y + (1.0 - (y - yl.min) / yspan) * v.h; };
+        const BoxTest box{minx, miny, maxx, maxy, xl.min, xspan, yl.min, yspan, axes->viewport};
         const auto& list = axes->series();
         for (std::size_t si = 0; si < list.size(); ++si) {
             Series* s = list[si].get();
@@ -258,19 +299,19 @@ void DataInteraction::select_series_in_rect(const BoxZoomRect& rect, Figure& fig
             if (s == nullptr || !s->visible || !point_arrays(s, xs, ys)) continue;
             const std::size_t n = std::min(xs->size(), ys->size());
             if (n == 0) continue;
+            // By blocks of consecutive samples where their bounds are kept: only the blocks
+            // whose bounds meet the box are read point by point.
             bool hit = false;
-            for (std::size_t i = 0; i < n && !hit; ++i) {
-                const double px = sx((*xs)[i]), py = sy((*ys)[i]);
-                hit = px >= minx && px <= maxx && py >= miny && py <= maxy;
-            }
-            for (std::size_t i = 0; i + 1 < n && !hit; ++i) {
-                const double x0 = sx((*xs)[i]), y0 = sy((*ys)[i]);
-                const double x1 = sx((*xs)[i + 1]), y1 = sy((*ys)[i + 1]);
-                // A non-finite sample breaks the line: no segment touches it.
-                if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) ||
-                    !std::isfinite(y1))
-                    continue;
-                hit = segment_crosses(x0, y0, x1, y1, minx, miny, maxx, maxy);
+            if (const auto* blocks = search_.line_blocks(*s, *xs, *ys, n)) {
+                constexpr std::size_t size = NearestPointSearch::line_block_size;
+                for (std::size_t k = 0; k < blocks->size() && !hit; ++k) {
+                    if (!box.meets((*blocks)[k])) continue;
+                    const std::size_t first = k * size;
+                    hit = box.touched(xs->data(), ys->data(), first,
+                                      std::min(n - 1, first + size), rect_points_read_);
+                }
+            } else {
+                hit = box.touched(xs->data(), ys->data(), 0, n - 1, rect_points_read_);
             }
             if (hit)
                 taken.push_back({&fig, axes, static_cast<std::int32_t>(ai), s,

@@ -89,7 +89,13 @@ public:
     bool on_mouse_click(std::int32_t button, double x, double y);
     bool dispatch_series_selection_from_nearest();
     bool select_point(const Series* series, std::size_t index);
+    // Takes each visible line or scatter series of which a point, or a segment between two
+    // consecutive points, lies in the rectangle. A long series that is not being changed is
+    // tested by blocks of consecutive points: only those whose bounds meet the rectangle are
+    // read point by point.
     void select_series_in_rect(const BoxZoomRect& rect, Figure& figure);
+    // The points the last select_series_in_rect read one by one (tests).
+    std::size_t rect_points_read() const { return rect_points_read_; }
 
     // A marker on point `index` of `series`, shown in `axes`, as a click on the point places
     // it; one already there stays the only one. False when the series has no such point (or
@@ -146,6 +152,7 @@ private:
     void toggle_marker_at_nearest();
 
     NearestPointSearch search_;
+    std::size_t rect_points_read_ = 0;
 };
 
 }  // namespace quorvel

@@ -215,6 +215,75 @@ TEST_F(DataInteractionTest, RectangleSelectionMatchesASegmentOracle) {
     EXPECT_GT(segment_only, 5);
 }
 
+// A long line is tested by blocks of consecutive points: it is taken exactly when a point or a
+// segment between two lies in the rectangle (the oracle over every segment, NaN breaking the
+// line), and a rectangle reads only the blocks near it. Small rectangles, placed on the line,
+// beside it and far from it; lines sorted, going back at every 8th sample, and wandering.
+TEST_F(DataInteractionTest, ALongLineIsTestedByBlocksAsWhole) {
+    constexpr std::size_t n = 100'000;
+    std::mt19937 rng(21);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    struct Case {
+        const char* name;
+        double (*x_of)(std::size_t i);
+        bool compact;  // blocks of consecutive points are small on screen
+    };
+    const Case cases[] = {
+        {"sorted", [](std::size_t i) { return 10.0 * double(i) / n; }, true},
+        {"every 8th sample back",
+         [](std::size_t i) { return 10.0 * double(i) / n - (i % 8 == 7 ? 3.0 : 0.0); }, false},
+        {"wandering back and forth",
+         [](std::size_t i) { return 5.0 + 4.5 * std::sin(double(i) * 3e-4); }, true},
+    };
+    for (const Case& c : cases) {
+        Plot p;
+        std::vector<double> x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = c.x_of(i);
+            y[i] = 5.0 + 3.0 * std::sin(double(i) * 1e-4) + noise(rng);
+            if (i % 9001 == 3) y[i] = std::nan("");
+        }
+        LineSeries& line = p.ax.line(x, y);
+        line.mark_uploaded();
+        // Whether the line, all of it, meets the closed rectangle.
+        const auto oracle = [&](double l, double t, double r, double b) {
+            for (std::size_t i = 0; i + 1 < n; ++i) {
+                if (std::isnan(y[i]) || std::isnan(y[i + 1])) continue;
+                if (crosses_oracle(Plot::sx(x[i]), Plot::sy(y[i]), Plot::sx(x[i + 1]),
+                                   Plot::sy(y[i + 1]), l, t, r, b))
+                    return true;
+            }
+            return false;
+        };
+        DataInteraction di;
+        bool taken = false;
+        di.on_rect_selected = [&](const auto& list) { taken = !list.empty(); };
+        std::uniform_real_distribution<double> px(100.0, 700.0), py(50.0, 450.0),
+            size(0.5, 6.0);
+        std::uniform_int_distribution<std::size_t> sample(0, n - 1);
+        int hits = 0, misses = 0;
+        for (int q = 0; q < 120; ++q) {
+            double l, t;
+            if (q % 3 == 0) {  // on a sample of the line, give or take a few pixels
+                std::size_t i = sample(rng);
+                while (std::isnan(y[i])) i = (i + 1) % n;
+                l = Plot::sx(x[i]) - 3.0;
+                t = Plot::sy(y[i]) + (q % 2 == 0 ? -3.0 : 2.0);
+            } else {
+                l = px(rng);
+                t = py(rng);
+            }
+            const double r = l + size(rng), b = t + size(rng);
+            di.select_series_in_rect({true, l, b, r, t}, p.fig);
+            ASSERT_EQ(taken, oracle(l, t, r, b)) << c.name << " " << q;
+            (taken ? hits : misses)++;
+            if (c.compact) EXPECT_LT(di.rect_points_read(), n / 20) << c.name << " " << q;
+        }
+        EXPECT_GT(hits, 10) << c.name;
+        EXPECT_GT(misses, 10) << c.name;
+    }
+}
+
 TEST_F(DataInteractionTest, RectangleBetweenPointsAndEmptyRectangle) {
     Plot p;
     const std::vector<float> x{1, 9}, y{5, 5};

@@ -260,5 +260,98 @@ TEST(NearestPoint, ALineWhoseXGoesBackIsSearchedByItsRuns) {
     }
 }
 
+// A long line whose x goes back often (a formula on x, a log with many time jumps) has too many
+// runs to be searched by them: from its second search on it is searched in the order of its x,
+// and still gives what the plain scan gives, ties included, reading a few blocks.
+TEST(NearestPoint, ALineWhoseXGoesBackOftenIsSearchedInTheOrderOfItsX) {
+    constexpr std::size_t n = 200'000;
+    std::mt19937 rng(99);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    struct Case {
+        const char* name;
+        double (*x_of)(std::size_t i);
+    };
+    const Case cases[] = {
+        // Every second sample a step back: x jitters along.
+        {"every 2nd sample back a little",
+         [](std::size_t i) { return 10.0 * (double(i) + (i % 2 == 1 ? -1.5 : 0.0)) / n; }},
+        {"every 8th sample back by a quarter",
+         [](std::size_t i) { return 10.0 * double(i) / n - (i % 8 == 7 ? 2.5 : 0.0); }},
+        // 10,000 time jumps: runs of 20 samples, each starting 10 samples back.
+        {"10,000 jumps back",
+         [](std::size_t i) { return 1e-4 * double(i % 20 + 10 * (i / 20)); }},
+        // A path going back and forth across the plot; coarse x makes ties common.
+        {"a path back and forth",
+         [](std::size_t i) { return std::round(50.0 + 49.0 * std::sin(double(i) * 0.002)) / 10.0; }},
+    };
+    for (const Case& c : cases) {
+        Plot p;
+        std::vector<double> x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = c.x_of(i);
+            y[i] = std::round(4.0 * (5.0 + 3.0 * std::sin(0.001 * double(i)) + noise(rng))) / 4.0;
+            if (i % 5003 == 17) y[i] = std::nan("");  // gaps
+            if (i % 7001 == 5) x[i] = std::nan("");
+        }
+        LineSeries& line = p.ax.line(x, y);
+        line.mark_uploaded();
+        NearestPointSearch search;
+        std::uniform_real_distribution<double> cx(100.0, 700.0), cy(50.0, 450.0);
+        for (int q = 0; q < 200; ++q) {
+            const CursorReadout cursor = q % 4 == 0 ? at(std::round(cx(rng)), std::round(cy(rng)))
+                                                    : at(cx(rng), cy(rng));
+            const NearestPointResult want = oracle(cursor, p.fig);
+            const NearestPointResult got = search.find(cursor, p.fig);
+            ASSERT_TRUE(got.found) << c.name << " " << q;
+            ASSERT_EQ(got.point_index, want.point_index) << c.name << " " << q;
+            ASSERT_EQ(got.distance, want.distance) << c.name << " " << q;
+            // The first search after the upload scans: the order is sorted once the line is
+            // seen unchanged.
+            if (q == 0) EXPECT_EQ(search.points_read(), n) << c.name;
+            if (q > 0) EXPECT_LT(search.points_read(), n / 20) << c.name << " " << q;
+        }
+    }
+}
+
+// Limits with min > max show an axis upside down: the nearest point is still the nearest.
+TEST(NearestPoint, AnAxisShownUpsideDownGivesTheNearestPoint) {
+    constexpr std::size_t n = 50'000;
+    std::mt19937 rng(61);
+    std::normal_distribution<double> noise(0.0, 0.5);
+    struct Case {
+        const char* name;
+        bool x_inverted, y_inverted;
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"y upside down, sorted x", false, true, true},
+        {"y upside down, x going back", false, true, false},
+        {"x and y upside down", true, true, true},
+        {"x upside down", true, false, true},
+    };
+    for (const Case& c : cases) {
+        Plot p;
+        if (c.x_inverted) p.ax.xlim(10.0, 0.0);
+        if (c.y_inverted) p.ax.ylim(10.0, 0.0);
+        std::vector<double> x(n), y(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = 10.0 * double(i) / n - (!c.sorted && i % 4 == 3 ? 3.0 : 0.0);
+            y[i] = 5.0 + 4.0 * std::sin(0.0005 * double(i)) + noise(rng);
+        }
+        LineSeries& line = p.ax.line(x, y);
+        line.mark_uploaded();
+        NearestPointSearch search;
+        std::uniform_real_distribution<double> cx(100.0, 700.0), cy(50.0, 450.0);
+        int wrong = 0;
+        for (int q = 0; q < 300; ++q) {
+            const CursorReadout cursor = at(cx(rng), cy(rng));
+            const NearestPointResult want = oracle(cursor, p.fig);
+            const NearestPointResult got = search.find(cursor, p.fig);
+            if (got.point_index != want.point_index || got.distance != want.distance) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
