@@ -23,6 +23,7 @@
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
+#include "ui/dialogs/typed_values_line.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -49,15 +50,7 @@ struct MarkerSamples : ::testing::Test {
     void apply(LineSeries& line, const PointEdit& edit) {
         ASSERT_TRUE(apply_point_edit({&line}, edit, figure_alone(figure), &undo)) << edit.description;
     }
-    void type_value(LineSeries& line, std::size_t point, double value) {
-        PointEdit edit;
-        edit.id = next_point_edit_id();
-        edit.kind = PointEdit::Kind::Value;
-        edit.description = "Set y of point " + std::to_string(point);
-        edit.point_index = point;
-        edit.point_value = value;
-        apply(line, edit);
-    }
+    void type_value(LineSeries& line, std::size_t point, double value) { apply(line, test::typed_value(point, value)); }
     void transform(LineSeries& line, TransformType type) {
         PointEdit edit;
         edit.id = next_point_edit_id();
@@ -298,6 +291,29 @@ TEST_F(MarkerSamples, AMarkerIsNeverPutOnAGap) {
     EXPECT_EQ(told("gps: a data marker went: its sample is a gap now and the place it was pinned at is not a number"), 1u);
     frame();
     EXPECT_EQ(told("gps: a data marker"), 1u);
+}
+
+// Limits out of any range put a point off every scale: the hover's tooltip, a marker and the
+// region selection draw nothing of it, and the frame hands the draw lists only numbers.
+TEST_F(MarkerSamples, NoOverlayDrawsAPointOffEveryScale) {
+    LineSeries& line = plot.line(std::vector<double>{0, 1, 2}, std::vector<double>{1, 2, 3});
+    ASSERT_TRUE(di.pin_marker(&line, 1, &plot));
+    di.region_axes = &plot;
+    di.region.has_selection = true;
+    di.region.start_x = 0.5;
+    di.region.end_x = 1.5;
+    di.region.end_y = 2.5;
+    for (const double bad : {nan, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        di.region.start_y = bad;
+        plot.xlim(0.0, bad);
+        di.nearest.found = true;
+        di.nearest.series = &line;
+        di.nearest.distance = 0.0f;
+        di.nearest.screen_x = static_cast<float>(bad);
+        di.nearest.screen_y = 300.0f;
+        for (int i = 0; i < 3; ++i) frame();
+    }
 }
 
 }  // namespace

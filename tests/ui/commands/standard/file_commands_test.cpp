@@ -32,6 +32,7 @@
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/file_commands.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
+#include "ui/dialogs/typed_values_line.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -366,12 +367,7 @@ TEST(WorkspaceCommands, AMarkerIsNeverPutBackOnAGap) {
     altitude.label("altitude");
     DataMarkerManager& markers = w.ui.data_interaction->markers;
     ASSERT_TRUE(w.ui.data_interaction->pin_marker(&altitude, 2, w.plot));
-    PointEdit gap;
-    gap.id = next_point_edit_id();
-    gap.kind = PointEdit::Kind::Value;
-    gap.description = "Set y of point 2 to nan";
-    gap.point_index = 2;
-    gap.point_value = std::numeric_limits<double>::quiet_NaN();
+    const PointEdit gap = test::typed_value(2, std::numeric_limits<double>::quiet_NaN());
     ASSERT_TRUE(apply_point_edit({&altitude}, gap, [&w] { return w.registry.all_figures(); }, &w.ui.undo_mgr));
     ASSERT_TRUE(w.run("file.save_workspace"));
     const std::string path = Workspace::default_path();
