@@ -82,7 +82,7 @@ std::optional<std::size_t> point_through_history(MarkerLookup& looked, const Ser
 // points changed.
 MarkerLookup::State locate(const DataMarker& m, std::size_t& point) {
     const Series* series = m.series;
-    if (series == nullptr || !m.sample) return MarkerLookup::State::Fixed;
+    if (series == nullptr) return MarkerLookup::State::Fixed;
     MarkerLookup& looked = m.looked;
     if (!looked.valid || series->dirty || looked.stamp != series->upload_stamp()) {
         looked.state = MarkerLookup::State::Fixed;
@@ -92,7 +92,15 @@ MarkerLookup::State locate(const DataMarker& m, std::size_t& point) {
         const std::optional<SourcePoints> source = source_points(*series);
         const std::vector<double>* xs = nullptr;
         const std::vector<double>* ys = nullptr;
-        if (source && point_arrays(series, xs, ys)) {
+        if (!m.sample && point_arrays(series, xs, ys)) {
+            // Naming no sample, it is on the point of its x (a spectrum's bin, a derivative's
+            // midpoint) while that point is a number.
+            const std::optional<std::size_t> at = find_sample(*xs, *ys, {m.point_index, m.data_x, m.data_y});
+            if (at && finite((*xs)[*at], (*ys)[*at])) {
+                looked.point = *at;
+                looked.state = MarkerLookup::State::Shown;
+            }
+        } else if (source && point_arrays(series, xs, ys)) {
             const std::optional<std::size_t> sample = find_sample(source->x, source->y, *m.sample);
             const std::optional<std::size_t> at =
                 sample ? point_through_history(looked, *series, *sample, std::min(xs->size(), ys->size()))
@@ -110,15 +118,6 @@ MarkerLookup::State locate(const DataMarker& m, std::size_t& point) {
     }
     point = looked.point;
     return looked.state;
-}
-
-// Whether the point a marker was pinned on still holds what it was pinned at.
-bool pinned_point_as_it_was(const DataMarker& m) {
-    const std::vector<double>* xs = nullptr;
-    const std::vector<double>* ys = nullptr;
-    if (!point_arrays(m.series.get(), xs, ys)) return m.series == nullptr;
-    return m.point_index < std::min(xs->size(), ys->size()) && same((*xs)[m.point_index], m.data_x) &&
-           same((*ys)[m.point_index], m.data_y);
 }
 
 std::string series_name(const DataMarker& m) {
@@ -188,8 +187,9 @@ bool DataMarkerManager::toggle_or_add(double x, double y, const Series* series,
 std::int32_t DataMarkerManager::find_duplicate(const Series* series, std::size_t index) const {
     for (std::size_t i = 0; i < markers_.size(); ++i) {
         if (markers_[i].series != series) continue;
+        // A marker on no series is told by the place it was pinned at.
         const DataMarker m = on_point_now(markers_[i]);
-        if (m.on_point && m.point_index == index) return static_cast<std::int32_t>(i);
+        if ((m.on_point || series == nullptr) && m.point_index == index) return static_cast<std::int32_t>(i);
     }
     return -1;
 }
@@ -259,9 +259,8 @@ DataMarker DataMarkerManager::on_point_now(const DataMarker& marker) {
     DataMarker now = marker;
     std::size_t point = 0;
     const MarkerLookup::State state = locate(marker, point);
-    now.on_point = state == MarkerLookup::State::Shown ||
-                   (state == MarkerLookup::State::Fixed && pinned_point_as_it_was(marker));
-    if (state != MarkerLookup::State::Shown) return now;
+    now.on_point = state == MarkerLookup::State::Shown;
+    if (!now.on_point) return now;
     const std::vector<double>* xs = nullptr;
     const std::vector<double>* ys = nullptr;
     point_arrays(marker.series.get(), xs, ys);

@@ -26,7 +26,7 @@ class Series;
 struct MarkerLookup {
     enum class State : std::uint8_t {
         Shown,  // on point `point`
-        Fixed,  // it names no sample: it stays where it was pinned
+        Fixed,  // it names no sample, and no point has its x: it stays where it was pinned
         Gone,   // an edit took its sample away, or its source no longer has it
         Gap,    // its sample is a gap (not a number) now
         Left,   // its source no longer has it
@@ -66,12 +66,11 @@ struct DataMarker {
     double slope = 0.0;
     bool has_slope = false;
     // The sample it names, followed through the series' edits and a live window's slide; none
-    // for a point no one sample gives (a derivative's, a spectrum's) or without a series: it
-    // then stays where it was pinned.
+    // for a point no one sample gives (a derivative's, a spectrum's) or without a series: it is
+    // then on the point of its x while there is one, else where it was pinned.
     std::optional<SourceSample> sample;
-    // In what `on_point_now` gives: it shows point `point_index` of its series now (its
-    // sample's, or, naming none, the point it was pinned on while that holds what it did).
-    // Else it shows where it was pinned.
+    // In what `on_point_now` gives: it shows point `point_index` of its series now. Else it
+    // shows where it was pinned.
     bool on_point = true;
     // That its sample is gone or a gap was told (see `DataMarkerManager::follow`).
     bool told = false;

@@ -217,6 +217,31 @@ TEST_F(MarkerSamples, ATransformThatTakesSamplesAwayLeavesEachMarkerOnItsSample)
     }
 }
 
+// A marker pinned on a point that no one sample gives (a derivative's midpoint) is on the
+// point of its x: it shows the new slope when a typed value changes it, and stays where it was
+// pinned once no point has its x (the derivative taken off).
+TEST_F(MarkerSamples, AMarkerOnADerivativesPointIsOnThePointOfItsX) {
+    LineSeries& line = plot.line(std::vector<double>{0, 1, 2, 3}, std::vector<double>{0, 2, 3, 7});
+    line.label("climb");
+    transform(line, TransformType::Derivative);
+    ASSERT_EQ(line.x, (std::vector<double>{0.5, 1.5, 2.5}));
+    ASSERT_TRUE(di.pin_marker(&line, 1, &plot));  // x 1.5, y 1
+    EXPECT_FALSE(di.markers.markers()[0].sample);
+    type_value(line, 1, 4.0);  // the derivative's point 1 typed over
+    frame();
+    EXPECT_TRUE(shown().on_point);
+    EXPECT_EQ(shown().data_x, 1.5);
+    EXPECT_EQ(shown().data_y, 4.0);
+    EXPECT_TRUE(callout_drawn());
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(undo.undo());  // the derivative taken off: no point at x 1.5
+    frame();
+    EXPECT_FALSE(shown().on_point);
+    EXPECT_EQ(shown().data_x, 1.5);
+    EXPECT_EQ(shown().data_y, 1.0);
+    EXPECT_EQ(di.markers.find_duplicate(&line, 1), -1);
+}
+
 // A live line refilled from its channel as the window slides: a marker stays on its sample
 // (with the line's edit applied to it) while it is in the window, paused or followed, and goes
 // with it, told once, when it leaves; the export and the saved values are the sample's.
