@@ -40,7 +40,7 @@ void positive_log(std::span<const double> x, std::span<const double> y, std::vec
     out_x.clear();
     out_y.clear();
     for (std::size_t i = 0; i < n; ++i) {
-        if (y[i] > 0.0 || std::isnan(y[i])) {
+        if (DataTransform::log_keeps(y[i])) {
             out_x.push_back(x[i]);
             out_y.push_back(std::isnan(y[i]) ? y[i] : log(y[i]));
         }
@@ -145,6 +145,27 @@ bool DataTransform::changes_length() const {
         case TransformType::Custom: return static_cast<bool>(xy_fn);
         default: return false;
     }
+}
+
+DataTransform::Carry DataTransform::carries() const {
+    switch (type) {
+        case TransformType::Identity:
+        case TransformType::Abs:
+        case TransformType::Negate:
+        case TransformType::Normalize:
+        case TransformType::Standardize:
+        case TransformType::CumulativeSum:
+        case TransformType::Scale:
+        case TransformType::Offset:
+        case TransformType::Clamp: return Carry::Each;
+        case TransformType::Log10:
+        case TransformType::Ln: return Carry::Kept;
+        case TransformType::Diff: return Carry::AfterFirst;
+        case TransformType::Derivative:
+        case TransformType::FFT: return Carry::None;
+        case TransformType::Custom: return xy_fn ? Carry::ByCount : Carry::Each;
+    }
+    return Carry::None;  // a kind out of range gives no points
 }
 
 std::string DataTransform::description() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -43,6 +44,19 @@ public:
 
     bool is_elementwise() const;
     bool changes_length() const;
+
+    // Which points given to `apply_y` the points it gives are, so that a sample can be followed
+    // through it.
+    enum class Carry : std::uint8_t {
+        Each,        // point i is point i
+        AfterFirst,  // point i is point i + 1 (Diff)
+        Kept,        // the points whose y `log_keeps`, in order (Log10, Ln)
+        None,        // no point is one of them (a derivative's midpoints, a spectrum's bins)
+        ByCount,     // a custom x/y function: each is its own while the count stays, else none
+    };
+    Carry carries() const;
+    // Whether Log10 and Ln keep a point of that y: a positive value or a gap.
+    static bool log_keeps(double y) { return y > 0.0 || std::isnan(y); }
     std::string description() const;
 
     // One per fixed kind, whatever `type` holds.

@@ -1,6 +1,7 @@
 #include "data/point_edit_apply.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "data/data_transform.hpp"
@@ -24,14 +25,33 @@ struct SpareArrays {
     std::vector<double> y;
 };
 
+// The step a transform takes, from the points it is given; its count is set once it applied.
+PointStep step_of(const DataTransform& transform, std::span<const double> y, std::size_t n) {
+    PointStep step;
+    switch (transform.carries()) {
+        case DataTransform::Carry::Each:
+        case DataTransform::Carry::ByCount: step.kind = PointStep::Kind::Same; break;
+        case DataTransform::Carry::AfterFirst: step.kind = PointStep::Kind::Next; break;
+        case DataTransform::Carry::None: step.kind = PointStep::Kind::None; break;
+        case DataTransform::Carry::Kept:
+            step.kind = PointStep::Kind::Kept;
+            step.kept.resize(n);
+            for (std::size_t i = 0; i < n; ++i) step.kept[i] = DataTransform::log_keeps(y[i]);
+            break;
+    }
+    return step;
+}
+
 bool apply_transform(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
-                     SpareArrays& spare, std::string* why) {
+                     SpareArrays& spare, std::string* why, PointStep* step = nullptr) {
     DataTransform transform(edit.transform_type, edit.params);
     if (edit.transform_type == TransformType::Custom &&
         !TransformRegistry::instance().get_transform(edit.transform_name, transform)) {
         say(why, "the transform \"" + edit.transform_name + "\" is not known in this run");
         return false;
     }
+    const std::size_t n = std::min(x.size(), y.size());
+    if (step != nullptr) *step = step_of(transform, y, n);
     // Emptied, keeping their storage: a transform gets outputs as fresh ones would be (a custom
     // one may append, a kind out of range leaves them as they are).
     spare.x.clear();
@@ -39,6 +59,9 @@ bool apply_transform(const PointEdit& edit, std::vector<double>& x, std::vector<
     transform.apply_y(x, y, spare.x, spare.y);
     x.swap(spare.x);
     y.swap(spare.y);
+    if (step != nullptr && transform.carries() == DataTransform::Carry::ByCount &&
+        std::min(x.size(), y.size()) != n)
+        step->kind = PointStep::Kind::None;
     return true;
 }
 
@@ -125,14 +148,15 @@ FormulaReadings* readings_for(std::vector<FormulaReadings>& readings, std::uint6
 }
 
 bool apply_one(const PointEdit& edit, std::vector<double>& x, std::vector<double>& y,
-               const NamedSeriesLookup& lookup, SpareArrays& spare, std::string* why) {
+               const NamedSeriesLookup& lookup, SpareArrays& spare, std::string* why,
+               PointStep* step = nullptr) {
     switch (edit.kind) {
         case PointEdit::Kind::Formula:
             return apply_formula_edit(edit, x, y, lookup, nullptr, nullptr, why, nullptr);
         case PointEdit::Kind::Value: return apply_value(edit, x, y, why);
         case PointEdit::Kind::Transform: break;
     }
-    return apply_transform(edit, x, y, spare, why);
+    return apply_transform(edit, x, y, spare, why, step);
 }
 
 }  // namespace
@@ -162,13 +186,14 @@ bool apply_point_edits(const std::vector<PointEdit>& edits, std::vector<double>&
 
 EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<double>& x,
                            std::vector<double>& y, const NamedSeriesLookup& lookup,
-                           std::vector<FormulaReadings>& readings) {
+                           std::vector<FormulaReadings>& readings, std::vector<PointStep>* steps) {
     EditsOutcome outcome;
     SpareArrays spare;
     const auto unfollowed = [&](const PointEdit& edit, const std::string& reason) {
         outcome.unfollowed.push_back({edit.id, cannot_follow(edit, reason), reason});
     };
-    for (const PointEdit& edit : edits) {
+    // False when the edit gave no points.
+    const auto apply = [&](const PointEdit& edit, PointStep* step) {
         std::string reason;
         if (edit.kind == PointEdit::Kind::Formula && !edit.named.empty()) {
             FormulaReadings* had = readings_for(readings, edit.id);
@@ -178,17 +203,28 @@ EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<doub
                 if (had == nullptr) had = &readings.emplace_back(FormulaReadings{edit.id, {}});
                 had->named = std::move(read);
                 if (!gone.empty()) unfollowed(edit, gone);
-                continue;
+                return true;
             }
-        } else if (apply_one(edit, x, y, lookup, spare, &reason)) {
-            continue;
+        } else if (apply_one(edit, x, y, lookup, spare, &reason, step)) {
+            return true;
         }
         unfollowed(edit, reason);
         // A value whose point is gone sets nothing and leaves the others be; any other edit
         // that cannot apply never gave points in this run, so it stands for none.
-        if (edit.kind == PointEdit::Kind::Value) continue;
+        if (edit.kind == PointEdit::Kind::Value) return true;
         x.clear();
         y.clear();
+        return false;
+    };
+    for (const PointEdit& edit : edits) {
+        if (steps == nullptr) {
+            apply(edit, nullptr);
+            continue;
+        }
+        PointStep step;
+        if (!apply(edit, &step)) step = {PointStep::Kind::None, 0, {}};
+        step.count = std::min(x.size(), y.size());
+        steps->push_back(std::move(step));
     }
     // What edits no longer in the history read is of no use.
     std::erase_if(readings, [&](const FormulaReadings& kept) { return !holds_point_edit(edits, kept.edit_id); });

@@ -56,6 +56,20 @@ struct EditsOutcome {
     std::string why() const { return followed() ? std::string() : unfollowed.front().why; }
 };
 
+// Where one edit of a history put the points it was given, so that a sample can be followed
+// through the history (see `apply_history`).
+struct PointStep {
+    enum class Kind : std::uint8_t {
+        Same,  // point i after it is point i before it (a value, a formula, most transforms)
+        Next,  // point i after it is point i + 1 before it (Diff)
+        Kept,  // the points before it that `kept` marks, in order (Log10 or Ln of values <= 0)
+        None,  // no point after it is one point before it (a derivative, a spectrum, no points)
+    };
+    Kind kind = Kind::Same;
+    std::size_t count = 0;   // the points after it
+    std::vector<bool> kept;  // Kept: one for each point before it
+};
+
 // Applies a series' history to the points, oldest first, so that no edit blocks the ones
 // after it. An edit that cannot follow its data is named in the outcome, and the next edits
 // apply on top of what it gives instead:
@@ -63,9 +77,11 @@ struct EditsOutcome {
 //   which takes what each formula reads this time), or gives no points when it never read it;
 // - a value whose point is gone sets nothing, so the points go on as they are;
 // - a transform not known in this run (only ever one from elsewhere) gives no points.
-// Readings of edits no longer in the history are dropped.
+// Readings of edits no longer in the history are dropped. `steps` (may be null) takes one step
+// for each edit.
 EditsOutcome apply_history(const std::vector<PointEdit>& edits, std::vector<double>& x,
                            std::vector<double>& y, const NamedSeriesLookup& lookup,
-                           std::vector<FormulaReadings>& readings);
+                           std::vector<FormulaReadings>& readings,
+                           std::vector<PointStep>* steps = nullptr);
 
 }  // namespace quorvel

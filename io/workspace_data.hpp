@@ -148,6 +148,9 @@ struct WorkspaceData {
         // Absent in files written before markers were put back on load; such a marker is
         // looked for by its series label.
         std::optional<MarkerPlace> place;
+        // False for a marker whose sample was gone (or a gap) when it was saved: it goes back
+        // at (data_x, data_y), where it was pinned, on no point. Written only when false.
+        bool on_point = true;
 
         bool operator==(const MarkerData&) const = default;
     };

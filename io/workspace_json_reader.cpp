@@ -419,6 +419,7 @@ void read_document(const Json& doc, std::uint32_t version, WorkspaceData& data) 
             std::string unreadable;
             d.point_index = exact_index(*m, "point_index", unreadable).value_or(0);
             d.place = read_place(*m);
+            d.on_point = flag(*m, "on_point", true);
             if (unreadable.empty()) {
                 data.markers.push_back(std::move(d));
             } else {

@@ -372,6 +372,7 @@ std::string Workspace::serialize_json(const WorkspaceData& data) {
                                     {"series_label", quoted(m.series_label)},
                                     {"point_index", integer(m.point_index)}};
         append_place(members, m.place);
+        if (!m.on_point) members.emplace_back("on_point", boolean(false));
         w.members(8, members);
     });
     w.line(2, "},");

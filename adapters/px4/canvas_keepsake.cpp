@@ -73,7 +73,8 @@ KeepsakeGiven give_canvas_keepsake(const CanvasKeepsake& keepsake, Figure& figur
     for (const WorkspaceData::MarkerData& marker : keepsake.markers) {
         const MarkerTarget target = find_marker_target(marker, {&figure});
         if (target.series != nullptr &&
-            interaction.pin_marker(target.series, marker.point_index, target.axes)) {
+            interaction.put_back_marker(target.series, marker.point_index, target.axes, marker.on_point,
+                                        marker.data_x, marker.data_y)) {
             ++given.markers;
         } else {
             ++given.markers_missed;

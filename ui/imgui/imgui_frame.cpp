@@ -76,6 +76,13 @@ Rect ImGuiIntegration::shown_area_of(const Axes* axes, Figure& figure) const {
 
 void ImGuiIntegration::draw_data_overlays(Figure& figure) {
     if (data_interaction == nullptr) return;
+    // Markers whose sample went, or became a gap, are told of once, before they are drawn.
+    std::string told;
+    for (const std::string& text : data_interaction->markers.follow()) {
+        QUORVEL_LOG_INFO("ui", "{}", text);
+        told += (told.empty() ? "" : "; ") + text;
+    }
+    if (!told.empty()) show_status_note(told, false);
     // The active figure's overlays and every pane's legends and markers stay inside the
     // pane that shows the figure; a figure no pane shows draws none. A region dragged on
     // another pane's plot stays in that pane, with its statistics panel.

@@ -128,6 +128,8 @@ void ImGuiIntegration::draw_measurement(Figure& figure) {
     ImDrawList* draw = overlay.list();
     const ImVec2 a = to_screen(start);
     const ImVec2 b = to_screen(end);
+    // An end off every scale (limits out of range) has no place on the screen.
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     draw->AddLine(a, b, ui::pack(c.accent, 220), 2.0f);
     draw->AddCircleFilled(a, 4.0f, ui::pack(c.accent));
     draw->AddCircleFilled(b, 4.0f, ui::pack(c.accent));

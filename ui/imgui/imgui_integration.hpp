@@ -354,7 +354,9 @@ public:
     void draw_plot_overlays(Figure& figure);
     // The data interaction's overlays of the active figure in its pane, every other pane's
     // legends in theirs, and the region selection in the pane of the plot it lies on
-    // (imgui_frame.cpp). Nothing without a data interaction.
+    // (imgui_frame.cpp), after the markers followed their samples (those whose sample went or
+    // became a gap are told of in the status bar and the log). Nothing without a data
+    // interaction.
     void draw_data_overlays(Figure& figure);
     // A badge per link group on every linked 2D axes.
     void draw_axis_link_indicators(Figure& figure);

@@ -248,10 +248,20 @@ bool DataInteraction::pin_marker(const Series* series, std::size_t index, const 
     const std::vector<double>* ys = nullptr;
     if (series == nullptr || !point_arrays(series, xs, ys)) return false;
     if (std::min(xs->size(), ys->size()) <= index) return false;
+    // A gap is no place to pin on: a marker there would have nowhere to show.
+    if (!std::isfinite((*xs)[index]) || !std::isfinite((*ys)[index])) return false;
     if (markers.find_duplicate(series, index) >= 0) return true;
     double slope = 0.0;
     const bool has_slope = NearestPointSearch::slope_at(*xs, *ys, index, slope);
     markers.add((*xs)[index], (*ys)[index], series, index, axes, slope, has_slope);
+    return true;
+}
+
+bool DataInteraction::put_back_marker(const Series* series, std::size_t index, const Axes* axes,
+                                      bool on_point, double x, double y) {
+    if (on_point) return pin_marker(series, index, axes);
+    if (series == nullptr || !std::isfinite(x) || !std::isfinite(y)) return false;
+    markers.add_fixed(x, y, series, index, axes);
     return true;
 }
 

@@ -101,6 +101,11 @@ public:
     // it; one already there stays the only one. False when the series has no such point (or
     // is not a line or scatter series).
     bool pin_marker(const Series* series, std::size_t index, const Axes* axes);
+    // A file's marker put back: on point `index` of `series` (see pin_marker), or, for one kept
+    // while its sample was gone (`on_point` false), at (x, y), where it was pinned, on no
+    // sample. False where it cannot go (a place that is not a number).
+    bool put_back_marker(const Series* series, std::size_t index, const Axes* axes, bool on_point,
+                         double x, double y);
     void add_marker(double x, double y, const Series* series, std::size_t index) {
         markers.add(x, y, series, index, nullptr, 0.0, false);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 
 #include <imgui.h>
@@ -10,6 +11,7 @@
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
 #include "core/series.hpp"
+#include "data/edited_series.hpp"
 #include "theme/theme_manager.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/interaction/nearest_point.hpp"
@@ -34,6 +36,92 @@ CalloutTexts texts_of(const DataMarker& m, const Rect& v, const AxisLimits& x,
     t.coords = DataMarkerManager::coordinate_text(m, v, x, y);
     if (m.has_slope) std::snprintf(t.slope, sizeof t.slope, "dy/dx: %.4g", m.slope);
     return t;
+}
+
+bool same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+// The source sample point `index` of the series shows; none where no one sample gives it.
+std::optional<SourceSample> sample_at(const Series* series, std::size_t index) {
+    if (series == nullptr) return std::nullopt;
+    const std::optional<SourcePoints> source = source_points(*series);
+    const std::optional<std::size_t> at = PointTrail(*series).sample_of(index);
+    if (!source || !at) return std::nullopt;
+    return SourceSample{*at, source->x[*at], source->y[*at]};
+}
+
+// The point that shows source sample `sample` of the series (see `MarkerLookup::Trail`).
+std::optional<std::size_t> point_through_history(MarkerLookup& looked, const Series& series,
+                                                 std::size_t sample, std::size_t points) {
+    if (series.point_edits.empty()) return PointTrail(series).point_of(sample);
+    MarkerLookup::Trail& kept = looked.trail;
+    const auto same_points = [](const std::weak_ptr<const KeptPoints>& held, const SharedPoints& now) {
+        return !held.owner_before(now) && !now.owner_before(held) && (now || held.expired());
+    };
+    bool same_trail = looked.trail_valid && kept.sample == sample && kept.points == points &&
+                      same_points(kept.source, series.source) && kept.edits.size() == series.point_edits.size();
+    for (std::size_t k = 0; same_trail && k < kept.edits.size(); ++k) same_trail = kept.edits[k] == series.point_edits[k].id;
+    std::size_t r = 0;
+    for (const FormulaReadings& read : series.formula_readings)
+        for (const SharedPoints& named : read.named)
+            same_trail = same_trail && r < kept.readings.size() && same_points(kept.readings[r++], named);
+    if (same_trail && r == kept.readings.size()) return looked.trail_point;
+    kept = {series.source, sample, points, {}, {}};
+    for (const PointEdit& edit : series.point_edits) kept.edits.push_back(edit.id);
+    for (const FormulaReadings& read : series.formula_readings)
+        for (const SharedPoints& named : read.named) kept.readings.emplace_back(named);
+    looked.trail_point = PointTrail(series).point_of(sample);
+    looked.trail_valid = true;
+    return looked.trail_point;
+}
+
+// Where the marker's sample is now (see `MarkerLookup`); looked up again only once the series'
+// points changed.
+MarkerLookup::State locate(const DataMarker& m, std::size_t& point) {
+    const Series* series = m.series;
+    if (series == nullptr) return MarkerLookup::State::Fixed;
+    MarkerLookup& looked = m.looked;
+    if (!looked.valid || series->dirty || looked.stamp != series->upload_stamp()) {
+        looked.state = MarkerLookup::State::Fixed;
+        looked.point = 0;
+        looked.stamp = series->upload_stamp();
+        looked.valid = !series->dirty;
+        const std::optional<SourcePoints> source = source_points(*series);
+        const std::vector<double>* xs = nullptr;
+        const std::vector<double>* ys = nullptr;
+        if (!m.sample && point_arrays(series, xs, ys)) {
+            // Naming no sample, it is on the point of its x (a spectrum's bin, a derivative's
+            // midpoint) while that point is a number.
+            const std::optional<std::size_t> at = find_sample(*xs, *ys, {m.point_index, m.data_x, m.data_y});
+            if (at && finite((*xs)[*at], (*ys)[*at])) {
+                looked.point = *at;
+                looked.state = MarkerLookup::State::Shown;
+            }
+        } else if (source && point_arrays(series, xs, ys)) {
+            const std::optional<std::size_t> sample = find_sample(source->x, source->y, *m.sample);
+            const std::optional<std::size_t> at =
+                sample ? point_through_history(looked, *series, *sample, std::min(xs->size(), ys->size()))
+                       : std::nullopt;
+            if (!sample) {
+                looked.state = MarkerLookup::State::Left;
+            } else if (!at) {
+                looked.state = MarkerLookup::State::Gone;
+            } else {
+                looked.point = *at;
+                looked.state = finite((*xs)[*at], (*ys)[*at]) ? MarkerLookup::State::Shown
+                                                              : MarkerLookup::State::Gap;
+            }
+        }
+    }
+    point = looked.point;
+    return looked.state;
+}
+
+std::string series_name(const DataMarker& m) {
+    return m.label.empty() ? std::string("an unnamed series") : m.label;
 }
 
 // A marker on a series the user hid goes with it (drawn and hit again once it is shown).
@@ -68,10 +156,20 @@ void DataMarkerManager::add(double x, double y, const Series* series, std::size_
         m.color = series->color;
         m.label = series->label_text;
     }
+    m.sample = sample_at(series, index);
     m.axes = axes;
     m.slope = slope;
     m.has_slope = has_slope;
     markers_.push_back(std::move(m));
+}
+
+bool DataMarkerManager::add_fixed(double x, double y, const Series* series, std::size_t index,
+                                  const Axes* axes) {
+    for (const DataMarker& m : markers_)
+        if (m.series == series && !m.sample && same(m.data_x, x) && same(m.data_y, y)) return false;
+    add(x, y, series, index, axes, 0.0, false);
+    markers_.back().sample.reset();
+    return true;
 }
 
 bool DataMarkerManager::toggle_or_add(double x, double y, const Series* series,
@@ -87,9 +185,12 @@ bool DataMarkerManager::toggle_or_add(double x, double y, const Series* series,
 }
 
 std::int32_t DataMarkerManager::find_duplicate(const Series* series, std::size_t index) const {
-    for (std::size_t i = 0; i < markers_.size(); ++i)
-        if (markers_[i].series == series && markers_[i].point_index == index)
-            return static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < markers_.size(); ++i) {
+        if (markers_[i].series != series) continue;
+        // A marker on no series is told by the place it was pinned at.
+        const DataMarker m = on_point_now(markers_[i]);
+        if ((m.on_point || series == nullptr) && m.point_index == index) return static_cast<std::int32_t>(i);
+    }
     return -1;
 }
 
@@ -156,19 +257,53 @@ std::vector<SvgMarker> DataMarkerManager::exported(const Figure& figure) const {
 
 DataMarker DataMarkerManager::on_point_now(const DataMarker& marker) {
     DataMarker now = marker;
+    std::size_t point = 0;
+    const MarkerLookup::State state = locate(marker, point);
+    now.on_point = state == MarkerLookup::State::Shown;
+    if (!now.on_point) return now;
     const std::vector<double>* xs = nullptr;
     const std::vector<double>* ys = nullptr;
-    if (marker.series == nullptr || !point_arrays(marker.series.get(), xs, ys) ||
-        std::min(xs->size(), ys->size()) <= marker.point_index)
-        return now;
-    const double x = (*xs)[marker.point_index], y = (*ys)[marker.point_index];
-    // Compared bit for bit: a point that did not move keeps the slope it was pinned with.
-    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
-    if (same(x, marker.data_x) && same(y, marker.data_y)) return now;
+    point_arrays(marker.series.get(), xs, ys);
+    const double x = (*xs)[point], y = (*ys)[point];
+    now.point_index = point;
+    // A sample that did not move keeps the slope it was pinned with.
+    if (point == marker.point_index && same(x, marker.data_x) && same(y, marker.data_y)) return now;
     now.data_x = x;
     now.data_y = y;
-    now.has_slope = NearestPointSearch::slope_at(*xs, *ys, marker.point_index, now.slope);
+    now.has_slope = NearestPointSearch::slope_at(*xs, *ys, point, now.slope);
     return now;
+}
+
+std::vector<std::string> DataMarkerManager::follow() {
+    std::vector<std::string> told;
+    for (auto m = markers_.begin(); m != markers_.end();) {
+        std::size_t point = 0;
+        const MarkerLookup::State state = locate(*m, point);
+        if (state == MarkerLookup::State::Shown || state == MarkerLookup::State::Fixed) {
+            m->told = false;
+            ++m;
+            continue;
+        }
+        const char* what = state == MarkerLookup::State::Gap ? "is a gap now" : "is gone";
+        if (m->series != nullptr && m->series->streams && state == MarkerLookup::State::Left) {
+            told.push_back(series_name(*m) + ": a data marker went with its sample, which left the live window");
+            m = markers_.erase(m);
+            continue;
+        }
+        // Where it was pinned is no place either (a gap pinned by an older file).
+        if (!finite(m->data_x, m->data_y)) {
+            told.push_back(series_name(*m) + ": a data marker went: its sample " + what +
+                           " and the place it was pinned at is not a number");
+            m = markers_.erase(m);
+            continue;
+        }
+        if (!m->told)
+            told.push_back(series_name(*m) + ": a data marker's sample " + what +
+                           "; the marker stays where it was pinned");
+        m->told = true;
+        ++m;
+    }
+    return told;
 }
 
 void DataMarkerManager::data_to_screen(double x, double y, const Rect& v, double xmin,
@@ -184,7 +319,9 @@ void DataMarkerManager::data_to_screen(double x, double y, const Rect& v, double
 
 std::string DataMarkerManager::coordinate_text(const DataMarker& m, const Rect& v,
                                                const AxisLimits& x, const AxisLimits& y) {
-    const ReadoutSteps steps = sample_steps(m.series.get(), m.point_index, x, y, v);
+    // Digits of the neighbours of the point it shows; of no point where it is not on it
+    // (those of the point now there would be another sample's).
+    const ReadoutSteps steps = sample_steps(m.on_point ? m.series.get() : nullptr, m.point_index, x, y, v);
     const PointReadout r = point_readout(m.data_x, m.data_y, m.slope, steps);
     return "X: " + r.x + "   Y: " + r.y;
 }
@@ -233,6 +370,7 @@ std::int32_t DataMarkerManager::hit_test(float x, float y, const Rect& v, double
         const DataMarker m = on_point_now(markers_[i]);
         float sx = 0.0f, sy = 0.0f;
         data_to_screen(m.data_x, m.data_y, v, xmin, xmax, ymin, ymax, sx, sy);
+        if (!finite(sx, sy)) continue;
         const float dx = x - sx, dy = y - sy;
         if (dx * dx + dy * dy <= radius * radius) return static_cast<std::int32_t>(i);
         if (!measurable) continue;
@@ -255,7 +393,8 @@ void DataMarkerManager::draw(ImDrawList* dl, const Rect& v, double xmin, double 
         const DataMarker m = on_point_now(pinned);
         float sx = 0.0f, sy = 0.0f;
         data_to_screen(m.data_x, m.data_y, v, xmin, xmax, ymin, ymax, sx, sy);
-        if (sx < v.x || sx > v.x + v.w || sy < v.y || sy > v.y + v.h) continue;
+        // Not a number (a gap pinned from a file, limits out of range) draws nothing.
+        if (!finite(sx, sy) || !(sx >= v.x && sx <= v.x + v.w && sy >= v.y && sy <= v.y + v.h)) continue;
         const ImVec2 p(sx, sy);
 
         dl->AddCircleFilled(p, 6.0f, ui::pack(tc.bg_primary, op));

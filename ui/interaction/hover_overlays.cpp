@@ -236,6 +236,8 @@ void Tooltip::draw(ImDrawList* dl, const NearestPointResult& nearest, const Rect
 
     // While fading out, the last point that was within reach stays on show.
     const NearestPointResult& r = snapped ? nearest : shown_;
+    // A point off every scale (limits out of range) has no place to point at.
+    if (!std::isfinite(r.screen_x) || !std::isfinite(r.screen_y)) return;
     const Layout l = layout(r, area);
     const ui::ThemeColors& tc = ui::ThemeManager::instance().colors();
     ImFont* f = font != nullptr ? font : ImGui::GetFont();

@@ -219,6 +219,8 @@ void RegionSelect::draw(ImDrawList* dl, const Rect& v, double xmin, double xmax,
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     data_to_screen(start_x, start_y, v, xmin, xmax, ymin, ymax, x0, y0);
     data_to_screen(end_x, end_y, v, xmin, xmax, ymin, ymax, x1, y1);
+    // A corner off every scale (limits out of range) has no place on the screen.
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
     float left = std::clamp(std::min(x0, x1), v.x, v.x + v.w);
     float right = std::clamp(std::max(x0, x1), v.x, v.x + v.w);
     float top = std::clamp(std::min(y0, y1), v.y, v.y + v.h);

@@ -54,6 +54,8 @@ void capture_markers(const DataMarkerManager& markers, const std::vector<Figure*
         entry.series_label = marker.series->label_text;
         entry.point_index = marker.point_index;
         entry.place = place;
+        // Where its sample went, the point at its place is another sample's.
+        entry.on_point = marker.on_point;
         out.push_back(std::move(entry));
     }
 }

@@ -21,6 +21,7 @@
 #include "data/point_edit_choice.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "tests/ui/commands/log_capture.hpp"
+#include "tests/ui/dialogs/typed_values_line.hpp"
 #include "ui/chrome/command_bar_menus.hpp"
 #include "ui/commands/undo_manager.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
@@ -115,13 +116,7 @@ protected:
 
     // A value typed into the line's point, as the Data Editor sets it: one undo step.
     void type_value(LineSeries& line, std::size_t point, double value) {
-        PointEdit edit;
-        edit.id = next_point_edit_id();
-        edit.kind = PointEdit::Kind::Value;
-        edit.description = "Set y of point " + std::to_string(point);
-        edit.point_index = point;
-        edit.point_value = value;
-        ASSERT_EQ(apply_point_edit({&line}, edit, reach, &undo).changed, 1u);
+        ASSERT_EQ(apply_point_edit({&line}, test::typed_value(point, value), reach, &undo).changed, 1u);
     }
     // Transforms > Negate: every visible line, one undo step.
     void negate_all() {

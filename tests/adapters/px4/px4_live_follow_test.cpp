@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +20,10 @@
 #include "core/line_series.hpp"
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "tests/app/display_available.hpp"
+#include "tests/ui/commands/log_capture.hpp"
+#include "ui/chrome/command_bar_menus.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/interaction/data_interaction.hpp"
 #include "ui/window/gesture_recognizer.hpp"
 #include "ui/window/window_manager.hpp"
 #include "ui/window/window_ui_context.hpp"
@@ -141,6 +145,52 @@ TEST_F(Px4LiveFollow, UndoOfZoomToFitFollowsAgain) {
     ASSERT_TRUE(ui().cmd_registry.execute("edit.redo"));
     steps(3);
     expect_following_to(75.0);
+}
+
+// A marker pinned on the live roll names its sample: while the window slides it stays on it,
+// with a live Negate applied, paused and played again; once the window has left the sample
+// behind, the marker goes with it, said once in the status bar and the log. Never another
+// sample's numbers.
+TEST_F(Px4LiveFollow, AMarkerStaysOnItsLiveSampleAndGoesWithIt) {
+    test::LogCapture log;
+    DataInteraction& di = *ui().data_interaction;
+    const auto pinned = std::find(roll().x.begin(), roll().x.end(), 40.0);
+    ASSERT_NE(pinned, roll().x.end());
+    const auto index = static_cast<std::size_t>(pinned - roll().x.begin());
+    const double y = roll().y[index];
+    ASSERT_TRUE(di.pin_marker(&roll(), index, &plot()));
+    const auto shown = [&] { return DataMarkerManager::on_point_now(di.markers.markers().at(0)); };
+
+    send_until(65.0);
+    steps(3);
+    ASSERT_NE(roll().x.front(), 30.0) << "the window did not slide";
+    EXPECT_EQ(shown().data_x, 40.0);
+    EXPECT_EQ(shown().data_y, y);
+    EXPECT_EQ(roll().x[shown().point_index], 40.0);
+
+    ASSERT_GT(command_bar::apply_registry_transform(figure(), "Negate", &ui().undo_mgr).changed, 0u);
+    send_until(68.0);
+    steps(3);
+    EXPECT_EQ(shown().data_x, 40.0);
+    EXPECT_EQ(shown().data_y, -y);
+
+    const AxisLimits at_pause = plot().x_limits();
+    plot().xlim(at_pause.min, at_pause.max);  // what the pause pill does
+    send_until(100.0);
+    steps(3);
+    ASSERT_TRUE(plot().stream_paused());
+    ASSERT_EQ(di.markers.size(), 1u) << "a paused plot keeps what it showed";
+    EXPECT_EQ(shown().data_x, 40.0);
+    EXPECT_EQ(shown().data_y, -y);
+
+    ui().imgui->sliding_window_requested = true;  // the play pill
+    steps(3);
+    ASSERT_TRUE(plot().follows_stream());
+    EXPECT_EQ(di.markers.size(), 0u) << "still pinned on a sample the window left";
+    const std::string said = roll().label_text + ": a data marker went with its sample, which left the live window";
+    EXPECT_NE(ui().imgui->status_note.find(said), std::string::npos) << ui().imgui->status_note;
+    steps(3);
+    EXPECT_EQ(log.count("ui: " + said), 1u);
 }
 
 // The ways to reset the view, each as the pilot takes it in the window.

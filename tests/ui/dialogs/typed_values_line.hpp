@@ -15,6 +15,17 @@
 
 namespace quorvel::test {
 
+// A value typed into point `point`'s y, as the Data Editor makes the edit.
+inline PointEdit typed_value(std::size_t point, double value) {
+    PointEdit edit;
+    edit.id = next_point_edit_id();
+    edit.kind = PointEdit::Kind::Value;
+    edit.description = "Set y of point " + std::to_string(point);
+    edit.point_index = point;
+    edit.point_value = value;
+    return edit;
+}
+
 // A line of `points` positive samples (so that sqrt and exp give numbers) in a figure of its
 // own, edited as the user edits it: values typed as the Data Editor sets them, transforms as
 // the Transforms menu applies them, each an undo step.
@@ -31,13 +42,7 @@ struct TypedValuesLine {
 
     // How many series took it.
     std::size_t type_value(std::size_t point, double value) {
-        PointEdit edit;
-        edit.id = next_point_edit_id();
-        edit.kind = PointEdit::Kind::Value;
-        edit.description = "Set y of point " + std::to_string(point);
-        edit.point_index = point;
-        edit.point_value = value;
-        return apply_point_edit({line}, edit, figure_alone(figure), &undo).changed;
+        return apply_point_edit({line}, typed_value(point, value), figure_alone(figure), &undo).changed;
     }
 
     std::size_t transform(const char* name) {

@@ -233,7 +233,8 @@ std::string restore_markers(const WorkspaceData& data, const std::vector<Figure*
             DataInteraction* interaction =
                 k < windows.size() ? windows[k].ui->data_interaction.get() : nullptr;
             placed = interaction != nullptr &&
-                     interaction->pin_marker(target.series, marker.point_index, target.axes);
+                     interaction->put_back_marker(target.series, marker.point_index, target.axes,
+                                                  marker.on_point, marker.data_x, marker.data_y);
         }
         if (placed) continue;
         ++missed;
@@ -266,7 +267,9 @@ std::vector<LoadedMarker> markers_added(const std::vector<WorkspaceWindow>& wind
         for (std::size_t m = counts[k]; m < list.size(); ++m) {
             const Series* series = list[m].series;
             if (series == nullptr) continue;
-            added.push_back({series, series->data_source, list[m].point_index});
+            const DataMarker pinned = DataMarkerManager::on_point_now(list[m]);
+            added.push_back({series, series->data_source, list[m].point_index, false, pinned.on_point,
+                             pinned.data_x, pinned.data_y});
         }
     }
     return added;

@@ -143,10 +143,11 @@ void put_markers_back(std::vector<LoadedMarker>& markers, WindowUIContext& ui,
         const std::size_t k =
             target.figure != nullptr ? window_showing(windows, registry.find_id(target.figure)) : windows.size();
         DataInteraction* interaction = k < windows.size() ? windows[k].ui->data_interaction.get() : nullptr;
-        loaded.pinned_by_user = interaction != nullptr && target.series != nullptr &&
+        loaded.pinned_by_user = interaction != nullptr && target.series != nullptr && loaded.on_point &&
                                 interaction->markers.find_duplicate(target.series, loaded.point_index) >= 0;
         if (loaded.pinned_by_user) continue;
-        if (interaction == nullptr || !interaction->pin_marker(target.series, loaded.point_index, target.axes)) {
+        if (interaction == nullptr || !interaction->put_back_marker(target.series, loaded.point_index, target.axes,
+                                                                    loaded.on_point, loaded.x, loaded.y)) {
             ++missed;
             continue;
         }

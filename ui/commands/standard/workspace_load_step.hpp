@@ -26,6 +26,11 @@ struct LoadedMarker {
     // At the last redo the user had pinned a marker on this point since: it is the user's, and
     // the next undo leaves it.
     bool pinned_by_user = false;
+    // False for one put back where it was pinned, at (x, y), on no point (see
+    // `WorkspaceData::MarkerData::on_point`).
+    bool on_point = true;
+    double x = 0.0;
+    double y = 0.0;
 };
 
 // What a workspace load changed that its undo takes back.

@@ -32,6 +32,7 @@
 #include "ui/commands/log_capture.hpp"
 #include "ui/commands/standard/file_commands.hpp"
 #include "ui/dialogs/point_edit_step.hpp"
+#include "ui/dialogs/typed_values_line.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -352,6 +353,45 @@ TEST(WorkspaceCommands, UndoOfALoadTakesOffTheMarkersItPutOn) {
               "\"Load workspace\" put back the view; skipped 1 data marker: its point no longer exists");
     EXPECT_EQ(w.ui.imgui->status_note, w.ui.undo_mgr.skipped());
     EXPECT_EQ(pins(), (Pins{{&roll, 2}}));
+}
+
+// A marked point made a gap (`nan` typed into its cell) and saved: the file keeps the marker
+// where it was pinned, on no point, and a load puts it back there. A file that pins a marker on
+// a gap (the same file as an older version writes it) does not put it on the gap, and the
+// status bar says so.
+TEST(WorkspaceCommands, AMarkerIsNeverPutBackOnAGap) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w;
+    LineSeries& altitude = w.plot->line(std::vector<double>{0, 1, 2, 3}, std::vector<double>{10, 11, 12, 13});
+    altitude.label("altitude");
+    DataMarkerManager& markers = w.ui.data_interaction->markers;
+    ASSERT_TRUE(w.ui.data_interaction->pin_marker(&altitude, 2, w.plot));
+    const PointEdit gap = test::typed_value(2, std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(apply_point_edit({&altitude}, gap, [&w] { return w.registry.all_figures(); }, &w.ui.undo_mgr));
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    const std::string path = Workspace::default_path();
+    const std::string saved = test::read_bytes(path);
+    const std::string on_no_point = ",\n        \"on_point\": false";
+    ASSERT_NE(saved.find(on_no_point), std::string::npos) << saved;
+
+    markers.clear();
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    ASSERT_EQ(markers.size(), 1u);
+    const DataMarker back = DataMarkerManager::on_point_now(markers.markers()[0]);
+    EXPECT_FALSE(back.on_point);
+    EXPECT_EQ(back.data_x, 2.0);
+    EXPECT_EQ(back.data_y, 12.0);
+    EXPECT_EQ(markers.find_duplicate(&altitude, 2), -1) << "the gap is no marker's point";
+
+    std::string older = saved;
+    older.erase(older.find(on_no_point), on_no_point.size());
+    test::write_bytes(path, older);
+    markers.clear();
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    EXPECT_EQ(markers.size(), 0u) << "pinned on the gap";
+    EXPECT_NE(w.ui.imgui->status_note.find("1 data marker not put back"), std::string::npos)
+        << w.ui.imgui->status_note;
 }
 
 // Three lines in two figures, each with an edit as the user applies one (one undo step each):
