@@ -17,6 +17,7 @@
 #include "render/frame_ubo.hpp"
 #include "render/grow_buffer.hpp"
 #include "render/line_columns.hpp"
+#include "render/line_overdraw.hpp"
 #include "render/scissor.hpp"
 #include "render/text_renderer.hpp"
 
@@ -52,6 +53,18 @@ public:
         Shape3D = 12,
     };
 
+    // What a frame made of a series' data for one view, kept for the next frame.
+    struct ViewCache {
+        std::vector<double> view;  // the data's upload and the view it was made for; empty: none
+        std::vector<std::size_t> indices;
+        std::vector<float> points;
+        CoveredLine covered;
+
+        bool holds(const std::vector<double>& wanted) const {
+            return !wanted.empty() && view == wanted;
+        }
+    };
+
     // GPU data of one series. Counts are of the last upload; a buffer is replaced when the
     // next upload holds more elements than that.
     struct SeriesGpuData {
@@ -73,6 +86,14 @@ public:
         // 2D line: its x goes back too often for it to be reduced by its runs; it is reduced
         // walking it in its order.
         bool x_walked = false;
+        // 2D line walked in its order: the samples the walk kept, the pieces of the line and of
+        // its highlight drawn from them (line_overdraw.hpp) and the highlight's circles, each
+        // for the data and the view it was made for. A frame of the same data and view (a
+        // redraw, the pointer moving over the plot) draws them again without reading the line.
+        ViewCache walk;
+        ViewCache line_parts;
+        ViewCache highlight_parts;
+        ViewCache told_apart;
         std::vector<GrowBuffer> reduced_line;  // 2D line reduced to its pixel columns, by frame slot
         // 2D line: its selection highlight, reduced as the line is, and the points of the
         // highlight that are told apart from their neighbours, by frame slot.
@@ -281,9 +302,25 @@ private:
     // Draws the first n points of a solid 2D line over `range`, reduced to its pixel columns,
     // from `buffers` (one per frame slot); false when the line is not dense enough to gain
     // from it. reduced_indices_ then holds the kept samples.
+    // A line walked in its order is drawn from `parts` while they were made for its data and
+    // this view, and they are made again otherwise.
     bool draw_reduced_line(const LineSeries& line, SeriesGpuData& record, std::size_t n,
                            const Rect& viewport, const VisibleRange& range,
-                           const SeriesPushConstants& block, std::vector<GrowBuffer>& buffers);
+                           const SeriesPushConstants& block, std::vector<GrowBuffer>& buffers,
+                           ViewCache& parts);
+    // What the walked line through reduced_indices_ shades in the view, the pixels it shades
+    // fully and the pieces that shade the others (line_overdraw.hpp): those in `parts` when
+    // they were made for `view` (the data's upload, empty when the data changed since) and this
+    // view, else made again into `parts`.
+    const CoveredLine& walked_line_parts(const LineSeries& line,
+                                                const SeriesGpuData& record, const Rect& viewport,
+                                                const VisibleRange& range, float line_width,
+                                                std::vector<double> view, ViewCache& parts);
+    // Draws what cover_line made: the pieces as a polyline, the pixels shaded fully filled.
+    void draw_covered_line(const CoveredLine& covered, const Rect& viewport,
+                           SeriesPushConstants block, GrowBuffer& buffer);
+    // The device pixels of a viewport (line_overdraw.hpp).
+    static PixelRaster viewport_raster(const Rect& viewport);
     // Whether a 2D line of n points can be drawn reduced (solid or not: the caller decides).
     bool line_reducible(const SeriesGpuData& record, std::size_t n) const;
     // Draws filled circles on the kept samples of reduced_indices_ that can be told apart:
@@ -292,6 +329,9 @@ private:
     void draw_told_apart_points(const LineSeries& line, SeriesGpuData& record,
                                 const Rect& viewport, const AxesGpuData& axes,
                                 SeriesPushConstants block);
+    // Puts those points in told_apart_points_.
+    void find_told_apart_points(const LineSeries& line, const SeriesGpuData& record,
+                                const Rect& viewport, const AxesGpuData& axes);
     // Device pixel columns read on each side of a pixel by the column drawing of dense lines.
     static constexpr int line_column_margin = 3;
     // The most strips on each side the narrow column program reads (lines up to 2 px).
@@ -329,6 +369,7 @@ private:
     PipelineHandle surface3d_transparent_pipeline_;
     PipelineHandle line_columns_pipeline_;
     PipelineHandle line_columns_narrow_pipeline_;
+    PipelineHandle line_mask_pipeline_;
     BufferHandle frame_ubo_;
     std::unordered_map<const AxesBase*, AxesGpuData> axes_gpu_data_;
     std::unordered_map<const Series*, SeriesGpuData> series_gpu_data_;
@@ -338,6 +379,7 @@ private:
     std::vector<float> reduced_points_;
     std::vector<LineColumn> line_columns_;
     std::vector<float> told_apart_points_;
+    std::vector<std::uint64_t> shaded_pixels_;
     std::vector<std::uint8_t> told_apart_cells_;
     bool line_reduction_ = true;
     // The pane of the figure being drawn by render_figure_content; none: the whole target.

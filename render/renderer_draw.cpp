@@ -15,6 +15,7 @@
 #include "core/ticks.hpp"
 #include "render/axes3d_renderer.hpp"
 #include "render/frame_ubo.hpp"
+#include "render/line_overdraw.hpp"
 #include "render/line_reduction.hpp"
 #include "render/renderer.hpp"
 #include "render/scissor.hpp"
@@ -338,7 +339,7 @@ bool Renderer::line_reducible(const SeriesGpuData& record, std::size_t n) const 
 bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, std::size_t n,
                                  const Rect& viewport, const VisibleRange& range,
                                  const SeriesPushConstants& block,
-                                 std::vector<GrowBuffer>& buffers) {
+                                 std::vector<GrowBuffer>& buffers, ViewCache& parts) {
     // One column a pixel is exact only without anti-aliasing: two keep the anti-aliased
     // edges of the full drawing within a few levels, where four would halve the remaining
     // difference for twice the fragments.
@@ -365,18 +366,34 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
                                                reduction_columns_per_pixel);
     if (!(columns.x_per_column > 0.0) || !std::isfinite(columns.x_min)) return false;
     reduced_indices_.clear();
-    // Beyond this the line draws nothing in the columns read, at any width it may have.
-    const double strips_beside = (line_column_margin + 1 + std::max(block.line_width, 1.0f)) *
-                                 (range.x_max - range.x_min) / width;
+    // Beyond this the line draws nothing in the columns read, at any width it may have (its
+    // own or its highlight's, which a walked line's shared walk serves both).
+    const double strips_beside =
+        (line_column_margin + 1 + std::max({block.line_width, line.line_width, 1.0f})) *
+        (range.x_max - range.x_min) / width;
     std::size_t reduced = n;
+    // The data as uploaded, unchanged since: what was made of them for a view holds for it.
+    std::vector<double> view;
+    if (!line.dirty && line.upload_stamp() != 0)
+        view = {static_cast<double>(line.upload_stamp()), static_cast<double>(n)};
     if (record.x_walked) {
         // Stretches between two columns are collapsed in a line of at least this many
         // samples a column on average: the stretches beside each fill its outline.
         constexpr double dense_samples_per_column = 32.0;
         const bool collapse = static_cast<double>(n) >=
                               dense_samples_per_column * reduction_columns_per_pixel * width;
-        reduce_line_any_order(line.x.data(), line.y.data(), n, range.x_min - strips_beside,
-                              range.x_max + strips_beside, columns, collapse, reduced_indices_);
+        const double band_lo = range.x_min - strips_beside, band_hi = range.x_max + strips_beside;
+        if (!view.empty())
+            view.insert(view.end(), {band_lo, band_hi, columns.x_min, columns.x_per_column,
+                                     collapse ? 1.0 : 0.0});
+        if (record.walk.holds(view)) {
+            reduced_indices_ = record.walk.indices;
+        } else {
+            reduce_line_any_order(line.x.data(), line.y.data(), n, band_lo, band_hi, columns,
+                                  collapse, reduced_indices_);
+            record.walk.view = view;
+            record.walk.indices = reduced_indices_;
+        }
     } else {
         reduced = reduce_line_runs(line.x.data(), line.y.data(), record.x_runs, range.x_min,
                                    range.x_max, columns, reduced_indices_);
@@ -392,6 +409,18 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
         draw_line_columns(line, record, viewport, range, block, buffers))
         return true;
 
+    const std::size_t slot = backend_.current_flight_frame();
+    if (buffers.size() <= slot) buffers.resize(slot + 1);
+    GrowBuffer& buffer = buffers[slot];
+    if (record.x_walked) {
+        // A walked line's kept segments lie over each other across the band it fills: the
+        // pixels they shade fully are filled once, and only the pieces of them that shade
+        // the others are drawn.
+        const CoveredLine& covered =
+            walked_line_parts(line, record, viewport, range, block.line_width, view, parts);
+        draw_covered_line(covered, viewport, block, buffer);
+        return true;
+    }
     // Too thick for the columns, or going back: the polyline of the kept samples, in the same
     // floats as the stored data, so that the kept segments land where they did. A break is a
     // point without a place, which ends one piece and begins the next.
@@ -404,9 +433,6 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
         reduced_points_[2 * k + 1] =
             gap ? no_place : static_cast<float>(line.y[i] - record.origin_y);
     }
-    const std::size_t slot = backend_.current_flight_frame();
-    if (buffers.size() <= slot) buffers.resize(slot + 1);
-    GrowBuffer& buffer = buffers[slot];
     quorvel::upload_grown(backend_, buffer, reduced_points_.data(),
                           reduced_points_.size() * sizeof(float), BufferUsage::Storage);
     backend_.bind_pipeline(line_pipeline_);
@@ -414,6 +440,82 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
     backend_.bind_buffer(buffer.handle, 0);
     backend_.draw(static_cast<std::uint32_t>(6 * (kept - 1)), 0);
     return true;
+}
+
+PixelRaster Renderer::viewport_raster(const Rect& viewport) {
+    const double first_column = std::floor(static_cast<double>(viewport.x));
+    const double first_row = std::floor(static_cast<double>(viewport.y));
+    const auto count = [](double from, double to) {
+        return static_cast<std::size_t>(std::max(std::ceil(to) - from, 0.0));
+    };
+    return {first_column - viewport.x,
+            first_row - viewport.y,
+            count(first_column, static_cast<double>(viewport.x) + viewport.w),
+            count(first_row, static_cast<double>(viewport.y) + viewport.h),
+            viewport.w,
+            viewport.h};
+}
+
+const CoveredLine& Renderer::walked_line_parts(const LineSeries& line,
+                                               const SeriesGpuData& record, const Rect& viewport,
+                                               const VisibleRange& range, float line_width,
+                                               std::vector<double> view, ViewCache& parts) {
+    const auto axes = axes_gpu_data_.find(record.owner);
+    const double y_min = axes == axes_gpu_data_.end() ? 0.0 : axes->second.y_min;
+    const double y_max = axes == axes_gpu_data_.end() ? 0.0 : axes->second.y_max;
+    if (!view.empty())
+        view.insert(view.end(), {viewport.x, viewport.y, viewport.w, viewport.h, range.x_min,
+                                 range.x_max, y_min, y_max, line_width, record.origin_x,
+                                 record.origin_y});
+    if (parts.holds(view)) return parts.covered;
+    parts.view = view;
+    const double y_range = y_max - y_min;
+    if (!(y_range != 0.0) || !std::isfinite(y_range)) {
+        cover_line(nullptr, nullptr, nullptr, 0, {}, {}, line_width, 0.0, 0.0, shaded_pixels_,
+                   parts.covered);
+        return parts.covered;
+    }
+    const ScreenMap map{range.x_min, viewport.w / (range.x_max - range.x_min), y_max,
+                        -viewport.h / y_range};
+    cover_line(line.x.data(), line.y.data(), reduced_indices_.data(), reduced_indices_.size(),
+               map, viewport_raster(viewport), line_width, record.origin_x, record.origin_y,
+               shaded_pixels_, parts.covered);
+    return parts.covered;
+}
+
+void Renderer::draw_covered_line(const CoveredLine& covered, const Rect& viewport,
+                                 SeriesPushConstants block, GrowBuffer& buffer) {
+    // One buffer: the pieces' points, then the pixels shaded fully.
+    const std::size_t piece_bytes = covered.pieces.size() * sizeof(float);
+    const std::size_t solid_bytes =
+        covered.any_solid ? covered.solid.size() * sizeof(std::uint32_t) : 0;
+    if (piece_bytes + solid_bytes == 0) return;
+    if (!buffer.handle || buffer.capacity < piece_bytes + solid_bytes) {
+        if (buffer.handle) backend_.destroy_buffer(buffer.handle);
+        buffer.capacity = 2 * (piece_bytes + solid_bytes);
+        buffer.handle = backend_.create_buffer(BufferUsage::Storage, buffer.capacity);
+    }
+    if (piece_bytes != 0) backend_.upload_buffer(buffer.handle, covered.pieces.data(), piece_bytes, 0);
+    if (solid_bytes != 0)
+        backend_.upload_buffer(buffer.handle, covered.solid.data(), solid_bytes, piece_bytes);
+    const std::size_t points = covered.pieces.size() / 2;
+    if (points >= 2) {
+        backend_.bind_pipeline(line_pipeline_);
+        backend_.push_constants(block);
+        backend_.bind_buffer(buffer.handle, 0);
+        backend_.draw(static_cast<std::uint32_t>(6 * (points - 1)), 0);
+    }
+    if (solid_bytes != 0) {
+        const PixelRaster raster = viewport_raster(viewport);
+        block.data_offset_x = static_cast<float>(raster.left);
+        block.data_offset_y = static_cast<float>(raster.top);
+        block.marker_type = static_cast<std::uint32_t>(raster.columns);
+        block.line_style = static_cast<std::uint32_t>(piece_bytes / sizeof(std::uint32_t));
+        backend_.bind_pipeline(line_mask_pipeline_);
+        backend_.push_constants(block);
+        backend_.bind_buffer(buffer.handle, 0);
+        backend_.draw(static_cast<std::uint32_t>(6 * raster.columns), 0);
+    }
 }
 
 int Renderer::line_column_reach(float line_width) {
@@ -623,7 +725,8 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
             const bool reducible = range != nullptr && line_reducible(record, n) &&
                                    series.style.line_style == LineStyle::Solid;
             if (!reducible ||
-                !draw_reduced_line(line, record, n, viewport, *range, block, record.reduced_line)) {
+                !draw_reduced_line(line, record, n, viewport, *range, block, record.reduced_line,
+                                   record.line_parts)) {
                 backend_.bind_pipeline(line_pipeline_);
                 backend_.push_constants(block);
                 backend_.bind_buffer(record.data_buffer, 0);

@@ -33,6 +33,37 @@ const Series* owned(const AxesBase& axes, const Series* wanted) {
 void Renderer::draw_told_apart_points(const LineSeries& line, SeriesGpuData& record,
                                       const Rect& viewport, const AxesGpuData& axes,
                                       SeriesPushConstants block) {
+    // Unchanged data seen the same way: the circles of the last frame.
+    std::vector<double> view;
+    if (!line.dirty && line.upload_stamp() != 0)
+        view = {static_cast<double>(line.upload_stamp()),
+                static_cast<double>(std::min({line.x.size(), line.y.size(), record.data_count})),
+                axes.x_min, axes.x_max, axes.y_min, axes.y_max, viewport.x, viewport.y,
+                viewport.w, viewport.h, record.origin_x, record.origin_y};
+    if (record.told_apart.holds(view)) {
+        told_apart_points_ = record.told_apart.points;
+    } else {
+        find_told_apart_points(line, record, viewport, axes);
+        record.told_apart.view = view;
+        record.told_apart.points = told_apart_points_;
+    }
+    if (told_apart_points_.empty()) return;
+    const std::size_t slot = backend_.current_flight_frame();
+    if (record.highlight_points.size() <= slot) record.highlight_points.resize(slot + 1);
+    GrowBuffer& buffer = record.highlight_points[slot];
+    quorvel::upload_grown(backend_, buffer, told_apart_points_.data(),
+                          told_apart_points_.size() * sizeof(float), BufferUsage::Storage);
+    block.point_size = highlight_marker_size;
+    block.marker_type = static_cast<std::uint32_t>(MarkerStyle::FilledCircle);
+    backend_.bind_pipeline(scatter_pipeline_);
+    backend_.push_constants(block);
+    backend_.bind_buffer(buffer.handle, 0);
+    backend_.draw_instanced(6, static_cast<std::uint32_t>(told_apart_points_.size() / 2), 0, 0);
+}
+
+void Renderer::find_told_apart_points(const LineSeries& line, const SeriesGpuData& record,
+                                      const Rect& viewport, const AxesGpuData& axes) {
+    told_apart_points_.clear();
     const double x_span = axes.x_max - axes.x_min;
     const double y_span = axes.y_max - axes.y_min;
     if (!(x_span > 0.0) || !(y_span != 0.0) || !(viewport.w > 0.0f) || !(viewport.h > 0.0f))
@@ -67,7 +98,6 @@ void Renderer::draw_told_apart_points(const LineSeries& line, SeriesGpuData& rec
         if (!screen(i, sx, sy)) continue;
         if (const auto k = cell_of(sx, sy)) told_apart_cells_[*k] = std::min(told_apart_cells_[*k] + 1, 2);
     }
-    told_apart_points_.clear();
     const auto apart_from = [&](std::size_t j, double sx, double sy) {
         double nx, ny;
         if (j >= n || !screen(j, nx, ny)) return true;
@@ -82,18 +112,6 @@ void Renderer::draw_told_apart_points(const LineSeries& line, SeriesGpuData& rec
         told_apart_points_.push_back(static_cast<float>(line.x[i] - record.origin_x));
         told_apart_points_.push_back(static_cast<float>(line.y[i] - record.origin_y));
     }
-    if (told_apart_points_.empty()) return;
-    const std::size_t slot = backend_.current_flight_frame();
-    if (record.highlight_points.size() <= slot) record.highlight_points.resize(slot + 1);
-    GrowBuffer& buffer = record.highlight_points[slot];
-    quorvel::upload_grown(backend_, buffer, told_apart_points_.data(),
-                          told_apart_points_.size() * sizeof(float), BufferUsage::Storage);
-    block.point_size = highlight_marker_size;
-    block.marker_type = static_cast<std::uint32_t>(MarkerStyle::FilledCircle);
-    backend_.bind_pipeline(scatter_pipeline_);
-    backend_.push_constants(block);
-    backend_.bind_buffer(buffer.handle, 0);
-    backend_.draw_instanced(6, static_cast<std::uint32_t>(told_apart_points_.size() / 2), 0, 0);
 }
 
 void Renderer::render_selection_highlight(AxesBase& axes, const Rect& viewport) {
@@ -152,7 +170,7 @@ void Renderer::render_selection_highlight(AxesBase& axes, const Rect& viewport) 
                 SeriesPushConstants block = pc;
                 block.line_width = highlight_line_width;
                 if (draw_reduced_line(line, *record, n, viewport, range, block,
-                                      record->highlight_line)) {
+                                      record->highlight_line, record->highlight_parts)) {
                     draw_told_apart_points(line, *record, viewport, *axes_data, block);
                     break;
                 }

@@ -27,6 +27,7 @@ const ShaderProgram pointcloud = QUORVEL_SHADER_PROGRAM(pointcloud);
 const ShaderProgram image3d = QUORVEL_SHADER_PROGRAM(image3d);
 const ShaderProgram line_columns = QUORVEL_SHADER_PROGRAM(line_columns);
 const ShaderProgram line_columns_narrow = QUORVEL_SHADER_PROGRAM(line_columns_narrow);
+const ShaderProgram line_mask = QUORVEL_SHADER_PROGRAM(line_mask);
 
 #undef QUORVEL_SHADER_PROGRAM
 
@@ -77,6 +78,8 @@ const ShaderProgram* shader_program_for(PipelineType type) {
             return &line_columns;
         case PipelineType::LineColumnsNarrow:
             return &line_columns_narrow;
+        case PipelineType::LineMask:
+            return &line_mask;
         case PipelineType::Reserved:
             return nullptr;
     }

@@ -56,6 +56,7 @@ constexpr TypeConfig type_configs[] = {
     {tris, Input::Image, Depth::Write},           // Image3D
     {tris, Input::None, Depth::None},             // LineColumns
     {tris, Input::None, Depth::None},             // LineColumnsNarrow
+    {tris, Input::None, Depth::None},             // LineMask
 };
 constexpr std::uint32_t type_count = sizeof(type_configs) / sizeof(type_configs[0]);
 

@@ -151,8 +151,9 @@ VkDescriptorSetLayout create_frame_descriptor_layout(VkDevice device) {
 }
 
 VkDescriptorSetLayout create_series_descriptor_layout(VkDevice device) {
+    // The fragments of a dense line's filled pixels read their column's bits from it.
     return create_single_binding_layout(device, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,
-                                        VK_SHADER_STAGE_VERTEX_BIT,
+                                        VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
                                         "Failed to create series descriptor set layout");
 }
 

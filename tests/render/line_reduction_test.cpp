@@ -728,7 +728,8 @@ TEST_F(LineReductionTest, ALineWhoseXGoesBackDrawsAboutItsPixelColumnsPerRun) {
 // may still look sorted where a glance samples it: it is not cut to the view as a sorted line
 // would be, which would leave out most of what reaches the view (the segments from the samples
 // beyond its right edge to those set back beyond its left one, which cross it). It is reduced
-// walking it in its order, those segments kept.
+// walking it in its order, those segments kept; lying over each other across the view, they
+// are drawn as the pixels they fill and the few pieces around them.
 TEST_F(LineReductionTest, ALineWhoseXGoesBackTooOftenForItsRunsIsWalkedInItsOrder) {
     constexpr std::size_t n = 200'000;
     figure = std::make_unique<Figure>(FigureConfig{800, 600});
@@ -745,24 +746,31 @@ TEST_F(LineReductionTest, ALineWhoseXGoesBackTooOftenForItsRunsIsWalkedInItsOrde
     frame();
     const Renderer::SeriesGpuData& r = record(line);
     EXPECT_TRUE(r.x_runs.empty());
-    const auto lines = backend.draws_with(PipelineType::Line);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].buffer, r.data_buffer.id);
     // Each sample set back beyond the left edge, with the sample on each side of it beyond
     // the right one: those segments cross the view.
     const std::size_t crossing = (n / 2) / 8;
-    const std::size_t kept = lines[0].count / 6 + 1;
-    EXPECT_GE(kept, 3 * crossing);
-    EXPECT_LT(kept, 4 * crossing + 100);
-    const std::vector<float> points = backend.floats(lines[0].buffer);
+    const std::vector<std::size_t>& kept = r.walk.indices;
+    EXPECT_GE(kept.size(), 3 * crossing);
+    EXPECT_LT(kept.size(), 4 * crossing + 100);
     std::size_t left = 0, right = 0;
-    for (std::size_t k = 0; k < kept; ++k) {
-        const double at = points[2 * k] + r.origin_x;
-        left += at < n / 2.0 ? 1 : 0;
-        right += at > n / 2.0 + 10.0 ? 1 : 0;
+    for (const std::size_t i : kept) {
+        if (i == kept_break) continue;
+        left += x[i] < n / 2.0 ? 1 : 0;
+        right += x[i] > n / 2.0 + 10.0 ? 1 : 0;
     }
     EXPECT_GE(left, crossing);
     EXPECT_GE(right, 2 * crossing - 8);  // the last few lie at the line's end
+    // They fill the view between the lowest and the highest value: its pixels are filled
+    // once, and a few pieces draw the edges.
+    const auto masks = backend.draws_with(PipelineType::LineMask);
+    ASSERT_EQ(masks.size(), 1u);
+    EXPECT_EQ(masks[0].count, 6 * masks[0].pc.marker_type);
+    const auto lines = backend.draws_with(PipelineType::Line);
+    ASSERT_LE(lines.size(), 1u);
+    if (!lines.empty()) {
+        EXPECT_NE(lines[0].buffer, r.data_buffer.id);
+        EXPECT_LT(lines[0].count, 6u * 4u * 800u);
+    }
 }
 
 }  // namespace

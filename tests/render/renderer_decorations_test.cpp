@@ -263,7 +263,9 @@ TEST_F(RendererExtras, ALongSelectedLineIsHighlightedReducedWithCirclesWherePoin
         axes.ylim(0.0, 10.0);
         renderer.set_selected_series({&line});
         frame();
-        const auto drawn = highlight_draws();
+        // The pixels a line whose x goes back fills are filled once (line_overdraw.hpp).
+        std::vector<Draw> drawn = highlight_draws();
+        std::erase_if(drawn, [](const Draw& d) { return d.pipeline == PipelineType::LineMask; });
         const std::uint32_t data = renderer.series_record(&line)->data_buffer.id;
         ASSERT_EQ(drawn.size(), 2u) << c.name;
         // The accent line from the kept samples, not from the data: a few per pixel column.
