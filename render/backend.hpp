@@ -63,6 +63,7 @@ enum class PipelineType : std::uint32_t {
     LineColumns = 26,        // dense 2D lines, one quad per pixel column
     LineColumnsNarrow = 27,  // the same for lines up to 2 px wide, at less cost
     LineMask = 28,           // the pixels a dense 2D line shades fully, filled
+    LinePieces = 29,         // 2D line segments apart from each other, a pair of points each
 };
 
 // The rendering device every drawing part talks to. Recording operations (begin_render_pass

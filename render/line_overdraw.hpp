@@ -23,14 +23,14 @@ struct PixelRaster {
 // What a polyline shades, split into the pixels it shades fully and the pieces of it that
 // shade the others.
 struct CoveredLine {
-    // The pixels shaded fully, column by column: for column c of the raster, words
-    // 4c .. 4c + 3 hold its first such row, one past its last, where its bits start among the
-    // words that follow the columns' (bit r - 64 * (first / 64) of its run of 64-bit words,
-    // as pairs of 32-bit words, low first) and 0.
+    // The pixels shaded fully: for each column c of the raster, words 2c and 2c + 1 hold its
+    // first such row and one past its last (both 0 when it has none); then row by row, pixel
+    // (c, r) is bit c % 32 of word r * ((columns + 31) / 32 rounded up to even) + c / 32 of
+    // what follows.
     std::vector<std::uint32_t> solid;
     bool any_solid = false;
-    // The pieces of the polyline that shade a pixel not shaded fully, as points (x, y) in data
-    // space less the origin, with a point of NaN coordinates between pieces that do not join.
+    // The pieces of the polyline that shade a pixel not shaded fully, each as the points (x, y)
+    // of its two ends, in data space less the origin.
     std::vector<float> pieces;
 };
 

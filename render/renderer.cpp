@@ -50,6 +50,7 @@ bool Renderer::init() {
     line_columns_pipeline_ = request(PipelineType::LineColumns);
     line_columns_narrow_pipeline_ = request(PipelineType::LineColumnsNarrow);
     line_mask_pipeline_ = request(PipelineType::LineMask);
+    line_pieces_pipeline_ = request(PipelineType::LinePieces);
     frame_ubo_ = backend_.create_buffer(BufferUsage::Uniform, sizeof(FrameUBO));
     // Without a font the figures are drawn without text (the outcome is logged).
     init_plot_text(text_renderer_, backend_);

@@ -86,13 +86,13 @@ public:
         // 2D line: its x goes back too often for it to be reduced by its runs; it is reduced
         // walking it in its order.
         bool x_walked = false;
-        // 2D line walked in its order: the samples the walk kept, the pieces of the line and of
-        // its highlight drawn from them (line_overdraw.hpp) and the highlight's circles, each
-        // for the data and the view it was made for. A frame of the same data and view (a
-        // redraw, the pointer moving over the plot) draws them again without reading the line.
+        // 2D line walked in its order: the samples the walk kept, what the line shades drawn
+        // from them (line_overdraw.hpp, for the line and its highlight) and the highlight's
+        // circles, each for the data and the view it was made for. A frame of the same data
+        // and view (a redraw, the pointer moving over the plot) draws them again without
+        // reading the line.
         ViewCache walk;
         ViewCache line_parts;
-        ViewCache highlight_parts;
         ViewCache told_apart;
         std::vector<GrowBuffer> reduced_line;  // 2D line reduced to its pixel columns, by frame slot
         // 2D line: its selection highlight, reduced as the line is, and the points of the
@@ -302,20 +302,16 @@ private:
     // Draws the first n points of a solid 2D line over `range`, reduced to its pixel columns,
     // from `buffers` (one per frame slot); false when the line is not dense enough to gain
     // from it. reduced_indices_ then holds the kept samples.
-    // A line walked in its order is drawn from `parts` while they were made for its data and
-    // this view, and they are made again otherwise.
     bool draw_reduced_line(const LineSeries& line, SeriesGpuData& record, std::size_t n,
                            const Rect& viewport, const VisibleRange& range,
-                           const SeriesPushConstants& block, std::vector<GrowBuffer>& buffers,
-                           ViewCache& parts);
-    // What the walked line through reduced_indices_ shades in the view, the pixels it shades
-    // fully and the pieces that shade the others (line_overdraw.hpp): those in `parts` when
-    // they were made for `view` (the data's upload, empty when the data changed since) and this
-    // view, else made again into `parts`.
-    const CoveredLine& walked_line_parts(const LineSeries& line,
-                                                const SeriesGpuData& record, const Rect& viewport,
-                                                const VisibleRange& range, float line_width,
-                                                std::vector<double> view, ViewCache& parts);
+                           const SeriesPushConstants& block, std::vector<GrowBuffer>& buffers);
+    // What the walked line through reduced_indices_ shades in the view at its width, the
+    // pixels it shades fully and the pieces that shade the others (line_overdraw.hpp): those
+    // of the record's line_parts when they were made for `view` (the data's upload, empty when
+    // the data changed since) and this view, else made again there.
+    const CoveredLine& walked_line_parts(const LineSeries& line, SeriesGpuData& record,
+                                         const Rect& viewport, const VisibleRange& range,
+                                         std::vector<double> view);
     // Draws what cover_line made: the pieces as a polyline, the pixels shaded fully filled.
     void draw_covered_line(const CoveredLine& covered, const Rect& viewport,
                            SeriesPushConstants block, GrowBuffer& buffer);
@@ -370,6 +366,7 @@ private:
     PipelineHandle line_columns_pipeline_;
     PipelineHandle line_columns_narrow_pipeline_;
     PipelineHandle line_mask_pipeline_;
+    PipelineHandle line_pieces_pipeline_;
     BufferHandle frame_ubo_;
     std::unordered_map<const AxesBase*, AxesGpuData> axes_gpu_data_;
     std::unordered_map<const Series*, SeriesGpuData> series_gpu_data_;

@@ -339,7 +339,7 @@ bool Renderer::line_reducible(const SeriesGpuData& record, std::size_t n) const 
 bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, std::size_t n,
                                  const Rect& viewport, const VisibleRange& range,
                                  const SeriesPushConstants& block,
-                                 std::vector<GrowBuffer>& buffers, ViewCache& parts) {
+                                 std::vector<GrowBuffer>& buffers) {
     // One column a pixel is exact only without anti-aliasing: two keep the anti-aliased
     // edges of the full drawing within a few levels, where four would halve the remaining
     // difference for twice the fragments.
@@ -415,9 +415,8 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
     if (record.x_walked) {
         // A walked line's kept segments lie over each other across the band it fills: the
         // pixels they shade fully are filled once, and only the pieces of them that shade
-        // the others are drawn.
-        const CoveredLine& covered =
-            walked_line_parts(line, record, viewport, range, block.line_width, view, parts);
+        // the others are drawn. Its highlight is drawn from the same, at its own width.
+        const CoveredLine& covered = walked_line_parts(line, record, viewport, range, view);
         draw_covered_line(covered, viewport, block, buffer);
         return true;
     }
@@ -456,10 +455,12 @@ PixelRaster Renderer::viewport_raster(const Rect& viewport) {
             viewport.h};
 }
 
-const CoveredLine& Renderer::walked_line_parts(const LineSeries& line,
-                                               const SeriesGpuData& record, const Rect& viewport,
-                                               const VisibleRange& range, float line_width,
-                                               std::vector<double> view, ViewCache& parts) {
+const CoveredLine& Renderer::walked_line_parts(const LineSeries& line, SeriesGpuData& record,
+                                               const Rect& viewport,
+                                               const VisibleRange& range,
+                                               std::vector<double> view) {
+    const float line_width = line.line_width;
+    ViewCache& parts = record.line_parts;
     const auto axes = axes_gpu_data_.find(record.owner);
     const double y_min = axes == axes_gpu_data_.end() ? 0.0 : axes->second.y_min;
     const double y_max = axes == axes_gpu_data_.end() ? 0.0 : axes->second.y_max;
@@ -498,12 +499,12 @@ void Renderer::draw_covered_line(const CoveredLine& covered, const Rect& viewpor
     if (piece_bytes != 0) backend_.upload_buffer(buffer.handle, covered.pieces.data(), piece_bytes, 0);
     if (solid_bytes != 0)
         backend_.upload_buffer(buffer.handle, covered.solid.data(), solid_bytes, piece_bytes);
-    const std::size_t points = covered.pieces.size() / 2;
-    if (points >= 2) {
-        backend_.bind_pipeline(line_pipeline_);
+    const std::size_t pieces = covered.pieces.size() / 4;
+    if (pieces != 0) {
+        backend_.bind_pipeline(line_pieces_pipeline_);
         backend_.push_constants(block);
         backend_.bind_buffer(buffer.handle, 0);
-        backend_.draw(static_cast<std::uint32_t>(6 * (points - 1)), 0);
+        backend_.draw(static_cast<std::uint32_t>(6 * pieces), 0);
     }
     if (solid_bytes != 0) {
         const PixelRaster raster = viewport_raster(viewport);
@@ -725,8 +726,7 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
             const bool reducible = range != nullptr && line_reducible(record, n) &&
                                    series.style.line_style == LineStyle::Solid;
             if (!reducible ||
-                !draw_reduced_line(line, record, n, viewport, *range, block, record.reduced_line,
-                                   record.line_parts)) {
+                !draw_reduced_line(line, record, n, viewport, *range, block, record.reduced_line)) {
                 backend_.bind_pipeline(line_pipeline_);
                 backend_.push_constants(block);
                 backend_.bind_buffer(record.data_buffer, 0);

@@ -170,7 +170,7 @@ void Renderer::render_selection_highlight(AxesBase& axes, const Rect& viewport) 
                 SeriesPushConstants block = pc;
                 block.line_width = highlight_line_width;
                 if (draw_reduced_line(line, *record, n, viewport, range, block,
-                                      record->highlight_line, record->highlight_parts)) {
+                                      record->highlight_line)) {
                     draw_told_apart_points(line, *record, viewport, *axes_data, block);
                     break;
                 }

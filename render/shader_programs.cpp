@@ -28,6 +28,9 @@ const ShaderProgram image3d = QUORVEL_SHADER_PROGRAM(image3d);
 const ShaderProgram line_columns = QUORVEL_SHADER_PROGRAM(line_columns);
 const ShaderProgram line_columns_narrow = QUORVEL_SHADER_PROGRAM(line_columns_narrow);
 const ShaderProgram line_mask = QUORVEL_SHADER_PROGRAM(line_mask);
+// Pairs of points drawn as the polyline's segments are: its fragment program.
+const ShaderProgram line_pieces{shaders::line_pieces_vert, shaders::line_pieces_vert_size,
+                                shaders::line_frag, shaders::line_frag_size};
 
 #undef QUORVEL_SHADER_PROGRAM
 
@@ -80,6 +83,8 @@ const ShaderProgram* shader_program_for(PipelineType type) {
             return &line_columns_narrow;
         case PipelineType::LineMask:
             return &line_mask;
+        case PipelineType::LinePieces:
+            return &line_pieces;
         case PipelineType::Reserved:
             return nullptr;
     }

@@ -57,6 +57,7 @@ constexpr TypeConfig type_configs[] = {
     {tris, Input::None, Depth::None},             // LineColumns
     {tris, Input::None, Depth::None},             // LineColumnsNarrow
     {tris, Input::None, Depth::None},             // LineMask
+    {tris, Input::None, Depth::None},             // LinePieces
 };
 constexpr std::uint32_t type_count = sizeof(type_configs) / sizeof(type_configs[0]);
 

@@ -17,12 +17,12 @@ layout(std430, set = 1, binding = 0) readonly buffer Solid {
 };
 
 layout(location = 0) out float v_row;
-layout(location = 1) flat out uvec2 v_bits;  // the column's first word and its first row's word
+layout(location = 1) flat out int v_column;
 
 void main() {
     int column = gl_VertexIndex / 6;
     int corner = quad_corner(gl_VertexIndex);
-    uint record = pc.line_style + 4u * uint(column);
+    uint record = pc.line_style + 2u * uint(column);
     uint first = words[record];
     uint end = max(words[record + 1u], first);  // an empty column: a quad of no area
     float row = float((corner & 2) != 0 ? end : first);
@@ -30,5 +30,5 @@ void main() {
                            pc.data_offset_y + row);
     gl_Position = vec4(screen_to_ndc(screen_pos), 0.0, 1.0);
     v_row = row;
-    v_bits = uvec2(pc.line_style + 4u * pc.marker_type + words[record + 2u], 64u * (first / 64u));
+    v_column = column;
 }

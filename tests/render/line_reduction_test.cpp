@@ -765,11 +765,12 @@ TEST_F(LineReductionTest, ALineWhoseXGoesBackTooOftenForItsRunsIsWalkedInItsOrde
     const auto masks = backend.draws_with(PipelineType::LineMask);
     ASSERT_EQ(masks.size(), 1u);
     EXPECT_EQ(masks[0].count, 6 * masks[0].pc.marker_type);
-    const auto lines = backend.draws_with(PipelineType::Line);
-    ASSERT_LE(lines.size(), 1u);
-    if (!lines.empty()) {
-        EXPECT_NE(lines[0].buffer, r.data_buffer.id);
-        EXPECT_LT(lines[0].count, 6u * 4u * 800u);
+    EXPECT_TRUE(backend.draws_with(PipelineType::Line).empty());
+    const auto pieces = backend.draws_with(PipelineType::LinePieces);
+    ASSERT_LE(pieces.size(), 1u);
+    if (!pieces.empty()) {
+        EXPECT_NE(pieces[0].buffer, r.data_buffer.id);
+        EXPECT_LT(pieces[0].count, 6u * 4u * 800u);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace quorvel {
 namespace {
 
-constexpr std::uint32_t type_count = 29;
+constexpr std::uint32_t type_count = 30;
 
 bool is_point_cloud(PipelineType type) {
     return type == PipelineType::PointCloud || type == PipelineType::PointCloudTransparent;

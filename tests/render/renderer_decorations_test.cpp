@@ -263,14 +263,16 @@ TEST_F(RendererExtras, ALongSelectedLineIsHighlightedReducedWithCirclesWherePoin
         axes.ylim(0.0, 10.0);
         renderer.set_selected_series({&line});
         frame();
-        // The pixels a line whose x goes back fills are filled once (line_overdraw.hpp).
+        // The pixels a line whose x goes back fills are filled once, and the pieces of it
+        // around them drawn (line_overdraw.hpp).
         std::vector<Draw> drawn = highlight_draws();
         std::erase_if(drawn, [](const Draw& d) { return d.pipeline == PipelineType::LineMask; });
         const std::uint32_t data = renderer.series_record(&line)->data_buffer.id;
         ASSERT_EQ(drawn.size(), 2u) << c.name;
         // The accent line from the kept samples, not from the data: a few per pixel column.
         EXPECT_TRUE(drawn[0].pipeline == PipelineType::Line ||
-                    drawn[0].pipeline == PipelineType::LineColumnsNarrow)
+                    drawn[0].pipeline == PipelineType::LineColumnsNarrow ||
+                    drawn[0].pipeline == PipelineType::LinePieces)
             << c.name;
         EXPECT_NE(drawn[0].buffer, data) << c.name;
         EXPECT_EQ(drawn[0].pc.line_width, 1.5f) << c.name;

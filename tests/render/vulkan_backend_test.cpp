@@ -286,7 +286,7 @@ TEST_F(HeadlessBackendTest, PipelinesRequestedBeforeARenderPassAreBuiltLater) {
 // ensure_pipelines builds on worker threads; everything that needs a pipeline or tears its
 // render pass down waits for them.
 TEST_F(HeadlessBackendTest, PendingPipelinesOfEveryTypeAreBuiltOnceInTheBackground) {
-    constexpr std::uint32_t type_count = 29;
+    constexpr std::uint32_t type_count = 30;
     std::vector<PipelineHandle> handles;
     for (std::uint32_t value = 0; value < type_count; ++value)
         handles.push_back(backend.create_pipeline(static_cast<PipelineType>(value)));
