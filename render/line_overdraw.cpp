@@ -195,13 +195,14 @@ public:
 
 private:
     // The pixels a segment shades fully: those within the half width of it, across a piece
-    // whose neighbours within reach along it lie on the segment, not past its ends.
+    // whose neighbours within reach along it lie on the segment, not past its ends, and so do
+    // those of the next piece (close_gaps counts on the pixels beside these being shaded).
     void shade(const Segment& s) {
         const Pieces p = pieces_of(s, raster_, half_ + 1.0);
         const double core = half_ * p.stretch - float_slack;
         if (!(core > 0.0)) return;
-        const std::int64_t from = std::max(p.from, p.first_u + p.k + 1);
-        const std::int64_t to = std::min(p.to, p.last_u - p.k - 1);
+        const std::int64_t from = std::max(p.from, p.first_u + p.k + 2);
+        const std::int64_t to = std::min(p.to, p.last_u - p.k - 2);
         if (from > to) return;
         if (!p.along_x) {
             for (std::int64_t u = from; u <= to; ++u) {
@@ -291,8 +292,9 @@ private:
         out_.pieces.push_back(static_cast<float>(map_.y0 + sy / map_.y_scale - origin_y_));
     }
 
-    // A pixel between fully shaded ones, one or two in a column, lies within a pixel of one of
-    // them, and the segment shading it shades its own pixel too, if not fully: it is filled.
+    // A pixel between fully shaded ones, one or two in a column, lies beside one of them, which
+    // a segment shades fully away from its ends: that segment shades it too, if not fully, and
+    // it is filled.
     void close_gaps() {
         const std::int64_t rows = shaded_.rows(), words = shaded_.words();
         if (rows < 3) return;

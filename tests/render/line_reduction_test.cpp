@@ -363,6 +363,7 @@ protected:
         std::size_t lost = 0;     // pixels more than 64 levels nearer the canvas when reduced
         double mean = 0.0;        // mean of the largest channel difference, painted pixels
         std::size_t stray = 0;    // strongly painted in one, nothing strong within 1 px in the other
+        std::size_t outside = 0;  // painted when reduced, with nothing painted within 1 px whole
     };
 
     // Distance of a pixel's colour from the canvas, summed over red, green and blue.
@@ -398,10 +399,19 @@ protected:
                     if (strong(image, x + dx, y + dy)) return true;
             return false;
         };
+        const auto painted = [&](const std::vector<Rgba>& image, int x, int y) {
+            if (x < 0 || y < 0 || x >= int(kWidth) || y >= int(kHeight)) return false;
+            return ink(at(image, x, y)) > 12;
+        };
         for (int y = 0; y < int(kHeight); ++y) {
             for (int x = 0; x < int(kWidth); ++x) {
                 if (strong(full, x, y) && !near(reduced, x, y)) ++d.stray;
                 if (strong(reduced, x, y) && !near(full, x, y)) ++d.stray;
+                if (!painted(reduced, x, y)) continue;
+                bool whole = false;
+                for (int dy = -1; dy <= 1 && !whole; ++dy)
+                    for (int dx = -1; dx <= 1 && !whole; ++dx) whole = painted(full, x + dx, y + dy);
+                if (!whole) ++d.outside;
             }
         }
         return d;
@@ -681,6 +691,53 @@ TEST_F(LineReductionGpuTest, ALineWhoseXGoesBackOftenIsDrawnReducedAsItIsWhole) 
         EXPECT_LE(d.lost, d.painted / c.lost_per) << c.name;
         EXPECT_LE(d.mean, c.mean) << c.name;
         EXPECT_GT(d.painted, 1000u) << c.name;
+        // Nothing is drawn where the whole line draws nothing.
+        EXPECT_EQ(d.outside, 0u) << c.name;
+    }
+    renderer->set_line_reduction(true);
+}
+
+// As dense as a 1,000,000-point line across 1600 pixels, a line whose x goes back fills a
+// band: its kept segments are drawn as the pixels they fill and the pieces around them, and
+// the picture is the whole line's but for anti-aliasing and a few pinholes, never a pixel
+// painted where the whole line paints nothing.
+TEST_F(LineReductionGpuTest, ADenseLineWhoseXGoesBackFillsItsBandAsItIsWhole) {
+    constexpr std::size_t n = 320'000;
+    std::vector<double> y(n);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+        y[i] = 3.0 * std::sin(20.0 + 1.6e-4 * double(i) * 0.5) + 0.6 * noise;
+    }
+    const auto x_of = [](double (*at)(std::size_t)) {
+        std::vector<double> x(n);
+        for (std::size_t i = 0; i < n; ++i) x[i] = at(i);
+        return x;
+    };
+    // Over [20, 180] as the samples go, a quarter of that back where they go back.
+    struct Case {
+        const char* name;
+        std::vector<double> x;
+    };
+    const Case cases[] = {
+        {"every 2nd sample back", x_of([](std::size_t i) {
+             return 20.0 + 160.0 * double(i) / double(n) - (i % 2 == 1 ? 40.0 : 0.0);
+         })},
+        {"every 8th sample back", x_of([](std::size_t i) {
+             return 20.0 + 160.0 * double(i) / double(n) - (i % 8 == 7 ? 40.0 : 0.0);
+         })},
+        {"back at 3,200 places", x_of([](std::size_t i) {
+             return 20.0 + 160.0 * double(i) / double(n) - (i % 100 == 50 ? 40.0 : 0.0);
+         })},
+    };
+    for (const Case& c : cases) {
+        const Difference d = whole_against_reduced(c.x, y, 2.0f, c.name);
+        EXPECT_EQ(d.outside, 0u) << c.name;
+        EXPECT_LE(d.stray, d.painted / 1000) << c.name;
+        EXPECT_LE(d.lost, d.painted / 40) << c.name;
+        EXPECT_LE(d.mean, 10.0) << c.name;
+        EXPECT_GT(d.painted, 50'000u) << c.name;
     }
     renderer->set_line_reduction(true);
 }
