@@ -147,7 +147,11 @@ void Renderer::upload_series_data(Series& series, double ox, double oy) {
         record.data_count = n;
         record.origin_x = ox;
         record.origin_y = oy;
-        if (kind == SeriesKind::Line) record.x_walked = !find_sorted_runs(*points.x, n, record.x_runs);
+        if (kind == SeriesKind::Line) {
+            record.x_walked = !find_sorted_runs(*points.x, n, record.x_runs);
+            // What was kept of a walked line's last frames goes with its walk.
+            if (!record.x_walked) record.walk = record.line_parts = {};
+        }
 
         if (geometry.fill != nullptr) {
             const std::vector<float>& fill = *geometry.fill;

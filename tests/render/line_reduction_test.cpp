@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -829,6 +830,78 @@ TEST_F(LineReductionTest, ALineWhoseXGoesBackTooOftenForItsRunsIsWalkedInItsOrde
         EXPECT_NE(pieces[0].buffer, r.data_buffer.id);
         EXPECT_LT(pieces[0].count, 6u * 4u * 800u);
     }
+}
+
+// What a frame makes of a walked line (the samples the walk keeps, the pixels they fill and the
+// pieces around them) is drawn again while its data and view stay, and made again as soon as
+// either changes: every frame draws what a renderer seeing the line for the first time draws.
+TEST_F(LineReductionTest, AWalkedLineIsDrawnForTheDataAndViewOfEachFrame) {
+    constexpr std::size_t n = 200'000;
+    figure = std::make_unique<Figure>(FigureConfig{800, 600});
+    Axes& axes = single_axes();
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i) - (i % 2 == 1 ? n / 4.0 : 0.0);
+        y[i] = std::sin(static_cast<double>(i) * 1e-4) + 0.1 * static_cast<double>(i % 7);
+    }
+    LineSeries& line = axes.line(x, y);
+    axes.xlim(0.0, static_cast<double>(n));
+    axes.ylim(-2.0, 3.0);
+    // The filled pixels' words and the number of pieces drawn.
+    struct Drawing {
+        std::vector<std::uint32_t> solid;
+        std::uint32_t pieces = 0;
+        bool operator==(const Drawing&) const = default;
+    };
+    const auto drawing = [](const test::RecordingBackend& b) {
+        Drawing d;
+        const auto masks = b.draws_with(PipelineType::LineMask);
+        EXPECT_EQ(masks.size(), 1u);
+        if (masks.empty()) return d;
+        const std::vector<std::uint8_t>& bytes = b.buffers.at(masks[0].buffer).bytes;
+        const std::size_t from = 4 * std::size_t{masks[0].pc.line_style};
+        EXPECT_LT(from, bytes.size());
+        d.solid.resize((bytes.size() - std::min(from, bytes.size())) / 4);
+        std::memcpy(d.solid.data(), bytes.data() + from, 4 * d.solid.size());
+        for (const auto& p : b.draws_with(PipelineType::LinePieces)) d.pieces += p.count / 6;
+        return d;
+    };
+    const auto first_look = [&] {
+        test::RecordingBackend fresh_backend;
+        Renderer fresh(fresh_backend);
+        fresh.init();
+        fresh.render_figure_content(*figure);
+        return drawing(fresh_backend);
+    };
+    frame();
+    const Drawing first = drawing(backend);
+    EXPECT_FALSE(first.solid.empty());
+    EXPECT_EQ(first, first_look());
+    const std::vector<std::size_t> kept = record(line).walk.indices;
+    frame();
+    EXPECT_EQ(drawing(backend), first);
+    EXPECT_EQ(record(line).walk.indices, kept);
+
+    // Values raised by a typed edit: the next frame draws them.
+    for (std::size_t i = n / 2; i < n / 2 + 20'000; ++i) line.y[i] += 1.5;
+    line.dirty = true;
+    frame();
+    const Drawing edited = drawing(backend);
+    EXPECT_NE(edited, first);
+    EXPECT_EQ(edited, first_look());
+
+    // A zoom, and a larger figure.
+    axes.xlim(n / 4.0, n / 2.0);
+    frame();
+    const Drawing zoomed = drawing(backend);
+    EXPECT_NE(zoomed, edited);
+    EXPECT_EQ(zoomed, first_look());
+    figure->width = 1000;
+    figure->compute_layout();
+    frame();
+    const Drawing wider = drawing(backend);
+    EXPECT_NE(wider, zoomed);
+    EXPECT_EQ(wider, first_look());
 }
 
 }  // namespace

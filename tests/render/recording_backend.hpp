@@ -84,11 +84,11 @@ public:
             ++oversized_uploads;
             return;
         }
-        it->second.bytes.resize(size);
-        std::memcpy(it->second.bytes.data(), data, size);
+        // An upload at offset 0 replaces what the buffer held; one further on is added to it.
+        it->second.bytes.resize(offset == 0 ? size : std::max(it->second.bytes.size(), offset + size));
+        std::memcpy(it->second.bytes.data() + offset, data, size);
         it->second.uploaded = size;
         ++it->second.uploads;
-        (void)offset;
     }
     TextureHandle create_texture(std::uint32_t width, std::uint32_t height,
                                  const std::uint8_t* rgba) override {
