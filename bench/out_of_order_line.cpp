@@ -5,6 +5,7 @@
 // - BM_OutOfOrderRedraw: a frame of a still view with the hover's nearest-point search, which
 //   every frame does while the pointer is over the plot;
 // - BM_OutOfOrderEditFrame: the frame after a typed value, which uploads the line again;
+// - BM_OutOfOrderPanFrame: a frame of a pan, the view a little to the side of the last one's;
 // - BM_OutOfOrderHover: the nearest-point search alone;
 // - BM_SelectedLineRedraw: the still frame with the line selected (its highlight drawn);
 // - BM_SelectLineInBox: the Select tool's box test over the line, a box that misses it.
@@ -104,7 +105,9 @@ struct Scene : bench::OffscreenFigure {
     std::size_t next = 0;
 };
 
-void frames(benchmark::State& state, bool upload_each_frame, bool selected = false) {
+enum class Change { None, Upload, Pan };
+
+void frames(benchmark::State& state, Change change, bool selected = false) {
     Scene scene(state.range(0));
     state.SetLabel(shape_label(state.range(0)));
     if (!scene.ready) {
@@ -119,8 +122,15 @@ void frames(benchmark::State& state, bool upload_each_frame, bool selected = fal
         state.SkipWithError("frame skipped");
         return;
     }
+    bool right = true;
     for (auto _ : state) {
-        if (upload_each_frame) scene.line->dirty = true;
+        if (change == Change::Upload) scene.line->dirty = true;
+        if (change == Change::Pan) {
+            // A pixel's worth to one side and back, as a drag moves the view.
+            const double step = right ? 0.0625 : 0.0;
+            scene.axes->xlim(step, 100.0 + step);
+            right = !right;
+        }
         if (!scene.frame()) {
             state.SkipWithError("frame skipped");
             return;
@@ -132,9 +142,10 @@ void frames(benchmark::State& state, bool upload_each_frame, bool selected = fal
                                                benchmark::Counter::kIsRate);
 }
 
-void BM_OutOfOrderRedraw(benchmark::State& state) { frames(state, false); }
-void BM_OutOfOrderEditFrame(benchmark::State& state) { frames(state, true); }
-void BM_SelectedLineRedraw(benchmark::State& state) { frames(state, false, true); }
+void BM_OutOfOrderRedraw(benchmark::State& state) { frames(state, Change::None); }
+void BM_OutOfOrderEditFrame(benchmark::State& state) { frames(state, Change::Upload); }
+void BM_OutOfOrderPanFrame(benchmark::State& state) { frames(state, Change::Pan); }
+void BM_SelectedLineRedraw(benchmark::State& state) { frames(state, Change::None, true); }
 
 void BM_OutOfOrderHover(benchmark::State& state) {
     Scene scene(state.range(0));
@@ -173,6 +184,7 @@ void shapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OutOfOrderRedraw)->Apply(shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutOfOrderEditFrame)->Apply(shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutOfOrderPanFrame)->Apply(shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SelectedLineRedraw)->Apply(shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutOfOrderHover)->Apply(shapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectLineInBox)->Apply(shapes)->Unit(benchmark::kMicrosecond);
