@@ -191,28 +191,16 @@ bool build_line_columns(const double* x, const double* y, const std::size_t* ind
     out.assign(grid.count, LineColumn{empty_column, empty_column, empty_column, empty_column});
     if (!(grid.width > 0.0) || grid.count == 0) return true;
     StripWalker walker(grid, viewport_height);
-    bool have_previous = false;
-    double previous_x = 0.0, previous_y = 0.0;
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::size_t i = indices[n];
-        const double sx = i == kept_break ? 0.0 : (x[i] - map.x0) * map.x_scale;
-        const double sy = i == kept_break ? 0.0 : (y[i] - map.y0) * map.y_scale;
-        if (i == kept_break || !std::isfinite(sx) || !std::isfinite(sy)) {
-            walker.begin_piece();
-            have_previous = false;
-            continue;
-        }
-        if (have_previous) {
-            if (sx >= previous_x) {
-                walker.add_segment(previous_x, previous_y, sx, sy);
+    for_each_polyline_segment(
+        x, y, indices, count, map,
+        [&](double ax, double ay, double bx, double by) {
+            if (bx >= ax) {
+                walker.add_segment(ax, ay, bx, by);
             } else {
-                walker.add_segment(sx, sy, previous_x, previous_y);
+                walker.add_segment(bx, by, ax, ay);
             }
-        }
-        previous_x = sx;
-        previous_y = sy;
-        have_previous = true;
-    }
+        },
+        [&] { walker.begin_piece(); });
     bool fits = true;
     for (std::size_t k = 0; k < grid.count; ++k) out[k] = walker.finish(k, fits);
     return fits;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
+
+#include "render/line_reduction.hpp"
 
 namespace quorvel {
 
@@ -59,5 +62,30 @@ struct ScreenMap {
 [[nodiscard]] bool build_line_columns(const double* x, const double* y, const std::size_t* indices,
                         std::size_t count, const ScreenMap& map, const ColumnGrid& grid,
                         double viewport_height, std::vector<LineColumn>& out);
+
+// Calls segment(ax, ay, bx, by) for each segment of the polyline through the points `indices`
+// of (x, y), taken into viewport pixels by `map`, in the polyline's order, and piece_break()
+// where a break (`kept_break`) or a point without a place ends a piece of it.
+template <typename Segment, typename Break>
+void for_each_polyline_segment(const double* x, const double* y, const std::size_t* indices,
+                               std::size_t count, const ScreenMap& map, Segment&& segment,
+                               Break&& piece_break) {
+    bool have_previous = false;
+    double previous_x = 0.0, previous_y = 0.0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t i = indices[n];
+        const double sx = i == kept_break ? 0.0 : (x[i] - map.x0) * map.x_scale;
+        const double sy = i == kept_break ? 0.0 : (y[i] - map.y0) * map.y_scale;
+        if (i == kept_break || !std::isfinite(sx) || !std::isfinite(sy)) {
+            piece_break();
+            have_previous = false;
+            continue;
+        }
+        if (have_previous) segment(previous_x, previous_y, sx, sy);
+        previous_x = sx;
+        previous_y = sy;
+        have_previous = true;
+    }
+}
 
 }  // namespace quorvel

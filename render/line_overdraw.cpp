@@ -385,21 +385,9 @@ void cover_line(const double* x, const double* y, const std::size_t* indices, st
     out.any_solid = false;
     if (raster.columns == 0 || raster.rows == 0) return;
     LineCover cover(map, raster, line_width, origin_x, origin_y, shaded, out);
-    bool have_previous = false;
-    double previous_x = 0.0, previous_y = 0.0;
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::size_t i = indices[n];
-        const double sx = i == kept_break ? 0.0 : (x[i] - map.x0) * map.x_scale;
-        const double sy = i == kept_break ? 0.0 : (y[i] - map.y0) * map.y_scale;
-        if (i == kept_break || !std::isfinite(sx) || !std::isfinite(sy)) {
-            have_previous = false;
-            continue;
-        }
-        if (have_previous) cover.add(previous_x, previous_y, sx, sy);
-        previous_x = sx;
-        previous_y = sy;
-        have_previous = true;
-    }
+    for_each_polyline_segment(
+        x, y, indices, count, map,
+        [&](double ax, double ay, double bx, double by) { cover.add(ax, ay, bx, by); }, [] {});
     cover.finish();
 }
 
