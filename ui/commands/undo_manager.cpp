@@ -59,6 +59,7 @@ bool UndoManager::undo() {
         std::lock_guard lock(mutex_);
         if (undo_stack_.empty()) return false;
         skipped_.clear();
+        done_.clear();
         revert = move_newest(undo_stack_, redo_stack_, &UndoAction::undo, "Undo: {}");
     }
     if (revert) revert();
@@ -71,6 +72,7 @@ bool UndoManager::redo() {
         std::lock_guard lock(mutex_);
         if (redo_stack_.empty()) return false;
         skipped_.clear();
+        done_.clear();
         apply = move_newest(redo_stack_, undo_stack_, &UndoAction::redo, "Redo: {}");
     }
     if (apply) apply();
@@ -86,6 +88,17 @@ void UndoManager::report_skipped(std::string why) {
 std::string UndoManager::skipped() const {
     std::lock_guard lock(mutex_);
     return skipped_;
+}
+
+void UndoManager::report_done(std::string what) {
+    QUORVEL_LOG_INFO("app", "{}", what);
+    std::lock_guard lock(mutex_);
+    done_ = done_.empty() ? std::move(what) : done_ + "; " + what;
+}
+
+std::string UndoManager::done() const {
+    std::lock_guard lock(mutex_);
+    return done_;
 }
 
 bool UndoManager::can_undo() const {
