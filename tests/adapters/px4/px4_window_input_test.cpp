@@ -100,6 +100,24 @@ protected:
         return figures.get_title(figures.active_id);
     }
     ImGuiContext& imgui() { return *main->imgui_context; }
+    // The Data Editor shown, and the middle of the y cell of point 1 of the first plot's first
+    // line, in the topmost table of three columns the last frame drew; (-1, -1) without one.
+    ImVec2 data_editor_y_cell() {
+        interface().inspector_section = 3;
+        interface().layout_manager().set_inspector_visible(true);
+        steps(4);
+        const ImGuiTable* table = nullptr;
+        ImGuiContext& g = imgui();
+        for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
+            const ImGuiTable* t = g.Tables.TryGetMapData(i);
+            if (t == nullptr || t->ColumnsCount != 3 || t->LastFrameActive != g.FrameCount) continue;
+            if (table == nullptr || t->OuterRect.Min.y < table->OuterRect.Min.y) table = t;
+        }
+        if (table == nullptr) return ImVec2(-1.0f, -1.0f);
+        const float row = g.FontSize + 2 * g.Style.CellPadding.y;
+        return ImVec2((table->Columns[2].MinX + table->Columns[2].MaxX) / 2,
+                      table->OuterRect.Min.y + row * 2.5f + 1);
+    }
     ImGuiIntegration& interface() { return *main->ui_ctx->imgui; }
 
     // The pointer moved there, and a frame drawn.
@@ -276,23 +294,11 @@ TEST_F(Px4WindowInput, ZoomToFitFromTheCommandBarFitsThePlotLastWorkedIn) {
 // the cell closed.
 TEST_F(Px4WindowInput, AValueTypedAtOnceAfterTheClickOnADataEditorCellIsTheCells) {
     ImGuiIntegration& ui = interface();
-    ui.inspector_section = 3;
-    ui.layout_manager().set_inspector_visible(true);
-    steps(4);
     auto& line = dynamic_cast<LineSeries&>(*figure().axes.front()->series().front());
     ASSERT_GE(line.y.size(), 2u);
-    // The topmost table of three columns the last frame drew: the first line's.
-    const ImGuiTable* table = nullptr;
-    ImGuiContext& g = imgui();
-    for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
-        const ImGuiTable* t = g.Tables.TryGetMapData(i);
-        if (t == nullptr || t->ColumnsCount != 3 || t->LastFrameActive != g.FrameCount) continue;
-        if (table == nullptr || t->OuterRect.Min.y < table->OuterRect.Min.y) table = t;
-    }
-    ASSERT_NE(table, nullptr) << "no Data Editor table drawn";
-    const float row = g.FontSize + 2 * g.Style.CellPadding.y;
-    const float x = (table->Columns[2].MinX + table->Columns[2].MaxX) / 2;
-    const float y = table->OuterRect.Min.y + row * 2.5f + 1;
+    const ImVec2 cell = data_editor_y_cell();
+    ASSERT_GE(cell.x, 0.0f) << "no Data Editor table drawn";
+    const float x = cell.x, y = cell.y;
     const std::string shown = figure_title();
 
     move(x, y);
@@ -312,21 +318,10 @@ TEST_F(Px4WindowInput, AValueTypedAtOnceAfterTheClickOnADataEditorCellIsTheCells
 // Ctrl+Shift+Z pressed as users press them: the filter's last letter goes and comes back, and
 // the value, with its undo step, stays.
 TEST_F(Px4WindowInput, UndoAndRedoInTheTopicFilterAreTheFilters) {
-    ImGuiIntegration& ui = interface();
-    ui.inspector_section = 3;
-    ui.layout_manager().set_inspector_visible(true);
-    steps(4);
     auto& line = dynamic_cast<LineSeries&>(*figure().axes.front()->series().front());
-    ImGuiContext& g = imgui();
-    const ImGuiTable* table = nullptr;
-    for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
-        const ImGuiTable* t = g.Tables.TryGetMapData(i);
-        if (t == nullptr || t->ColumnsCount != 3 || t->LastFrameActive != g.FrameCount) continue;
-        if (table == nullptr || t->OuterRect.Min.y < table->OuterRect.Min.y) table = t;
-    }
-    ASSERT_NE(table, nullptr) << "no Data Editor table drawn";
-    const float row = g.FontSize + 2 * g.Style.CellPadding.y;
-    click((table->Columns[2].MinX + table->Columns[2].MaxX) / 2, table->OuterRect.Min.y + row * 2.5f + 1);
+    const ImVec2 cell = data_editor_y_cell();
+    ASSERT_GE(cell.x, 0.0f) << "no Data Editor table drawn";
+    click(cell.x, cell.y);
     for (const KeySym k : {XK_4, XK_2, XK_Return}) {
         input->tap(k, 0);
         steps(2);
@@ -337,6 +332,7 @@ TEST_F(Px4WindowInput, UndoAndRedoInTheTopicFilterAreTheFilters) {
     ASSERT_GE(steps_kept, 1u);
 
     // The filter: the first text field of the panel column, found by the pointer's shape.
+    ImGuiContext& g = imgui();
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&g);
     const ImGuiWindow* column = ImGui::FindWindowByName("##Px4PanelColumn");
