@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -119,6 +121,18 @@ public:
     std::optional<float> presented_buffer_full_width;  // as `presented_buffer` set it
     bool follow = false;
     std::optional<double> presented_buffer_right_edge;
+
+    // Set by whoever fills the axes from a live source that lets its old samples go (a viewer
+    // holding its live fields while the plot is paused). A step that leaves a paused view for
+    // following (a reset to the live view) keeps what `keep` gives, the samples that view
+    // shows; its undo, once the view is given back, hands them to `show_again`, which shows
+    // them again and answers empty, or answers why it cannot (they were let go): the axes then
+    // follows instead. Unset: a paused view is its limits alone.
+    struct PausedSamples {
+        std::function<std::shared_ptr<const void>()> keep;
+        std::function<std::string(Axes& axes, const std::shared_ptr<const void>& kept)> show_again;
+    };
+    PausedSamples paused_samples;
 
 private:
     template <typename Kind, typename... Args>

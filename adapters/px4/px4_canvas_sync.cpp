@@ -150,6 +150,41 @@ bool Px4CanvasSync::paused(const DrawnRow& row, const Axes& axes) {
     return row.live_window && axes.stream_paused();
 }
 
+std::shared_ptr<const void> Px4CanvasSync::keep_paused_samples() {
+    auto kept = std::make_shared<KeptPause>();
+    for (const PlotField& field : plot_manager_.fields()) {
+        if (!field.live || field.times().empty()) continue;
+        // The hold itself, shared: nothing is copied.
+        kept->fields.push_back({field_source(field), field.data, field.live_origin});
+        kept->points += field.times().size();
+    }
+    if (kept->fields.empty()) return nullptr;
+    std::erase_if(kept_pauses_, [](const std::weak_ptr<KeptPause>& older) { return older.expired(); });
+    std::size_t points = kept->points;
+    for (const std::weak_ptr<KeptPause>& weak : kept_pauses_)
+        if (const std::shared_ptr<KeptPause> older = weak.lock()) points += older->points;
+    for (auto older = kept_pauses_.begin(); older != kept_pauses_.end() && points > kept_pause_points;) {
+        if (const std::shared_ptr<KeptPause> let_go = older->lock()) {
+            points -= let_go->points;
+            *let_go = {{}, 0, "the samples it showed were let go to keep memory bounded"};
+        }
+        older = kept_pauses_.erase(older);
+    }
+    kept_pauses_.push_back(kept);
+    return kept;
+}
+
+std::string Px4CanvasSync::show_paused_samples(Axes& axes, const KeptPause& kept) {
+    if (!kept.gone.empty()) return kept.gone;
+    // A plot the viewer no longer fills (gone to another window) keeps what it has.
+    DrawnRow* live = drawn_row(kLiveRow);
+    if (live == nullptr || !live->axes.is(&axes) || canvas_axes(*live) == nullptr) return {};
+    for (const KeptPause::Field& held : kept.fields)
+        if (plot_manager_.give_back_held(plot_manager_.find_field(held.source), held.data, held.origin))
+            live->show_held = true;
+    return {};
+}
+
 void Px4CanvasSync::hold_live_fields_while_paused() {
     const DrawnRow* live = drawn_row(kLiveRow);
     const Axes* axes = live != nullptr ? canvas_axes(*live) : nullptr;
@@ -637,6 +672,12 @@ void Px4CanvasSync::sync_canvas_figure(bool force) {
             refill = row.filled_for != axes.x_limits();
             row.filled_for = axes.x_limits();
         }
+        if (row.show_held) {
+            // Given back what a paused view showed: its lines show it again, and keep it.
+            row.show_held = false;
+            refill = true;
+            if (paused(row, axes)) row.filled_for = axes.x_limits();
+        }
         const bool changed = draw_lines(row, axes, plan, refill, returned);
         show_x_quantity(row, axes);
         const bool live = plan.live && !plan.entries.empty();
@@ -827,6 +868,7 @@ bool Px4CanvasSync::show_live_window(DrawnRow& row, Axes& axes, bool live_fields
     if (!live) {
         if (row.live_window) {
             axes.presented_buffer(0.0f);  // off: the row fits its data again
+            axes.paused_samples = {};
             row.live_window = false;
         }
         return false;
@@ -837,6 +879,17 @@ bool Px4CanvasSync::show_live_window(DrawnRow& row, Axes& axes, bool live_fields
         axes.presented_buffer(static_cast<float>(plot_manager_.live_window_s));
         axes.clear_ylim();
         row.live_window = true;
+        const Checked<Px4CanvasSync> self = this;
+        axes.paused_samples = {
+            [self]() -> std::shared_ptr<const void> {
+                Px4CanvasSync* sync = self;
+                return sync != nullptr ? sync->keep_paused_samples() : nullptr;
+            },
+            [self](Axes& shown, const std::shared_ptr<const void>& kept) -> std::string {
+                Px4CanvasSync* sync = self;
+                if (sync == nullptr || !kept) return {};
+                return sync->show_paused_samples(shown, *static_cast<const KeptPause*>(kept.get()));
+            }};
     }
     axes.set_presented_buffer_right_edge(*end);
     return true;

@@ -135,6 +135,12 @@ public:
     // while the interface is drawn (a menu): at once when it is not, else after its frame.
     // Empty: at once.
     std::function<void(std::function<void()>)> between_frames;
+    // A reset of the paused live plot to the live view keeps the samples its live fields held
+    // for the reset's undo, which shows them again with the paused view once they have left
+    // the channels (see `Axes::PausedSamples`). All resets' kept samples together stay within
+    // this many points, the newest reset's whole whatever their count: past it the oldest are
+    // let go, and their undo follows the stream instead, saying why.
+    std::size_t kept_pause_points = Px4PlotManager::kMaxHeldLiveSamples;
 
 private:
     // The keys of the hand-picked fields' rows; a log view never touches the live one.
@@ -175,6 +181,20 @@ private:
         // While no line of it shows time: whether it followed its live window when they
         // stopped, so that it follows the clock again when they come back.
         std::optional<bool> followed_on_time;
+        // Its fields were given back what a paused view showed: its lines take them at the
+        // next sync.
+        bool show_held = false;
+    };
+    // What the live fields held when a reset made the paused live plot follow, for its undo.
+    struct KeptPause {
+        struct Field {
+            std::string source;
+            SharedPoints data;
+            std::uint64_t origin = 0;  // the live clock they count from
+        };
+        std::vector<Field> fields;
+        std::size_t points = 0;
+        std::string gone;  // why they were let go; empty while kept
     };
 
     // A line the user deleted: what brings its entry back when the delete is undone.
@@ -323,6 +343,10 @@ private:
     void show_x_quantity(DrawnRow& row, Axes& axes);
     // Whether the row is paused (its live window neither following nor gone).
     static bool paused(const DrawnRow& row, const Axes& axes);
+    // The live row's `Axes::PausedSamples`: what its held fields hold now, kept within
+    // `kept_pause_points`; and those given back to its fields, which its lines show again.
+    std::shared_ptr<const void> keep_paused_samples();
+    std::string show_paused_samples(Axes& axes, const KeptPause& kept);
     // Holds the live fields while the live row (shown, or emptied by deletes and kept) does not
     // follow its window.
     void hold_live_fields_while_paused();
@@ -376,6 +400,7 @@ private:
     std::uint64_t views_generation_ = 0;
     std::vector<std::string> generation_ends_;
     std::vector<std::weak_ptr<HeldView>> held_views_;  // those of the generation now, to free at its end
+    std::vector<std::weak_ptr<KeptPause>> kept_pauses_;  // those resets' steps keep, oldest first
     Lifetime lifetime_;  // the owner of the homes it gives its figures; its undo steps check it
 };
 

@@ -13,6 +13,14 @@
 namespace quorvel::adapters::px4 {
 namespace {
 
+// Drops the oldest points past `most`.
+void keep_newest(std::vector<double>& x, std::vector<double>& y, std::size_t most) {
+    if (x.size() <= most) return;
+    const auto excess = static_cast<std::ptrdiff_t>(x.size() - most);
+    x.erase(x.begin(), x.begin() + excess);
+    y.erase(y.begin(), y.begin() + excess);
+}
+
 // A sample is one record of at most 65535 bytes, so array elements that end beyond it can
 // never hold data. Listing only the others keeps a crafted array size of two billion from
 // filling memory with names.
@@ -162,6 +170,25 @@ bool Px4PlotManager::restore_field(PlotField field, std::size_t index) {
                    std::move(field));
     forget_plotted_notice();
     count_list_change();
+    return true;
+}
+
+bool Px4PlotManager::give_back_held(std::size_t index, const SharedPoints& held, std::uint64_t origin) {
+    if (index >= fields_.size() || kept_x(held).empty()) return false;
+    PlotField& field = fields_[index];
+    if (!field.live || field.live_origin != origin) return false;
+    const std::vector<double>& x = field.times();
+    const std::vector<double>& y = field.values();
+    const double last = held->x.back();
+    const auto newer = static_cast<std::size_t>(
+        std::find_if(x.begin(), x.end(), [last](double t) { return t > last; }) - x.begin());
+    std::vector<double> times = held->x;
+    std::vector<double> values = held->y;
+    times.insert(times.end(), x.begin() + static_cast<std::ptrdiff_t>(newer), x.end());
+    values.insert(values.end(), y.begin() + static_cast<std::ptrdiff_t>(newer), y.end());
+    keep_newest(times, values, kMaxHeldLiveSamples);
+    field.data = share_points(std::move(times), std::move(values));
+    ++revision_;
     return true;
 }
 
@@ -382,11 +409,7 @@ void Px4PlotManager::extend_held_field(PlotField& field,
             held->y.push_back(entry->value);
         }
     }
-    if (held != nullptr && held->x.size() > kMaxHeldLiveSamples) {
-        const auto excess = static_cast<std::ptrdiff_t>(held->x.size() - kMaxHeldLiveSamples);
-        held->x.erase(held->x.begin(), held->x.begin() + excess);
-        held->y.erase(held->y.begin(), held->y.begin() + excess);
-    }
+    if (held != nullptr) keep_newest(held->x, held->y, kMaxHeldLiveSamples);
 }
 
 std::vector<std::string> Px4PlotManager::available_topics() const {

@@ -88,6 +88,13 @@ public:
     // (see `poll`). False, with nothing changed, when a field showing the same is plotted again
     // since.
     bool restore_field(PlotField field, std::size_t index);
+    // Gives a live field the samples of a hold that ended (`held`, counted from `origin`: what
+    // a paused plot showed before it followed again) back before its own: the points of
+    // `held`, then those of the field newer than them, as one hold that goes on from the
+    // field's newest message (at most `kMaxHeldLiveSamples`, the oldest dropped past it). False,
+    // with nothing changed, for an index past the end, a field that is not live, one on another
+    // clock (a new connection) and nothing held.
+    bool give_back_held(std::size_t index, const SharedPoints& held, std::uint64_t origin);
     // Notes whether the user shows or hides a field's line, so that a line drawn for it
     // afresh keeps that. No revision: nothing needs drawing again.
     void set_field_visible(std::size_t index, bool visible);

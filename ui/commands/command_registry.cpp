@@ -56,12 +56,15 @@ std::optional<CommandResult> CommandRegistry::run(const std::string& id) {
     {
         std::lock_guard lock(mutex_);
         auto it = commands_.find(id);
-        if (it == commands_.end() || !it->second->enabled || !it->second->callback) {
-            QUORVEL_LOG_TRACE("command", "Command '{}' not found or disabled", id);
-            return std::nullopt;
+        if (it != commands_.end() && it->second->enabled) {
+            body = it->second->callback;
+            label = it->second->label;
         }
-        body = it->second->callback;
-        label = it->second->label;
+    }
+    // Logged out of the lock: a log sink may take locks of its own.
+    if (!body) {
+        QUORVEL_LOG_TRACE("command", "Command '{}' not found or disabled", id);
+        return std::nullopt;
     }
     QUORVEL_LOG_TRACE("command", "Executing command '{}'", id);
     CommandResult result = body();

@@ -128,4 +128,8 @@ Shortcut Shortcut::from_string(const std::string& text) {
     return chord;
 }
 
+Shortcut Shortcut::of_event(int key, int mods) {
+    return {key, static_cast<std::uint8_t>(static_cast<unsigned>(mods) & mod::all)};
+}
+
 }  // namespace quorvel

@@ -15,6 +15,9 @@ struct Shortcut {
     std::string to_string() const;
     // Reads what to_string writes, case-insensitively; unreadable text gives key 0.
     static Shortcut from_string(const std::string& text);
+    // The chord of a key event: its key with the Shift, Ctrl, Alt and Super bits of its
+    // modifiers (Caps Lock and Num Lock dropped). Every reader of key events reads them so.
+    static Shortcut of_event(int key, int mods);
 
     friend bool operator==(const Shortcut&, const Shortcut&) = default;
 };

@@ -58,7 +58,7 @@ void ShortcutManager::clear() {
 
 bool ShortcutManager::on_key(int key, int action, int mods) {
     if (action != key_action::press) return false;
-    const Shortcut chord{key, static_cast<std::uint8_t>(static_cast<unsigned>(mods) & mod::all)};
+    const Shortcut chord = Shortcut::of_event(key, mods);
     CommandRegistry* registry = nullptr;
     std::string command_id;
     {

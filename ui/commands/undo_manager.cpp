@@ -1,6 +1,6 @@
 #include "ui/commands/undo_manager.hpp"
 
-#include <string_view>
+#include <string>
 #include <utility>
 
 #include "core/logger.hpp"
@@ -17,17 +17,21 @@ std::function<void()> run_in_order(std::vector<std::function<void()>> steps) {
     };
 }
 
-// Moves the newest action of one stack onto the other (the caller holds the lock) and
-// returns a copy of the closure to run once the lock is released.
+// The closure a step runs and the words it is logged with, both taken out of the lock.
+struct MovedStep {
+    std::function<void()> closure;
+    std::string description;
+};
+
+// Moves the newest action of one stack onto the other (the caller holds the lock). Nothing is
+// logged here: a log sink may take locks of its own, and the lock order must stay one way.
 template <typename From, typename To>
-std::function<void()> move_newest(From& from, To& to, std::function<void()> UndoAction::*closure,
-                                  std::string_view log_format) {
+MovedStep move_newest(From& from, To& to, std::function<void()> UndoAction::*closure) {
     UndoAction action = std::move(from.back());
     from.pop_back();
-    QUORVEL_LOG_TRACE("undo", log_format, action.description);
-    std::function<void()> copy = action.*closure;
+    MovedStep moved{action.*closure, action.description};
     to.push_back(std::move(action));
-    return copy;
+    return moved;
 }
 
 }  // namespace
@@ -54,26 +58,30 @@ void UndoManager::push(UndoAction action) {
 }
 
 bool UndoManager::undo() {
-    std::function<void()> revert;
+    MovedStep step;
     {
         std::lock_guard lock(mutex_);
         if (undo_stack_.empty()) return false;
         skipped_.clear();
-        revert = move_newest(undo_stack_, redo_stack_, &UndoAction::undo, "Undo: {}");
+        done_.clear();
+        step = move_newest(undo_stack_, redo_stack_, &UndoAction::undo);
     }
-    if (revert) revert();
+    QUORVEL_LOG_TRACE("undo", "Undo: {}", step.description);
+    if (step.closure) step.closure();
     return true;
 }
 
 bool UndoManager::redo() {
-    std::function<void()> apply;
+    MovedStep step;
     {
         std::lock_guard lock(mutex_);
         if (redo_stack_.empty()) return false;
         skipped_.clear();
-        apply = move_newest(redo_stack_, undo_stack_, &UndoAction::redo, "Redo: {}");
+        done_.clear();
+        step = move_newest(redo_stack_, undo_stack_, &UndoAction::redo);
     }
-    if (apply) apply();
+    QUORVEL_LOG_TRACE("undo", "Redo: {}", step.description);
+    if (step.closure) step.closure();
     return true;
 }
 
@@ -86,6 +94,17 @@ void UndoManager::report_skipped(std::string why) {
 std::string UndoManager::skipped() const {
     std::lock_guard lock(mutex_);
     return skipped_;
+}
+
+void UndoManager::report_done(std::string what) {
+    QUORVEL_LOG_INFO("app", "{}", what);
+    std::lock_guard lock(mutex_);
+    done_ = done_.empty() ? std::move(what) : done_ + "; " + what;
+}
+
+std::string UndoManager::done() const {
+    std::lock_guard lock(mutex_);
+    return done_;
 }
 
 bool UndoManager::can_undo() const {

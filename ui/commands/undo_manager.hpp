@@ -39,6 +39,12 @@ public:
     // Why the last undo or redo changed nothing, or not all it was for; empty when it did its
     // step.
     std::string skipped() const;
+    // Called by an undo or redo closure whose work would otherwise pass unseen (what a load
+    // gave back, a line reached where it was drawn afresh): the log says it at INFO and the
+    // caller of `undo` or `redo` reads it. Said twice in one step, the texts are joined.
+    void report_done(std::string what);
+    // What the last undo or redo said it did; empty when it said nothing.
+    std::string done() const;
 
     bool can_undo() const;
     bool can_redo() const;
@@ -69,6 +75,7 @@ private:
     std::deque<UndoAction> undo_stack_;  // oldest first
     std::vector<UndoAction> redo_stack_;  // newest last
     std::string skipped_;
+    std::string done_;
     bool grouping_ = false;
     std::string group_description_;
     std::vector<UndoAction> group_;

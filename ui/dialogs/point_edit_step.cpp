@@ -19,7 +19,7 @@ namespace {
 
 // A series and the place of the edit in its history.
 struct Placed {
-    Checked<Series> series;
+    TracedSeries line;
     std::size_t position = 0;  // past the end: the newest step
 };
 
@@ -30,7 +30,7 @@ constexpr std::size_t newest = static_cast<std::size_t>(-1);
 struct EditStep {
     PointEdit edit;
     std::string what;  // the step's name
-    std::vector<Checked<Series>> changed;
+    std::vector<TracedSeries> changed;
     std::vector<Placed> taken_off;
     std::vector<Checked<Series>> out_of_view;
     bool undo_skipped = false;
@@ -46,6 +46,15 @@ void report(UndoManager* undo, const std::string& why) {
 
 void skipped(UndoManager* undo, const std::string& what, const std::string& reason) {
     report(undo, "\"" + what + "\" skipped: " + reason);
+}
+
+// What a step did that would pass unseen, through the undo manager (which logs it), else to
+// the log.
+void tell_done(UndoManager* undo, const std::string& text) {
+    if (undo != nullptr)
+        undo->report_done(text);
+    else
+        QUORVEL_LOG_INFO("app", "{}", text);
 }
 
 std::size_t position_of(const Series& series, std::uint64_t edit_id) {
@@ -68,7 +77,7 @@ Added add_to(const std::vector<Placed>& targets, const PointEdit& edit,
              const NamedSeriesLookup& lookup) {
     std::vector<Series*> added;
     for (const Placed& target : targets) {
-        Series* one = target.series;
+        Series* one = target.line.series;
         if (one == nullptr || !source_points(*one) || holds_point_edit(one->point_edits, edit.id))
             continue;
         keep_source(*one);
@@ -130,9 +139,7 @@ bool report_out_of_view(UndoManager* undo, const EditStep& step, const char* ver
 }
 
 std::string names_of(const std::vector<Series*>& list) {
-    std::string names;
-    for (const Series* series : list) names += (names.empty() ? "" : ", ") + shown_name(*series);
-    return names;
+    return shown_names(std::vector<const Series*>(list.begin(), list.end()), list.size());
 }
 
 // Takes the edit off every series holding it, wherever its line went among `reach`'s figures.
@@ -145,7 +152,8 @@ void undo_edit(EditStep& step, const ReachableFigures& reach, const NamedSeriesL
     std::vector<Series*> holders = reachable_series_where(
         reach, [id](const Series& s) { return holds_point_edit(s.point_edits, id); });
     step.out_of_view.clear();
-    for (Series* series : step.changed) {
+    for (const TracedSeries& traced : step.changed) {
+        Series* series = traced.series;
         if (series == nullptr || !holds_point_edit(series->point_edits, id) ||
             std::ranges::find(holders, series) != holders.end())
             continue;
@@ -158,29 +166,83 @@ void undo_edit(EditStep& step, const ReachableFigures& reach, const NamedSeriesL
     step.undo_skipped = holders.empty();
     if (holders.empty() && step.out_of_view.empty())
         return skipped(undo, step.what, "its target no longer exists");
+    // The lines the step changed that went with their figure since are reached where they
+    // were drawn afresh, which the user is told.
+    std::vector<const Series*> afresh;
+    for (const Series* series : holders)
+        if (std::ranges::any_of(step.changed, [&](const TracedSeries& t) { return t.drawn_afresh_as(*series); }))
+            afresh.push_back(series);
     for (Series* series : holders) {
-        step.taken_off.push_back({series, position_of(*series, id)});
+        step.taken_off.push_back({TracedSeries(series), position_of(*series, id)});
         take_off_edit(*series, id, lookup);
     }
     report_out_of_view(undo, step, "undone", names_of(holders));
+    if (!afresh.empty())
+        tell_done(undo, "\"" + step.what + "\" undone on " + shown_names(afresh) + ", drawn afresh since the step");
 }
 
-void redo_edit(EditStep& step, const NamedSeriesLookup& lookup, UndoManager* undo) {
+void redo_edit(EditStep& step, const ReachableFigures& reach, const NamedSeriesLookup& lookup,
+               UndoManager* undo) {
     if (step.undo_skipped) {
         if (!report_out_of_view(undo, step, "redone", {}))
             skipped(undo, step.what, "its undo found nothing to take it off");
         return;
     }
-    const Added added = add_to(step.taken_off, step.edit, lookup);
+    // A line the undo reached that went with its figure since is the one drawn afresh with its
+    // history, as the undo would find it.
+    std::vector<Placed> targets = step.taken_off;
+    std::vector<const Series*> afresh;
+    for (Placed& target : targets) {
+        if (target.line.series != nullptr) continue;
+        if (Series* now = find_drawn_afresh(target.line, reach).series) {
+            target.line = TracedSeries(now);
+            afresh.push_back(now);
+        }
+    }
+    const Added added = add_to(targets, step.edit, lookup);
     if (added.changed.empty())
         return skipped(undo, step.what,
                        added.refusal.empty() ? "its target no longer exists" : added.refusal);
-    step.changed.assign(added.changed.begin(), added.changed.end());
-    for (const Checked<Series>& series : step.out_of_view) step.changed.push_back(series);
+    step.changed.clear();
+    for (Series* series : added.changed) step.changed.emplace_back(series);
+    for (const Checked<Series>& series : step.out_of_view) step.changed.emplace_back(series.get());
     report_out_of_view(undo, step, "redone", names_of(added.changed));
+    std::erase_if(afresh, [&](const Series* s) { return std::ranges::find(added.changed, s) == added.changed.end(); });
+    if (!afresh.empty())
+        tell_done(undo, "\"" + step.what + "\" redone on " + shown_names(afresh) + ", drawn afresh since its undo");
 }
 
 }  // namespace
+
+TracedSeries::TracedSeries(Series* traced) : series(traced) {
+    if (traced != nullptr) history = traced->history_handoff.place();
+}
+
+bool TracedSeries::drawn_afresh_as(const Series& other) const {
+    if (series != nullptr) return false;  // it lives: it is itself
+    const std::shared_ptr<KeptHistory> place = history.lock();
+    return place != nullptr && !other.kept_out && other.history_handoff.place() == place;
+}
+
+SeriesPlace find_drawn_afresh(const TracedSeries& traced, const ReachableFigures& reach) {
+    if (traced.series != nullptr || traced.history.expired() || !reach) return {};
+    for (Figure* figure : reach()) {
+        if (figure == nullptr) continue;
+        for (const auto& axes : figure->axes) {
+            if (!axes) continue;
+            for (const auto& series : axes->series())
+                if (series && traced.drawn_afresh_as(*series)) return {figure, axes.get(), series.get()};
+        }
+    }
+    return {};
+}
+
+std::string shown_names(const std::vector<const Series*>& list, std::size_t most) {
+    std::string names;
+    for (std::size_t k = 0; k < list.size() && k < most; ++k) names += (k == 0 ? "" : ", ") + shown_name(*list[k]);
+    if (list.size() > most) names += " and " + std::to_string(list.size() - most) + " more";
+    return names;
+}
 
 ReachableFigures figure_alone(Figure& figure) {
     return [own = Checked<Figure>(&figure)] { return std::vector<Figure*>{own.get()}; };
@@ -211,7 +273,7 @@ EditApplied apply_point_edit(const std::vector<Series*>& targets, const PointEdi
     const NamedSeriesLookup lookup = lookup_in_figures(reach);
     std::vector<Placed> points;
     for (Series* series : targets)
-        if (series != nullptr && source_points(*series)) points.push_back({series, newest});
+        if (series != nullptr && source_points(*series)) points.push_back({TracedSeries(series), newest});
     if (points.empty()) return {0, "the chosen series hold no line or scatter points"};
     const Added added = add_to(points, edit, lookup);
     if (added.changed.empty()) return {0, added.refusal};
@@ -220,9 +282,9 @@ EditApplied apply_point_edit(const std::vector<Series*>& targets, const PointEdi
     auto step = std::make_shared<EditStep>();
     step->edit = edit;
     step->what = point_edit_step_name(edit);
-    step->changed.assign(added.changed.begin(), added.changed.end());
+    for (Series* series : added.changed) step->changed.emplace_back(series);
     undo->push({step->what, [step, reach, lookup, undo] { undo_edit(*step, reach, lookup, undo); },
-                [step, lookup, undo] { redo_edit(*step, lookup, undo); }});
+                [step, reach, lookup, undo] { redo_edit(*step, reach, lookup, undo); }});
     return {added.changed.size(), {}};
 }
 

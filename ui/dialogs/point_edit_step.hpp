@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/lifetime.hpp"
 #include "core/point_edit.hpp"
+#include "core/series_history.hpp"
 
 namespace quorvel {
 
@@ -26,6 +29,34 @@ ReachableFigures figure_alone(Figure& figure);
 std::vector<Series*> reachable_series_where(const ReachableFigures& reach,
                                             const std::function<bool(const Series&)>& keep);
 
+// A series as an undo step knows it: itself while it lives, and where it hands its history
+// over (see `HistoryHandoff`), by which the series a view drew afresh for the same data once
+// the series went with its figure (the canvas closed) is known as the same line.
+struct TracedSeries {
+    Checked<Series> series;
+    std::weak_ptr<KeptHistory> history;
+
+    TracedSeries() = default;
+    explicit TracedSeries(Series* series);
+    // Whether `other` is the series drawn afresh in its place: this series is gone, and `other`
+    // holds the history it handed over, in view.
+    bool drawn_afresh_as(const Series& other) const;
+};
+
+// A series where it sits: its figure and 2D axes.
+struct SeriesPlace {
+    Figure* figure = nullptr;
+    Axes* axes = nullptr;
+    Series* series = nullptr;
+};
+
+// The series drawn afresh for `traced` among `reach`'s figures; an empty place when none is.
+SeriesPlace find_drawn_afresh(const TracedSeries& traced, const ReachableFigures& reach);
+
+// "roll, pitch, yaw and 2 more": the first `most` series named as the status bar names them,
+// the rest counted.
+std::string shown_names(const std::vector<const Series*>& series, std::size_t most = 3);
+
 // What applying an edit did: how many series took it, and when none did, why in words.
 struct EditApplied {
     std::size_t changed = 0;
@@ -44,9 +75,11 @@ struct EditApplied {
 // With an undo manager the whole application is one step. Undo takes the edit off every
 // series holding it among `reach`'s figures, wherever its line went, and shows each one's
 // source with its other edits; redo puts it back, in its place in each history, on the series
-// that undo took it off, and on no other. A line kept out of view (`Series::kept_out`: deleted,
-// and its delete's undo refused to give it back) keeps the edit through both. A step that finds
-// nothing, or leaves such a line, says so through the undo manager, naming what it did beside.
+// that undo took it off, and on no other: where one went with its figure since, on the series
+// drawn afresh with its history. A line kept out of view (`Series::kept_out`: deleted, and its
+// delete's undo refused to give it back) keeps the edit through both. A step that finds
+// nothing, or leaves such a line, says so through the undo manager, naming what it did beside;
+// one that reached a line drawn afresh since says that it did, and on which.
 // Other kinds are skipped. `reach` also lists the figures of the series a formula names.
 EditApplied apply_point_edit(const std::vector<Series*>& targets, const PointEdit& edit,
                              ReachableFigures reach, UndoManager* undo);

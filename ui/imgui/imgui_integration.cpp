@@ -284,16 +284,37 @@ void ImGuiIntegration::new_frame() {
     if (io.DeltaTime <= 0.0f) io.DeltaTime = default_frame_time;
     // The buttons as the queued changes have them, one change per frame, rather than as the
     // GLFW backend polled them.
-    const MouseButtonQueue::FrameButtons buttons = mouse_buttons_.next_frame();
+    const MouseButtonQueue::FrameButtons buttons = next_frame_buttons();
     if (glfw_backend_)
         for (int b = 0; b < MouseButtonQueue::button_count; ++b) io.MouseDown[b] = buttons.down[b];
+    start_imgui_frame(buttons, glfw_backend_);
+}
+
+// ImGui's frame begins with what the window held for it: the modifiers read again, the
+// characters and a field's redo waiting for it, the clicks counted, and the key releases
+// held for it let go once it has seen the presses.
+void ImGuiIntegration::start_imgui_frame(const MouseButtonQueue::FrameButtons& buttons, bool count_clicks) {
     refresh_key_mods();
     feed_held_chars();
+    const bool field_redo = begin_field_redo();
     ImGui::NewFrame();
+    if (field_redo) end_field_redo();
     start_frame_chords();
-    if (glfw_backend_) set_click_counts(buttons);
+    if (count_clicks) set_click_counts(buttons);
     release_held_keys();
+    const ImGuiIO& io = ImGui::GetIO();
     update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
+}
+
+// The frame shows the mouse where the change it shows happened: a click on one cell and a move
+// to the next before a frame drew lands on the first.
+MouseButtonQueue::FrameButtons ImGuiIntegration::next_frame_buttons() {
+    // Characters held for a modifier's frame, or handed over in this one, come before the
+    // clicks recorded after them.
+    if (!held_chars_.empty()) mouse_buttons_.key_input(held_chars_mark_);
+    const MouseButtonQueue::FrameButtons buttons = mouse_buttons_.next_frame();
+    if (buttons.at) ImGui::GetIO().MousePos = ImVec2((*buttons.at)[0], (*buttons.at)[1]);
+    return buttons;
 }
 
 // Clicks counted from when the presses came, not from when the frames showed them.
@@ -342,10 +363,11 @@ bool ImGuiIntegration::modifier_release_held() const {
     });
 }
 
-bool ImGuiIntegration::defer_char(unsigned int codepoint) {
+bool ImGuiIntegration::defer_char(unsigned int codepoint, std::uint64_t mark) {
     if (!initialized_) return false;
     // Once one waits, the later ones wait behind it: typed order is kept.
     if (held_chars_.empty() && !modifier_release_held()) return false;
+    if (held_chars_.empty()) held_chars_mark_ = mark;
     held_chars_.push_back(codepoint);
     return true;
 }
@@ -382,19 +404,13 @@ void ImGuiIntegration::new_frame_headless(const HeadlessFrameInput& input) {
     io.DisplaySize = ImVec2(input.display_width, input.display_height);
     io.DeltaTime = input.delta_time > 0.0f ? input.delta_time : default_frame_time;
     io.MousePos = ImVec2(input.mouse_x, input.mouse_y);
-    const MouseButtonQueue::FrameButtons buttons = mouse_buttons_.next_frame();
+    const MouseButtonQueue::FrameButtons buttons = next_frame_buttons();
     for (int i = 0; i < 5; ++i) io.MouseDown[i] = input.mouse_down[i] || buttons.down[i];
     io.MouseWheel = input.wheel;
     io.MouseWheelH = input.wheel_h;
     io.DisplayFramebufferScale = ImVec2(input.framebuffer_scale, input.framebuffer_scale);
     if (vulkan_backend_) ImGui_ImplVulkan_NewFrame();
-    refresh_key_mods();
-    feed_held_chars();
-    ImGui::NewFrame();
-    start_frame_chords();
-    set_click_counts(buttons);
-    release_held_keys();
-    update_layout(io.DisplaySize.x, io.DisplaySize.y, io.DeltaTime);
+    start_imgui_frame(buttons, true);
 }
 
 void ImGuiIntegration::render(VulkanBackend& backend) {

@@ -194,7 +194,8 @@ public:
     // path typed at once) wait for the frame after the chord's: the chord's frame still reads
     // Ctrl as held, and a text field drops characters typed with Ctrl. True when `codepoint`
     // waits; it reaches ImGui, in order, as the next frame without such a release starts.
-    bool defer_char(unsigned int codepoint);
+    // `mark` is the mouse input mark when the character came (see key_input).
+    bool defer_char(unsigned int codepoint, std::uint64_t mark);
     // A key event of this window, before ImGui's back end takes it: the modifiers are set
     // from the event's own bits (see take_event_modifiers), and a press is kept, with those
     // bits, for chord_pressed.
@@ -207,6 +208,10 @@ public:
     // (X reports the modifiers as they were before it). A release that a frame has yet to see
     // is held back as the key's own release would be.
     void take_event_modifiers(int mods, int event_key = -1);
+    // Dear ImGui 1.86 redoes a text field's typing on Ctrl+Y alone: the next frame shows the
+    // field Ctrl+Y (Y down, Shift read as up) for a Ctrl+Shift+Z typed into it, which ImGui
+    // is not given.
+    void redo_in_text_field() { field_redo_ = true; }
     // Whether, since the previous frame started, `chord.key` went down with exactly
     // `chord.mods` held as its own event said. Read from the events, a chord never takes a
     // plain key for one because the frame still reads a modifier as held (a modifier tapped
@@ -221,6 +226,12 @@ public:
     // recorded before that mark: keys typed right after a click wait until they have.
     std::uint64_t mouse_input_mark() const { return mouse_buttons_.mark(); }
     bool mouse_input_shown(std::uint64_t mark) const { return mouse_buttons_.shown(mark); }
+    // Key input handed to the interface now, that came when mouse_input_mark() read `mark`,
+    // and the mark of key input still waiting for a click before it (none: nothing waits).
+    // Mouse changes recorded after either wait until a frame has seen it: a click typed
+    // after a value lands after the value (see MouseButtonQueue).
+    void key_input(std::uint64_t mark) { mouse_buttons_.key_input(mark); }
+    void keys_waiting(std::optional<std::uint64_t> mark) { mouse_buttons_.keys_waiting(mark); }
     // Records the frame's draw data into the active window's command buffer, inside the
     // render pass that the window runtime opened.
     void render(VulkanBackend& backend);
@@ -635,7 +646,11 @@ private:
     GLFWwindow* window_ = nullptr;
     bool glfw_backend_ = false;  // ImGui's GLFW backend was started on window_
     std::vector<int> held_key_releases_;  // keys whose release waits for a frame to start
+    bool field_redo_ = false;  // a text field's redo for the next frame (redo_in_text_field)
+    bool begin_field_redo();
+    void end_field_redo();
     std::vector<unsigned int> held_chars_;  // typed after a held-back modifier release
+    std::uint64_t held_chars_mark_ = 0;       // the mouse input mark when the first came
     void release_held_keys();
     bool modifier_release_held() const;
     // Whether a key was pressed with `modifier` (a modifier key) held, by its event's bits,
@@ -653,6 +668,8 @@ private:
     MouseButtonQueue mouse_buttons_;
     // After NewFrame: a shown press counts as the click its own time made it.
     static void set_click_counts(const MouseButtonQueue::FrameButtons& buttons);
+    MouseButtonQueue::FrameButtons next_frame_buttons();
+    void start_imgui_frame(const MouseButtonQueue::FrameButtons& buttons, bool count_clicks);
     // draw_canvas leaves its frame to the pane frames window, which lies under the windows
     // opened over the canvas (imgui_split_view_splitters.cpp).
     bool canvas_frame_due_ = false;

@@ -6,7 +6,6 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include "ui/commands/key_codes.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 
 namespace quorvel {
@@ -88,7 +87,25 @@ void ImGuiIntegration::on_key_event(int key, int action, int mods) {
     }
     if (action != GLFW_PRESS) return;
     if (chords_since_frame_.size() >= max_chords) chords_since_frame_.erase(chords_since_frame_.begin());
-    chords_since_frame_.push_back({key, static_cast<std::uint8_t>(static_cast<unsigned>(mods) & mod::all)});
+    chords_since_frame_.push_back(Shortcut::of_event(key, mods));
+}
+
+// Before NewFrame: Y goes down for this frame and Shift reads as up in it (ImGui reads the
+// modifiers once a frame, so they stay so until it ends).
+bool ImGuiIntegration::begin_field_redo() {
+    if (!field_redo_) return false;
+    field_redo_ = false;
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeysDown[GLFW_KEY_Y]) return false;  // Y held itself: it is no redo of ours
+    io.KeysDown[GLFW_KEY_Y] = true;
+    io.KeyShift = false;
+    return true;
+}
+
+// After NewFrame: the frame saw Y pressed; the next one reads the keys as they are.
+void ImGuiIntegration::end_field_redo() {
+    ImGui::GetIO().KeysDown[GLFW_KEY_Y] = false;
+    key_mods_stale_ = true;
 }
 
 void ImGuiIntegration::start_frame_chords() {

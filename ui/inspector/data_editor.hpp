@@ -110,6 +110,7 @@ private:
     // The left button was pressed since the last open cell closed: only such a click opens one.
     bool fresh_click_ = true;
     void close_cell();
+    static void let_field_go();
     ImFont* font_body_ = nullptr;
     ImFont* font_heading_ = nullptr;
     ImFont* font_title_ = nullptr;

@@ -172,6 +172,12 @@ void DataEditor::set_value(Series& series, int column, std::size_t row, double v
                  }});
 }
 
+// Right after the cell's field: a field closed in the frame it took the keyboard still holds
+// it until ImGui sees it gone, a frame on, and keys typed meanwhile would be taken for its own.
+void DataEditor::let_field_go() {
+    if (ImGui::IsItemActive()) ImGui::ClearActiveID();
+}
+
 void DataEditor::close_cell() {
     editing_ = false;
     early_chars_.clear();
@@ -196,8 +202,8 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
         }
         // The field takes the keyboard two frames after the click and reads typed text from
         // the frame after that: text typed before is held until then and handed to it first,
-        // in typed order. An Enter typed before sets the value, with the text typed before it
-        // in place of what the cell opened with, as typing over its selected text does.
+        // in typed order. An Enter typed before sets the value at once, with the text typed
+        // before it in place of what the cell opened with, as typing over its selected text does.
         const bool reading = field_active_;
         ImGuiIO& io = ImGui::GetIO();
         if (reading && !early_chars_.empty()) {
@@ -226,11 +232,11 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
                              ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
         ImGui::PopStyleVar();
         field_active_ = ImGui::IsItemActive();
-        if (reading) {
-            entered = entered || early_enter_;
-            early_enter_ = false;
-        } else if (entered) {
-            // Enter taken in the frame the field took the keyboard.
+        if (!reading && (entered || early_enter_)) {
+            // Enter taken in the frame the field took the keyboard, or typed before it did:
+            // the value is set now, with the text typed before it, so that a click right
+            // after it cannot close the cell without it.
+            entered = true;
             if (!early_chars_.empty()) {
                 std::string typed;
                 for (const std::uint32_t c : early_chars_) utf8::append(typed, c);
@@ -240,14 +246,16 @@ bool DataEditor::value_cell(const Series& series, int series_index, std::size_t 
             }
             early_chars_.clear();
             early_enter_ = false;
-        } else if (!field_active_ && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-                   !ImGui::IsItemHovered()) {
-            // A click elsewhere before the field took the keyboard: the cell closes as when
-            // its field loses the keyboard, and lets the keyboard go.
+        } else if (!reading && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsItemHovered()) {
+            // A click elsewhere before the field took the keyboard, or in the frame it takes
+            // it (where the field itself lets the click pass): the cell closes as when its
+            // field loses the keyboard, and lets the keyboard go.
+            let_field_go();
             close_cell();
             return false;
         }
         if (entered) {
+            let_field_go();
             close_cell();
             // The whole text is the number, or nothing is set: "1,5" is not 1.
             const std::string_view text = trimmed(edit_buf_.data());

@@ -16,6 +16,7 @@
 #include "ui/fonts/icon_font.hpp"
 #include "ui/imgui/imgui_color.hpp"
 #include "ui/imgui/imgui_integration.hpp"
+#include "ui/imgui/imgui_keys.hpp"
 #include "ui/interaction/data_interaction.hpp"
 #include "ui/window/axis_link_manager.hpp"
 #include "ui/window/input_handler.hpp"
@@ -112,6 +113,9 @@ void ImGuiIntegration::draw_axes_context_menu(Figure& /*active*/) {
             draw_axes_context_entries(*owner);
         else
             ImGui::CloseCurrentPopup();  // its plot left while it was open: nothing to act on
+        // Keyboard navigation is off, so ImGui itself would not close the menu on Escape, and
+        // the next right-click would only close it.
+        if (ui::key_pressed(ImGuiKey_Escape, false)) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
     ImGui::PopStyleColor(2);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -29,6 +30,12 @@ public:
     static constexpr std::size_t max_held = 256;
 
     bool empty() const { return events_.empty(); }
+    // The mark the oldest waits for; empty when none waits. The clicks that came after it
+    // wait for it in turn, so that each key lands before the click typed after it.
+    std::optional<std::uint64_t> oldest_mark() const {
+        if (events_.empty()) return std::nullopt;
+        return events_.front().after;
+    }
     // Holds `event`; returns the oldest ones that must go now to keep within max_held.
     std::vector<Event> hold(const Event& event);
     // Takes out, oldest first, the events whose marks `shown` says the frames have shown;

@@ -281,7 +281,11 @@ void InputHandler::reset_views(const std::vector<Axes*>& axes, bool links) {
         std::vector<Axes*> live;
         for (Axes* peer : peers)
             if (peer->presented_buffer_width) live.push_back(peer);
-        quorvel::reset_views(live, figure_registry_, motion);  // each follows, not pinned
+        // Each follows, not pinned; the samples a paused one showed go with its view before.
+        const ViewChange peers_reset = quorvel::reset_views(live, figure_registry_, motion);
+        for (const Axes2DView& kept : peers_reset.before.axes2d)
+            for (Axes2DView& before : change.before.axes2d)
+                if (kept.samples && before.axes.axes_id == kept.axes.axes_id) before.samples = kept.samples;
         for (Axes* peer : peers) change.after.axes2d.push_back(view_now(figure_registry_, *peer));
     }
     if (undo_manager_ != nullptr && figure_registry_ != nullptr && !change.before.axes2d.empty())

@@ -3,6 +3,10 @@
 // routing rules. Dear ImGui 1.86's GLFW backend has no cursor-position forward: it reads the
 // cursor itself while the window is focused or entered, so focus and cursor-enter events
 // must reach it.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -106,44 +110,66 @@ void event_position(const Target& t, GLFWwindow* handle, double& x, double& y) {
     glfwGetCursorPos(handle, &x, &y);
 }
 
-// The keys a text field edits its text with that are bound to act on series too (delete,
-// copy, cut, paste; select all and Backspace alike): typed into a field they are the field's.
-// Undo, redo, Escape and the window's other chords still reach the shortcuts.
-bool text_editing_key(int key, int mods) {
-    if (key == key::del || key == key::backspace) return true;
-    const bool ctrl_only = (static_cast<unsigned>(mods) & mod::all) == mod::ctrl;
-    return ctrl_only && (key == 'A' || key == 'C' || key == 'X' || key == 'V');
+// The chords a text field edits its text with, several of them bound to act on series or
+// the plots too (select all, copy, cut, paste, undo, redo): typed into a field they are the
+// field's alone. Escape and the window's other chords still reach the shortcuts.
+constexpr Shortcut field_chords[] = {
+    {'A', mod::ctrl}, {'C', mod::ctrl}, {'X', mod::ctrl},
+    {'V', mod::ctrl}, {'Z', mod::ctrl}, {'Z', mod::ctrl | mod::shift},
+    {'Y', mod::ctrl},
+};
+// Dear ImGui 1.86 redoes a field's text on Ctrl+Y only; Ctrl+Shift+Z reaches it as that.
+constexpr Shortcut field_redo_chord{'Z', mod::ctrl | mod::shift};
+
+// Delete and Backspace with any modifiers (a word, a cut) are the field's too.
+bool text_editing_key(Shortcut chord) {
+    if (chord.key == key::del || chord.key == key::backspace) return true;
+    return std::find(std::begin(field_chords), std::end(field_chords), chord) != std::end(field_chords);
 }
 
 const char* action_name(int action) {
     return action == glfw_press ? "press" : action == glfw_release ? "release" : "repeat";
 }
 
+// The mouse input mark of an event that comes now (see HeldKeyEvents).
+std::uint64_t mark_now(const Target& t) {
+    const ImGuiIntegration* imgui = t.ui != nullptr ? t.ui->imgui.get() : nullptr;
+    return imgui != nullptr ? imgui->mouse_input_mark() : 0;
+}
+
 // A key event as the routing rules have it: ImGui first, then the shortcut manager and the
-// input handler, unless ImGui has the keyboard.
-void route_key(GLFWwindow* handle, int key, int scancode, int action, int mods) {
+// input handler, unless ImGui has the keyboard. `mark` is the mouse input mark when it came.
+void route_key(GLFWwindow* handle, int key, int scancode, int action, int mods, std::uint64_t mark) {
     const Target t = find_target(handle);
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
+    WindowUIContext& ui = *t.ui;
+    ImGuiIntegration* imgui = ui.imgui.get();
+    const Shortcut chord = Shortcut::of_event(key, mods);
+    // A text field being typed into (the palette's search included, open before its field
+    // takes the keys) keeps the keys it edits with: Delete in the topic filter deletes a
+    // character, not the selected series, Ctrl+V pastes text, not series into the plot, and
+    // Ctrl+Z takes back the field's typing, not the plots' last step.
+    const bool typing = (imgui != nullptr && imgui->text_field_has_keyboard()) || ui.cmd_palette.is_open();
     if (scope.imgui()) {
-        if (t.ui->imgui) t.ui->imgui->on_key_event(key, action, mods);
-        const bool held = action == glfw_release && t.ui->imgui &&
-                          t.ui->imgui->defer_key_release(key);
-        if (action == glfw_press && t.ui->imgui) t.ui->imgui->cancel_held_release(key);
+        if (imgui != nullptr) {
+            imgui->key_input(mark);
+            imgui->on_key_event(key, action, mods);
+        }
+        const bool held = action == glfw_release && imgui != nullptr && imgui->defer_key_release(key);
+        if (action == glfw_press && imgui != nullptr) imgui->cancel_held_release(key);
         // Ctrl+Tab is the window's (the figure tabs): ImGui, which would switch the focus
         // between its own windows on it, never sees Tab go down with Ctrl held.
         const bool figure_tab_chord = key == key_tab && (mods & mod_ctrl) != 0 && action != glfw_release;
-        if (!held && !figure_tab_chord) ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
+        const bool field_redo = typing && imgui != nullptr && chord == field_redo_chord && action != glfw_release;
+        if (field_redo) imgui->redo_in_text_field();
+        if (!held && !figure_tab_chord && !field_redo)
+            ImGui_ImplGlfw_KeyCallback(handle, key, scancode, action, mods);
     }
     t.manager->request_redraw("key");
     QUORVEL_LOG_TRACE("input", "Key {} {} (mods={})", key, action_name(action), mods);
-    WindowUIContext& ui = *t.ui;
-    const bool imgui_keyboard = ui.imgui && ui.imgui->wants_capture_keyboard();
-    // A text field being typed into (the palette's search included, open before its field
-    // takes the keys) keeps the keys it edits with: Delete in the topic filter deletes a
-    // character, not the selected series, and Ctrl+V pastes text, not series into the plot.
-    const bool typing = (ui.imgui && ui.imgui->text_field_has_keyboard()) || ui.cmd_palette.is_open();
-    if (typing && text_editing_key(key, mods)) return;
+    const bool imgui_keyboard = imgui != nullptr && imgui->wants_capture_keyboard();
+    if (typing && text_editing_key(chord)) return;
     if (action == glfw_press && !imgui_keyboard) ui.input_handler.take_key_aim();
     // Escape cancels a box zoom being dragged on the plot, unless the interface (the palette,
     // a text field, a popup) has the keyboard and takes it first.
@@ -159,28 +185,35 @@ void route_key(GLFWwindow* handle, int key, int scancode, int action, int mods) 
     if (bypass && ui.shortcut_mgr.on_key(key, glfw_press, mods)) return;
     if (imgui_keyboard) return;
     if (ui.shortcut_mgr.on_key(key, action, mods)) return;
-    if (action == glfw_press && key == key_q && mods == 0 && ui.fig_manager != nullptr) {
+    if (action == glfw_press && chord == Shortcut{key_q, 0} && ui.fig_manager != nullptr) {
         ui.fig_manager->queue_close(ui.fig_manager->active_id);
         return;
     }
     ui.input_handler.on_key(key, action, mods);
 }
 
-void route_char(GLFWwindow* handle, unsigned int codepoint) {
+void route_char(GLFWwindow* handle, unsigned int codepoint, std::uint64_t mark) {
     const Target t = find_target(handle);
     if (t.ui == nullptr) return;
     const ContextSwitch scope(*t.window);
-    if (scope.imgui() && !(t.ui->imgui && t.ui->imgui->defer_char(codepoint)))
+    ImGuiIntegration* imgui = t.ui->imgui.get();
+    if (scope.imgui() && imgui != nullptr) imgui->key_input(mark);
+    if (scope.imgui() && !(imgui != nullptr && imgui->defer_char(codepoint, mark)))
         ImGui_ImplGlfw_CharCallback(handle, codepoint);
     t.manager->request_redraw("char");
 }
 
 void route_held(GLFWwindow* handle, const HeldKeyEvents::Event& event) {
     if (event.character) {
-        route_char(handle, event.codepoint);
+        route_char(handle, event.codepoint, event.after);
     } else {
-        route_key(handle, event.key, event.scancode, event.action, event.mods);
+        route_key(handle, event.key, event.scancode, event.action, event.mods, event.after);
     }
+}
+
+// The clicks that came after the keys still held wait for them (see MouseButtonQueue).
+void hold_clicks_behind(ImGuiIntegration& imgui, const HeldKeyEvents& held) {
+    imgui.keys_waiting(held.oldest_mark());
 }
 
 // Keys and characters typed while a click waits for a frame to show it wait behind it (see
@@ -195,6 +228,7 @@ bool hold_behind_click(const Target& t, HeldKeyEvents::Event event) {
     event.after = imgui->mouse_input_mark();
     GLFWwindow* handle = t.window->glfw_window;
     for (const HeldKeyEvents::Event& due : held.hold(event)) route_held(handle, due);
+    hold_clicks_behind(*t.ui->imgui, held);
     t.manager->request_redraw(event.character ? "char" : "key");
     return true;
 }
@@ -270,26 +304,29 @@ void WindowManager::glfw_key_callback(GLFWwindow* handle, int key, int scancode,
     event.scancode = scancode;
     event.action = action;
     event.mods = mods;
-    if (!hold_behind_click(find_target(handle), event)) route_key(handle, key, scancode, action, mods);
+    const Target t = find_target(handle);
+    if (!hold_behind_click(t, event)) route_key(handle, key, scancode, action, mods, mark_now(t));
 }
 
 void WindowManager::glfw_char_callback(GLFWwindow* handle, unsigned int codepoint) {
     HeldKeyEvents::Event event;
     event.character = true;
     event.codepoint = codepoint;
-    if (!hold_behind_click(find_target(handle), event)) route_char(handle, codepoint);
+    const Target t = find_target(handle);
+    if (!hold_behind_click(t, event)) route_char(handle, codepoint, mark_now(t));
 }
 
 void WindowManager::route_held_keys(WindowContext& window) {
     // Called every frame: most frames hold no keys, and look no further.
     WindowUIContext* ui = window.ui_ctx.get();
     if (ui == nullptr || ui->held_keys.empty()) return;
-    const ImGuiIntegration* imgui = ui->imgui.get();
+    ImGuiIntegration* imgui = ui->imgui.get();
     const std::vector<HeldKeyEvents::Event> ready =
         ui->held_keys.take_shown([imgui](std::uint64_t mark) {
             return imgui == nullptr || !imgui->is_initialized() || imgui->mouse_input_shown(mark);
         });
     for (const HeldKeyEvents::Event& event : ready) route_held(window.glfw_window, event);
+    if (imgui != nullptr) hold_clicks_behind(*imgui, ui->held_keys);
 }
 
 void WindowManager::glfw_cursor_enter_callback(GLFWwindow* handle, int entered) {

@@ -159,9 +159,9 @@ void WindowUiBuilder::connect_hooks(WindowManager& manager, WindowContext& windo
     imgui.set_tab_duplicate_callback([fm](std::uint64_t id) { fm->duplicate_figure(id); });
     imgui.set_tab_close_callback([fm](std::uint64_t id) { fm->queue_close(id); });
     imgui.set_tab_closable_callback([fm](std::uint64_t id) { return fm->closable(id); });
-    // A close that is refused (Ctrl+W, "q", the command palette) says why.
+    // A close that is refused (Ctrl+W, "q", the command palette) says why, as a failure.
     fm->on_close_refused = [layer = &imgui](FigureId, const std::string& reason) {
-        layer->show_status_note(reason, false);
+        layer->show_status_note(reason, true);
     };
     const auto split_right = [bundle](FigureId id) {
         split_off(*bundle, id, [bundle](FigureId f) {

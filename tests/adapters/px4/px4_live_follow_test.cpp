@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/session_runtime.hpp"
@@ -194,7 +195,7 @@ TEST_F(Px4LiveFollow, AMarkerStaysOnItsLiveSampleAndGoesWithIt) {
 }
 
 // The ways to reset the view, each as the pilot takes it in the window.
-enum class Reset { ResetViewMenu, KeyR, KeyA, DoubleClick };
+enum class Reset { ResetViewMenu, KeyR, KeyA, DoubleClick, Home };
 
 struct LiveReset {
     const char* name;
@@ -224,6 +225,27 @@ protected:
     void later(double seconds) {
         reset_clock += std::chrono::duration_cast<GestureRecognizer::Clock::duration>(
             std::chrono::duration<double>(seconds));
+    }
+    // The pilot asks for the reset `way` (a double click at `x`, `y`), and a glide, had one
+    // started, lands.
+    void ask_reset(Reset way, double x, double y) {
+        switch (way) {
+            case Reset::ResetViewMenu: ASSERT_TRUE(ui().cmd_registry.execute("view.reset")); break;
+            case Reset::KeyR: key('R'); break;
+            case Reset::KeyA: key('A'); break;
+            case Reset::DoubleClick:
+                move(x, y);
+                button(1);
+                button(0);
+                later(0.1);
+                button(1);
+                button(0);
+                break;
+            case Reset::Home: ui().imgui->reset_view_requested = true; break;
+        }
+        steps(2);
+        ui().anim_controller.update(1.0f);
+        steps(2);
     }
     // Following over a window `width` s wide up to `edge`, y fitted to the roll it shows.
     void expect_following(double edge, double width) {
@@ -269,22 +291,7 @@ TEST_P(Px4LiveReset, FollowsOverTheFullWindowAndUndoGivesBackTheViewBefore) {
     steps(2);
     later(1.0);  // the pan's press is no half of a double click
 
-    switch (c.reset) {
-        case Reset::ResetViewMenu: ASSERT_TRUE(ui().cmd_registry.execute("view.reset")); break;
-        case Reset::KeyR: key('R'); break;
-        case Reset::KeyA: key('A'); break;
-        case Reset::DoubleClick:
-            move(cx, cy);
-            button(1);
-            button(0);
-            later(0.1);
-            button(1);
-            button(0);
-            break;
-    }
-    steps(2);
-    ui().anim_controller.update(1.0f);  // a glide, had one started, lands
-    steps(2);
+    ASSERT_NO_FATAL_FAILURE(ask_reset(c.reset, cx, cy));
     expect_following(66.0, 30.0);
     send_until(72.0);
     steps(3);
@@ -306,6 +313,87 @@ TEST_P(Px4LiveReset, FollowsOverTheFullWindowAndUndoGivesBackTheViewBefore) {
     steps(3);
     expect_following(75.0, 30.0);
 }
+
+// The samples of the line whose x lies in `range`, as (x, y) pairs.
+std::vector<std::pair<double, double>> samples_in(const LineSeries& line, AxisLimits range) {
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = 0; i < line.x.size() && i < line.y.size(); ++i)
+        if (line.x[i] >= range.min && line.x[i] <= range.max) out.emplace_back(line.x[i], line.y[i]);
+    return out;
+}
+
+class Px4LiveResetUndone : public Px4LiveReset {
+protected:
+    // Paused by a pan, then zoomed in with the wheel: the view to come back to.
+    void pause_and_zoom() {
+        const Rect area = plot().viewport;
+        ASSERT_GT(area.w, 0.0f);
+        cx = area.x + area.w * 0.5;
+        cy = area.y + area.h * 0.5;
+        move(cx, cy);
+        steps(2);
+        button(1);
+        move(cx + 80, cy);
+        button(0);
+        ASSERT_TRUE(plot().stream_paused()) << "the pan did not pause the plot";
+        WindowManager::glfw_scroll_callback(handle, 0.0, 2.0);
+        steps(2);
+        ASSERT_TRUE(plot().stream_paused());
+        later(1.0);  // the pan's press is no half of a double click
+    }
+    void reset(Reset way) {
+        ASSERT_NO_FATAL_FAILURE(ask_reset(way, cx, cy));
+        ASSERT_TRUE(plot().follows_stream());
+        later(1.0);
+    }
+
+    double cx = 0.0, cy = 0.0;
+};
+
+// Paused and zoomed, reset to the live view, and undone once the samples that view showed
+// have left the channel (it keeps the newest 100 s): the undo gives back the paused view with
+// those samples, not an empty plot. They stay while it is paused, and the redo follows.
+TEST_P(Px4LiveResetUndone, AfterTheSamplesLeftTheChannelGivesBackWhatTheViewShowed) {
+    ASSERT_NO_FATAL_FAILURE(pause_and_zoom());
+    const AxisLimits before_x = plot().x_limits(), before_y = plot().y_limits();
+    const auto shown = samples_in(roll(), before_x);
+    ASSERT_GT(shown.size(), 20u);
+    ASSERT_NO_FATAL_FAILURE(reset(GetParam().reset));
+
+    send_until(200.0);
+    steps(3);
+    expect_following(200.0, 30.0);
+    ASSERT_TRUE(samples_in(roll(), before_x).empty());
+    const auto channel = program->shell.bridge.get_channel("ATTITUDE")->snapshot();
+    ASSERT_FALSE(channel.empty());
+    ASSERT_GT(channel.front().timestamp, *program->shell.bridge.first_message_time() +
+                                             static_cast<std::uint64_t>(before_x.max * 1e6))
+        << "the samples the view showed are still in the channel";
+
+    key('Z', 2);  // Ctrl+Z
+    steps(3);
+    EXPECT_TRUE(ui().undo_mgr.skipped().empty()) << ui().undo_mgr.skipped();
+    ASSERT_TRUE(plot().stream_paused());
+    EXPECT_EQ(plot().x_limits(), before_x);
+    EXPECT_EQ(plot().y_limits(), before_y);
+    EXPECT_EQ(samples_in(roll(), before_x), shown);
+
+    // Paused, it keeps them as new samples come.
+    send_until(210.0);
+    steps(3);
+    EXPECT_EQ(samples_in(roll(), before_x), shown);
+
+    key('Z', 2 | 1);  // Ctrl+Shift+Z
+    steps(3);
+    expect_following(210.0, 30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resets, Px4LiveResetUndone,
+                         ::testing::Values(LiveReset{"ResetView", Reset::ResetViewMenu, true},
+                                           LiveReset{"R", Reset::KeyR, true}, LiveReset{"A", Reset::KeyA, true},
+                                           LiveReset{"DoubleClick", Reset::DoubleClick, true},
+                                           LiveReset{"Home", Reset::Home, true}),
+                         [](const ::testing::TestParamInfo<LiveReset>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Resets, Px4LiveReset,

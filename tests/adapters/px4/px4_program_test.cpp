@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/axes.hpp"
 #include "core/figure.hpp"
 #include "core/line_series.hpp"
+#include "core/logger.hpp"
 #include "core/series.hpp"
 #include "data/point_edit_choice.hpp"
 #include "io/io_test_support.hpp"
@@ -347,6 +349,150 @@ TEST_P(Px4CanvasDrawnAgain, AFormulaLineKeepsWhatItReadAndTheDeleteStillUndoes) 
 INSTANTIATE_TEST_SUITE_P(TabClosedOrMoved, Px4CanvasDrawnAgain, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "TabClosed" : "MovedToAnotherWindow";
+                         });
+
+// A step of the user's on the voltage's preset line, an edit (Negate) or a delete, and the
+// canvas tab closed around its undo: the plots are drawn afresh in a new figure, the voltage
+// as a new line with the history of the one before it.
+enum class UserStep { Edit, Delete };
+
+class Px4StepOverAFreshCanvas : public Px4ProgramRun, public ::testing::WithParamInterface<UserStep> {
+protected:
+    void SetUp() override {
+        Px4ProgramRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // Only what a step says, at INFO and above, as the program's log shows it.
+        Logger::instance().add_sink([this](const Logger::LogEntry& e) {
+            if (e.level >= LogLevel::Info) logged.push_back(e.category + ": " + e.message);
+        });
+    }
+    void TearDown() override {
+        Logger::instance().clear_sinks();
+        Px4ProgramRun::TearDown();
+    }
+    WindowUIContext& ui() { return *main->ui_ctx; }
+    void run(const char* command) {
+        ui().cmd_registry.execute(command);
+        steps(3);
+    }
+    Series* volts() {
+        for (const auto& axes : program->canvas_figure()->axes)
+            for (const auto& series : axes->series())
+                if (series->label_text == "voltage (V)") return series.get();
+        return nullptr;
+    }
+    Axes* axes_of(const Series* line) {
+        for (const auto& axes : program->canvas_figure()->axes)
+            for (const auto& series : axes->series())
+                if (series.get() == line) return axes.get();
+        return nullptr;
+    }
+    static std::vector<double> y_of(const Series* line) { return dynamic_cast<const LineSeries&>(*line).y; }
+
+    void take_step() {
+        Series* line = volts();
+        ASSERT_NE(line, nullptr);
+        raw = y_of(line);
+        if (GetParam() == UserStep::Edit) {
+            const std::optional<PointEdit> negate = transform_choice("Negate");
+            ImGuiIntegration* imgui = ui().imgui.get();
+            ASSERT_TRUE(apply_point_edit({line}, *negate, [imgui] { return imgui->reachable_figures(); }, &ui().undo_mgr));
+        } else {
+            delete_series(&ui().undo_mgr, ui().imgui.get(),
+                          {DeletedSeries::of(program->canvas_figure(), *axes_of(line), *line)});
+        }
+        steps(3);
+        expect_done_on(line);
+    }
+    // The step's work shows on `line`, the voltage's line: negated, or out of the plots.
+    void expect_done_on(const Series* line) {
+        if (GetParam() == UserStep::Edit) {
+            ASSERT_EQ(volts(), line);
+            EXPECT_EQ(y_of(line), (std::vector<double>{-raw[0], -raw[1]}));
+        } else {
+            EXPECT_EQ(volts(), nullptr);
+        }
+    }
+    void expect_undone_on(const Series* line) {
+        ASSERT_EQ(volts(), line);
+        EXPECT_EQ(y_of(line), raw);
+        EXPECT_TRUE(line->point_edits.empty());
+    }
+    // The canvas tab closed, another one open: the plots are drawn afresh.
+    void close_canvas() {
+        const FigureId first = canvas_id();
+        figures->queue_create();
+        steps(2);
+        figures->queue_close(first);
+        steps(3);
+        ASSERT_TRUE(main_shows_canvas());
+        ASSERT_NE(canvas_id(), first);
+    }
+    // What the step said in the status bar, as a passing note, and in the log.
+    void expect_said(const std::string& text) {
+        EXPECT_TRUE(ui().undo_mgr.skipped().empty()) << ui().undo_mgr.skipped();
+        EXPECT_EQ(ui().imgui->status_note, text);
+        EXPECT_FALSE(ui().imgui->status_note_error);
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), "app: " + text), 1) << text;
+    }
+    const char* step_name() const { return GetParam() == UserStep::Edit ? "Apply Negate" : "Delete series"; }
+
+    std::vector<double> raw;
+    std::vector<std::string> logged;
+};
+
+// Undone, then the canvas drawn afresh, then redone: the redo reaches the line drawn now for
+// the voltage, as the undo would, instead of failing with "its target no longer exists", and
+// says where it acted. The undo after it reaches that line again.
+TEST_P(Px4StepOverAFreshCanvas, RedoReachesTheLineDrawnNow) {
+    ASSERT_NO_FATAL_FAILURE(take_step());
+    run("edit.undo");
+    ASSERT_TRUE(ui().undo_mgr.skipped().empty()) << ui().undo_mgr.skipped();
+    const Series* before = volts();
+    ASSERT_NE(before, nullptr);
+    ASSERT_NO_FATAL_FAILURE(close_canvas());
+    Series* now = volts();
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(now, before);
+    expect_undone_on(now);
+
+    run("edit.redo");
+    expect_said("\"" + std::string(step_name()) + "\" redone on voltage (V), drawn afresh since its undo");
+    expect_done_on(now);
+
+    run("edit.undo");
+    EXPECT_TRUE(ui().undo_mgr.skipped().empty()) << ui().undo_mgr.skipped();
+    expect_undone_on(now);
+}
+
+// The step taken, then the canvas drawn afresh, then undone: the undo reaches the line drawn
+// now (or gives the deleted line back into the new plots) and says so in the status bar and
+// the log.
+TEST_P(Px4StepOverAFreshCanvas, UndoAfterTheCanvasWasDrawnAfreshSaysWhatItDid) {
+    ASSERT_NO_FATAL_FAILURE(take_step());
+    const Series* stepped = volts();
+    ASSERT_NO_FATAL_FAILURE(close_canvas());
+    const Series* now = volts();
+    if (GetParam() == UserStep::Edit) {
+        ASSERT_NE(now, nullptr);
+        ASSERT_NE(now, stepped);
+    }
+
+    run("edit.undo");
+    if (GetParam() == UserStep::Edit) {
+        expect_said("\"Apply Negate\" undone on voltage (V), drawn afresh since the step");
+        expect_undone_on(now);
+    } else {
+        expect_said("\"Delete series\" undone: voltage (V) goes back into the plots drawn afresh since the step");
+        ASSERT_NE(volts(), nullptr);
+        expect_undone_on(volts());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditOrDelete, Px4StepOverAFreshCanvas,
+                         ::testing::Values(UserStep::Edit, UserStep::Delete),
+                         [](const ::testing::TestParamInfo<UserStep>& info) {
+                             return info.param == UserStep::Edit ? "Edit" : "Delete";
                          });
 
 // The viewer's per-frame work does not hang on the canvas being shown: with another tab in

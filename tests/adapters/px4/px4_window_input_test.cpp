@@ -3,6 +3,7 @@
 // chosen from the command bar acts on the plot the user last worked in. The pointer is the
 // display's own, so these tests run alone (see tests/CMakeLists.txt).
 #include "adapters/px4/px4_program.hpp"
+#include "adapters/px4/ulog_file_panel.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -22,6 +23,7 @@
 #include "tests/adapters/px4/plot_test_support.hpp"
 #include "tests/app/display_available.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/commands/undo_manager.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/window/figure_manager.hpp"
@@ -98,6 +100,24 @@ protected:
         return figures.get_title(figures.active_id);
     }
     ImGuiContext& imgui() { return *main->imgui_context; }
+    // The Data Editor shown, and the middle of the y cell of point 1 of the first plot's first
+    // line, in the topmost table of three columns the last frame drew; (-1, -1) without one.
+    ImVec2 data_editor_y_cell() {
+        interface().inspector_section = 3;
+        interface().layout_manager().set_inspector_visible(true);
+        steps(4);
+        const ImGuiTable* table = nullptr;
+        ImGuiContext& g = imgui();
+        for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
+            const ImGuiTable* t = g.Tables.TryGetMapData(i);
+            if (t == nullptr || t->ColumnsCount != 3 || t->LastFrameActive != g.FrameCount) continue;
+            if (table == nullptr || t->OuterRect.Min.y < table->OuterRect.Min.y) table = t;
+        }
+        if (table == nullptr) return ImVec2(-1.0f, -1.0f);
+        const float row = g.FontSize + 2 * g.Style.CellPadding.y;
+        return ImVec2((table->Columns[2].MinX + table->Columns[2].MaxX) / 2,
+                      table->OuterRect.Min.y + row * 2.5f + 1);
+    }
     ImGuiIntegration& interface() { return *main->ui_ctx->imgui; }
 
     // The pointer moved there, and a frame drawn.
@@ -274,23 +294,11 @@ TEST_F(Px4WindowInput, ZoomToFitFromTheCommandBarFitsThePlotLastWorkedIn) {
 // the cell closed.
 TEST_F(Px4WindowInput, AValueTypedAtOnceAfterTheClickOnADataEditorCellIsTheCells) {
     ImGuiIntegration& ui = interface();
-    ui.inspector_section = 3;
-    ui.layout_manager().set_inspector_visible(true);
-    steps(4);
     auto& line = dynamic_cast<LineSeries&>(*figure().axes.front()->series().front());
     ASSERT_GE(line.y.size(), 2u);
-    // The topmost table of three columns the last frame drew: the first line's.
-    const ImGuiTable* table = nullptr;
-    ImGuiContext& g = imgui();
-    for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
-        const ImGuiTable* t = g.Tables.TryGetMapData(i);
-        if (t == nullptr || t->ColumnsCount != 3 || t->LastFrameActive != g.FrameCount) continue;
-        if (table == nullptr || t->OuterRect.Min.y < table->OuterRect.Min.y) table = t;
-    }
-    ASSERT_NE(table, nullptr) << "no Data Editor table drawn";
-    const float row = g.FontSize + 2 * g.Style.CellPadding.y;
-    const float x = (table->Columns[2].MinX + table->Columns[2].MaxX) / 2;
-    const float y = table->OuterRect.Min.y + row * 2.5f + 1;
+    const ImVec2 cell = data_editor_y_cell();
+    ASSERT_GE(cell.x, 0.0f) << "no Data Editor table drawn";
+    const float x = cell.x, y = cell.y;
     const std::string shown = figure_title();
 
     move(x, y);
@@ -304,6 +312,62 @@ TEST_F(Px4WindowInput, AValueTypedAtOnceAfterTheClickOnADataEditorCellIsTheCells
     EXPECT_FALSE(ui.data_editor.editing());
     EXPECT_EQ(figure_title(), shown);
     EXPECT_EQ(line.y[1], 42.0);
+}
+
+// A value set in the Data Editor, then the topic filter typed into and Ctrl+Z and
+// Ctrl+Shift+Z pressed as users press them: the filter's last letter goes and comes back, and
+// the value, with its undo step, stays.
+TEST_F(Px4WindowInput, UndoAndRedoInTheTopicFilterAreTheFilters) {
+    auto& line = dynamic_cast<LineSeries&>(*figure().axes.front()->series().front());
+    const ImVec2 cell = data_editor_y_cell();
+    ASSERT_GE(cell.x, 0.0f) << "no Data Editor table drawn";
+    click(cell.x, cell.y);
+    for (const KeySym k : {XK_4, XK_2, XK_Return}) {
+        input->tap(k, 0);
+        steps(2);
+    }
+    ASSERT_TRUE(steps_until([&] { return line.y[1] == 42.0; })) << "y[1] is " << line.y[1];
+    UndoManager& undo = main->ui_ctx->undo_mgr;
+    const std::size_t steps_kept = undo.undo_count();
+    ASSERT_GE(steps_kept, 1u);
+
+    // The filter: the first text field of the panel column, found by the pointer's shape.
+    ImGuiContext& g = imgui();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&g);
+    const ImGuiWindow* column = ImGui::FindWindowByName("##Px4PanelColumn");
+    ImGui::SetCurrentContext(previous);
+    ASSERT_NE(column, nullptr);
+    const float x = column->Pos.x + column->Size.x / 2;
+    float y = column->Pos.y;
+    for (; y < column->Pos.y + column->Size.y; y += 4.0f) {
+        move(x, y);
+        if (g.MouseCursor == ImGuiMouseCursor_TextInput) break;
+    }
+    ASSERT_LT(y, column->Pos.y + column->Size.y) << "no text field in the panel column";
+    click(x, y);
+    for (const KeySym k : {XK_b, XK_a, XK_t, XK_t}) {
+        input->tap(k, 0);
+        steps(2);
+    }
+    const char* filter = program->shell.ulog_panel->topic_filter;
+    ASSERT_STREQ(filter, "batt");
+
+    input->key(XK_Control_L, true, 0);
+    input->tap(XK_z, ControlMask);
+    input->key(XK_Control_L, false, ControlMask);
+    steps(3);
+    EXPECT_STREQ(filter, "bat");
+    input->key(XK_Control_L, true, 0);
+    input->key(XK_Shift_L, true, ControlMask);
+    input->tap(XK_z, ControlMask | ShiftMask);
+    input->key(XK_Shift_L, false, ControlMask | ShiftMask);
+    input->key(XK_Control_L, false, ControlMask);
+    steps(3);
+    EXPECT_STREQ(filter, "batt");
+    EXPECT_EQ(line.y[1], 42.0) << "the value's step was undone";
+    EXPECT_EQ(undo.undo_count(), steps_kept);
+    EXPECT_EQ(undo.redo_count(), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // from when the presses came, however far apart the frames that show them are.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,52 @@ TEST(MouseButtonQueue, AMarkIsShownOnceTheFramesTookEveryChangeBeforeIt) {
     queue.next_frame();
     EXPECT_TRUE(queue.shown(later));
     EXPECT_FALSE(queue.pending());
+}
+
+// Keys typed between two clicks are seen in order with them. Keys still waiting behind the
+// first click hold back the second; once handed over, the frame that sees them shows no click
+// typed after them, and the next one does. Keys typed with no click waiting do the same to the
+// click typed after them. Clicks typed before the keys never wait for them.
+TEST(MouseButtonQueue, AClickTypedAfterKeysWaitsForAFrameThatSawThem) {
+    MouseButtonQueue queue;
+    queue.record(0, true, 0.0, 10.0f, 10.0f);
+    queue.record(0, false, 0.05, 10.0f, 10.0f);
+    const std::uint64_t value = queue.mark();  // a value typed behind the first click
+    queue.keys_waiting(value);
+    queue.record(0, true, 1.0, 50.0f, 60.0f);
+    queue.record(0, false, 1.05, 50.0f, 60.0f);
+    EXPECT_EQ(left_frames(queue, 3), "d1uu") << "the first click waited for the value";
+    EXPECT_TRUE(queue.pending());
+    queue.keys_waiting(std::nullopt);  // handed over after that frame
+    queue.key_input(value);
+    EXPECT_EQ(left_frames(queue, 1), "u") << "the frame that sees the value shows the second click";
+    EXPECT_EQ(left_frames(queue), "d1uu");
+
+    // Typed with no click waiting: the click after it waits a frame.
+    queue.key_input(queue.mark());
+    queue.record(0, true, 2.0, 0.0f, 0.0f);
+    EXPECT_EQ(left_frames(queue), "ud1d");
+    // A key typed after a click holds nothing back.
+    queue.record(0, false, 2.1, 0.0f, 0.0f);
+    queue.key_input(queue.mark());
+    EXPECT_EQ(left_frames(queue), "uu");
+}
+
+// Each frame shows the mouse where the change it shows happened, and there it stays while
+// later changes wait; once none waits, the frame has the pointer where it is.
+TEST(MouseButtonQueue, AFrameShowsTheMouseWhereItsChangeHappened) {
+    MouseButtonQueue queue;
+    queue.record(0, true, 0.0, 10.0f, 20.0f);
+    queue.record(0, false, 0.05, 10.0f, 20.0f);
+    queue.key_input(queue.mark());
+    queue.record(0, true, 1.0, 300.0f, 40.0f);
+    using At = std::optional<std::array<float, 2>>;
+    const std::vector<At> frames{At({10.0f, 20.0f}), At({10.0f, 20.0f}), At({10.0f, 20.0f}),
+                                 At({300.0f, 40.0f}), std::nullopt};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i == 2) queue.key_input(2);  // the keys handed over after the release's frame
+        EXPECT_EQ(queue.next_frame().at, frames[i]) << "frame " << i;
+    }
 }
 
 }  // namespace

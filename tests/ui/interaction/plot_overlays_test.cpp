@@ -243,6 +243,22 @@ TEST_F(Overlays, RightDragIsAZoomNotAMenu) {
     EXPECT_EQ(ui.context_axes, &axes(0));
 }
 
+// Escape closes the menu, so the next right-click opens the menu of where it lands instead of
+// only closing the one left open.
+TEST_F(Overlays, EscapeClosesTheMenuAndTheNextRightClickOpensOne) {
+    subplots(2);
+    right_click(300, 250);
+    ASSERT_TRUE(h.popup_open());
+    h.key_down(ImGuiKey_Escape);
+    frame();
+    h.key_up(ImGuiKey_Escape);
+    frame();
+    EXPECT_FALSE(h.popup_open()) << "Escape left the menu open";
+    right_click(700, 250);
+    EXPECT_TRUE(h.popup_open());
+    EXPECT_EQ(ui.context_axes, &axes(1));
+}
+
 TEST_F(Overlays, RightClickOverAnImGuiWindowOpensNothing) {
     subplots(2);
     auto panel = [] {

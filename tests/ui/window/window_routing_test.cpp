@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "core/line_series.hpp"
 #include "render/vulkan_backend.hpp"
 #include "ui/commands/log_capture.hpp"
+#include "ui/commands/undo_manager.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/inspector/data_editor.hpp"
@@ -213,9 +215,9 @@ TEST_F(WindowRoutingTest, KeysWhileImGuiWantsTheKeyboard) {
 
 // Keys typed into a text field (the topic filter, the palette's search, a rename) that the
 // field edits its text with are the field's: Delete does not delete the selected series, Ctrl+V
-// does not paste series into the plot, and so on, while ImGui sees the key. Undo, redo, Escape
-// and the window's chords still run their commands from a field, and a plain Z does not. With no
-// field active each key runs its command.
+// does not paste series into the plot, Ctrl+Z and Ctrl+Shift+Z undo and redo no plot step, and
+// so on, while ImGui sees the key. Escape and the window's chords still run their commands from
+// a field, and a plain Z does not. With no field active each key runs its command.
 TEST_F(WindowRoutingTest, KeysTypedIntoATextFieldAreTheFieldsOnly) {
     for (const char* id : {"series.paste", "series.copy", "series.cut", "edit.redo"})
         ui->cmd_registry.register_command(id, id, [this, id] { ran.emplace_back(id); }, "", "Test", 0);
@@ -226,14 +228,16 @@ TEST_F(WindowRoutingTest, KeysTypedIntoATextFieldAreTheFieldsOnly) {
         int mods;
         const char* command;  // what the key runs with no field active
         Ran from_field;       // what it runs while a field is typed into
+        int field_key = 0;    // the key the field is given, when not the key itself
     };
     const Case cases[] = {
         {GLFW_KEY_DELETE, 0, "series.delete", {}},
         {'V', ctrl, "series.paste", {}},
         {'C', ctrl, "series.copy", {}},
         {'X', ctrl, "series.cut", {}},
-        {'Z', ctrl, "edit.undo", {"edit.undo"}},
-        {'Z', ctrl | shift, "edit.redo", {"edit.redo"}},
+        {'Z', ctrl, "edit.undo", {}},
+        // The field's redo is Ctrl+Y in Dear ImGui 1.86.
+        {'Z', ctrl | shift, "edit.redo", {}, 'Y'},
         {GLFW_KEY_ESCAPE, 0, "app.cancel", {"app.cancel"}},
         {'Z', 0, "tool.box_zoom", {}},
     };
@@ -247,7 +251,7 @@ TEST_F(WindowRoutingTest, KeysTypedIntoATextFieldAreTheFieldsOnly) {
         key(c.key, c.mods);
         bool seen = false;
         headless_frame([&] {
-            seen = ImGui::IsKeyPressed(c.key, false);
+            seen = ImGui::IsKeyPressed(c.field_key != 0 ? c.field_key : c.key, false);
             field();
         });
         EXPECT_EQ(ran, c.from_field);
@@ -959,6 +963,13 @@ public:
     // One frame with the mouse at (x, y) and the left button down as `down` or the window's
     // queued clicks have it. Returns the middle of the x cell of point 1, found by its
     // table's columns; (-1, -1) until the table is drawn.
+    // The middle of the cell of `column` (0 x, 1 y) in `row`, as the last drawn table laid
+    // them out; (-1, -1) until the table is drawn.
+    ImVec2 cell(int column, int row) const {
+        if (row_height_ <= 0.0f) return ImVec2(-1.0f, -1.0f);
+        return ImVec2(column_mid_[column], table_top_ + row_height_ * (1.5f + static_cast<float>(row)) + 1);
+    }
+
     ImVec2 frame(float x, float y, bool down = false) {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGuiIntegration::HeadlessFrameInput input;
@@ -982,6 +993,9 @@ public:
             const float row = ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().CellPadding.y;
             cell = ImVec2((t->Columns[1].MinX + t->Columns[1].MaxX) / 2,
                           t->OuterRect.Min.y + row * 2.5f + 1);
+            row_height_ = row;
+            table_top_ = t->OuterRect.Min.y;
+            for (int c = 0; c < 2; ++c) column_mid_[c] = (t->Columns[c + 1].MinX + t->Columns[c + 1].MaxX) / 2;
         }
         ImGui::End();
         ImGui::EndFrame();
@@ -992,6 +1006,9 @@ public:
 private:
     ImGuiIntegration& imgui_;
     Figure& figure_;
+    float row_height_ = 0.0f;
+    float table_top_ = 0.0f;
+    float column_mid_[2] = {0.0f, 0.0f};
 };
 
 // Draws the editor until its table shows, then presses and releases the mouse on the x cell of
@@ -1179,6 +1196,203 @@ TEST_F(WindowRoutingTest, KeysTypedRightAfterAClickOnThePlotRunTheirBindingsOnce
         }
         EXPECT_EQ(ran, c.runs);
     }
+}
+
+// Values typed quickly into Data Editor cells, each right after the click that opens its cell,
+// on a window whose frames come late (as on a loaded machine: several keys, a key's repeats
+// and the next click arrive before a frame draws). Whatever number of events come between two
+// frames, each key reaches the cell its click opened, once and in order: every value is set
+// where it was typed, a held key gives each of its repeats once, and no shortcut acts on a digit.
+TEST_F(WindowRoutingTest, ValuesTypedAtOnceAfterClicksOnSlowFramesReachTheirCells) {
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        const std::string id = std::string("figure.tab_") + digit;
+        ui->cmd_registry.register_command(id, id, [this, id] { ran.push_back(id); }, "", "Test", 0);
+    }
+    // One event as the window gets it; a frame may come before any of them.
+    using Event = std::function<void()>;
+    const auto key_event = [this](int k, int action, int mods = 0) {
+        return Event([=, this] { WindowManager::glfw_key_callback(handle, k, 0, action, mods); });
+    };
+    const auto char_event = [this](unsigned int c) {
+        return Event([=, this] { WindowManager::glfw_char_callback(handle, c); });
+    };
+    const auto typed = [&](const std::string& text, std::vector<Event>& events) {
+        for (const char c : text) {
+            const int k = c == '.' ? GLFW_KEY_PERIOD : c == '-' ? GLFW_KEY_MINUS : c;
+            events.push_back(key_event(k, press));
+            events.push_back(char_event(static_cast<unsigned char>(c)));
+            events.push_back(key_event(k, release));
+        }
+    };
+    const auto enter = [&](std::vector<Event>& events) {
+        events.push_back(key_event(GLFW_KEY_ENTER, press));
+        events.push_back(key_event(GLFW_KEY_ENTER, release));
+    };
+    // A key held until it repeats twice: its character three times.
+    const auto held = [&](int k, unsigned int c, std::vector<Event>& events) {
+        events.push_back(key_event(k, press));
+        events.push_back(char_event(c));
+        for (int i = 0; i < 2; ++i) {
+            events.push_back(key_event(k, GLFW_REPEAT));
+            events.push_back(char_event(c));
+        }
+        events.push_back(key_event(k, release));
+    };
+
+    // Each case on a figure of its own, with the values the fixture gave it.
+    FigureId id = 0;
+    for (const int per_frame : {1, 2, 3, 5, 7, 11, 40, 1000}) {
+        SCOPED_TRACE(testing::Message() << per_frame << " events a frame");
+        ran.clear();
+        Figure& figure = *app->registry().get(++id);
+        const LineSeries& line = *dynamic_cast<LineSeries*>(figure.subplot(1, 1, 1).series()[0].get());
+        const std::vector<double> x0 = line.x, y0 = line.y;
+        DataEditorFrames data(*ui->imgui, figure);
+        for (int i = 0; i < 3; ++i) data.frame(-1, -1);
+        ASSERT_GE(data.cell(0, 0).x, 0.0f);
+        std::vector<Event> events;
+        const auto click = [&](ImVec2 at) {
+            events.push_back([=, this] { WindowManager::glfw_cursor_pos_callback(handle, at.x, at.y); });
+            events.push_back([this] {
+                WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+            });
+            events.push_back([this] {
+                WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+            });
+        };
+        click(data.cell(0, 0));
+        typed("10.565", events);
+        enter(events);
+        click(data.cell(0, 1));
+        typed("1", events);
+        held('0', '0', events);
+        typed("5", events);
+        enter(events);
+        click(data.cell(1, 2));
+        typed("-7.25", events);
+        enter(events);
+
+        ImVec2 mouse(-1, -1);
+        std::size_t next = 0;
+        for (int frame = 0; frame < 200 && (next < events.size() || ui->imgui->has_pending_input()); ++frame) {
+            for (int i = 0; i < per_frame && next < events.size(); ++i) events[next++]();
+            if (main->cursor_known) mouse = ImVec2(static_cast<float>(main->cursor_position[0]),
+                                                   static_cast<float>(main->cursor_position[1]));
+            data.frame(mouse.x, mouse.y);
+            WindowManager::route_held_keys(*main);
+        }
+        for (int i = 0; i < 6; ++i) {
+            data.frame(mouse.x, mouse.y);
+            WindowManager::route_held_keys(*main);
+        }
+        EXPECT_TRUE(ran.empty()) << ran.front();
+        EXPECT_EQ(line.x[0], 10.565);
+        EXPECT_EQ(line.x[1], 10005.0);
+        EXPECT_EQ(line.y[2], -7.25);
+        EXPECT_EQ(line.y[0], y0[0]);
+        EXPECT_EQ(line.y[1], y0[1]);
+        EXPECT_EQ(line.x[2], x0[2]);
+        EXPECT_FALSE(data.editor.editing());
+    }
+}
+
+// Ctrl+Z and Ctrl+Shift+Z typed into a text field after a plot edit take back and give again
+// the field's own typing, and never the plots' step: a value typed into a Data Editor cell
+// and the palette's search. The edit stays on the plot, and its undo step with it; once no
+// field is typed into, Ctrl+Z undoes it.
+TEST_F(WindowRoutingTest, UndoAndRedoTypedIntoATextFieldAreTheFields) {
+    UndoManager& undo = ui->undo_mgr;
+    ui->cmd_registry.register_command("edit.undo", "Undo", [&] { ran.emplace_back("edit.undo"); undo.undo(); },
+                                      "", "Test", 0);
+    ui->cmd_registry.register_command("edit.redo", "Redo", [&] { ran.emplace_back("edit.redo"); undo.redo(); },
+                                      "", "Test", 0);
+    Figure& figure = *app->registry().get(1);
+    const LineSeries& line = *dynamic_cast<LineSeries*>(figure.subplot(1, 1, 1).series()[0].get());
+    DataEditorFrames data(*ui->imgui, figure);
+    data.editor.set_undo_manager(&undo);
+    ImVec2 mouse(-1, -1);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            data.frame(mouse.x, mouse.y);
+            WindowManager::route_held_keys(*main);
+        }
+    };
+    // A click on the cell of `column` in `row`, where the table lies now.
+    const auto click = [&](int column, int row) {
+        mouse = data.cell(column, row);
+        WindowManager::glfw_cursor_pos_callback(handle, mouse.x, mouse.y);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, press, 0);
+        WindowManager::glfw_mouse_button_callback(handle, GLFW_MOUSE_BUTTON_LEFT, release, 0);
+        frames(4);
+        EXPECT_TRUE(data.editor.editing()) << "the click opened no cell";
+    };
+    const auto typed = [&](int k, unsigned int c) {
+        type(handle, k, c);
+        frames(2);
+    };
+    const auto chord = [&](int k, int mods) {
+        key(k, mods);
+        frames(2);
+    };
+    constexpr int ctrl = GLFW_MOD_CONTROL, shift = GLFW_MOD_SHIFT;
+    frames(3);
+    ASSERT_GE(data.cell(0, 0).x, 0.0f);
+
+    // The plot edit: 7 typed into y[1].
+    click(1, 1);
+    typed('7', '7');
+    typed(GLFW_KEY_ENTER, 0);
+    ASSERT_EQ(line.y[1], 7.0);
+    ASSERT_EQ(undo.undo_count(), 1u);
+
+    // 9 typed over x[1]'s 1 and taken back (the 9, then the 1 it replaced): Enter leaves x[1]
+    // as it was.
+    click(0, 1);
+    typed('9', '9');
+    chord('Z', ctrl);
+    chord('Z', ctrl);
+    typed(GLFW_KEY_ENTER, 0);
+    EXPECT_EQ(line.x[1], 1.0);
+    EXPECT_EQ(line.y[1], 7.0) << "the plot's step was undone";
+    EXPECT_EQ(undo.undo_count(), 1u);
+    // 9 typed over x[2]'s 2, taken back and given again: Enter sets the 9.
+    click(0, 2);
+    typed('9', '9');
+    chord('Z', ctrl);
+    chord('Z', ctrl | shift);
+    typed(GLFW_KEY_ENTER, 0);
+    EXPECT_EQ(line.x[2], 9.0);
+    EXPECT_EQ(line.x[1], 1.0);
+    EXPECT_EQ(line.y[1], 7.0);
+    EXPECT_EQ(undo.undo_count(), 2u);
+    EXPECT_EQ(undo.redo_count(), 0u);
+    EXPECT_TRUE(ran.empty()) << ran.front();
+
+    // The palette's search, typed into a letter a frame.
+    ui->cmd_palette.open();
+    frame_at(0, 0);
+    for (const char c : std::string("grid")) {
+        type(handle, std::toupper(c), static_cast<unsigned char>(c));
+        frame_at(0, 0);
+    }
+    ASSERT_STREQ(ui->cmd_palette.query(), "grid");
+    key('Z', ctrl);
+    frame_at(0, 0);
+    EXPECT_STREQ(ui->cmd_palette.query(), "gri");
+    key('Z', ctrl | shift);
+    frame_at(0, 0);
+    EXPECT_STREQ(ui->cmd_palette.query(), "grid");
+    EXPECT_TRUE(ran.empty()) << ran.front();
+    EXPECT_EQ(line.x[2], 9.0);
+    EXPECT_EQ(undo.undo_count(), 2u);
+
+    // No field typed into: Ctrl+Z is the plots' again.
+    ui->cmd_palette.close();
+    frame_at(0, 0);
+    frame_at(0, 0);
+    key('Z', ctrl);
+    EXPECT_EQ(ran, std::vector<std::string>{"edit.undo"});
+    EXPECT_EQ(line.x[2], 2.0);
 }
 
 }  // namespace

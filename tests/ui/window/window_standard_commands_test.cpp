@@ -133,7 +133,7 @@ TEST_F(WindowStandardCommandsTest, RefusedClosesAndSplitsSayWhy) {
         EXPECT_EQ(figures.ordered_ids, std::vector<FigureId>{2});
         EXPECT_NE(app->registry().get(2), nullptr);
         EXPECT_EQ(ui.imgui->status_note, "Figure 2 stays open: this window keeps its last figure");
-        EXPECT_FALSE(ui.imgui->status_note_error);
+        EXPECT_TRUE(ui.imgui->status_note_error) << "a refusal in the grey of ordinary notes";
     }
 
     ui.imgui->status_note.clear();

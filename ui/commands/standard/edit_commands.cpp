@@ -7,10 +7,14 @@ namespace quorvel {
 namespace {
 
 // A step whose target went says so, in the status bar as in the command's result, instead of
-// passing for done.
+// passing for done; one that said what it did shows that as a passing note.
 CommandResult step_result(WindowUIContext& ui) {
     const std::string skipped = ui.undo_mgr.skipped();
-    if (skipped.empty()) return CommandResult{};
+    if (skipped.empty()) {
+        if (const std::string done = ui.undo_mgr.done(); !done.empty() && ui.imgui)
+            ui.imgui->show_status_note(done, false);
+        return CommandResult{};
+    }
     if (ui.imgui) ui.imgui->show_status_note(skipped, true);
     return CommandResult::failed(skipped);
 }

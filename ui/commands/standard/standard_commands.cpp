@@ -114,12 +114,16 @@ const std::array<CommandRow, 35> trailing_rows{{
      figure_move_to_window_command},
 }};
 
-// A command that could not do what it was asked says why in the status bar, whoever ran it:
-// the menus, the palette and the keys look at no result. A body that said it already keeps
-// its own note.
+// A command that could not do what it was asked says why in the status bar, in the colour of
+// failures, whoever ran it: the menus, the palette and the keys look at no result. A body
+// that said it already keeps its own words, in that colour too ("Nothing to undo").
 void say_failure(WindowUIContext& ui, const std::string& label, const std::string& error) {
     ImGuiIntegration* imgui = ui.imgui.get();
-    if (imgui == nullptr || imgui->status_note == error) return;
+    if (imgui == nullptr) return;
+    if (imgui->status_note == error) {
+        imgui->status_note_error = true;
+        return;
+    }
     imgui->show_status_note(label + ": " + error, true);
 }
 

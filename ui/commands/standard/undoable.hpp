@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ struct Axes2DView {
     bool x_fitted = false;
     bool y_fitted = false;
     std::optional<float> window_width;  // the live window's width then, zoomed or full
+    // A paused live view that a step left for following: the samples it showed, as the axes'
+    // owner kept them (see `Axes::PausedSamples`); null for any other view.
+    std::shared_ptr<const void> samples;
 
     static Axes2DView of(AxesRef ref, const Axes& axes);
 };
@@ -70,9 +74,11 @@ struct Axes2DView {
 // Gives the axes `view` back. A view that followed follows again, y fitted to what the window
 // shows (as play does), while the axes still has its window: the limits it had then are of
 // data that have moved on since. A view fitted to the data fits them again, as it did (so a
-// later step that fitted it, an edit's, knows its own view). Any other view is its limits. A
-// live window gets the width it had back either way.
-void show_view(Axes& axes, const Axes2DView& view);
+// later step that fitted it, an edit's, knows its own view). Any other view is its limits, and
+// a paused live view with its samples kept shows them again, whatever has left the source
+// since; when the axes' owner let them go, the axes follows instead and the answer says why
+// (empty otherwise). A live window gets the width it had back either way.
+std::string show_view(Axes& axes, const Axes2DView& view);
 
 // The limits and camera of a 3D axes.
 struct Axes3DView {
@@ -91,12 +97,16 @@ struct ViewSnapshot {
 
 // Empty when the figure is gone.
 ViewSnapshot capture_view(FigureRef figure);
-// Axes that are gone are skipped; returns how many were.
-std::size_t restore_view(const ViewSnapshot& view);
+// Axes that are gone are skipped; returns how many were. Why a paused view's samples could
+// not be shown again (see `show_view`) goes to `not_shown`.
+std::size_t restore_view(const ViewSnapshot& view, std::vector<std::string>* not_shown = nullptr);
 // One record `description`: undo restores `before`, redo `after`; a view none of whose axes
-// is left is reported skipped.
+// is left is reported skipped, and so is a paused view given back following (its samples let
+// go), with why.
 void push_view_change(UndoManager& undo, const std::string& description, ViewSnapshot before,
                       ViewSnapshot after);
+// The step's note when paused views were given back following, for the reasons `why`.
+std::string paused_view_not_shown(const std::string& description, const std::vector<std::string>& why);
 
 // One record `description` whose undo gives the 2D axes of `before` that view back and whose
 // redo `after` (see `show_view`).

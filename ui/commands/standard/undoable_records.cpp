@@ -12,6 +12,7 @@
 #include "ui/commands/standard/named_series_gone.hpp"
 #include "ui/commands/standard/undoable.hpp"
 #include "ui/commands/undo_manager.hpp"
+#include "ui/dialogs/point_edit_step.hpp"
 #include "ui/imgui/imgui_integration.hpp"
 #include "ui/imgui/layout_manager.hpp"
 #include "ui/interaction/data_interaction.hpp"
@@ -27,6 +28,9 @@ struct MovedSeries {
     // Why its figure's home did not take it back at the last undo (what it showed is shown
     // again by another series); it stays out, and the redo has nothing to take.
     std::string refused;
+    // The series as the last put-back left it: once it went with its figure, the one drawn
+    // afresh with its history is the one to take out again.
+    TracedSeries back;
 };
 
 using MovedList = std::vector<MovedSeries>;
@@ -71,6 +75,21 @@ bool find_series(const MovedSeries& entry, AxesBase*& axes, std::size_t& index) 
     for (const auto& slot : figure->all_axes)
         if (in(slot.get())) return true;
     return false;
+}
+
+// A series put back that went with its figure since is the one drawn afresh with its history
+// among `reach`'s figures: its entry takes that one, where it sits. Returns those so found.
+std::vector<const Series*> reach_drawn_afresh(MovedList& moved, const ReachableFigures& reach) {
+    std::vector<const Series*> afresh;
+    for (MovedSeries& entry : moved) {
+        if (entry.held || entry.where.series != nullptr) continue;
+        if (const SeriesPlace now = find_drawn_afresh(entry.back, reach); now.series != nullptr) {
+            entry.where = DeletedSeries::of(now.figure, *now.axes, *now.series);
+            entry.back = TracedSeries(now.series);
+            afresh.push_back(now.series);
+        }
+    }
+    return afresh;
 }
 
 // Takes each series out, kept in its entry (through the removal queue with an interface, as
@@ -120,8 +139,9 @@ struct PutBack {
     std::vector<std::string> refusals;
 };
 
-// Puts each series back in its place, front places first.
-PutBack put_back(MovedList& moved, ImGuiIntegration* imgui) {
+// Puts each series back in its place, front places first. Those its figure's home took once
+// the figure had gone or was no longer the home's (the plots drawn afresh) are named in `afresh`.
+PutBack put_back(MovedList& moved, ImGuiIntegration* imgui, std::vector<const Series*>* afresh = nullptr) {
     std::vector<MovedSeries*> order;
     for (MovedSeries& entry : moved) order.push_back(&entry);
     std::ranges::stable_sort(order, {}, [](const MovedSeries* entry) { return entry->where.position; });
@@ -142,6 +162,8 @@ PutBack put_back(MovedList& moved, ImGuiIntegration* imgui) {
             const Figure::SeriesReturn back = home->take_back(entry->held, entry->where.position);
             if (back.answer == Answer::Taken) {
                 ++done.found;
+                entry->back = TracedSeries(entry->where.series.get());
+                if (afresh != nullptr && home == &entry->where.home) afresh->push_back(entry->where.series);
                 continue;
             }
             if (back.answer == Answer::Refused) {
@@ -153,6 +175,7 @@ PutBack put_back(MovedList& moved, ImGuiIntegration* imgui) {
             }
         }
         if (AxesBase* axes = entry->where.axes) {
+            entry->back = TracedSeries(entry->held.get());
             axes->insert_series(entry->where.position, std::move(entry->held));
             ++done.found;
         } else {
@@ -195,7 +218,7 @@ ReachableFigures reach_of(ImGuiIntegration* imgui, const std::vector<DeletedSeri
 
 std::shared_ptr<MovedList> moved_list(std::vector<DeletedSeries> series) {
     auto moved = std::make_shared<MovedList>();
-    for (DeletedSeries& where : series) moved->push_back({std::move(where), nullptr, {}});
+    for (DeletedSeries& where : series) moved->push_back({std::move(where), nullptr, {}, {}});
     return moved;
 }
 
@@ -253,7 +276,7 @@ void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<Delet
                 imgui->pending_series_removals.push_back({axes, one.series, {}});
                 continue;
             }
-            MovedSeries entry{one, nullptr, {}};
+            MovedSeries entry{one, nullptr, {}, {}};
             std::size_t index = 0;
             if (find_series(entry, axes, index)) axes->remove_series(index);
         }
@@ -265,14 +288,24 @@ void delete_series(UndoManager* undo, ImGuiIntegration* imgui, std::vector<Delet
     undo->push(UndoAction{
         "Delete series",
         [moved, imgui, undo, reach, notice] {
-            const PutBack done = put_back(*moved, imgui);
+            std::vector<const Series*> afresh;
+            const PutBack done = put_back(*moved, imgui, &afresh);
             report_put_back(*undo, "Delete series", done, moved->size());
+            if (!afresh.empty())
+                undo->report_done("\"Delete series\" undone: " + shown_names(afresh) +
+                                  (afresh.size() == 1 ? " goes" : " go") +
+                                  " back into the plots drawn afresh since the step");
             follow_formulas_again(given_back(*moved), reach, imgui, *notice);
         },
         [moved, imgui, undo, reach, notice] {
+            // Found before the formulas naming them are told.
+            const std::vector<const Series*> afresh = reach_drawn_afresh(*moved, reach);
             *notice = tell_formulas_losing(given_back(*moved), reach, imgui);
             report_taken_out(*undo, "Delete series", "its undo gave nothing back", *moved,
                              take_out(moved, imgui));
+            if (!afresh.empty())
+                undo->report_done("\"Delete series\" redone on " + shown_names(afresh) +
+                                  ", drawn afresh since its undo");
         }});
 }
 

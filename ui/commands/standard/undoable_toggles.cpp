@@ -61,7 +61,8 @@ void push_limits_change(UndoManager& undo, const std::string& description, Axes2
     auto apply = [&undo, description](const Axes2DView& view) {
         Axes* target = view.axes.get_2d();
         if (target == nullptr) return log_gone(undo, description);
-        show_view(*target, view);
+        if (std::string why = show_view(*target, view); !why.empty())
+            undo.report_skipped(paused_view_not_shown(description, {why}));
     };
     undo.push(UndoAction{description, [apply, before] { apply(before); },
                          [apply, after] { apply(after); }});

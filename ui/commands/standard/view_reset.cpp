@@ -32,6 +32,9 @@ ViewChange reset_views(const std::vector<Axes*>& axes, FigureRegistry* registry,
         change.before.axes2d.push_back(Axes2DView::of(ref, *target));
         if (motion.stop) motion.stop(*target);  // the reset is the view asked for last
         if (target->presented_buffer_width) {
+            // A paused view's samples may leave the source once it follows: its undo needs them.
+            if (target->stream_paused() && target->paused_samples.keep)
+                change.before.axes2d.back().samples = target->paused_samples.keep();
             target->follow_full_window();
             change.after.axes2d.push_back(Axes2DView::of(ref, *target));
             continue;
@@ -48,7 +51,7 @@ ViewChange reset_views(const std::vector<Axes*>& axes, FigureRegistry* registry,
             target->xlim(x.min, x.max);
             target->ylim(y.min, y.max);
         }
-        change.after.axes2d.push_back(Axes2DView{ref, x, y, false, false, false, std::nullopt});
+        change.after.axes2d.push_back(Axes2DView{ref, x, y, false, false, false, std::nullopt, nullptr});
     }
     return change;
 }

@@ -30,7 +30,8 @@ struct ViewChange {
 // The reset view of 2D axes, the one rule of every way to ask for it (Reset View, R, A, a
 // double-click, the command bar's home button). A live plot (an axes with a streaming window,
 // following or paused) takes the live view at once: it follows its newest data over the
-// window's full width, y fitted; a glide would end on fixed limits, which pause it. Any other
+// window's full width, y fitted; a glide would end on fixed limits, which pause it. A paused
+// one's view before keeps the samples it shows (see `Axes::PausedSamples`). Any other
 // axes moves as `motion` says. Axes are named in the views by what `registry` finds of them.
 ViewChange reset_views(const std::vector<Axes*>& axes, FigureRegistry* registry,
                        const ResetMotion& motion);

@@ -1,5 +1,7 @@
 // Whole-figure view records: the limits of every axes and the cameras of the 3D ones.
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/axes.hpp"
 #include "core/axes_3d.hpp"
@@ -17,14 +19,15 @@ Axes2DView Axes2DView::of(AxesRef ref, const Axes& axes) {
             axes.follows_stream(),
             !axes.stored_xlim.has_value(),
             !axes.stored_ylim.has_value(),
-            axes.presented_buffer_width};
+            axes.presented_buffer_width,
+            nullptr};
 }
 
-void show_view(Axes& axes, const Axes2DView& view) {
+std::string show_view(Axes& axes, const Axes2DView& view) {
     if (view.window_width) axes.zoom_presented_buffer(*view.window_width);
     if (view.following && axes.presented_buffer_width) {
         axes.resume_follow();
-        return;
+        return {};
     }
     if (view.x_fitted) {
         axes.stored_xlim.reset();
@@ -36,6 +39,11 @@ void show_view(Axes& axes, const Axes2DView& view) {
         axes.clear_ylim();
     else
         axes.ylim(view.y.min, view.y.max);
+    if (!view.samples || !axes.paused_samples.show_again || !axes.stream_paused()) return {};
+    std::string why = axes.paused_samples.show_again(axes, view.samples);
+    // Its limits would show what has left the source: an empty plot.
+    if (!why.empty()) axes.resume_follow();
+    return why;
 }
 
 ViewSnapshot capture_view(FigureRef ref) {
@@ -56,7 +64,7 @@ ViewSnapshot capture_view(FigureRef ref) {
     return view;
 }
 
-std::size_t restore_view(const ViewSnapshot& view) {
+std::size_t restore_view(const ViewSnapshot& view, std::vector<std::string>* not_shown) {
     std::size_t missing = 0;
     for (const Axes2DView& entry : view.axes2d) {
         Axes* axes = entry.axes.get_2d();
@@ -64,7 +72,8 @@ std::size_t restore_view(const ViewSnapshot& view) {
             ++missing;
             continue;
         }
-        show_view(*axes, entry);
+        std::string why = show_view(*axes, entry);
+        if (!why.empty() && not_shown != nullptr) not_shown->push_back(std::move(why));
     }
     for (const Axes3DView& entry : view.axes3d) {
         Axes3D* axes = entry.axes.get_3d();
@@ -85,13 +94,22 @@ std::size_t restore_view(const ViewSnapshot& view) {
     return missing;
 }
 
+std::string paused_view_not_shown(const std::string& description, const std::vector<std::string>& why) {
+    std::string text = "\"" + description + "\" gave back following instead of the paused view: ";
+    for (std::size_t k = 0; k < why.size(); ++k) text += (k == 0 ? "" : "; ") + why[k];
+    return text;
+}
+
 void push_view_change(UndoManager& undo, const std::string& description, ViewSnapshot before,
                       ViewSnapshot after) {
-    // A view none of whose axes is left is a step that did nothing: it says so.
+    // A view none of whose axes is left is a step that did nothing: it says so, and so does
+    // one that could not give a paused view its samples back.
     auto restore = [&undo, description](const ViewSnapshot& view) {
         const std::size_t axes = view.axes2d.size() + view.axes3d.size();
-        if (restore_view(view) == axes && axes != 0)
-            undo.report_skipped("\"" + description + "\" skipped: its target no longer exists");
+        std::vector<std::string> not_shown;
+        if (restore_view(view, &not_shown) == axes && axes != 0)
+            return undo.report_skipped("\"" + description + "\" skipped: its target no longer exists");
+        if (!not_shown.empty()) undo.report_skipped(paused_view_not_shown(description, not_shown));
     };
     undo.push(UndoAction{description, [restore, before = std::move(before)] { restore(before); },
                          [restore, after = std::move(after)] { restore(after); }});

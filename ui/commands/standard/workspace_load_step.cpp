@@ -27,18 +27,23 @@ std::string counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Says what the step skipped, and what it did beside; nothing when it skipped nothing.
-void report(UndoManager& undo, const std::vector<Outcome>& parts) {
+// Says what the step did, and what it skipped with why. What a load changed may lie out of
+// sight (the edits of lines in other windows, markers), so a step that skipped nothing says
+// what it did too.
+void report(UndoManager& undo, const std::vector<Outcome>& parts, const char* verb) {
     Outcome outcome;
     for (const Outcome& part : parts) {
         outcome.done.insert(outcome.done.end(), part.done.begin(), part.done.end());
         outcome.skipped.insert(outcome.skipped.end(), part.skipped.begin(), part.skipped.end());
     }
-    if (outcome.skipped.empty()) return;
     std::string text = "\"" + std::string(kStep) + "\"";
-    // Nothing done: said as every other step says it.
-    if (outcome.done.empty()) return undo.report_skipped(text + " skipped: its target no longer exists");
+    if (outcome.done.empty()) {
+        // Nothing done: said as every other step says it.
+        if (!outcome.skipped.empty()) return undo.report_skipped(text + " skipped: its target no longer exists");
+        return undo.report_done(text + " " + verb + ": nothing of it was left to change");
+    }
     for (std::size_t k = 0; k < outcome.done.size(); ++k) text += (k == 0 ? " " : "; ") + outcome.done[k];
+    if (outcome.skipped.empty()) return undo.report_done(text);
     for (const std::string& skipped : outcome.skipped) text += "; skipped " + skipped;
     undo.report_skipped(text);
 }
@@ -174,14 +179,14 @@ UndoAction workspace_load_step(LoadChanges changes, WindowUIContext& ui, WindowM
                 take_markers_off(held->markers, *window, manager, *figures, markers);
                 swap(*held, true, edits);
                 show(held->view_before, "gave back", view);
-                report(window->undo_mgr, {view, edits, markers});
+                report(window->undo_mgr, {view, edits, markers}, "undone");
             },
             [held, window, manager, figures] {
                 Outcome view, edits, markers;
                 show(held->view_after, "put back", view);
                 swap(*held, false, edits);
                 put_markers_back(held->markers, *window, manager, *figures, markers);
-                report(window->undo_mgr, {view, edits, markers});
+                report(window->undo_mgr, {view, edits, markers}, "redone");
             }};
 }
 

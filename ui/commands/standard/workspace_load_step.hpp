@@ -45,8 +45,9 @@ struct LoadChanges {
 // each series the edits it had, and gives the figure its view; its redo puts the view, the
 // loaded edits and the markers back. Each finds its target by identity (the series a viewer
 // drew again by its data), among the figures of `registry` and the markers of the windows
-// `manager` lists with `ui` (the window that loaded, which keeps the step). A step that could
-// not do all of it says, through `ui`'s undo manager, what it did and what it skipped and why.
+// `manager` lists with `ui` (the window that loaded, which keeps the step). Each says, through
+// `ui`'s undo manager, what it did ("gave back the view; took off 1 data marker"), and when it
+// could not do all of it, what it skipped and why.
 UndoAction workspace_load_step(LoadChanges changes, WindowUIContext& ui, WindowManager* manager,
                                FigureRegistry& registry);
 

@@ -53,13 +53,14 @@ TEST(CommandFailures, CommandsOnTheCurrentFigureSayWhenThereIsNone) {
 }
 
 // What a command could not do is a failure, never a done, and the status bar says it however
-// the command was run: the menus, the palette and the keys look at no result. A body's own
-// note stays as it said it; any other failure is shown with the command's name.
+// the command was run, in the colour of failures: the menus, the palette and the keys look at
+// no result. A body's own note stays as it said it; any other failure is shown with the
+// command's name.
 TEST(CommandFailures, RefusalsFailAndEveryFailureIsInTheStatusBar) {
     const struct {
         const char* command;
         const char* reason;
-        const char* note;  // null: the reason itself, as a passing note
+        const char* note;  // null: the reason itself, in the body's own words
     } cases[] = {
         {"series.copy", "Nothing copied: no series is selected", nullptr},
         {"series.cut", "Nothing cut: no series is selected", nullptr},
@@ -77,7 +78,7 @@ TEST(CommandFailures, RefusalsFailAndEveryFailureIsInTheStatusBar) {
         w.open();
         EXPECT_EQ(outcome(w, c.command), c.reason);
         EXPECT_EQ(w.note(), c.note != nullptr ? c.note : c.reason);
-        EXPECT_EQ(w.note_is_error(), c.note != nullptr);
+        EXPECT_TRUE(w.note_is_error()) << "shown in the grey of ordinary notes";
     }
 
     // A command that did its work leaves the status bar alone.
@@ -139,7 +140,7 @@ TEST(CommandFailures, ACommandWithNothingToActOnFailsWithTheReason) {
         const char* command;
         void (*arrange)(test::InterfaceWindow&);
         const char* reason;  // null: it ran
-        const char* note;    // null: the command's label and the reason, as an error
+        const char* note;    // null: the command's label and the reason; else the body's own
     } cases[] = {
         {"view.zoom_in", empty_figure, "Nothing to zoom: no plot", nullptr},
         {"view.zoom_out", empty_figure, "Nothing to zoom: no plot", nullptr},
@@ -192,7 +193,7 @@ TEST(CommandFailures, ACommandWithNothingToActOnFailsWithTheReason) {
             EXPECT_TRUE(w.note_is_error());
         } else {
             EXPECT_EQ(w.note(), c.note);
-            EXPECT_FALSE(w.note_is_error());
+            EXPECT_TRUE(w.note_is_error()) << "shown in the grey of ordinary notes";
         }
     }
 }

@@ -233,7 +233,7 @@ TEST(DataCopyCommand, ACopyThatDidNotReachTheClipboardFailsAndSaysWhy) {
 }
 
 // A copy that reached the clipboard says what it copied; a figure with nothing to copy says
-// so, as a refusal, and touches no clipboard.
+// so, in the colour of failures, and touches no clipboard.
 TEST(DataCopyCommand, WhatWasCopiedOrWhyNothingWasIsSaid) {
     CopyDataWindow w;
     ClipboardSpy clipboard;
@@ -248,7 +248,7 @@ TEST(DataCopyCommand, WhatWasCopiedOrWhyNothingWasIsSaid) {
     w.axes->series()[0]->visible = false;
     EXPECT_EQ(w.outcome(), "Nothing copied: no visible line or scatter series");
     EXPECT_EQ(w.note(), "Nothing copied: no visible line or scatter series");
-    EXPECT_FALSE(w.note_is_error());
+    EXPECT_TRUE(w.note_is_error());
     EXPECT_EQ(clipboard.texts.size(), 1u);
 }
 

@@ -498,6 +498,48 @@ TEST(WorkspaceCommands, EditsComeBackWithTheWorkspaceAndOneUndoTakesThemOff) {
               "Workspace loaded; edits not put back on temp: no such series; edits put back on volts");
 }
 
+// Undo and redo of a load say what they did, in the status bar as a passing note and in the
+// log: the view, the edits and the markers they gave back or put back, in the load's order.
+TEST(WorkspaceCommands, UndoAndRedoOfALoadSayWhatTheyDid) {
+    TempDir home;
+    ScopedEnv env("HOME", home.path().c_str());
+    WorkspaceWindow w(1);
+    EditedLines lines(w);
+    DataMarkerManager& markers = w.ui.data_interaction->markers;
+    markers.add(1, 132.25, lines.volts, 1, w.plot, 0, false);
+    w.set_view(1, 3, 120.0f);
+    ASSERT_TRUE(w.run("file.save_workspace"));
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(w.run("edit.undo"));
+    markers.clear();
+    w.set_view(-5, 5, 10.0f);
+    ASSERT_TRUE(w.run("file.load_workspace"));
+    lines.expect_edited();
+
+    LogCapture log;
+    Logger::instance().set_level(LogLevel::Info);  // what the program's log shows
+    const struct {
+        const char* command;
+        std::string said;
+    } steps[] = {
+        {"edit.undo", "\"Load workspace\" gave back the view; gave back the edits of volts, amps, temp; "
+                      "took off 1 data marker"},
+        {"edit.redo", "\"Load workspace\" put back the view; put back the edits of volts, amps, temp; "
+                      "put back 1 data marker"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        w.ui.imgui->status_note.clear();
+        ASSERT_TRUE(w.run(step.command));
+        EXPECT_TRUE(w.ui.undo_mgr.skipped().empty()) << w.ui.undo_mgr.skipped();
+        EXPECT_EQ(w.ui.imgui->status_note, step.said);
+        EXPECT_FALSE(w.ui.imgui->status_note_error);
+        EXPECT_EQ(log.count("app: " + step.said), 1u);
+    }
+    lines.expect_edited();
+    w.expect_plot(1, 3);
+    EXPECT_EQ(markers.size(), 1u);
+}
+
 // A value typed in (a step of the series' history like an edit) is saved and comes back with
 // the workspace, under the edits after it, exact to the last digit.
 TEST(WorkspaceCommands, AValueTypedInComesBackWithTheWorkspace) {
