@@ -1,36 +1,33 @@
 #include "data/point_trail.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "core/line_series.hpp"
 #include "data/edited_series.hpp"
 
 namespace quorvel {
-namespace {
-
-bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-}  // namespace
-
 std::optional<std::size_t> find_sample(std::span<const double> x, std::span<const double> y,
                                        const SourceSample& sample) {
     const std::size_t n = std::min(x.size(), y.size());
-    if (sample.index < n && same(x[sample.index], sample.x)) return sample.index;
+    if (sample.index < n && same_bits(x[sample.index], sample.x)) return sample.index;
     // A live window's times ascend: the sample's are found by halving, else by a look at each.
+    // Halving needs every x in order: a gap (NaN) is in order beside anything for
+    // std::is_sorted, and would hide a step back.
     std::size_t first = 0;
     std::size_t last = n;
-    if (!std::isnan(sample.x) && std::is_sorted(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n))) {
-        const auto [lo, hi] = std::equal_range(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), sample.x);
+    const auto end = x.begin() + static_cast<std::ptrdiff_t>(n);
+    const bool ascending =
+        std::adjacent_find(x.begin(), end, [](double a, double b) { return !(a <= b); }) == end;
+    if (!std::isnan(sample.x) && ascending) {
+        const auto [lo, hi] = std::equal_range(x.begin(), end, sample.x);
         first = static_cast<std::size_t>(lo - x.begin());
         last = static_cast<std::size_t>(hi - x.begin());
     }
     std::optional<std::size_t> found;
     for (std::size_t i = first; i < last; ++i) {
-        if (!same(x[i], sample.x)) continue;
-        if (same(y[i], sample.y)) return i;
+        if (!same_bits(x[i], sample.x)) continue;
+        if (same_bits(y[i], sample.y)) return i;
         if (!found) found = i;
     }
     return found;

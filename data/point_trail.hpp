@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -18,6 +20,11 @@ struct SourceSample {
     double x = 0.0;
     double y = 0.0;
 };
+
+// Two values alike bit for bit: a gap (NaN) is its own, and 0 and -0 differ.
+inline bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // Where `sample` is among the points of a source: at its place while x there is its x, else
 // the first point of its x (of its x and y where several share the x); nothing when no point

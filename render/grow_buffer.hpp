@@ -13,13 +13,18 @@ struct GrowBuffer {
     std::size_t capacity = 0;  // bytes
 };
 
+// Makes the buffer hold at least `bytes`, replacing it (contents lost) when it is smaller.
+inline void reserve_grown(Backend& backend, GrowBuffer& buffer, std::size_t bytes,
+                          BufferUsage usage = BufferUsage::Vertex) {
+    if (buffer.handle && buffer.capacity >= bytes) return;
+    if (buffer.handle) backend.destroy_buffer(buffer.handle);
+    buffer.handle = backend.create_buffer(usage, 2 * bytes);
+    buffer.capacity = 2 * bytes;
+}
+
 inline void upload_grown(Backend& backend, GrowBuffer& buffer, const void* data,
                          std::size_t bytes, BufferUsage usage = BufferUsage::Vertex) {
-    if (!buffer.handle || buffer.capacity < bytes) {
-        if (buffer.handle) backend.destroy_buffer(buffer.handle);
-        buffer.handle = backend.create_buffer(usage, 2 * bytes);
-        buffer.capacity = 2 * bytes;
-    }
+    reserve_grown(backend, buffer, bytes, usage);
     backend.upload_buffer(buffer.handle, data, bytes, 0);
 }
 

@@ -319,6 +319,10 @@ private:
     static PixelRaster viewport_raster(const Rect& viewport);
     // Whether a 2D line of n points can be drawn reduced (solid or not: the caller decides).
     bool line_reducible(const SeriesGpuData& record, std::size_t n) const;
+    // The line's x was sorted at its last upload, and it still has those n points.
+    static bool sorted_line(const SeriesGpuData& record, std::size_t n) {
+        return record.x_runs.size() == 1 && record.x_runs.front().count == n;
+    }
     // Draws filled circles on the kept samples of reduced_indices_ that can be told apart:
     // those farther than a circle from their neighbours in the line and alone among the
     // line's samples in their circle-sized cell of the viewport.
@@ -328,6 +332,8 @@ private:
     // Puts those points in told_apart_points_.
     void find_told_apart_points(const LineSeries& line, const SeriesGpuData& record,
                                 const Rect& viewport, const AxesGpuData& axes);
+    // The width a selected line's highlight is drawn with.
+    static constexpr float highlight_line_width = 1.5f;
     // Device pixel columns read on each side of a pixel by the column drawing of dense lines.
     static constexpr int line_column_margin = 3;
     // The most strips on each side the narrow column program reads (lines up to 2 px).

@@ -357,7 +357,7 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
         (width + 2.0);
     // A line whose x goes back is dense as a whole: drawn whole it would cost every segment
     // whatever the range, where its runs leave out what lies beside the view.
-    const bool one_run = record.x_runs.size() == 1 && record.x_runs.front().count == n;
+    const bool one_run = sorted_line(record, n);
     if (!(width >= 1.0) || !(range.x_max > range.x_min) ||
         static_cast<double>(n) < min_points) {
         return false;
@@ -367,9 +367,10 @@ bool Renderer::draw_reduced_line(const LineSeries& line, SeriesGpuData& record, 
     if (!(columns.x_per_column > 0.0) || !std::isfinite(columns.x_min)) return false;
     reduced_indices_.clear();
     // Beyond this the line draws nothing in the columns read, at any width it may have (its
-    // own or its highlight's, which a walked line's shared walk serves both).
+    // own or its highlight's, which a walked line's shared walk serves both: one band for
+    // both, or each would make the other's walk again).
     const double strips_beside =
-        (line_column_margin + 1 + std::max({block.line_width, line.line_width, 1.0f})) *
+        (line_column_margin + 1 + std::max(line.line_width, highlight_line_width)) *
         (range.x_max - range.x_min) / width;
     std::size_t reduced = n;
     // The data as uploaded, unchanged since: what was made of them for a view holds for it.
@@ -491,11 +492,7 @@ void Renderer::draw_covered_line(const CoveredLine& covered, const Rect& viewpor
     const std::size_t solid_bytes =
         covered.any_solid ? covered.solid.size() * sizeof(std::uint32_t) : 0;
     if (piece_bytes + solid_bytes == 0) return;
-    if (!buffer.handle || buffer.capacity < piece_bytes + solid_bytes) {
-        if (buffer.handle) backend_.destroy_buffer(buffer.handle);
-        buffer.capacity = 2 * (piece_bytes + solid_bytes);
-        buffer.handle = backend_.create_buffer(BufferUsage::Storage, buffer.capacity);
-    }
+    reserve_grown(backend_, buffer, piece_bytes + solid_bytes, BufferUsage::Storage);
     if (piece_bytes != 0) backend_.upload_buffer(buffer.handle, covered.pieces.data(), piece_bytes, 0);
     if (solid_bytes != 0)
         backend_.upload_buffer(buffer.handle, covered.solid.data(), solid_bytes, piece_bytes);
@@ -715,9 +712,7 @@ void Renderer::render_series(Series& series, const Rect& viewport, const Visible
         // Runs known for these points: one is a sorted line, which is cut to the range; any
         // other line (its x goes back, too often for its runs to be kept, or changed since the
         // upload) is drawn whole, or reduced by its runs or walking it in its order.
-        const bool runs_known = !record.x_runs.empty() && record.x_runs.back().end() <= n;
-        const bool sorted = runs_known && record.x_runs.size() == 1 &&
-                            record.x_runs.front().count == n;
+        const bool sorted = sorted_line(record, n);
         const LineSpan span = visible_line_span(line.x.data(), n, sorted ? range : nullptr);
         if (series.style.line_style != LineStyle::None && span.segments > 0) {
             SeriesPushConstants block = pc;

@@ -16,7 +16,6 @@ namespace quorvel {
 namespace {
 
 constexpr float highlight_alpha = 0.85f;
-constexpr float highlight_line_width = 1.5f;
 constexpr float highlight_marker_size = 5.0f;  // filled circles on the points of a line
 constexpr float highlight_marker_growth = 3.0f;  // over a scatter's own point size
 // Lines this short are highlighted whole; longer sorted ones only within the x limits.
@@ -90,7 +89,7 @@ void Renderer::find_told_apart_points(const LineSeries& line, const SeriesGpuDat
     // column whose kept samples lie apart may hold many more between them). A sorted line is
     // read over the view only.
     const VisibleRange range{axes.x_min, axes.x_max};
-    const bool sorted = record.x_runs.size() == 1 && record.x_runs.front().count == n;
+    const bool sorted = sorted_line(record, n);
     const LineSpan span = visible_line_span(line.x.data(), n, sorted ? &range : nullptr);
     told_apart_cells_.assign(columns * rows, 0);
     for (std::size_t i = span.first; i < span.first + span.points; ++i) {

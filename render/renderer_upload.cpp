@@ -53,8 +53,9 @@ StatGeometry rebuilt(Series& series) {
 bool find_sorted_runs(const std::vector<double>& x, std::size_t n, std::vector<SortedRun>& runs) {
     constexpr std::size_t least_samples_a_run = 16;
     constexpr std::size_t most_runs_joined = 256;
-    if (sorted_runs(x.data(), n, n / least_samples_a_run + 1, runs))
-        return runs.size() <= most_runs_joined;
+    if (sorted_runs(x.data(), n, n / least_samples_a_run + 1, runs) &&
+        runs.size() <= most_runs_joined)
+        return true;
     runs.clear();
     runs.shrink_to_fit();
     return false;

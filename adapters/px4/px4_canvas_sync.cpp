@@ -159,10 +159,13 @@ std::shared_ptr<const void> Px4CanvasSync::keep_paused_samples() {
         kept->points += field.times().size();
     }
     if (kept->fields.empty()) return nullptr;
-    std::erase_if(kept_pauses_, [](const std::weak_ptr<KeptPause>& older) { return older.expired(); });
+    // The resets' kept samples that are still held, counted as the gone ones are dropped.
     std::size_t points = kept->points;
-    for (const std::weak_ptr<KeptPause>& weak : kept_pauses_)
-        if (const std::shared_ptr<KeptPause> older = weak.lock()) points += older->points;
+    std::erase_if(kept_pauses_, [&points](const std::weak_ptr<KeptPause>& weak) {
+        const std::shared_ptr<KeptPause> older = weak.lock();
+        if (older) points += older->points;
+        return !older;
+    });
     for (auto older = kept_pauses_.begin(); older != kept_pauses_.end() && points > kept_pause_points;) {
         if (const std::shared_ptr<KeptPause> let_go = older->lock()) {
             points -= let_go->points;

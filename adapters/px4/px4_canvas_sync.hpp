@@ -140,7 +140,7 @@ public:
     // the channels (see `Axes::PausedSamples`). All resets' kept samples together stay within
     // this many points, the newest reset's whole whatever their count: past it the oldest are
     // let go, and their undo follows the stream instead, saying why.
-    std::size_t kept_pause_points = Px4PlotManager::kMaxHeldLiveSamples;
+    static constexpr std::size_t kept_pause_points = Px4PlotManager::kMaxHeldLiveSamples;
 
 private:
     // The keys of the hand-picked fields' rows; a log view never touches the live one.

@@ -118,6 +118,9 @@ TEST(PointTrail, FindsASampleAgainByItsValues) {
         {"out of order", {3, 1, 2, 0}, {0, 0, 0, 0}, {0, 2, 0}, 2},
         {"a gap's x at its place", {0, nan, 2}, {0, 0, 0}, {1, nan, 0}, 1},
         {"past the end", {0, 1}, {0, 0}, {5, 7, 0}, std::nullopt},
+        // A gap hides the step back from a plain check of order: the look goes to each point.
+        {"back across a gap", {1, 2, 3, 4, 5, 6, nan, 2.5, 3.5}, {0, 0, 0, 0, 0, 0, 0, 0, 9},
+         {9, 3.5, 9}, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

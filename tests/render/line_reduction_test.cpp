@@ -905,4 +905,31 @@ TEST_F(LineReductionTest, AWalkedLineIsDrawnForTheDataAndViewOfEachFrame) {
 }
 
 }  // namespace
+// A thin walked line and its highlight read the same band of columns: selecting it keeps the
+// walk its drawing made, so a still frame walks it no more than before.
+TEST_F(LineReductionTest, ASelectedThinWalkedLineSharesItsWalkWithItsHighlight) {
+    constexpr std::size_t n = 200'000;
+    figure = std::make_unique<Figure>(FigureConfig{800, 600});
+    Axes& axes = single_axes();
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i) - (i % 2 == 1 ? n / 4.0 : 0.0);
+        y[i] = std::sin(static_cast<double>(i) * 1e-4);
+    }
+    for (const float width : {0.5f, 1.0f}) {
+        LineSeries& line = axes.line(x, y);
+        line.line_width = width;
+        axes.xlim(0.0, static_cast<double>(n));
+        renderer.clear_selected_series();
+        frame();
+        const std::vector<double> drawn_alone = record(line).walk.view;
+        ASSERT_FALSE(drawn_alone.empty()) << width;
+        renderer.set_selected_series({&line});
+        frame();
+        EXPECT_EQ(record(line).walk.view, drawn_alone) << width;
+        axes.clear_series();
+    }
+    renderer.clear_selected_series();
+}
+
 }  // namespace quorvel

@@ -276,15 +276,17 @@ void ImGuiIntegration::new_frame() {
     if (glfw_backend_) ImGui_ImplGlfw_NewFrame();
     // A window that another program destroyed answers GLFW's size and cursor queries with
     // undefined values; the frame keeps the last ones until the window is closed.
-    if (glfw_backend_ && x_window_reported_gone(window_)) {
+    const bool window_gone = glfw_backend_ && x_window_reported_gone(window_);
+    if (window_gone) {
         io.DisplaySize = ImVec2(std::max(display_size.x, 0.0f), std::max(display_size.y, 0.0f));
         io.DisplayFramebufferScale = framebuffer_scale;
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
     if (io.DeltaTime <= 0.0f) io.DeltaTime = default_frame_time;
     // The buttons as the queued changes have them, one change per frame, rather than as the
-    // GLFW backend polled them.
-    const MouseButtonQueue::FrameButtons buttons = next_frame_buttons();
+    // GLFW backend polled them. A gone window's pointer stays away, also for a queued click.
+    MouseButtonQueue::FrameButtons buttons = next_frame_buttons();
+    if (window_gone) buttons.at.reset();
     if (glfw_backend_)
         for (int b = 0; b < MouseButtonQueue::button_count; ++b) io.MouseDown[b] = buttons.down[b];
     start_imgui_frame(buttons, glfw_backend_);

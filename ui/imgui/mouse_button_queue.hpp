@@ -32,7 +32,8 @@ public:
         // click and so on; 0 when the frame shows no press.
         std::array<int, button_count> clicks{};
         // Where the mouse was at the change this frame shows, or at the last change shown
-        // while later ones wait; empty when none waits (the pointer is where it is now).
+        // while later ones wait; empty when this frame shows no change and none waits (the
+        // pointer is where it is now).
         std::optional<std::array<float, 2>> at;
     };
 

@@ -1,7 +1,6 @@
 #include "ui/interaction/data_markers.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -36,10 +35,6 @@ CalloutTexts texts_of(const DataMarker& m, const Rect& v, const AxisLimits& x,
     t.coords = DataMarkerManager::coordinate_text(m, v, x, y);
     if (m.has_slope) std::snprintf(t.slope, sizeof t.slope, "dy/dx: %.4g", m.slope);
     return t;
-}
-
-bool same(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
@@ -143,10 +138,9 @@ bool on_plots(const DataMarker& m, const std::vector<const Axes*>& plots) {
     return false;
 }
 
-}  // namespace
-
-void DataMarkerManager::add(double x, double y, const Series* series, std::size_t index,
-                            const Axes* axes, double slope, bool has_slope) {
+// A marker at (x, y) on point `index` of `series`, its sample not yet looked up.
+DataMarker marker_at(double x, double y, const Series* series, std::size_t index,
+                     const Axes* axes, double slope, bool has_slope) {
     DataMarker m;
     m.data_x = x;
     m.data_y = y;
@@ -156,19 +150,26 @@ void DataMarkerManager::add(double x, double y, const Series* series, std::size_
         m.color = series->color;
         m.label = series->label_text;
     }
-    m.sample = sample_at(series, index);
     m.axes = axes;
     m.slope = slope;
     m.has_slope = has_slope;
+    return m;
+}
+
+}  // namespace
+
+void DataMarkerManager::add(double x, double y, const Series* series, std::size_t index,
+                            const Axes* axes, double slope, bool has_slope) {
+    DataMarker m = marker_at(x, y, series, index, axes, slope, has_slope);
+    m.sample = sample_at(series, index);
     markers_.push_back(std::move(m));
 }
 
 bool DataMarkerManager::add_fixed(double x, double y, const Series* series, std::size_t index,
                                   const Axes* axes) {
     for (const DataMarker& m : markers_)
-        if (m.series == series && !m.sample && same(m.data_x, x) && same(m.data_y, y)) return false;
-    add(x, y, series, index, axes, 0.0, false);
-    markers_.back().sample.reset();
+        if (m.series == series && !m.sample && same_bits(m.data_x, x) && same_bits(m.data_y, y)) return false;
+    markers_.push_back(marker_at(x, y, series, index, axes, 0.0, false));  // no sample to follow
     return true;
 }
 
@@ -267,7 +268,7 @@ DataMarker DataMarkerManager::on_point_now(const DataMarker& marker) {
     const double x = (*xs)[point], y = (*ys)[point];
     now.point_index = point;
     // A sample that did not move keeps the slope it was pinned with.
-    if (point == marker.point_index && same(x, marker.data_x) && same(y, marker.data_y)) return now;
+    if (point == marker.point_index && same_bits(x, marker.data_x) && same_bits(y, marker.data_y)) return now;
     now.data_x = x;
     now.data_y = y;
     now.has_slope = NearestPointSearch::slope_at(*xs, *ys, point, now.slope);

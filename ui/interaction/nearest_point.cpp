@@ -46,10 +46,13 @@ struct Best {
     }
 };
 
-void scan(const Mapping& m, const double* x, const double* y, std::size_t from, std::size_t to,
-          Best& best) {
+// Scans positions [from, to), position p being sample at(p).
+template <typename At>
+void scan_at(const Mapping& m, const double* x, const double* y, std::size_t from, std::size_t to,
+             Best& best, At at) {
     best.read += to - from;
-    for (std::size_t i = from; i < to; ++i) {
+    for (std::size_t p = from; p < to; ++p) {
+        const std::size_t i = at(p);
         const float sx = m.sx(x[i]);
         const float sy = m.sy(y[i]);
         const float d = Mapping::length(m.cx - sx, m.cy - sy);
@@ -61,6 +64,11 @@ void scan(const Mapping& m, const double* x, const double* y, std::size_t from, 
             best.sy = sy;
         }
     }
+}
+
+void scan(const Mapping& m, const double* x, const double* y, std::size_t from, std::size_t to,
+          Best& best) {
+    scan_at(m, x, y, from, to, best, [](std::size_t p) { return p; });
 }
 
 // Distance of the cursor to a screen interval along one axis; 0 inside it. The ends may come
@@ -118,23 +126,7 @@ void search_walk(const Mapping& m, const NearestPointSearch::SeriesIndex& idx, c
         if (!(ymin <= ymax)) return true;  // no finite-or-infinite y in the block
         const float dy = gap(m.cy, m.sy(ymax), m.sy(ymin));
         if (beyond(Mapping::length(dx, dy), walk.at(first))) return true;
-        if (walk.order == nullptr) {
-            scan(m, x, y, first, last + 1, best);
-            return true;
-        }
-        best.read += last + 1 - first;
-        for (std::size_t p = first; p <= last; ++p) {
-            const std::size_t i = walk.order[p];
-            const float sx = m.sx(x[i]);
-            const float sy = m.sy(y[i]);
-            const float d = Mapping::length(m.cx - sx, m.cy - sy);
-            if (!best.beats(d, i)) continue;
-            best.found = true;
-            best.d = d;
-            best.i = i;
-            best.sx = sx;
-            best.sy = sy;
-        }
+        scan_at(m, x, y, first, last + 1, best, [&](std::size_t p) { return walk.at(p); });
         return true;
     };
     for (std::size_t b = b0; b < blocks; ++b)
@@ -156,8 +148,8 @@ void search_indexed(const Mapping& m, const NearestPointSearch::SeriesIndex& idx
                     best);
 }
 
-// The NaN-free y range of each block of `count` samples from position `begin` of a walk,
-// appended to the index.
+// The NaN-free y range of each block of `block_size` positions of a walk, appended to the
+// index.
 void add_block_ranges(NearestPointSearch::SeriesIndex& idx, const XWalk& walk) {
     for (std::size_t first = walk.begin; first < walk.end; first += block_size) {
         double lo = std::numeric_limits<double>::infinity();

@@ -285,7 +285,10 @@ void InputHandler::reset_views(const std::vector<Axes*>& axes, bool links) {
         const ViewChange peers_reset = quorvel::reset_views(live, figure_registry_, motion);
         for (const Axes2DView& kept : peers_reset.before.axes2d)
             for (Axes2DView& before : change.before.axes2d)
-                if (kept.samples && before.axes.axes_id == kept.axes.axes_id) before.samples = kept.samples;
+                if (kept.samples && before.axes.axes_id == kept.axes.axes_id) {
+                    before.samples = kept.samples;
+                    break;
+                }
         for (Axes* peer : peers) change.after.axes2d.push_back(view_now(figure_registry_, *peer));
     }
     if (undo_manager_ != nullptr && figure_registry_ != nullptr && !change.before.axes2d.empty())
